@@ -1,0 +1,59 @@
+# One library per area of the program. Guest functions call across areas in
+# both directions (translated code calls bridges, bridges and the runtime call
+# translated code through the lookup), so the static libraries link each other
+# and CMake repeats them on the link line.
+
+set(OSTRIVEL_INCLUDE_DIRS
+    ${PROJECT_SOURCE_DIR}
+    ${PROJECT_SOURCE_DIR}/host
+    ${PROJECT_SOURCE_DIR}/runtime/src
+    ${PROJECT_SOURCE_DIR}/translated
+    ${GUEST_REGISTRY_DIR})
+
+function(ostrivel_area target)
+  cmake_parse_arguments(AREA "" "" "SOURCES" ${ARGN})
+  add_library(${target} STATIC ${AREA_SOURCES})
+  target_include_directories(${target} PUBLIC ${OSTRIVEL_INCLUDE_DIRS})
+  add_dependencies(${target} guest_registry_generated)
+  target_link_libraries(${target} PUBLIC Threads::Threads)
+endfunction()
+
+# Guest toolkit and the event stream.
+file(GLOB_RECURSE QV_CORE_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/host/guest/*.cpp ${PROJECT_SOURCE_DIR}/host/events/*.cpp)
+ostrivel_area(qv_core SOURCES ${QV_CORE_SOURCES})
+
+# The port's own code (entry, bridges, ROM, saves, input, audio output, glue).
+file(GLOB_RECURSE QV_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.cpp)
+list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/(guest|events)/|/host/main\\.cpp$")
+ostrivel_area(qv_host SOURCES ${QV_HOST_SOURCES})
+
+# The OS runtime.
+file(GLOB_RECURSE GUESTOS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runtime/src/*.cpp)
+ostrivel_area(guestos SOURCES ${GUESTOS_SOURCES})
+
+# Translated game code and the generated guest-function registry.
+file(GLOB_RECURSE QV_TRANSLATED_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translated/*.cpp)
+ostrivel_area(qv_translated SOURCES ${QV_TRANSLATED_SOURCES} ${GUEST_REGISTRY_DIR}/guest_registry.cpp)
+set_source_files_properties(${GUEST_REGISTRY_DIR}/guest_registry.cpp PROPERTIES GENERATED TRUE)
+
+target_link_libraries(qv_core PUBLIC qv_translated)
+target_link_libraries(qv_translated PUBLIC qv_core qv_host guestos)
+target_link_libraries(qv_host PUBLIC qv_core guestos qv_translated)
+target_link_libraries(guestos PUBLIC qv_core qv_host)
+
+# The renderer, once it has sources.
+file(GLOB_RECURSE KILN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/renderer/*.cpp)
+if(KILN_SOURCES)
+  ostrivel_area(kiln SOURCES ${KILN_SOURCES})
+  target_link_libraries(kiln PUBLIC qv_core)
+  target_link_libraries(qv_host PUBLIC kiln)
+endif()
+
+# Everything the program is made of, for the executable, tests and benchmarks.
+add_library(ostrivel_game INTERFACE)
+target_link_libraries(ostrivel_game INTERFACE qv_host qv_translated guestos qv_core)
+
+add_executable(ostrivel ${PROJECT_SOURCE_DIR}/host/main.cpp)
+target_link_libraries(ostrivel PRIVATE ostrivel_game)
+set_target_properties(ostrivel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

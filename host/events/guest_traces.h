@@ -1,0 +1,22 @@
+// Traces of guest state that translated game code calls.
+#pragma once
+
+#include <cstdint>
+
+#include "guest/guest_cpu_context.h"
+
+namespace qv {
+
+// "guest_state" at most every 15 retraces while QV_TRACE_GAMEPLAY is set.
+void trace_guest_state(const uint8_t* rdram);
+
+// "guest_window" while QV_TRACE_GUEST_WINDOWS is set; "demand" is the low half of a0.
+void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool draw);
+
+// "original_fade_window": phase 0 begin, 1 end, any other restore.
+void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase);
+
+// "original_window_off": phase 0 begin, any other end.
+void trace_original_window_off(const uint8_t* rdram, int phase);
+
+}  // namespace qv

@@ -1,0 +1,134 @@
+// Console-exact integer and floating-point operations for translated code.
+//
+// Float-to-integer conversions have defined results for every input: NaN,
+// infinities and values out of range give the "integer indefinite" value
+// (0x80000000 for 32 bits, 0x8000000000000000 for 64 bits, all ones for
+// unsigned 64 bits), never C++ undefined behaviour. 32-bit arithmetic wraps;
+// shift amounts use their low five bits, as the guest's shifts do.
+#pragma once
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+
+namespace qv {
+
+[[noreturn]] void mips_break(uint32_t break_address);
+
+// --- float to integer -------------------------------------------------------
+
+inline int32_t s32_from_integral_double(double integral) {
+    if (!(integral >= -2147483648.0 && integral < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(integral);
+}
+
+// trunc.w.s / trunc.w.d: toward zero.
+inline int32_t trunc_w(double value) { return s32_from_integral_double(std::trunc(value)); }
+// round.w.*: to nearest, ties to even, whatever the rounding mode.
+inline int32_t round_w(double value) {
+    if (!std::isfinite(value)) return INT32_MIN;
+    double r = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5) r = 2.0 * std::round(value / 2.0);
+    return s32_from_integral_double(r);
+}
+inline int32_t floor_w(double value) { return s32_from_integral_double(std::floor(value)); }
+inline int32_t ceil_w(double value) { return s32_from_integral_double(std::ceil(value)); }
+// cvt.w.*: by the current rounding mode (the host's mode follows the guest's).
+inline int32_t cvt_w(double value) {
+    // The compiler treats nearbyint as a pure function and would reuse an
+    // earlier result across a rounding-mode change; the barrier makes every
+    // conversion its own.
+    __asm__ volatile("" : "+g"(value));
+    return s32_from_integral_double(std::nearbyint(value));
+}
+
+// 64-bit conversions toward zero.
+inline int64_t trunc_l(double value) {
+    double t = std::trunc(value);
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(t);
+}
+inline uint64_t trunc_ul(double value) {
+    if (!(value >= 0.0 && value < 18446744073709551616.0)) return UINT64_MAX;
+    return static_cast<uint64_t>(value);
+}
+
+// --- wrapping 32-bit arithmetic ---------------------------------------------
+
+inline int32_t add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t sub32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t neg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+// The low word of a product (mul, or mult then mflo).
+inline int32_t mul32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+struct HiLo {
+    int32_t hi;
+    int32_t lo;
+};
+
+// mult and multu: the whole 64-bit product in hi:lo.
+inline HiLo mult(int32_t a, int32_t b) {
+    int64_t p = static_cast<int64_t>(a) * b;
+    return {static_cast<int32_t>(p >> 32), static_cast<int32_t>(p)};
+}
+inline HiLo multu(uint32_t a, uint32_t b) {
+    uint64_t p = static_cast<uint64_t>(a) * b;
+    return {static_cast<int32_t>(p >> 32), static_cast<int32_t>(static_cast<uint32_t>(p))};
+}
+
+inline int32_t shift_left(int32_t value, uint32_t amount) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << (amount & 31));
+}
+inline int32_t shift_right_logical(int32_t value, uint32_t amount) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) >> (amount & 31));
+}
+inline int32_t shift_right_arith(int32_t value, uint32_t amount) {
+    return value >> (amount & 31);  // arithmetic on every supported compiler (C++20 defines it)
+}
+
+// --- division -----------------------------------------------------------------
+
+struct QuotientRemainder {
+    int32_t quotient;
+    int32_t remainder;
+};
+
+// A division the compiler guarded with break instructions: a divisor of 0, and
+// the most negative dividend over -1, end the program with "mips_break" at the
+// address of the break that guards it.
+inline QuotientRemainder div32(int32_t dividend, int32_t divisor, uint32_t break_address) {
+    if (divisor == 0) [[unlikely]] mips_break(break_address);
+    if (divisor == -1 && dividend == INT32_MIN) [[unlikely]] mips_break(break_address);
+    return {dividend / divisor, dividend % divisor};
+}
+
+struct UnsignedQuotientRemainder {
+    uint32_t quotient;
+    uint32_t remainder;
+};
+
+inline UnsignedQuotientRemainder divu32(uint32_t dividend, uint32_t divisor, uint32_t break_address) {
+    if (divisor == 0) [[unlikely]] mips_break(break_address);
+    return {dividend / divisor, dividend % divisor};
+}
+
+// An unguarded div as the processor computes it (hand-written routines): a
+// divisor of 0 leaves lo = -1 for a non-negative dividend, else 1, and
+// hi = the dividend; the most negative dividend over -1 gives lo = dividend, hi = 0.
+inline QuotientRemainder div32_unguarded(int32_t dividend, int32_t divisor) {
+    if (divisor == 0) return {dividend >= 0 ? -1 : 1, dividend};
+    if (divisor == -1 && dividend == INT32_MIN) return {dividend, 0};
+    return {dividend / divisor, dividend % divisor};
+}
+inline UnsignedQuotientRemainder divu32_unguarded(uint32_t dividend, uint32_t divisor) {
+    if (divisor == 0) return {0xFFFFFFFFu, dividend};
+    return {dividend / divisor, dividend % divisor};
+}
+
+}  // namespace qv

@@ -1,0 +1,22 @@
+#include "guest/guest_registers.h"
+
+namespace qv {
+
+RegisterSet changed_registers(const GuestCpuContext& before, const GuestCpuContext& after) {
+    RegisterSet changed;
+    for (int n = 0; n < 32; ++n) {
+        if (before.gpr[n] != after.gpr[n]) changed = changed | RegisterSet::gprs({n});
+        if (before.f32_bits(n) != after.f32_bits(n)) changed = changed | RegisterSet::fprs({n});
+    }
+    return changed;
+}
+
+KeepRegisters::~KeepRegisters() {
+    for (int n = 0; n < 32; ++n) {
+        if (!changed_.has_gpr(n)) ctx_->gpr[n] = saved_.gpr[n];
+        if (!changed_.has_fpr(n)) ctx_->set_f32_bits(n, saved_.f32_bits(n));
+    }
+    ctx_->status = saved_.status;
+}
+
+}  // namespace qv

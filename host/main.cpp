@@ -1,0 +1,5 @@
+#include "program_main.h"
+
+int main(int argc, char** argv) {
+    return qv::program_main(argc, argv);
+}

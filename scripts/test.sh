@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# warnings as errors, and runs every test in parallel.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/setup.sh"
+cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DOSTRIVEL_SANITIZE=ON -DOSTRIVEL_WERROR=ON
+cmake --build "$top/build/test"
+jobs=$(nproc)
+ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300

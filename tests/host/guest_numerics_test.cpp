@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+#include "support/exact_line.h"
+#include "support/guest_fixture.h"
+
+namespace qv {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(GuestNumericsTest, FloatToWordConversions) {
+    struct Case {
+        double input;
+        int32_t trunc, round, floor, ceil;
+    };
+    const Case cases[] = {
+        {2.5, 2, 2, 2, 3},
+        {3.5, 3, 4, 3, 4},
+        {-2.5, -2, -2, -3, -2},
+        {-0.75, 0, -1, -1, 0},
+        {2147483647.0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {2147483648.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-2147483648.5, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-2147483649.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {kNaN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(trunc_w(c.input), c.trunc);
+        EXPECT_EQ(round_w(c.input), c.round);
+        EXPECT_EQ(floor_w(c.input), c.floor);
+        EXPECT_EQ(ceil_w(c.input), c.ceil);
+    }
+}
+
+TEST(GuestNumericsTest, CvtFollowsTheRoundingMode) {
+    EXPECT_EQ(cvt_w(2.5), 2);
+    EXPECT_EQ(cvt_w(-1.5f), -2);
+    set_fpu_rounding_mode(1);
+    EXPECT_EQ(cvt_w(-1.5), -1);
+    set_fpu_rounding_mode(2);
+    EXPECT_EQ(cvt_w(1.25), 2);
+    set_fpu_rounding_mode(3);
+    EXPECT_EQ(cvt_w(1.75), 1);
+    set_fpu_rounding_mode(0);
+    EXPECT_EQ(cvt_w(kNaN), INT32_MIN);
+}
+
+TEST(GuestNumericsTest, RoundingModesRoundTripAndOnlyTheLowBitsCount) {
+    for (uint32_t mode : {0u, 1u, 2u, 3u, 6u}) {
+        set_fpu_rounding_mode(mode);
+        EXPECT_EQ(get_fpu_rounding_mode(), mode & 3);
+    }
+    set_fpu_rounding_mode(0);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+TEST(GuestNumericsTest, WrappingArithmeticAndShifts) {
+    EXPECT_EQ(add32(INT32_MAX, 1), INT32_MIN);
+    EXPECT_EQ(sub32(INT32_MIN, 1), INT32_MAX);
+    EXPECT_EQ(neg32(INT32_MIN), INT32_MIN);
+    EXPECT_EQ(mul32(0x10000, 0x10000), 0);
+    HiLo p = mult(-2, 0x40000000);
+    EXPECT_EQ(p.hi, -1);
+    EXPECT_EQ(p.lo, INT32_MIN);
+    HiLo u = multu(0xFFFFFFFFu, 2);
+    EXPECT_EQ(u.hi, 1);
+    EXPECT_EQ(static_cast<uint32_t>(u.lo), 0xFFFFFFFEu);
+    EXPECT_EQ(shift_left(1, 33), 2);
+    EXPECT_EQ(shift_right_logical(-16, 2), 0x3FFFFFFC);
+    EXPECT_EQ(shift_right_arith(-16, 34), -4);
+    EXPECT_EQ(trunc_l(-1.5), -1);
+    EXPECT_EQ(trunc_ul(-0.5), UINT64_MAX);
+}
+
+TEST(GuestNumericsTest, GuardedDivisionAndTheProcessorsUnguardedResults) {
+    QuotientRemainder q = div32(-7, 2, 0x80250000);
+    EXPECT_EQ(q.quotient, -3);
+    EXPECT_EQ(q.remainder, -1);
+    EXPECT_EQ(divu32(7, 2, 0).quotient, 3u);
+    EXPECT_EQ(div32_unguarded(5, 0).quotient, -1);
+    EXPECT_EQ(div32_unguarded(-5, 0).quotient, 1);
+    EXPECT_EQ(div32_unguarded(-5, 0).remainder, -5);
+    EXPECT_EQ(div32_unguarded(INT32_MIN, -1).quotient, INT32_MIN);
+    EXPECT_EQ(div32_unguarded(INT32_MIN, -1).remainder, 0);
+    EXPECT_EQ(divu32_unguarded(9, 0).quotient, 0xFFFFFFFFu);
+}
+
+TEST(GuestNumericsDeathTest, DivisionGuardsBreak) {
+    EXPECT_EXIT(div32(1, 0, 0x80251234), testing::ExitedWithCode(71), test::fatal_line("mips_break", 0x80251234));
+    EXPECT_EXIT(div32(INT32_MIN, -1, 0x80251240), testing::ExitedWithCode(71),
+                test::fatal_line("mips_break", 0x80251240));
+    EXPECT_EXIT(divu32(1, 0, 0x80251250), testing::ExitedWithCode(71), test::fatal_line("mips_break", 0x80251250));
+}
+
+TEST(GuestTrapsDeathTest, SyscallAndJumpTableFaults) {
+    EXPECT_EXIT(mips_syscall(nullptr, nullptr, 0x80260010), testing::ExitedWithCode(71),
+                test::fatal_line("mips_syscall", 0x80260010));
+    EXPECT_EXIT(jump_table_error("func_802507C8", 0x80250900, 0x802F0000), testing::ExitedWithCode(71),
+                test::fatal_line("func_802507C8", 0x80250900));
+}
+
+TEST(GuestCpuContextTest, FreshContextAndStatus) {
+    GuestCpuContext ctx = GuestCpuContext::fresh(0x801E6FF0);
+    EXPECT_EQ(ctx.gpr[reg::sp], 0xFFFFFFFF801E6FF0ull);
+    EXPECT_EQ(ctx.status, 0x2000FF01u);
+    EXPECT_EQ(cop0_status_read(&ctx), 0x2000FF01ull);
+    ctx.status = 0x8000FF01;
+    EXPECT_EQ(cop0_status_read(&ctx), 0xFFFFFFFF8000FF01ull);
+    EXPECT_EQ(ctx.odd_fpr_base, reinterpret_cast<uint32_t*>(&ctx.fpr[0]) + 1);
+    // Odd singles are the high halves of the even slots; a double spans the pair.
+    ctx.set_f64(2, 1.0);
+    EXPECT_EQ(ctx.f32_bits(3), 0x3FF00000u);
+    EXPECT_EQ(ctx.f32_bits(2), 0u);
+    ctx.set_f32(5, 2.0f);
+    EXPECT_EQ(ctx.odd_fpr_base[4 * 2], 0x40000000u);
+    ctx.set_u32(reg::zero, 5);
+    EXPECT_EQ(ctx.gpr[0], 0u);
+}
+
+}  // namespace
+}  // namespace qv

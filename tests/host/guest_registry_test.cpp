@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "support/exact_line.h"
+#include "support/guest_fixture.h"
+
+namespace qv {
+namespace {
+
+class GuestRegistryTest : public test::GuestTest {};
+
+TEST_F(GuestRegistryTest, LookupFindsEntriesAndAliases) {
+    EXPECT_EQ(lookup_guest_function(0x8029A7E4), guest_slots::func_8029A7E4.load());
+    EXPECT_EQ(lookup_guest_function(0x802DA400), guest_slots::__d_to_ll.load());
+
+    const uint32_t empty_addresses[] = {
+        0x801EE390, 0x802D4EA0, 0x802D6710, 0x802D6740, 0x802D7660, 0x802D794C, 0x802D8360, 0x802D8368,
+        0x802D845C, 0x802D8654, 0x802D9054, 0x802D9C20, 0x802D9D60, 0x802DA610, 0x802DAE1C, 0x802DB730,
+        0x802DC330, 0x802DC350, 0x802DDFF8, 0x802DEE84, 0x802E1944, 0x802E3FD0};
+    for (uint32_t address : empty_addresses) {
+        EXPECT_EQ(lookup_guest_function(address), &guest_empty_function_body) << std::hex << address;
+    }
+    EXPECT_FALSE(is_guest_function_address(0x802447C4));
+}
+
+TEST_F(GuestRegistryTest, EveryEntryIsUniqueAndNamed) {
+    std::set<std::string> names;
+    for (const GuestRegistryEntry& entry : guest_registry()) {
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+        EXPECT_NE(entry.slot, nullptr);
+        if (entry.in_lookup) {
+            EXPECT_TRUE(is_guest_function_address(entry.address)) << entry.name;
+        }
+    }
+    const GuestRegistryEntry* boot = find_guest_entry("func_802447C0");
+    ASSERT_NE(boot, nullptr);
+    EXPECT_EQ(boot->address, 0x802447C0u);
+}
+
+TEST_F(GuestRegistryTest, AFakeReplacesCallsByNameAndThroughTheLookupThenGoesAway) {
+    std::vector<std::string> calls;
+    {
+        GuestFake fake_print("func_8029A7E4", [&](uint8_t*, GuestCpuContext* c) {
+            calls.push_back("print " + std::to_string(c->u32(reg::a0)));
+        });
+        {
+            GuestFake fake_empty("guest_empty_function", [&](uint8_t*, GuestCpuContext*) { calls.push_back("empty"); });
+            ctx()->set_u32(reg::a0, 7);
+            func_8029A7E4(rdram(), ctx());
+            lookup_guest_function(0x802D4EA0)(rdram(), ctx());
+        }
+        guest_empty_function(rdram(), ctx());  // the real one again: records nothing
+        call_guest(rdram(), ctx(), func_8029A7E4, 9u);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"print 7", "empty", "print 9"}));
+    EXPECT_EQ(lookup_guest_function(0x8029A7E4), &func_8029A7E4_body);
+    EXPECT_THROW(GuestFake("no_such_function", [](uint8_t*, GuestCpuContext*) {}), std::invalid_argument);
+}
+
+using GuestRegistryDeathTest = GuestRegistryTest;
+
+TEST_F(GuestRegistryDeathTest, UnknownAddressesAreUnresolvedIndirect) {
+    for (uint32_t address : {0x802447C4u, 0x801E6FFCu, 0x802E5364u, 0u}) {
+        SCOPED_TRACE(address);
+        EXPECT_EXIT(lookup_guest_function(address), testing::ExitedWithCode(71),
+                    test::fatal_line("unresolved_indirect", address));
+    }
+}
+
+TEST_F(GuestRegistryDeathTest, AReferencedFunctionWithoutABodyIsNotBuilt) {
+    const GuestRegistryEntry* boot = find_guest_entry("func_802447C0");
+    ASSERT_NE(boot, nullptr);
+    if (boot->built) GTEST_SKIP() << "the boot entry is built";
+    EXPECT_EXIT(func_802447C0(rdram(), ctx()), testing::ExitedWithCode(71),
+                test::fatal_line("not_built:func_802447C0", 0x802447C0));
+    EXPECT_EXIT(lookup_guest_function(0x802447C0)(rdram(), ctx()), testing::ExitedWithCode(71),
+                test::fatal_line("not_built:func_802447C0", 0x802447C0));
+}
+
+}  // namespace
+}  // namespace qv
