@@ -37,6 +37,10 @@ file(GLOB_RECURSE QV_TRANSLATED_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/
 ostrivel_area(qv_translated SOURCES ${QV_TRANSLATED_SOURCES} ${GUEST_REGISTRY_DIR}/guest_registry.cpp)
 set_source_files_properties(${GUEST_REGISTRY_DIR}/guest_registry.cpp PROPERTIES GENERATED TRUE)
 
+target_link_libraries(qv_host PUBLIC SDL2::SDL2 nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::MINIZIP
+                      ostrivel_concurrentqueue)
+target_link_libraries(guestos PUBLIC ostrivel_concurrentqueue)
+
 target_link_libraries(qv_core PUBLIC qv_translated)
 target_link_libraries(qv_translated PUBLIC qv_core qv_host guestos)
 target_link_libraries(qv_host PUBLIC qv_core guestos qv_translated)
@@ -46,7 +50,9 @@ target_link_libraries(guestos PUBLIC qv_core qv_host)
 file(GLOB_RECURSE KILN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/renderer/*.cpp)
 if(KILN_SOURCES)
   ostrivel_area(kiln SOURCES ${KILN_SOURCES})
-  target_link_libraries(kiln PUBLIC qv_core)
+  target_link_libraries(kiln PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
+                        nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
+                        ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_concurrentqueue)
   target_link_libraries(qv_host PUBLIC kiln)
 endif()
 
