@@ -8,4 +8,6 @@ cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DOSTRIVEL_SANITIZE=ON -DOSTRIVEL_WERROR=ON
 cmake --build "$top/build/test"
 jobs=$(nproc)
-ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300
+# Window tests need a display: the whole run gets a virtual one.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300
