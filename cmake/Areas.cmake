@@ -25,7 +25,7 @@ ostrivel_area(qv_core SOURCES ${QV_CORE_SOURCES})
 
 # The port's own code (entry, bridges, ROM, saves, input, audio output, glue).
 file(GLOB_RECURSE QV_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.cpp)
-list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/(guest|events)/|/host/main\\.cpp$")
+list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/(guest|events)/|/host/main\\.cpp$|/host/rom/expected_rom_digest\\.cpp$")
 ostrivel_area(qv_host SOURCES ${QV_HOST_SOURCES})
 
 # The OS runtime.
@@ -60,6 +60,23 @@ endif()
 add_library(ostrivel_game INTERFACE)
 target_link_libraries(ostrivel_game INTERFACE qv_host qv_translated guestos qv_core)
 
+# The accepted ROM digest is a constant of each executable: the program gets
+# the configured one, the tests a synthetic fixture's.
+set(OSTRIVEL_ROM_SHA1 "" CACHE STRING "SHA-1 (40 lower-case hex digits) of the one cartridge image the program accepts")
+if(NOT OSTRIVEL_ROM_SHA1 STREQUAL "" AND NOT OSTRIVEL_ROM_SHA1 MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "OSTRIVEL_ROM_SHA1 must be 40 lower-case hexadecimal digits")
+endif()
+string(LENGTH "${OSTRIVEL_ROM_SHA1}" rom_sha1_length)
+if(NOT rom_sha1_length EQUAL 0 AND NOT rom_sha1_length EQUAL 40)
+  message(FATAL_ERROR "OSTRIVEL_ROM_SHA1 must be 40 lower-case hexadecimal digits")
+endif()
+function(ostrivel_rom_digest target digest)
+  add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/host/rom/expected_rom_digest.cpp)
+  target_include_directories(${target} PRIVATE ${OSTRIVEL_INCLUDE_DIRS})
+  target_compile_definitions(${target} PRIVATE OSTRIVEL_EXPECTED_ROM_SHA1="${digest}")
+endfunction()
+ostrivel_rom_digest(rom_digest_configured "${OSTRIVEL_ROM_SHA1}")
+
 add_executable(ostrivel ${PROJECT_SOURCE_DIR}/host/main.cpp)
-target_link_libraries(ostrivel PRIVATE ostrivel_game)
+target_link_libraries(ostrivel PRIVATE rom_digest_configured ostrivel_game)
 set_target_properties(ostrivel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,0 +1,38 @@
+#include "rom/rom_resolution.h"
+
+#include <stdexcept>
+
+#include "persistence/atomic_write.h"
+#include "rom/rom_file.h"
+
+namespace qv {
+namespace {
+
+// A path that is not found is absent; any other failure of the query is raised.
+bool path_exists(const std::filesystem::path& path) {
+    return std::filesystem::exists(path);
+}
+
+}  // namespace
+
+RomImage resolve_rom(const std::filesystem::path& data_dir, const std::filesystem::path& explicit_rom) {
+    const std::filesystem::path installed = data_dir / "cache" / "rom.z64";
+    if (explicit_rom.empty() && path_exists(installed)) return verify_rom_image(installed);
+
+    const std::filesystem::path candidate = explicit_rom.empty() ? data_dir / "rom.z64" : explicit_rom;
+    if (!path_exists(candidate)) throw std::runtime_error(kNoRomInstalled);
+    RomImage image = verify_rom_image(candidate);
+
+    bool write = true;
+    if (path_exists(installed)) {
+        try {
+            write = read_rom_file(installed) != image.rom;
+        } catch (const std::exception&) {
+            write = true;
+        }
+    }
+    if (write) write_file_atomically(installed, image.rom);
+    return image;
+}
+
+}  // namespace qv

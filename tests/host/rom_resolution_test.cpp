@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <deque>
+
+#include "rom/rom_chooser.h"
+#include "rom/rom_file.h"
+#include "rom/rom_resolution.h"
+#include "support/synthetic_rom.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+ino_t inode_of(const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_ino;
+}
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+class RomResolutionTest : public ::testing::Test {
+protected:
+    test::TempDir data;
+    test::TempDir elsewhere;
+    std::vector<uint8_t> rom = test::make_synthetic_rom();
+    std::filesystem::path installed = data / "cache" / "rom.z64";
+};
+
+TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenWhenEqual) {
+    test::write_file(elsewhere / "game.v64", test::in_byte_order(rom, test::ByteOrder::v64));
+    RomImage image = resolve_rom(data.path(), elsewhere / "game.v64");
+    EXPECT_EQ(image.rom, rom);
+    EXPECT_EQ(test::read_file(installed), rom);
+    ino_t first = inode_of(installed);
+
+    resolve_rom(data.path(), elsewhere / "game.v64");
+    resolve_rom(data.path(), installed);  // the installed file itself
+    resolve_rom(data.path(), {});
+    EXPECT_EQ(inode_of(installed), first);
+
+    // A ZIP of the same image changes nothing either.
+    test::write_file(elsewhere / "game.zip", test::make_zip({{"game.z64", rom}}));
+    resolve_rom(data.path(), elsewhere / "game.zip");
+    EXPECT_EQ(inode_of(installed), first);
+}
+
+TEST_F(RomResolutionTest, TheLegacyRomIsCopiedAndKept) {
+    test::write_file(data / "rom.z64", test::in_byte_order(rom, test::ByteOrder::n64));
+    resolve_rom(data.path(), {});
+    EXPECT_EQ(test::read_file(installed), rom);
+    EXPECT_TRUE(std::filesystem::exists(data / "rom.z64"));
+}
+
+TEST_F(RomResolutionTest, ADamagedInstalledRomIsReportedNotReplacedUnlessARomIsGiven) {
+    std::vector<uint8_t> damaged = rom;
+    damaged[0x400000] ^= 0xFF;
+    test::write_file(installed, damaged);
+    test::write_file(data / "rom.z64", rom);  // not consulted
+    EXPECT_EQ(error_of([&] { resolve_rom(data.path(), {}); }), "Unmodified Quarvak USA Rev 1 ROM required");
+    EXPECT_EQ(test::read_file(installed), damaged);
+
+    test::write_file(elsewhere / "good.z64", rom);
+    resolve_rom(data.path(), elsewhere / "good.z64");
+    EXPECT_EQ(test::read_file(installed), rom);
+}
+
+TEST_F(RomResolutionTest, MissingRoms) {
+    EXPECT_EQ(error_of([&] { resolve_rom(data.path(), {}); }), kNoRomInstalled);
+    EXPECT_EQ(error_of([&] { resolve_rom(data.path(), elsewhere / "nope.z64"); }), kNoRomInstalled);
+    EXPECT_FALSE(std::filesystem::exists(installed));
+}
+
+TEST(RomChooserTest, TheInstalledRomFirstThenFilesUntilOneLoadsOrTheUserGivesUp) {
+    struct Script {
+        std::vector<std::string> log;
+        std::deque<std::optional<std::filesystem::path>> picks;
+        std::deque<bool> answers;
+    };
+    auto callbacks_for = [](Script& s) {
+        RomChooserCallbacks c;
+        c.load = [&s](const std::filesystem::path& path) -> RomImage {
+            s.log.push_back("load " + path.string());
+            if (path != "good.zip") throw std::runtime_error("bad " + path.string());
+            return RomImage{{1}, {}, {}};
+        };
+        c.choose = [&s]() {
+            s.log.push_back("choose");
+            auto pick = s.picks.front();
+            s.picks.pop_front();
+            return pick;
+        };
+        c.report_error = [&s](const std::string& message) {
+            s.log.push_back("report " + message);
+            bool answer = s.answers.front();
+            s.answers.pop_front();
+            return answer;
+        };
+        return c;
+    };
+
+    Script again{{}, {"wrong.bin", "good.zip"}, {true, true}};
+    std::optional<RomImage> loaded = run_rom_chooser(true, callbacks_for(again));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(again.log, (std::vector<std::string>{"load ", "report bad ", "choose", "load wrong.bin",
+                                                    "report bad wrong.bin", "choose", "load good.zip"}));
+
+    Script cancel{{}, {std::nullopt}, {}};
+    EXPECT_FALSE(run_rom_chooser(false, callbacks_for(cancel)));
+    EXPECT_EQ(cancel.log, (std::vector<std::string>{"choose"}));
+
+    Script quit{{}, {}, {false}};
+    EXPECT_FALSE(run_rom_chooser(true, callbacks_for(quit)));
+    EXPECT_EQ(quit.log, (std::vector<std::string>{"load ", "report bad "}));
+}
+
+TEST(RomChooserTest, ErrorDialogText) {
+    EXPECT_EQ(rom_import_error_text("ROM must be exactly 8 MiB"),
+              "Ostrivel could not import this ROM.\n\nROM must be exactly 8 MiB\n\nChoose an unmodified Quarvak USA "
+              "Rev 1 ROM (z64, v64, n64 or ZIP).");
+}
+
+}  // namespace
+}  // namespace qv

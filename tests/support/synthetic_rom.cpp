@@ -1,0 +1,218 @@
+#include "support/synthetic_rom.h"
+
+#include <zlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "rom/executable_overlay.h"
+#include "rom/rom_image.h"
+
+namespace qv::test {
+namespace {
+
+class BitWriter {
+public:
+    void bits(uint32_t value, int count) {  // least significant bit first
+        for (int i = 0; i < count; ++i) {
+            if (used_ == 0) out_.push_back(0);
+            out_.back() |= static_cast<uint8_t>(((value >> i) & 1) << used_);
+            used_ = (used_ + 1) & 7;
+        }
+    }
+    void huffman(uint32_t code, int length) {  // Huffman codes go most significant bit first
+        for (int i = length - 1; i >= 0; --i) bits((code >> i) & 1, 1);
+    }
+    std::vector<uint8_t> take() { return std::move(out_); }
+
+private:
+    std::vector<uint8_t> out_;
+    int used_ = 0;
+};
+
+void fixed_symbol(BitWriter& w, uint32_t symbol) {
+    if (symbol < 144) w.huffman(0x30 + symbol, 8);
+    else if (symbol < 256) w.huffman(0x190 + symbol - 144, 9);
+    else if (symbol < 280) w.huffman(symbol - 256, 7);
+    else w.huffman(0xC0 + symbol - 280, 8);
+}
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+
+void put_le32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put_le16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+uint32_t crc_of(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+}  // namespace
+
+std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
+    BitWriter w;
+    w.bits(1, 1);  // final block
+    w.bits(1, 2);  // fixed Huffman codes
+    size_t i = 0;
+    while (i < contents.size()) {
+        size_t run = 0;
+        if (i > 0) {
+            while (i + run < contents.size() && run < 258 && contents[i + run] == contents[i - 1]) ++run;
+        }
+        if (run >= 3) {
+            int code = 28;
+            while (kLengthBase[code] > run) --code;
+            fixed_symbol(w, 257 + static_cast<uint32_t>(code));
+            w.bits(static_cast<uint32_t>(run - kLengthBase[code]), kLengthExtra[code]);
+            w.huffman(0, 5);  // distance 1
+            i += run;
+        } else {
+            fixed_symbol(w, contents[i]);
+            ++i;
+        }
+    }
+    fixed_symbol(w, 256);
+    return w.take();
+}
+
+std::vector<uint8_t> make_gzip_member(const std::vector<uint8_t>& contents, size_t stored_size) {
+    std::vector<uint8_t> deflated = deflate_runs(contents);
+    // Header (10) + name + zero + data + trailer (8) fills the stored size exactly.
+    if (deflated.size() + 10 + 1 + 8 > stored_size) throw std::length_error("overlay contents do not fit");
+    size_t name_length = stored_size - deflated.size() - 10 - 1 - 8;
+    std::vector<uint8_t> member = {0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3};
+    member.insert(member.end(), name_length, 'n');
+    member.push_back(0);
+    member.insert(member.end(), deflated.begin(), deflated.end());
+    put_le32(member, crc_of(contents));
+    put_le32(member, static_cast<uint32_t>(contents.size()));
+    return member;
+}
+
+std::vector<uint8_t> default_overlay_contents(int i) {
+    const auto& overlay = kExecutableOverlays[i];
+    std::vector<uint8_t> contents(overlay.inflated_size, 0);
+    const uint8_t marker[8] = {'S', 'E', 'G', static_cast<uint8_t>('1' + i), 0x27, 0xBD, 0xFF, 0xE8};
+    std::copy(std::begin(marker), std::end(marker), contents.begin());
+    contents.back() = static_cast<uint8_t>(0xA0 + i);
+    return contents;
+}
+
+std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {
+    std::vector<uint8_t> rom(kRomSize);
+    uint32_t state = 0x12345678;
+    for (uint8_t& byte : rom) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    const uint8_t header[4] = {0x80, 0x37, 0x12, 0x40};
+    std::copy(std::begin(header), std::end(header), rom.begin());
+    for (int i = 0; i < 4; ++i) {
+        const auto& overlay = kExecutableOverlays[i];
+        std::vector<uint8_t> contents =
+            segments.overlay[i].empty() ? default_overlay_contents(i) : segments.overlay[i];
+        std::vector<uint8_t> member = make_gzip_member(contents, overlay.stored_size);
+        std::copy(member.begin(), member.end(), rom.begin() + overlay.rom_offset);
+    }
+    return rom;
+}
+
+std::vector<uint8_t> in_byte_order(std::vector<uint8_t> bytes, ByteOrder order) {
+    if (order == ByteOrder::v64) {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    } else if (order == ByteOrder::n64) {
+        for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
+    std::vector<uint8_t> zip;
+    std::vector<uint8_t> directory;
+    for (const ZipEntry& entry : entries) {
+        std::vector<uint8_t> data = entry.data;
+        uint16_t method = 0;
+        if (entry.deflate) {
+            std::vector<uint8_t> out(compressBound(static_cast<uLong>(data.size())) + 64);
+            z_stream s{};
+            deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            s.next_in = data.data();
+            s.avail_in = static_cast<uInt>(data.size());
+            s.next_out = out.data();
+            s.avail_out = static_cast<uInt>(out.size());
+            deflate(&s, Z_FINISH);
+            out.resize(s.total_out);
+            deflateEnd(&s);
+            data = std::move(out);
+            method = 8;
+        }
+        uint32_t crc = crc_of(entry.data) ^ (entry.damage_crc ? 0xFFFFFFFFu : 0u);
+        uint16_t flags = entry.encrypted ? 1 : 0;
+        std::string name = entry.name + (entry.directory ? "/" : "");
+        uint32_t local_offset = static_cast<uint32_t>(zip.size());
+        put_le32(zip, 0x04034B50);
+        put_le16(zip, 20);
+        put_le16(zip, flags);
+        put_le16(zip, method);
+        put_le32(zip, 0);  // time and date
+        put_le32(zip, crc);
+        put_le32(zip, static_cast<uint32_t>(data.size()));
+        put_le32(zip, static_cast<uint32_t>(entry.data.size()));
+        put_le16(zip, static_cast<uint32_t>(name.size()));
+        put_le16(zip, 0);
+        zip.insert(zip.end(), name.begin(), name.end());
+        zip.insert(zip.end(), data.begin(), data.end());
+
+        put_le32(directory, 0x02014B50);
+        put_le16(directory, 20);
+        put_le16(directory, 20);
+        put_le16(directory, flags);
+        put_le16(directory, method);
+        put_le32(directory, 0);
+        put_le32(directory, crc);
+        put_le32(directory, static_cast<uint32_t>(data.size()));
+        put_le32(directory, static_cast<uint32_t>(entry.data.size()));
+        put_le16(directory, static_cast<uint32_t>(name.size()));
+        put_le16(directory, 0);
+        put_le16(directory, 0);
+        put_le16(directory, 0);
+        put_le16(directory, 0);
+        put_le32(directory, entry.directory ? 0x10 : 0);
+        put_le32(directory, local_offset);
+        directory.insert(directory.end(), name.begin(), name.end());
+    }
+    uint32_t directory_offset = static_cast<uint32_t>(zip.size());
+    zip.insert(zip.end(), directory.begin(), directory.end());
+    put_le32(zip, 0x06054B50);
+    put_le16(zip, 0);
+    put_le16(zip, 0);
+    put_le16(zip, static_cast<uint32_t>(entries.size()));
+    put_le16(zip, static_cast<uint32_t>(entries.size()));
+    put_le32(zip, static_cast<uint32_t>(directory.size()));
+    put_le32(zip, directory_offset);
+    put_le16(zip, 0);
+    return zip;
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace qv::test
