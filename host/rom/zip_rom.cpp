@@ -62,6 +62,24 @@ bool is_rom_entry_name(const std::string& name) {
     return extension == ".z64" || extension == ".v64" || extension == ".n64";
 }
 
+// The system ZIP reader refuses an archive without entries; such an archive
+// (an end-of-central-directory record naming no entries) holds no ROM.
+bool is_empty_archive(const std::vector<uint8_t>& archive) {
+    constexpr size_t kRecord = 22;
+    if (archive.size() < kRecord) return false;
+    size_t lowest = archive.size() > kRecord + 0xFFFF ? archive.size() - kRecord - 0xFFFF : 0;
+    for (size_t at = archive.size() - kRecord + 1; at-- > lowest;) {
+        const uint8_t* r = archive.data() + at;
+        if (r[0] != 0x50 || r[1] != 0x4B || r[2] != 5 || r[3] != 6) continue;
+        size_t comment = r[20] | (size_t{r[21]} << 8);
+        if (at + kRecord + comment != archive.size()) continue;
+        bool no_entries = (r[8] | r[9] | r[10] | r[11]) == 0;
+        bool no_directory = (r[12] | r[13] | r[14] | r[15]) == 0;
+        return no_entries && no_directory;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Closes the ZIP reader on every way out of extract_zip_rom.
@@ -92,7 +110,10 @@ std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
     functions.opaque = &file;
 
     ZipReaderGuard reader(unzOpen2_64("memory", &functions));
-    if (reader.get() == nullptr) throw std::runtime_error("Invalid ZIP archive");
+    if (reader.get() == nullptr) {
+        if (is_empty_archive(archive)) throw std::runtime_error("ZIP contains no N64 ROM");
+        throw std::runtime_error("Invalid ZIP archive");
+    }
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(reader.get(), &global) != UNZ_OK) throw std::runtime_error("Invalid ZIP archive");
     if (global.number_entry > kMaxEntries) throw std::runtime_error("ZIP has too many entries (maximum 128)");

@@ -70,7 +70,7 @@ TEST(RomFileTest, ReadingRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::write_file(dir / c.name, c.bytes);
+        test::write_test_file(dir / c.name, c.bytes);
         if (c.error) {
             EXPECT_EQ(error_of([&] { read_rom_file(dir / c.name); }), c.error);
         } else {
@@ -83,7 +83,7 @@ TEST(RomFileTest, ReadingRules) {
 TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
     test::TempDir dir;
     std::vector<uint8_t> rom = test::make_synthetic_rom();
-    test::write_file(dir / "game.n64", test::in_byte_order(rom, ByteOrder::n64));
+    test::write_test_file(dir / "game.n64", test::in_byte_order(rom, ByteOrder::n64));
     RomImage image = verify_rom_image(dir / "game.n64", test::kFixtureRomSha1);
     EXPECT_EQ(image.rom, rom);
     ASSERT_EQ(image.code.size(), kCodeSegmentSize);
@@ -95,7 +95,7 @@ TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
     EXPECT_EQ(image.frontend.back(), 0xA3);
 
     rom[0x100000] ^= 1;
-    test::write_file(dir / "changed.z64", rom);
+    test::write_test_file(dir / "changed.z64", rom);
     EXPECT_EQ(error_of([&] { verify_rom_image(dir / "changed.z64", test::kFixtureRomSha1); }),
               "Unmodified Quarvak USA Rev 1 ROM required");
     EXPECT_EQ(error_of([&] { verify_rom_image(dir / "game.n64", ""); }), "Unmodified Quarvak USA Rev 1 ROM required");

@@ -36,10 +36,10 @@ protected:
 };
 
 TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenWhenEqual) {
-    test::write_file(elsewhere / "game.v64", test::in_byte_order(rom, test::ByteOrder::v64));
+    test::write_test_file(elsewhere / "game.v64", test::in_byte_order(rom, test::ByteOrder::v64));
     RomImage image = resolve_rom(data.path(), elsewhere / "game.v64");
     EXPECT_EQ(image.rom, rom);
-    EXPECT_EQ(test::read_file(installed), rom);
+    EXPECT_EQ(test::read_test_file(installed), rom);
     ino_t first = inode_of(installed);
 
     resolve_rom(data.path(), elsewhere / "game.v64");
@@ -48,29 +48,30 @@ TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenW
     EXPECT_EQ(inode_of(installed), first);
 
     // A ZIP of the same image changes nothing either.
-    test::write_file(elsewhere / "game.zip", test::make_zip({{"game.z64", rom}}));
+    test::write_test_file(elsewhere / "game.zip", test::make_zip({{"game.z64", rom}}));
     resolve_rom(data.path(), elsewhere / "game.zip");
     EXPECT_EQ(inode_of(installed), first);
 }
 
 TEST_F(RomResolutionTest, TheLegacyRomIsCopiedAndKept) {
-    test::write_file(data / "rom.z64", test::in_byte_order(rom, test::ByteOrder::n64));
+    test::write_test_file(data / "rom.z64", test::in_byte_order(rom, test::ByteOrder::n64));
     resolve_rom(data.path(), {});
-    EXPECT_EQ(test::read_file(installed), rom);
+    EXPECT_EQ(test::read_test_file(installed), rom);
     EXPECT_TRUE(std::filesystem::exists(data / "rom.z64"));
 }
 
 TEST_F(RomResolutionTest, ADamagedInstalledRomIsReportedNotReplacedUnlessARomIsGiven) {
     std::vector<uint8_t> damaged = rom;
     damaged[0x400000] ^= 0xFF;
-    test::write_file(installed, damaged);
-    test::write_file(data / "rom.z64", rom);  // not consulted
+    std::filesystem::create_directories(installed.parent_path());
+    test::write_test_file(installed, damaged);
+    test::write_test_file(data / "rom.z64", rom);  // not consulted
     EXPECT_EQ(error_of([&] { resolve_rom(data.path(), {}); }), "Unmodified Quarvak USA Rev 1 ROM required");
-    EXPECT_EQ(test::read_file(installed), damaged);
+    EXPECT_EQ(test::read_test_file(installed), damaged);
 
-    test::write_file(elsewhere / "good.z64", rom);
+    test::write_test_file(elsewhere / "good.z64", rom);
     resolve_rom(data.path(), elsewhere / "good.z64");
-    EXPECT_EQ(test::read_file(installed), rom);
+    EXPECT_EQ(test::read_test_file(installed), rom);
 }
 
 TEST_F(RomResolutionTest, MissingRoms) {

@@ -45,7 +45,4 @@ struct ZipEntry {
 };
 std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries);
 
-void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
-
 }  // namespace qv::test
