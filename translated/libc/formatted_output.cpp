@@ -1,5 +1,7 @@
 // The format engine: sprintf and its output routine, _Printf, and the field
 // formatter that turns one conversion's argument into a laid-out field.
+#include <algorithm>
+
 #include "guest/guest_toolkit.h"
 #include "libc/print_field.h"
 
@@ -56,8 +58,7 @@ public:
     // Emits count bytes of a 32-byte padding run, in pieces of at most 32.
     bool pad(uint32_t run, int32_t count) {
         while (count > 0) {
-            int32_t piece = count < static_cast<int32_t>(qv::print::kPadRun) ? count
-                                                                             : static_cast<int32_t>(qv::print::kPadRun);
+            int32_t piece = std::min(count, qv::print::kPadRun);
             if (!emit(run, piece)) return false;
             count -= piece;
         }
