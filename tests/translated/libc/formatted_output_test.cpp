@@ -198,5 +198,32 @@ TEST_F(FormattedOutputTest, SprintfKeepsTheStackPointerAndPlacesTheListAtTheHome
     EXPECT_EQ(guest_words(sp + 8, 4), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+TEST_F(FormattedOutputTest, LdunscaleClassifiesAndRewritesTheRecordsValue) {
+    constexpr uint32_t kField = 0x80190000, kExponent = 0x80190040;
+    struct Case {
+        double value;
+        int32_t result;
+        int16_t exponent;
+        uint64_t rewritten;
+    };
+    const Case cases[] = {
+        {1.0, -1, 1, 0x3FF0000000000000},
+        {-6.0, -1, 3, 0xBFF8000000000000},  // sign and fraction stay, the exponent becomes 0x3FF
+        {0.0, 0, 0, 0},
+        {std::numeric_limits<double>::denorm_min(), 0, 0, 1},
+        {std::numeric_limits<double>::infinity(), 1, 0, 0x7FF0000000000000},
+        {std::numeric_limits<double>::quiet_NaN(), 2, 0, 0x7FF8000000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        write_f64(rdram(), kField, c.value);
+        write_s16(rdram(), kExponent, 0x5555);
+        call_guest(rdram(), ctx(), _Ldunscale, kExponent, kField);
+        EXPECT_EQ(result_s32(ctx()), c.result);
+        EXPECT_EQ(read_s16(rdram(), kExponent), c.exponent);
+        EXPECT_EQ(read_u64(rdram(), kField), c.rewritten);
+    }
+}
+
 }  // namespace
 }  // namespace qv
