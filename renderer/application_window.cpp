@@ -96,7 +96,9 @@ void ApplicationWindow::installInputFilterIfWanted() {
 int SDLCALL ApplicationWindow::eventFilter(void* userdata, SDL_Event* event) {
     auto* window = static_cast<ApplicationWindow*>(userdata);
     if (window->listener->filterSdlEvent(event)) return 0;
-    if (window->previousEventFilter != nullptr) return window->previousEventFilter(window->previousEventFilterData, event);
+    if (window->previousEventFilter != nullptr) {
+        return window->previousEventFilter(window->previousEventFilterData, event);
+    }
     return 1;
 }
 

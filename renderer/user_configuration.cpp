@@ -86,32 +86,48 @@ bool switchFromJson(const json& value) {
     return value.get<bool>();
 }
 
-// Field by field; an absent member takes its default.
+// Each member that is present replaces the field; an absent one leaves the default.
+const json* member(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+template <class Enum, size_t N>
+void readEnum(const json& object, const char* key, Enum& field, const std::array<const char*, N>& texts) {
+    if (const json* value = member(object, key)) field = enumFromJson<Enum>(*value, texts);
+}
+void readInteger(const json& object, const char* key, int32_t& field, bool acceptBoolean) {
+    if (const json* value = member(object, key)) field = integerFromJson(*value, acceptBoolean);
+}
+void readReal(const json& object, const char* key, double& field) {
+    if (const json* value = member(object, key)) field = realFromJson(*value);
+}
+void readSwitch(const json& object, const char* key, bool& field) {
+    if (const json* value = member(object, key)) field = switchFromJson(*value);
+}
+
 Config configurationFromJson(const json& object) {
     if (!object.is_object()) throwTypeError(object, "object");
     Config config;
-    const auto with = [&object](const char* key, auto&& apply) {
-        if (auto found = object.find(key); found != object.end()) apply(*found);
-    };
-    with("antialiasing", [&](const json& v) { config.antialiasing = enumFromJson<Config::Antialiasing>(v, kAntialiasingTexts); });
-    with("aspectRatio", [&](const json& v) { config.aspectRatio = enumFromJson<Config::AspectRatio>(v, kAspectRatioTexts); });
-    with("aspectTarget", [&](const json& v) { config.aspectTarget = realFromJson(v); });
-    with("developerMode", [&](const json& v) { config.developerMode = switchFromJson(v); });
-    with("displayBuffering", [&](const json& v) { config.displayBuffering = integerFromJson(v, false); });
-    with("downsampleMultiplier", [&](const json& v) { config.downsampleMultiplier = integerFromJson(v, true); });
-    with("extAspectRatio", [&](const json& v) { config.extAspectRatio = enumFromJson<Config::AspectRatio>(v, kAspectRatioTexts); });
-    with("extAspectTarget", [&](const json& v) { config.extAspectTarget = realFromJson(v); });
-    with("filtering", [&](const json& v) { config.filtering = enumFromJson<Config::Filtering>(v, kFilteringTexts); });
-    with("graphicsAPI", [&](const json& v) { config.graphicsAPI = enumFromJson<Config::GraphicsAPI>(v, kGraphicsAPITexts); });
-    with("hardwareResolve", [&](const json& v) { config.hardwareResolve = enumFromJson<Config::HardwareResolve>(v, kHardwareResolveTexts); });
-    with("idleWorkActive", [&](const json& v) { config.idleWorkActive = switchFromJson(v); });
-    with("internalColorFormat", [&](const json& v) { config.internalColorFormat = enumFromJson<Config::InternalColorFormat>(v, kInternalColorFormatTexts); });
-    with("refreshRate", [&](const json& v) { config.refreshRate = enumFromJson<Config::RefreshRate>(v, kRefreshRateTexts); });
-    with("refreshRateTarget", [&](const json& v) { config.refreshRateTarget = integerFromJson(v, true); });
-    with("resolution", [&](const json& v) { config.resolution = enumFromJson<Config::Resolution>(v, kResolutionTexts); });
-    with("resolutionMultiplier", [&](const json& v) { config.resolutionMultiplier = realFromJson(v); });
-    with("threePointFiltering", [&](const json& v) { config.threePointFiltering = switchFromJson(v); });
-    with("upscale2D", [&](const json& v) { config.upscale2D = enumFromJson<Config::Upscale2D>(v, kUpscale2DTexts); });
+    readEnum(object, "antialiasing", config.antialiasing, kAntialiasingTexts);
+    readEnum(object, "aspectRatio", config.aspectRatio, kAspectRatioTexts);
+    readReal(object, "aspectTarget", config.aspectTarget);
+    readSwitch(object, "developerMode", config.developerMode);
+    readInteger(object, "displayBuffering", config.displayBuffering, false);
+    readInteger(object, "downsampleMultiplier", config.downsampleMultiplier, true);
+    readEnum(object, "extAspectRatio", config.extAspectRatio, kAspectRatioTexts);
+    readReal(object, "extAspectTarget", config.extAspectTarget);
+    readEnum(object, "filtering", config.filtering, kFilteringTexts);
+    readEnum(object, "graphicsAPI", config.graphicsAPI, kGraphicsAPITexts);
+    readEnum(object, "hardwareResolve", config.hardwareResolve, kHardwareResolveTexts);
+    readSwitch(object, "idleWorkActive", config.idleWorkActive);
+    readEnum(object, "internalColorFormat", config.internalColorFormat, kInternalColorFormatTexts);
+    readEnum(object, "refreshRate", config.refreshRate, kRefreshRateTexts);
+    readInteger(object, "refreshRateTarget", config.refreshRateTarget, true);
+    readEnum(object, "resolution", config.resolution, kResolutionTexts);
+    readReal(object, "resolutionMultiplier", config.resolutionMultiplier);
+    readSwitch(object, "threePointFiltering", config.threePointFiltering);
+    readEnum(object, "upscale2D", config.upscale2D, kUpscale2DTexts);
     return config;
 }
 

@@ -148,8 +148,10 @@ TEST_F(GBIManagerTest, SegmentsRunningPastGuestRamAreHashedWithZeros) {
 
 TEST_F(GBIManagerTest, TablesAreSetUpOnceAndTakeEachRowsOptions) {
     const GBIDatabase database(
-        {row("near", UcodeFamily::F3D), row("no near", UcodeFamily::F3D, 1), row("rdp only", UcodeFamily::RDPCommandsOnly)},
-        {{128, hashOf(kText, 128), {0}}, {128, hashOf(kText + 0x400, 128), {1}}, {128, hashOf(kText + 0x800, 128), {2}}},
+        {row("near", UcodeFamily::F3D), row("no near", UcodeFamily::F3D, 1),
+         row("rdp only", UcodeFamily::RDPCommandsOnly)},
+        {{128, hashOf(kText, 128), {0}}, {128, hashOf(kText + 0x400, 128), {1}},
+         {128, hashOf(kText + 0x800, 128), {2}}},
         {{64, hashOf(kData, 64), {0, 1, 2}}});
     GBIManager manager(database);
     manager.setups.rdpCommands = recordRdpSetup;

@@ -310,8 +310,9 @@ TEST(SegmentedAddressTest, Translation) {
         {false, 0x0FFFFFFF, 0x00FFFFF8, 0x00FFFFFF},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(translateSegmented(segments, test.extended, test.address), test.geometry) << std::hex << test.address;
-        EXPECT_EQ(translateSegmentedImage(segments, test.extended, test.address), test.image) << std::hex << test.address;
+        SCOPED_TRACE(test.address);
+        EXPECT_EQ(translateSegmented(segments, test.extended, test.address), test.geometry);
+        EXPECT_EQ(translateSegmentedImage(segments, test.extended, test.address), test.image);
     }
     EXPECT_EQ(translateSegmented(segments, false, 0x01000126, kPackedVertexAddressMask), 0x00100124u);
 }

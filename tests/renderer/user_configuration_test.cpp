@@ -36,20 +36,22 @@ TEST(UserConfigurationTest, ReadRules) {
          "JSON parsing error: [json.exception.type_error.302] type must be number, but is string\n"},
         {"switch as a number", R"({"configuration":{"threePointFiltering":1}})", false, [](Config&) {},
          "JSON parsing error: [json.exception.type_error.302] type must be boolean, but is number\n"},
-        {"boolean where an integer may be one", R"({"configuration":{"downsampleMultiplier":true,"refreshRateTarget":false}})",
-         true, [](Config& c) { c.refreshRateTarget = 0; }, ""},
+        {"boolean where an integer may be one",
+         R"({"configuration":{"downsampleMultiplier":true,"refreshRateTarget":false}})", true,
+         [](Config& c) { c.refreshRateTarget = 0; }, ""},
         {"boolean display buffering", R"({"configuration":{"displayBuffering":true}})", false, [](Config&) {},
          "JSON parsing error: [json.exception.type_error.302] type must be number, but is boolean\n"},
         {"boolean aspect target", R"({"configuration":{"aspectTarget":true}})", false, [](Config&) {},
          "JSON parsing error: [json.exception.type_error.302] type must be number, but is boolean\n"},
-        {"real truncated for an integer", R"({"configuration":{"refreshRateTarget":-75.9,"displayBuffering":1.5}})", true,
+        {"real truncated for an integer",
+         R"({"configuration":{"refreshRateTarget":-75.9,"displayBuffering":1.5}})", true,
          [](Config& c) {
              c.refreshRateTarget = -75;
              c.displayBuffering = 1;
          },
          ""},
-        {"integer beyond 32 bits is held at the end", R"({"configuration":{"downsampleMultiplier":1e300,"refreshRateTarget":18446744073709551615}})",
-         true,
+        {"integer beyond 32 bits is held at the end",
+         R"({"configuration":{"downsampleMultiplier":1e300,"refreshRateTarget":18446744073709551615}})", true,
          [](Config& c) {
              c.downsampleMultiplier = 2147483647;
              c.refreshRateTarget = 2147483647;
@@ -104,8 +106,10 @@ TEST(UserConfigurationTest, ValidationClamps) {
         std::function<void(Config&)> expected;
     };
     const Case cases[] = {
-        {"multiplier above", [](Config& c) { c.resolutionMultiplier = 40; }, [](Config& c) { c.resolutionMultiplier = 32; }},
-        {"multiplier below", [](Config& c) { c.resolutionMultiplier = -1; }, [](Config& c) { c.resolutionMultiplier = 0; }},
+        {"multiplier above", [](Config& c) { c.resolutionMultiplier = 40; },
+         [](Config& c) { c.resolutionMultiplier = 32; }},
+        {"multiplier below", [](Config& c) { c.resolutionMultiplier = -1; },
+         [](Config& c) { c.resolutionMultiplier = 0; }},
         {"downsample 0", [](Config& c) { c.downsampleMultiplier = 0; }, [](Config& c) { c.downsampleMultiplier = 1; }},
         {"refresh 5", [](Config& c) { c.refreshRateTarget = 5; }, [](Config& c) { c.refreshRateTarget = 10; }},
         {"refresh 2000", [](Config& c) { c.refreshRateTarget = 2000; }, [](Config& c) { c.refreshRateTarget = 1000; }},
