@@ -42,7 +42,8 @@ public:
 
 private:
     void beginWalk(uint32_t address);
-    // Counts one command; false (after a warning) once the budget is spent.
+    // Counts one command; false (after a warning) once the budget is spent or
+    // the pointer has left guest memory.
     bool withinBudget(uint64_t& commands, const CommandPointer& pointer);
     void endAbandonedWalk();
 };

@@ -191,17 +191,34 @@ TEST_F(InterpreterTest, TheDepthLimitEndsACallCycle) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(InterpreterTest, ListsRunningOffGuestRamReadZeros) {
+void recordTheNextCommand(State* state, CommandPointer& pointer) {
+    record(state, pointer);
+    seen.push_back({pointer.command(1).id(), pointer.offset() + 8, pointer.command(1).w1});
+}
+
+TEST_F(InterpreterTest, ListsRunningOffGuestRamEndThere) {
     selectTestFamily();
+    interpreter_.hleGBI->handlers[0x02] = recordTheNextCommand;
     const uint32_t last = qv::kRdramSize - 8;
-    list(last, {{0x01000000, 5}});
+    list(last, {{0x02000000, 5}});
     testing::internal::CaptureStderr();
-    interpreter_.commandBudget = 3;
     interpreter_.runHLE(last);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Guest memory read of 4 bytes at 0x900000 is outside guest memory; zeros are used.\n"),
-              std::string::npos);
-    EXPECT_EQ(seen.front(), (Seen{0x01, last, 5}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Guest memory read of 4 bytes at 0x900000 is outside guest memory; zeros are used.\n"
+              "Guest memory read of 4 bytes at 0x900004 is outside guest memory; zeros are used.\n"
+              "Guest memory read of 4 bytes at 0x900000 is outside guest memory; zeros are used.\n"
+              "Guest memory read of 4 bytes at 0x900004 is outside guest memory; zeros are used.\n"
+              "Display list 0x8FFFF8 reached 0x900000, outside guest memory; the rest of the list is skipped.\n");
+    EXPECT_EQ(seen, (std::vector<Seen>{{0x02, last, 5}, {0x00, qv::kRdramSize, 0}}));
+
+    // A raw list whose end lies beyond guest memory stops there too.
+    seen.clear();
+    list(last, {{0x29000000, 6}});
+    testing::internal::CaptureStderr();
+    interpreter_.runRDP(last, last, 0xFFFFF8);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Display list 0x8FFFF8 reached 0x900000, outside guest memory; the rest of the list is skipped.\n");
+    EXPECT_EQ(seen, (std::vector<Seen>{{0x29, last, 6}}));
 }
 
 TEST_F(InterpreterTest, MicrocodeSelection) {
