@@ -43,7 +43,7 @@ AudioCapture& open_audio_capture(std::unique_ptr<AudioCapture>& storage, const s
     put_u16(header, 16);         // bits per sample
     put_tag(header, "data");
     put_u32(header, 0);
-    if (capture->stream) capture->stream.write(header.data(), static_cast<std::streamsize>(header.size()));
+    if (capture->stream) capture->stream.write(header.data(), static_cast<std::streamsize>(header.size())).flush();
     if (!capture->stream) throw std::runtime_error("Cannot open audio capture");
     storage = std::move(capture);
     return *storage;
