@@ -29,6 +29,7 @@ struct Rig {
         audio_volume = 100;
         audio_mute = false;
     }
+    void state_owed(uint32_t bytes) { out.state.owed = bytes; }
     // A buffer of `frames` stereo frames, every sample `value`.
     void queue(size_t frames, int16_t value = 0) {
         std::vector<int16_t> samples(frames * 2, value);
@@ -222,6 +223,12 @@ const OutputCase kOutputCases[] = {
          EXPECT_EQ(rig.out.max_queue_bytes, 80u);
          EXPECT_EQ(rig.out.buffers, 3u);
          EXPECT_EQ(rig.out.frames, 30u);
+     }},
+    {"owed bytes past 2^32 - 1, or above what was accepted, are errors",
+     [](Rig& rig) {
+         rig.state_owed(0xFFFFFFF8u);  // rate 0: nothing drains
+         expect_error<std::overflow_error>([&] { rig.queue(2); }, "Audio queue overflow");
+         expect_error<std::logic_error>([&] { rig.out.frames_remaining(); }, "Audio queue accounting mismatch");
      }},
     {"a clock that runs backwards is an error",
      [](Rig& rig) {
