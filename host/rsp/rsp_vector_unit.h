@@ -333,6 +333,43 @@ inline void vcl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     vu.vce = _mm_setzero_si128();
 }
 
+// VCH (vector clip high), the first half of a clip pair; VCL finishes it. Per lane, with
+// sign = vs and T of opposite signs (their sum or difference then fits in 16 bits):
+//   sign: le = vs + T <= 0, ge = T < 0, vce = (vs + T = -1), ne = not (vs + T in {0, -1}),
+//         vd = le ? -T : vs
+//   else: le = T < 0, ge = vs - T >= 0, vce = 0, ne = (vs != T), vd = ge ? T : vs
+// vco_lo = sign, vco_hi = ne, vcc_lo = le, vcc_hi = ge; acc_lo = vd.
+template <int E>
+inline void vch(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sign = _mm_srai_epi16(_mm_xor_si128(s, t), 15);
+    const __m128i t_negative = _mm_srai_epi16(t, 15);
+    const __m128i sum = _mm_add_epi16(s, t);
+    const __m128i diff = _mm_sub_epi16(s, t);
+
+    const __m128i sum_minus_one = _mm_cmpeq_epi16(sum, lanes::ones());
+    const __m128i le_sign = _mm_xor_si128(_mm_cmpgt_epi16(sum, zero), lanes::ones());
+    const __m128i eq_sign = _mm_or_si128(_mm_cmpeq_epi16(sum, zero), sum_minus_one);
+    const __m128i ge_same = _mm_cmpgt_epi16(diff, lanes::ones());
+    const __m128i eq_same = _mm_cmpeq_epi16(s, t);
+
+    const __m128i le = lanes::pick(sign, le_sign, t_negative);
+    const __m128i ge = lanes::pick(sign, t_negative, ge_same);
+    const __m128i ne = _mm_xor_si128(lanes::pick(sign, eq_sign, eq_same), lanes::ones());
+    const __m128i take = lanes::pick(sign, le, ge);
+    const __m128i replacement = lanes::pick(sign, _mm_sub_epi16(zero, t), t);
+
+    vu.vco_lo = sign;
+    vu.vco_hi = ne;
+    vu.vcc_lo = le;
+    vu.vcc_hi = ge;
+    vu.vce = _mm_and_si128(sign, sum_minus_one);
+    vu.acc_lo = lanes::pick(take, replacement, s);
+    vu.vr[vd] = vu.acc_lo;
+}
+
 // VSAR: element 8 reads acc_hi, 9 acc_mid, 10 acc_lo; others give 0.
 template <int E>
 inline void vsar(RspVectorUnit& vu, unsigned vd) {

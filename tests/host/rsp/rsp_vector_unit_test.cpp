@@ -253,6 +253,45 @@ std::vector<VuCase> vector_cases() {
         c.out_vce = all(0);
         cases.push_back(c);
     }
+    {
+        VuCase c = vu_case("VCH on equal and opposite signs", rsp::vch<0>,
+                           {5, 3, 4, 0xFFFC, 5, 3, 4, 0x8000}, {3, 5, 4, 0xFFFA, 0xFFFD, 0xFFFB, 0xFFFB, 0x7FFF});
+        c.vcc_hi = c.vcc_lo = c.vco_hi = all(1);
+        c.vd = {3, 3, 4, 0xFFFA, 5, 5, 5, 0x8001};
+        c.out_acc_lo = c.vd;
+        c.out_vco_lo = Lanes{0, 0, 0, 0, 1, 1, 1, 1};
+        c.out_vco_hi = Lanes{1, 1, 0, 1, 1, 1, 0, 0};
+        c.out_vcc_lo = Lanes{0, 0, 0, 1, 0, 1, 1, 1};
+        c.out_vcc_hi = Lanes{1, 0, 1, 1, 1, 1, 1, 0};
+        c.out_vce = Lanes{0, 0, 0, 0, 0, 0, 1, 1};
+        cases.push_back(c);
+    }
+    {
+        VuCase c = vu_case("VCH at zero sums and -32768", rsp::vch<0>,
+                           {5, 0, 0xFFFF, 1, 0x8000, 0x7FFF, 0, 0xFFFF}, {0xFFFB, 0, 1, 0x8000, 0x8000, 0, 0x7FFF, 0xFFFF});
+        c.vce = all(1);
+        c.vd = {5, 0, 0xFFFF, 0x8000, 0x8000, 0, 0, 0xFFFF};
+        c.out_acc_lo = c.vd;
+        c.out_vco_lo = Lanes{1, 0, 1, 1, 0, 0, 0, 0};
+        c.out_vco_hi = Lanes{0, 0, 0, 1, 0, 1, 1, 0};
+        c.out_vcc_lo = Lanes{1, 0, 1, 1, 1, 0, 0, 1};
+        c.out_vcc_hi = Lanes{1, 1, 0, 1, 1, 1, 0, 1};
+        c.out_vce = all(0);
+        cases.push_back(c);
+    }
+    {
+        // A clip pair: VCH sets the flags VCL then reads (vs = 3 against T = -5: sign set).
+        VuCase c = vu_case("VCL after VCH-style flags", rsp::vcl<0>, all(3), all(0xFFFB));
+        c.vco_lo = all(1);
+        c.vcc_hi = all(1);
+        c.vcc_lo = all(1);
+        // nvt = 5, diff = 3 - 5 = 0xFFFE; saturating 3 + 0xFFFB = 0xFFFE: no carry, not zero.
+        c.vd = all(3);
+        c.out_acc_lo = c.vd;
+        c.out_vcc_lo = all(0);
+        c.out_vco_lo = all(0);
+        cases.push_back(c);
+    }
     return cases;
 }
 
