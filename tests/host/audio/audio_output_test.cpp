@@ -10,6 +10,7 @@
 #include "host/audio/fake_audio_backend.h"
 #include "events/event_counters.h"
 #include "support/exact_line.h"
+#include "support/guest_fixture.h"
 
 namespace qv {
 namespace {
@@ -291,6 +292,29 @@ TEST(AudioOutputDeathTest, CallbackErrorsAreFatalEvents) {
         },
         testing::ExitedWithCode(71),
                 test::fatal_line("Incomplete stereo frame", 0));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class AudioOutputGuestTest : public test::GuestTest {};
+
+// The runtime hands over a host pointer into guest RAM; the device must get left, right, ...
+TEST_F(AudioOutputGuestTest, GuestBufferReachesTheDeviceLeftFirst) {
+    seed_halves(0x80100000, {0x1111, 0x2222, 0x3333, 0x4444});  // left, right, left, right
+    testing::internal::CaptureStderr();
+    test::FakeAudioBackend backend;
+    AudioOutput out(backend, test::fake_clock);
+    audio_volume = 100;
+    audio_mute = false;
+    out.set_frequency(22050);
+    out.queue_samples(reinterpret_cast<int16_t*>(rdram() + 0x100000), 4);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(backend.blocks.size(), 1u);
+    EXPECT_EQ(backend.blocks[0], (std::vector<int16_t>{0x1111, 0x2222, 0x3333, 0x4444}));
 }
 
 }  // namespace
