@@ -139,7 +139,7 @@ TEST_F(RspTaskRunnerTest, TheAudioTaskReachesTheAudioMicrocode) {
 
 using RspTaskRunnerDeathTest = RspTaskRunnerTest;
 
-TEST_F(RspTaskRunnerDeathTest, MissingPiecesAndBadRangesAreFatal) {
+TEST_F(RspTaskRunnerDeathTest, MissingMicrocodeAndBadRangesAreFatal) {
     EXPECT_EXIT(
         {
             rsp_callbacks_init();
