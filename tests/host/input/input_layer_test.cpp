@@ -61,6 +61,7 @@ protected:
     }
 
     void TearDown() override {
+        if (pad_ != nullptr) SDL_GameControllerClose(pad_);
         if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
         if (virtual_index_ >= 0) SDL_JoystickDetachVirtual(virtual_index_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -119,6 +120,7 @@ protected:
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.nhats = 1;
         desc.vendor_id = 0x045E;
         desc.product_id = 0x028E;
         desc.name = "Xbox 360 Controller";
@@ -127,25 +129,52 @@ protected:
         joystick_ = SDL_JoystickOpen(virtual_index_);
         ASSERT_NE(joystick_, nullptr) << SDL_GetError();
         ASSERT_TRUE(SDL_IsGameController(virtual_index_));
+        pad_ = SDL_GameControllerOpen(virtual_index_);
+        ASSERT_NE(pad_, nullptr) << SDL_GetError();
+        // At rest through the pad's mapping: sticks centred, triggers (which span the
+        // whole joystick axis) at the bottom.
+        for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis) {
+            bool trigger = axis >= SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+            set_axis(static_cast<SDL_GameControllerAxis>(axis), trigger ? -32768 : 0);
+        }
+        // SDL reports an axis' first position together with its first motion; let
+        // both pass before the input layer sees the pad.
+        SDL_GameControllerUpdate();
+        SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_CONTROLLERSENSORUPDATE);
     }
 
     void detach_pad() {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
         SDL_JoystickClose(joystick_);
         joystick_ = nullptr;
         SDL_JoystickDetachVirtual(virtual_index_);
         virtual_index_ = -1;
     }
 
+    // Controller inputs set on the virtual joystick through SDL's mapping of the pad.
     void set_button(SDL_GameControllerButton button, bool down) {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+        SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(pad_, button);
+        if (bind.bindType == SDL_CONTROLLER_BINDTYPE_BUTTON) {
+            SDL_JoystickSetVirtualButton(joystick_, bind.value.button, down ? 1 : 0);
+        } else {
+            ASSERT_EQ(bind.bindType, SDL_CONTROLLER_BINDTYPE_HAT);
+            SDL_JoystickSetVirtualHat(joystick_, bind.value.hat.hat,
+                                      static_cast<Uint8>(down ? bind.value.hat.hat_mask : SDL_HAT_CENTERED));
+        }
     }
-    void set_axis(SDL_GameControllerAxis axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
+    void set_axis(SDL_GameControllerAxis axis, Sint16 value) {
+        SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(pad_, axis);
+        ASSERT_EQ(bind.bindType, SDL_CONTROLLER_BINDTYPE_AXIS);
+        SDL_JoystickSetVirtualAxis(joystick_, bind.value.axis, value);
+    }
 
     std::optional<ControlsResult> result() { return take_controls_save_request(); }
 
     test::TempDir data_;
     SDL_Window* window_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
+    SDL_GameController* pad_ = nullptr;
     int virtual_index_ = -1;
 };
 
@@ -255,6 +284,8 @@ TEST_F(InputLayerTest, ControllerCaptureIsCancelledWhenThePadGoes) {
     apply_controls_request({kActionConfirm, kDeviceController, false});
     step();
     detach_pad();
+    // The frame step notices the loss (SDL's recentring events of the lost pad follow).
+    update_window_title(window_);
     step();
     EXPECT_EQ(result(), (ControlsResult{false, true, "CANCELLED"}));
 }
@@ -350,13 +381,14 @@ TEST_F(InputLayerTest, ControllerCaptureTakesAnAxisHalfAndIgnoresKeys) {
 
     set_axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     step();
-    apply_controls_request({kActionCameraLeft, kDeviceController, false});
+    apply_controls_request({kActionMoveRight, kDeviceController, false});
     step();
-    set_axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);  // the other half is free
+    set_axis(SDL_CONTROLLER_AXIS_LEFTX, 30000);  // its own input: kept as its only controller binding
     step();
     EXPECT_EQ(result(), (ControlsResult{true, false, "SAVED"}));
-    std::vector<InputBinding> camera_left = {{kInputAxis, SDL_CONTROLLER_AXIS_LEFTX, 1}};
-    EXPECT_EQ(device_bindings(copy_controls(), kActionCameraLeft, kDeviceController), camera_left);
+    std::vector<InputBinding> move_right = {{kInputAxis, SDL_CONTROLLER_AXIS_LEFTX, 1}};
+    EXPECT_EQ(device_bindings(copy_controls(), kActionMoveRight, kDeviceController), move_right);
+    EXPECT_EQ(device_bindings(copy_controls(), kActionMoveRight, kDeviceKeyboard).size(), 1u);
 }
 
 TEST_F(InputLayerTest, RestoringControllerDefaultsKeepsKeyboardRemaps) {
