@@ -6,10 +6,11 @@
 #include <filesystem>
 
 #include "input/controls.h"
+#include "persistence/json_file.h"
 
 namespace qv {
 
-inline constexpr size_t kControlsFileLimit = 65536;  // the cap of every JSON user file
+inline constexpr size_t kControlsFileLimit = kJsonFileLimit;  // 64 KiB, as every JSON user file
 
 // The controls of "controls.json", else of its backup, else the defaults when
 // neither file exists; throws std::runtime_error("Controls and backup are
