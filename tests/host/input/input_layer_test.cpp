@@ -13,6 +13,7 @@
 #include "input/controls_file.h"
 #include "input/input_menu_hooks.h"
 #include "input/input_system.h"
+#include "persistence/atomic_write.h"
 #include "support/exact_line.h"
 #include "support/temp_dir.h"
 
@@ -455,6 +456,24 @@ TEST_F(InputLayerTest, FamilySettingChangesTheLabels) {
     event.cbutton.which += 100;
     handle_input_event(event);
     EXPECT_EQ(copy_controls().active_device, kDeviceKeyboard);
+}
+
+TEST_F(InputLayerTest, AddsTheMappingsFileBesideTheExecutable) {
+    const char* guid_text = "03000000de1a0000ad0b000000000000";
+    SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString(guid_text);
+    ASSERT_EQ(SDL_GameControllerMappingForGUID(guid), nullptr);
+    char* base = SDL_GetBasePath();
+    ASSERT_NE(base, nullptr);
+    std::filesystem::path file = std::filesystem::path(base) / "gamecontrollerdb.txt";
+    SDL_free(base);
+    std::string line = std::string(guid_text) + ",Ostrivel Test Pad,a:b0,b:b1,platform:" + SDL_GetPlatform() + ",\n";
+    write_file_atomically(file, std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+    init_input("auto", data_.path());
+    std::filesystem::remove(file);
+    char* mapping = SDL_GameControllerMappingForGUID(guid);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Ostrivel Test Pad"), std::string::npos);
+    SDL_free(mapping);
 }
 
 TEST(InputLayerDeathTest, UnusableControlsEndTheProgram) {
