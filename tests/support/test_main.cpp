@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+// Leaks of system libraries that SDL's video start-up loads and never frees
+// (the D-Bus client), kept out of the leak check of every test program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv) {
     // Guest code runs on several host threads; death tests re-run the binary
     // rather than fork a process that holds other threads.
