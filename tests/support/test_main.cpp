@@ -2,6 +2,8 @@
 
 // Leaks of system libraries that SDL's video start-up loads and never frees
 // (the D-Bus client), kept out of the leak check of every test program.
+// libdbus keeps a buffer that only dbus_shutdown frees, and SDL (which opens
+// the bus for its video subsystem) never calls it.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
