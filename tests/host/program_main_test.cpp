@@ -105,6 +105,11 @@ TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
                            R"("texture":"three_point","family":"switch"})"));
 }
 
+TEST_F(ProgramMainTest, AnImportStopsAtTheImportStepThatIsNotBuiltYet) {
+    EXPECT_EXIT(run({"--import-data", (dir / "old").string()}), testing::ExitedWithCode(71),
+                test::fatal_line("not_built:import_data_directory", 0));
+}
+
 TEST_F(ProgramMainTest, AnEmptyDataDirectoryVariableMeansTheExecutableFolder) {
     setenv("QUARVAK_DATA_DIR", "", 1);
     EXPECT_EXIT(run({"--seconds", "0"}), testing::ExitedWithCode(71), exact_line(kDefaultSettingsLine));
