@@ -99,7 +99,8 @@ RenderBuffer::~RenderBuffer() {
 }
 
 void *RenderBuffer::map(RenderRange readRange) {
-    if (allocation_.mapped == nullptr) {
+    // Default-heap memory may happen to be host visible, but is never mapped.
+    if (allocation_.mapped == nullptr || desc_.heapType == RenderHeapType::DEFAULT) {
         return nullptr;
     }
     if (desc_.heapType == RenderHeapType::READBACK) {
