@@ -56,18 +56,18 @@ void RenderCommandQueue::executeCommandLists(RenderCommandList *const *commandLi
     VkFence fence = signalFence != nullptr ? signalFence->vk() : VK_NULL_HANDLE;
     std::lock_guard lock(*queueMutex_);
     if (vulkanSucceeded(vkQueueSubmit(queue_, 1, &submit, fence), "vkQueueSubmit") && signalFence != nullptr) {
-        signalFence->pending = true;
+        signalFence->pending.store(true);
     }
 }
 
 void RenderCommandQueue::waitForCommandFence(RenderCommandFence *fence) {
-    if (fence == nullptr || !fence->pending) {
+    if (fence == nullptr || !fence->pending.load()) {
         return;  // nothing was submitted with it: there is nothing to wait for
     }
     VkFence handle = fence->vk();
     vulkanSucceeded(vkWaitForFences(device_->vk(), 1, &handle, VK_TRUE, UINT64_MAX), "vkWaitForFences");
     vulkanSucceeded(vkResetFences(device_->vk(), 1, &handle), "vkResetFences");
-    fence->pending = false;
+    fence->pending.store(false);
 }
 
 }  // namespace rhi

@@ -5,6 +5,8 @@
 
 #include <volk.h>
 
+#include <atomic>
+
 namespace rhi {
 
 class RenderDevice;
@@ -20,7 +22,7 @@ public:
     VkFence vk() const { return fence_; }
 
     // Set by the queue when a submission signals the fence; cleared by a wait.
-    bool pending = false;
+    std::atomic<bool> pending{false};
 
 private:
     RenderDevice *device_;
