@@ -12,17 +12,12 @@ constexpr const char *kSoftwareDriverLibrary = "/usr/lib/x86_64-linux-gnu/libvul
 
 }  // namespace
 
-// The software driver keeps a few small objects of its shader compiler until
-// the process ends. The driver stays loaded (below) so that the leak checker
-// can name it, and its own allocations are not counted as ours.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libvulkan_lvp.so\n";
-}
-
 void VulkanDeviceTest::SetUp() {
     // Only the software driver: the hardware drivers would probe for devices
     // this machine does not have.
     setenv("VK_ICD_FILENAMES", kSoftwareDriver, 0);
+    // The driver stays loaded so that the leak checker can name it (its
+    // suppression is in the test main).
     static void *driver = dlopen(kSoftwareDriverLibrary, RTLD_NOW | RTLD_NODELETE);
     ASSERT_NE(driver, nullptr) << "Mesa's software Vulkan driver is not installed";
     rhi::RenderInterfaceOptions options;
