@@ -15,6 +15,7 @@
 // run off the end of guest memory end the program with "guest_bounds".
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "guest/guest_toolkit.h"
 
@@ -96,10 +97,13 @@ struct TableEntry {
     uint32_t value;  // literal, base, or a sub-table's guest address
 };
 
-TableEntry read_entry(const uint8_t* rdram, uint32_t table, uint32_t index) {
-    uint32_t address = table + 8 * index;
-    uint32_t head = qv::read_u32(rdram, address);
-    uint32_t tail = qv::read_u32(rdram, address + 4);
+inline TableEntry read_entry(const uint8_t* rdram, uint32_t table, uint32_t index) {
+    // Both words of the entry under one bounds check.
+    uint32_t offset = qv::guest_offset(table + 8 * index, 8);
+    uint32_t words[2];
+    std::memcpy(words, rdram + offset, sizeof words);
+    uint32_t head = words[0];
+    uint32_t tail = words[1];
     uint32_t op = head >> 24;
     return {op, (head >> 16) & 0xFF, op > kOpLiteral ? tail : tail >> 16};
 }
@@ -120,7 +124,7 @@ struct BitMasks {
 // Looks a code up: the first level with `width` bits, then sub-tables. False
 // for a code that leads nowhere (empty table, invalid entry, a link chain
 // longer than a code can be); the entry's own bits are consumed.
-bool decode_symbol(const uint8_t* rdram, BitReader& bits, const BitMasks& masks, uint32_t table, uint32_t width,
+inline bool decode_symbol(const uint8_t* rdram, BitReader& bits, const BitMasks& masks, uint32_t table, uint32_t width,
                    TableEntry& entry) {
     if (table == 0) return false;
     bits.need(width);
@@ -327,10 +331,14 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
             result = kCorruptStream;
             break;
         }
-        // One byte at a time, so an overlapping copy repeats its pattern.
+        // A copy that overlaps its own output goes one byte at a time, so it repeats a pattern.
         uint32_t from = output + out_pos - distance;
         uint32_t to = output + out_pos;
-        for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
+        if (distance >= length) {
+            qv::copy_guest_bytes(rdram, to, from, length);
+        } else {
+            for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
+        }
         out_pos += length;
     }
     bits.store(rdram);
@@ -351,9 +359,9 @@ QV_GUEST_FUNCTION(0x80298A84, func_80298A84) {
         qv::write_u8(rdram, output + out_pos++, static_cast<uint8_t>(bits.buffer));
         bits.drop(8);
     }
-    for (; length > 0; --length) {
-        qv::write_u8(rdram, output + out_pos++, qv::read_u8(rdram, bits.input + bits.position++));
-    }
+    qv::copy_guest_bytes(rdram, output + out_pos, bits.input + bits.position, length);
+    out_pos += length;
+    bits.position += length;
     bits.store(rdram);
     gInflateOutPos.set(rdram, out_pos);
     qv::return_s32(ctx, 0);
