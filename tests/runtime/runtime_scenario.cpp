@@ -11,10 +11,24 @@
 #include "message_queues.h"
 
 namespace guestos::test {
+namespace {
+
+// In the child, failures go to stderr, which the parent shows.
+class FailuresOnStderr : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed()) {
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                         result.message());
+        }
+    }
+};
+
+}  // namespace
 
 void in_own_process(const std::function<void()>& body) {
     EXPECT_EXIT(
         {
+            ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresOnStderr);
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(30));
                 std::fputs("scenario timed out\n", stderr);
