@@ -181,6 +181,38 @@ TEST(GuestThreads, AnEntryThatReturnsWithNothingLeftToRunIsAnError) {
         "No threads left to run!");
 }
 
+TEST(GuestThreads, TheIdleLoopDeliversExternalMessagesAndHandsOverToWokenThreads) {
+    in_own_process([] {
+        become_boot_thread();
+        GuestScenario s;
+        uint8_t* ram = s.rdram();
+        uint32_t events = s.make_queue(1, 2);
+        uint32_t polled = s.make_queue(2, 1);
+        Semaphore idle;
+        s.create(1, 0, [&] {
+            start_thread(ram, GuestScenario::thread(2));  // A runs at once and blocks
+            s.log("idle");
+            idle.signal();
+            run_idle_loop(ram);
+        });
+        s.create(2, 10, [&] {
+            receive_message(ram, events, 0x80300000, kBlock);
+            s.log("A got " + std::to_string(qv::read_u32(ram, 0x80300000)));
+            // A polling loop: brief waits deliver what arrives without blocking in the guest.
+            post_external_message(polled, 0x22, false, kEventSi);
+            while (qv::read_u32(ram, polled + os_mesg_queue::kValidCount) == 0) wait_for_message_briefly(ram);
+            s.log("A polled");
+            s.finish();
+            GuestScenario::park();
+        });
+        start_thread(ram, GuestScenario::thread(1));
+        idle.wait();
+        post_external_message(events, 0x11, false, kEventVi);
+        s.wait_finished();
+        EXPECT_EQ(s.events(), (Log{"idle", "A got 17", "A polled"}));
+    });
+}
+
 TEST(GuestThreads, HostThreadsAreNamedAfterTheGuestThread) {
     in_own_process([] {
         become_boot_thread();

@@ -132,6 +132,17 @@ TEST(MessageQueues, AFullGuestQueueKeepsTimerSpSiAndDpMessagesAndDropsTheRest) {
         drain_external_messages(s.rdram());
         EXPECT_EQ(guest_messages(s, queue), (std::vector<uint32_t>{0x100}));
         EXPECT_EQ(take_external_messages().size(), 3u);
+
+        // A kept message that does not fit when waited for goes back to the external queue.
+        post_external_message(queue, 0x206, false, kEventDp);
+        wait_for_external_message(s.rdram());
+        std::vector<QueuedMessage> back = take_external_messages();
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].message, 0x206u);
+        post_external_message(queue, 0x204, false, kEventVi);
+        wait_for_external_message(s.rdram());
+        EXPECT_TRUE(take_external_messages().empty());
+        EXPECT_EQ(guest_messages(s, queue), (std::vector<uint32_t>{0x100}));
     });
 }
 
