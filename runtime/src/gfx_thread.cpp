@@ -27,6 +27,8 @@ void run_gfx_thread(NativeWindow window, Semaphore* started, uint8_t* rdram) {
     run_gfx_actions(*context, applied);
 }
 
+// Serving the actions (tasks, screen updates, configuration changes, dummy
+// workloads) is not written yet: the first action ends the process loudly.
 void run_gfx_actions(renderer::RendererContext&, renderer::GraphicsConfig&) {
     Runtime& state = runtime();
     while (!state.exit.load()) {

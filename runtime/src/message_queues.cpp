@@ -72,7 +72,9 @@ int32_t receive_message(uint8_t* rdram, uint32_t queue, uint32_t message_pointer
     }
     uint32_t first = read_u32(rdram, queue + kFirst);
     uint32_t capacity = read_u32(rdram, queue + kMsgCount);
-    if (message_pointer != 0) write_u32(rdram, message_pointer, read_u32(rdram, read_u32(rdram, queue + kMsg) + 4 * first));
+    if (message_pointer != 0) {
+        write_u32(rdram, message_pointer, read_u32(rdram, read_u32(rdram, queue + kMsg) + 4 * first));
+    }
     write_u32(rdram, queue + kValidCount, read_u32(rdram, queue + kValidCount) - 1);
     write_u32(rdram, queue + kFirst, (first + 1) % capacity);
     if (!thread_queue_empty(rdram, queue + kWaitingSenders)) {

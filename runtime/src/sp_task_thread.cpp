@@ -6,6 +6,8 @@
 
 namespace guestos {
 
+// Running a task through the RSP callback is not written yet: the first task
+// ends the process loudly.
 void task_thread_func(Semaphore* started, uint8_t*) {
     describe_host_thread("SP Task Thread");
     request_priority_class(1);
