@@ -45,6 +45,9 @@ target_link_libraries(qv_core PUBLIC qv_translated)
 target_link_libraries(qv_translated PUBLIC qv_core qv_host guestos)
 target_link_libraries(qv_host PUBLIC qv_core guestos qv_translated)
 target_link_libraries(guestos PUBLIC qv_core qv_host)
+# Reaching the registry from the runtime takes a third pass over the cycle
+# (runtime -> game thread -> registry -> bridges).
+set_property(TARGET qv_core qv_host guestos qv_translated PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
 
 # The renderer, once it has sources.
 file(GLOB_RECURSE KILN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/renderer/*.cpp)

@@ -1,13 +1,135 @@
 #include "program_main.h"
 
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "command_line_options.h"
+#include "events/event_text.h"
 #include "events/fatal_event.h"
+#include "persistence/settings_file.h"
+#include "program_state.h"
 
 namespace qv {
+namespace {
 
-int program_main(int, char**) {
-    // Start-up is built step by step; until its first steps exist the program
-    // says so rather than pretending to run.
-    not_built("program_main");
+constexpr int kExitOptions = 64;
+
+// The entry's locals that live through start-up.
+struct StartupLocals {
+    StartupOptions options;
+    Settings stored;                // as read from settings.json
+    std::string family_copy = "auto";  // handed to input start-up
+};
+
+std::filesystem::path default_data_directory() {
+    const char* variable = std::getenv("QUARVAK_DATA_DIR");
+    if (variable != nullptr && variable[0] != '\0') {
+        return variable;
+    }
+    char* base = SDL_GetBasePath();
+    if (base == nullptr) {
+        throw std::runtime_error("Cannot locate executable directory");
+    }
+    std::filesystem::path directory = std::filesystem::path(base) / "data";
+    SDL_free(base);
+    return directory;
+}
+
+void print_line(FILE* stream, const std::string& line) {
+    std::fputs(line.c_str(), stream);
+    std::fflush(stream);
+}
+
+// Steps 3 to 9: data directory, settings, options, validation. Returns the
+// exit code when start-up must end here.
+std::optional<int> read_configuration(const std::vector<std::string>& args, StartupLocals& locals) {
+    ProgramState& state = program_state();
+    try {
+        locals.options.data_directory = default_data_directory();
+        apply_directory_options(args, locals.options);
+        if (!locals.options.import_source.empty()) {
+            not_built("import_data_directory");
+        }
+        locals.stored = load_settings(locals.options.data_directory / "settings.json");
+        state.effective = locals.stored;
+        if (std::optional<std::string> unknown = apply_options(args, state.effective, locals.options)) {
+            print_line(stderr, format_text("Unknown option: %s\n", plain_text(*unknown).c_str()));
+            return kExitOptions;
+        }
+        validate_options(locals.options, state.effective);
+        // Step 8 hands the settings to the PC settings menu (the effective ones
+        // with "--save-settings", else the stored ones) once that menu exists.
+    } catch (const std::exception& error) {
+        print_line(stderr, format_text("Options: %s\n", plain_text(error.what()).c_str()));
+        return kExitOptions;
+    }
+    state.data_directory = locals.options.data_directory;
+    state.capture_path = locals.options.capture_path;
+    return std::nullopt;
+}
+
+// Step 10.
+void publish_settings(StartupLocals& locals) {
+    ProgramState& state = program_state();
+    state.published_scale = state.effective.scale;
+    state.published_wide = state.effective.wide;
+    state.published_refresh = state.effective.refresh;
+    locals.family_copy = state.effective.family;
+    output_volume.store(state.effective.volume);
+    output_mute.store(state.effective.mute);
+}
+
+const char* boolean_text(bool value) {
+    return value ? "true" : "false";
+}
+
+// Step 11.
+void print_effective_settings() {
+    const ProgramState& state = program_state();
+    const Settings& effective = state.effective;
+    write_event_line(format_text(
+        "{\"event\":\"effective_settings\",\"scale\":%.2f,\"wide\":%s,\"fullscreen\":%s,\"refresh\":%d,"
+        "\"msaa\":%d,\"volume\":%d,\"mute\":%s,\"presentation\":\"%s\",\"texture\":\"%s\",\"family\":\"%s\"}\n",
+        state.published_scale, boolean_text(state.published_wide), boolean_text(effective.fullscreen),
+        state.published_refresh, effective.msaa, effective.volume, boolean_text(effective.mute),
+        json_escape(effective.presentation).c_str(), json_escape(effective.texture).c_str(),
+        json_escape(effective.family).c_str()));
+}
+
+}  // namespace
+
+int program_main(int argc, char** argv) {
+    // Step 1.
+    SDL_SetMainReady();
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    StartupLocals locals;
+
+    // Step 2: "--help" anywhere, before anything else is touched.
+    if (help_requested(args)) {
+        print_line(stdout, help_text());
+        return 0;
+    }
+
+    // Steps 3 to 9.
+    if (std::optional<int> exit_code = read_configuration(args, locals)) {
+        return *exit_code;
+    }
+    publish_settings(locals);  // step 10
+    print_effective_settings();  // step 11
+
+    // Step 12 onwards: the ROM (with "--save-settings" written once it is
+    // accepted), guest memory, the save images (qv::load_eeprom_image), SDL and
+    // the window, the runtime, the game thread and the main loop come here in
+    // order as they are built.
+    not_built("resolve_rom");
 }
 
 }  // namespace qv

@@ -12,7 +12,7 @@ packages=(
   libimgui-dev libvulkan-volk-dev spirv-headers libvulkan-dev
   vulkan-validationlayers glslang-tools mesa-vulkan-drivers
   xvfb xauth zenity
-  libssl-dev
+  clang libssl-dev
 )
 
 missing=()

@@ -75,7 +75,7 @@ struct GuestArgumentWriter {
 // Places the arguments as the standard convention does.
 template <class... Args>
 void set_guest_args(uint8_t* rdram, GuestCpuContext* ctx, Args... args) {
-    detail::GuestArgumentWriter writer{rdram, ctx};
+    [[maybe_unused]] detail::GuestArgumentWriter writer{rdram, ctx};  // unused for a call without arguments
     (writer.add(args), ...);
 }
 

@@ -29,6 +29,38 @@ void fill_guest(uint8_t* rdram, uint32_t address, uint8_t value, uint32_t count)
     for (uint32_t i = 0; i < count; ++i) rdram[(offset + i) ^ 3] = value;
 }
 
+void copy_guest_bytes(uint8_t* rdram, uint32_t destination, uint32_t source, uint32_t count) {
+    if (count == 0) return;
+    uint32_t to = guest_offset(destination, 1);
+    uint32_t from = guest_offset(source, 1);
+    if (count > kRdramSize - to) guest_bounds_fault(destination + (kRdramSize - to));
+    if (count > kRdramSize - from) guest_bounds_fault(source + (kRdramSize - from));
+    // Bytes up to a destination word boundary.
+    for (; count > 0 && (to & 3) != 0; --count) rdram[to++ ^ 3] = rdram[from++ ^ 3];
+    // Whole destination words: a word in host order is the guest word's value,
+    // so a source at another byte offset is two source words shifted together.
+    uint32_t words = count / 4;
+    uint32_t shift = 8 * (from & 3);
+    if (shift == 0) {
+        std::memcpy(rdram + to, rdram + from, 4 * static_cast<size_t>(words));
+    } else {
+        // The last word read still holds a byte of the source range.
+        const uint8_t* __restrict in = rdram + (from & ~3u);
+        uint8_t* __restrict out = rdram + to;
+        for (uint32_t i = 0; i < words; ++i) {
+            uint32_t low, high;
+            std::memcpy(&low, in + 4 * i, sizeof low);
+            std::memcpy(&high, in + 4 * i + 4, sizeof high);
+            uint32_t value = (low << shift) | (high >> (32 - shift));
+            std::memcpy(out + 4 * i, &value, sizeof value);
+        }
+    }
+    to += 4 * words;
+    from += 4 * words;
+    count -= 4 * words;
+    for (; count > 0; --count) rdram[to++ ^ 3] = rdram[from++ ^ 3];
+}
+
 std::string read_guest_string(const uint8_t* rdram, uint32_t address) {
     if (address < kGuestBase || address >= kConsoleRamEnd) return "<invalid-string>";
     std::string text;

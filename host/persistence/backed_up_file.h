@@ -17,6 +17,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/atomic_write.h"
@@ -81,8 +82,10 @@ Value load_backed_up_file(const FileFormat<Value>& format, const std::filesystem
     throw std::runtime_error(format.invalid_message);
 }
 
-template <typename Value>
-void save_backed_up_file(const FileFormat<Value>& format, const std::filesystem::path& path, const Value& value) {
+// Saves what make_new builds from what a load returns now (for files whose
+// new contents carry over parts of the old ones).
+template <typename Value, typename MakeNew>
+void update_backed_up_file(const FileFormat<Value>& format, const std::filesystem::path& path, MakeNew make_new) {
     // A damaged pair stops the save, so it is never overwritten.
     Value previous = load_backed_up_file(format, path);
     create_parent_directories(path);
@@ -94,11 +97,16 @@ void save_backed_up_file(const FileFormat<Value>& format, const std::filesystem:
     if (keep_previous) {
         previous_bytes = format.serialize(previous);
     }
-    std::vector<uint8_t> new_bytes = format.serialize(value);
+    std::vector<uint8_t> new_bytes = format.serialize(make_new(std::as_const(previous)));
     if (keep_previous) {
         write_file_atomically(backup, previous_bytes);
     }
     write_file_atomically(path, new_bytes);
+}
+
+template <typename Value>
+void save_backed_up_file(const FileFormat<Value>& format, const std::filesystem::path& path, const Value& value) {
+    update_backed_up_file(format, path, [&value](const Value&) -> const Value& { return value; });
 }
 
 }  // namespace qv

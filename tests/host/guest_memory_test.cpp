@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/exact_line.h"
 #include "support/guest_fixture.h"
 
@@ -91,6 +94,31 @@ TEST_F(GuestMemoryDeathTest, AccessesOutsideTheBlockAreFatal) {
     std::vector<uint8_t> bytes(8);
     EXPECT_EXIT(copy_to_guest(rdram(), 0x808FFFFC, bytes), testing::ExitedWithCode(71),
                 test::fatal_line("guest_bounds", 0x80900000));
+}
+
+TEST_F(GuestMemoryTest, GuestToGuestCopiesKeepTheByteOrderAtEveryAlignment) {
+    std::vector<uint8_t> source(64);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(0xA0 + i);
+    seed_bytes(0x80100000, source);
+    for (uint32_t from = 0; from < 4; ++from) {
+        for (uint32_t to = 0; to < 4; ++to) {
+            for (uint32_t count : {0u, 1u, 3u, 4u, 7u, 13u, 40u}) {
+                SCOPED_TRACE(testing::Message() << from << " " << to << " " << count);
+                fill_guest(rdram(), 0x80200000, 0xEE, 64);
+                copy_guest_bytes(rdram(), 0x80200000 + to, 0x80100000 + from, count);
+                std::vector<uint8_t> expected(64, 0xEE);
+                std::copy_n(source.begin() + from, count, expected.begin() + to);
+                EXPECT_EQ(guest_bytes(0x80200000, 64), expected);
+            }
+        }
+    }
+}
+
+TEST_F(GuestMemoryDeathTest, GuestToGuestCopiesPastTheBlockAreFatal) {
+    EXPECT_EXIT(copy_guest_bytes(rdram(), kRdramEnd - 4, 0x80100000, 5), testing::ExitedWithCode(71),
+                test::fatal_line("guest_bounds", kRdramEnd));
+    EXPECT_EXIT(copy_guest_bytes(rdram(), 0x80100000, kRdramEnd - 2, 3), testing::ExitedWithCode(71),
+                test::fatal_line("guest_bounds", kRdramEnd));
 }
 
 }  // namespace

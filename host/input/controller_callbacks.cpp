@@ -1,0 +1,25 @@
+// The runtime's controller callbacks. The game thread only reads the pad the
+// main thread's last input step left; nothing is computed here.
+#include "events/event_counters.h"
+#include "input/input_menu_hooks.h"
+#include "input/input_state.h"
+#include "input/input_system.h"
+
+namespace qv {
+
+void poll_controller_input() { input_poll_count.fetch_add(1, std::memory_order_relaxed); }
+
+bool get_controller_input(int channel, uint16_t* buttons, float* stick_x, float* stick_y) {
+    if (channel != 0) return false;
+    PadState pad;
+    {
+        std::lock_guard lock(input_mutex());
+        if (!any_menu_showing()) pad = input_state().pad;
+    }
+    *buttons = pad.buttons;
+    *stick_x = pad.stick_x;
+    *stick_y = pad.stick_y;
+    return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "rsp/rsp_dmem.h"
+
+namespace qv {
+
+alignas(16) uint8_t rsp_dmem[kRspDmemSize];
+
+}  // namespace qv

@@ -1,0 +1,80 @@
+#include "rsp/rsp_task_runner.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "events/event_counters.h"
+#include "events/event_text.h"
+#include "guest/guest_memory.h"
+#include "rsp/audio_microcode.h"
+#include "rsp/rsp_dmem.h"
+#include "rsp/rsp_reciprocal_tables.h"
+#include "rsp/sp_task_status.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t kTaskType = 0x00;
+constexpr uint32_t kTaskUcode = 0x10;
+constexpr uint32_t kTaskUcodeData = 0x18;
+constexpr uint32_t kTaskRecordBytes = 64;
+constexpr uint64_t kTracedTasks = 3;
+
+std::atomic<RspMicrocodeLookup> microcode_lookup{nullptr};
+
+}  // namespace
+
+uint32_t rsp_task_word(const uint8_t* task, uint32_t offset) {
+    uint32_t word;
+    std::memcpy(&word, task + offset, sizeof word);
+    return word;
+}
+
+void set_rsp_microcode_lookup(RspMicrocodeLookup lookup) { microcode_lookup.store(lookup); }
+
+RspMicrocode lookup_rsp_microcode(const uint8_t* task) {
+    return rsp_task_word(task, kTaskType) == kRspTaskTypeAudio ? quarvak_audio_rsp : nullptr;
+}
+
+bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task) {
+    const uint32_t type = rsp_task_word(task, kTaskType);
+    const RspMicrocodeLookup lookup = microcode_lookup.load();
+    const RspMicrocode microcode = lookup != nullptr ? lookup(task) : nullptr;
+    if (microcode == nullptr) {
+        write_event_line(format_text("No registered RSP ucode for %u (returned `nullptr`)\n", type), true);
+        return false;
+    }
+
+    // Both layouts keep 32-bit words whole, so word-aligned copies need no byte swapping.
+    std::memcpy(rsp_dmem + kRspTaskRecordDmem, task, kTaskRecordBytes);
+    const uint32_t base = rsp_task_word(task, kTaskUcodeData) & 0xFFFFF8;
+    if (base > kRdramSize - kRspUcodeDataBytes) guest_bounds_fault(kGuestBase + base);
+    std::memcpy(rsp_dmem, rdram + base, kRspUcodeDataBytes);
+
+    const uint32_t exit = microcode(rdram, rsp_task_word(task, kTaskUcode));
+    if (exit == kRspExitFinished) return true;
+    write_event_line(
+        format_text("RSP ucode %u exited unexpectedly. exit_reason: %i\n", type, static_cast<int32_t>(exit)), true);
+    return false;
+}
+
+void rsp_callbacks_init() {
+    build_rsp_reciprocal_tables();
+    set_rsp_microcode_lookup(lookup_rsp_microcode);
+}
+
+bool rsp_callbacks_run_task(uint8_t* rdram, const uint8_t* task) {
+    const uint64_t count = audio_task_count.fetch_add(1) + 1;
+    if (count <= kTracedTasks) {
+        write_event_line(format_text("audio rsp ucode=%08X type=%u\n", rsp_task_word(task, kTaskUcode),
+                                     rsp_task_word(task, kTaskType)),
+                         true);
+    }
+    const bool result = run_rsp_microcode(rdram, task);
+    complete_sp_task();
+    return result;
+}
+
+RspCallbackSet rsp_callbacks() { return {rsp_callbacks_init, rsp_callbacks_run_task}; }
+
+}  // namespace qv

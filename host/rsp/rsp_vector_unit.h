@@ -1,0 +1,529 @@
+// The RSP vector unit as the translated audio microcode uses it: eight 16-bit lanes per
+// register, a 48-bit accumulator per lane in three 16-bit slices, and the VCO, VCC and VCE
+// flags. Every operation works on all eight lanes at once with SSE2 and never branches per
+// lane.
+//
+// Numbering follows the RSP: element 0 is the most significant 16 bits of a register and
+// byte b is RSP byte b. On the host a register is stored byte-reversed, so RSP byte b sits
+// at host byte 15 - b and element i in 16-bit lane 7 - i. Flags are full-lane masks.
+#pragma once
+
+#include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+
+#include <cstdint>
+
+#include "rsp/rsp_dmem.h"
+
+namespace qv {
+
+struct alignas(16) RspVectorUnit {
+    __m128i vr[32];
+    __m128i acc_hi;   // accumulator bits 32..47
+    __m128i acc_mid;  // bits 16..31
+    __m128i acc_lo;   // bits 0..15
+    __m128i vco_hi;   // not-equal flags
+    __m128i vco_lo;   // carry flags
+    __m128i vcc_hi;   // greater-or-equal results
+    __m128i vcc_lo;   // less-or-equal / compare results
+    __m128i vce;
+    // The divide unit; no instruction of the audio microcode touches it.
+    int16_t div_in;
+    int16_t div_out;
+    bool div_dp;
+};
+
+namespace rsp {
+
+// ---- Element selection -----------------------------------------------------------------
+
+// vt after element selector e (0..15), for selectors known at compile time.
+template <int E>
+inline __m128i select(__m128i v) {
+    static_assert(E >= 0 && E <= 15);
+    if constexpr (E <= 1) {
+        return v;
+    } else if constexpr (E == 2) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    } else if constexpr (E == 3) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+    } else if constexpr (E <= 7) {
+        // Elements E-4 and E: host lane 7-(E-4) of the high half, 7-E of the low half.
+        constexpr int k = 7 - E;
+        constexpr int imm = k * 0x55;
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, imm), imm);
+    } else {
+        constexpr int lane = 15 - E;  // host lane of element E - 8
+        if constexpr (lane >= 4) {
+            const __m128i h = _mm_shufflehi_epi16(v, (lane - 4) * 0x55);
+            return _mm_unpackhi_epi64(h, h);
+        } else {
+            const __m128i l = _mm_shufflelo_epi16(v, lane * 0x55);
+            return _mm_unpacklo_epi64(l, l);
+        }
+    }
+}
+
+// The sixteen byte-shuffle patterns of the selectors (host byte order), built once.
+const uint8_t (&element_shuffles())[16][16];
+
+// vt after a selector known only at run time.
+inline __m128i select(__m128i v, unsigned e) {
+    const uint8_t* pattern = element_shuffles()[e & 15];
+#if defined(__SSSE3__)
+    return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(pattern)));
+#else
+    alignas(16) uint8_t in[16];
+    alignas(16) uint8_t out[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(in), v);
+    for (int i = 0; i < 16; ++i) out[i] = in[pattern[i]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+#endif
+}
+
+// ---- Lane helpers ----------------------------------------------------------------------
+
+namespace lanes {
+
+inline __m128i ones() { return _mm_set1_epi16(-1); }
+inline __m128i bias() { return _mm_set1_epi16(static_cast<int16_t>(0x8000)); }
+// Unsigned a < b per lane, as a mask.
+inline __m128i ult(__m128i a, __m128i b) {
+    return _mm_cmplt_epi16(_mm_xor_si128(a, bias()), _mm_xor_si128(b, bias()));
+}
+inline __m128i pick(__m128i mask, __m128i if_set, __m128i if_clear) {
+    return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
+}
+// The high half of the 32-bit (s x t) with s signed and t unsigned.
+inline __m128i mulhi_su(__m128i s, __m128i t) {
+    return _mm_add_epi16(_mm_mulhi_epi16(s, t), _mm_and_si128(s, _mm_srai_epi16(t, 15)));
+}
+// sat16 of the 32-bit values hi:lo of each lane.
+inline __m128i clamp32(__m128i lo, __m128i hi) {
+    return _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+}
+// Sign-extended halves of eight 16-bit lanes, as two vectors of four 32-bit lanes.
+inline __m128i widen_lo(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i widen_hi(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+
+}  // namespace lanes
+
+// acc = the 48-bit value hi:mid:lo of each lane.
+inline void set_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) {
+    vu.acc_hi = hi;
+    vu.acc_mid = mid;
+    vu.acc_lo = lo;
+}
+
+// acc += hi:mid:lo, with the carries between the slices propagated.
+inline void add_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) {
+    const __m128i sum_lo = _mm_add_epi16(vu.acc_lo, lo);
+    const __m128i carry_lo = lanes::ult(sum_lo, lo);  // mask: carry into mid
+    const __m128i mid_raw = _mm_add_epi16(vu.acc_mid, mid);
+    const __m128i carry_mid = lanes::ult(mid_raw, mid);
+    const __m128i carry_through =
+        _mm_and_si128(carry_lo, _mm_cmpeq_epi16(mid_raw, lanes::ones()));  // mid + 1 wraps
+    vu.acc_lo = sum_lo;
+    vu.acc_mid = _mm_sub_epi16(mid_raw, carry_lo);
+    vu.acc_hi = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(vu.acc_hi, hi), carry_mid), carry_through);
+}
+
+// sat16(acc >> 16).
+inline __m128i acc_clamped(const RspVectorUnit& vu) { return lanes::clamp32(vu.acc_mid, vu.acc_hi); }
+
+// ---- Multiplies ------------------------------------------------------------------------
+
+// 2 x (s x t) as hi:mid:lo, s and t signed.
+struct Wide {
+    __m128i hi, mid, lo;
+};
+inline Wide doubled_product(__m128i s, __m128i t) {
+    const __m128i lo = _mm_mullo_epi16(s, t);
+    const __m128i hi = _mm_mulhi_epi16(s, t);
+    return {_mm_srai_epi16(hi, 15), _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)),
+            _mm_slli_epi16(lo, 1)};
+}
+
+template <int E>
+inline void vmulf(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const Wide p = doubled_product(s, t);
+    // + 0x8000: a carry into mid when bit 15 of 2p is set, into hi when mid was all ones.
+    const __m128i carry_lo = _mm_srai_epi16(p.lo, 15);
+    const __m128i carry_mid = _mm_and_si128(carry_lo, _mm_cmpeq_epi16(p.mid, lanes::ones()));
+    set_acc(vu, _mm_sub_epi16(p.hi, carry_mid), _mm_sub_epi16(p.mid, carry_lo), _mm_xor_si128(p.lo, lanes::bias()));
+    vu.vr[vd] = acc_clamped(vu);
+}
+
+template <int E>
+inline void vmacf(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const Wide p = doubled_product(vu.vr[vs], select<E>(vu.vr[vt]));
+    add_acc(vu, p.hi, p.mid, p.lo);
+    vu.vr[vd] = acc_clamped(vu);
+}
+
+template <int E>
+inline void vmudh(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i lo = _mm_mullo_epi16(s, t);
+    const __m128i hi = _mm_mulhi_epi16(s, t);
+    set_acc(vu, hi, lo, _mm_setzero_si128());
+    vu.vr[vd] = lanes::clamp32(lo, hi);
+}
+
+template <int E>
+inline void vmadh(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    // (s x t) << 16: nothing in lo, so only the mid + hi carry matters.
+    const __m128i lo = _mm_mullo_epi16(s, t);
+    const __m128i hi = _mm_mulhi_epi16(s, t);
+    const __m128i mid = _mm_add_epi16(vu.acc_mid, lo);
+    const __m128i carry = lanes::ult(mid, lo);
+    vu.acc_mid = mid;
+    vu.acc_hi = _mm_sub_epi16(_mm_add_epi16(vu.acc_hi, hi), carry);
+    vu.vr[vd] = acc_clamped(vu);
+}
+
+template <int E>
+inline void vmudm(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i hi = lanes::mulhi_su(s, t);
+    set_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
+    vu.vr[vd] = hi;
+}
+
+template <int E>
+inline void vmadm(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i hi = lanes::mulhi_su(s, t);
+    add_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
+    vu.vr[vd] = acc_clamped(vu);
+}
+
+template <int E>
+inline void vmudn(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i hi = lanes::mulhi_su(t, s);
+    const __m128i lo = _mm_mullo_epi16(s, t);
+    set_acc(vu, _mm_srai_epi16(hi, 15), hi, lo);
+    vu.vr[vd] = lo;
+}
+
+template <int E>
+inline void vmadn(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i hi = lanes::mulhi_su(t, s);
+    add_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
+    // acc_lo while acc fits in 32 signed bits; beyond, 0 below and 0xFFFF above.
+    const __m128i in_range = _mm_cmpeq_epi16(vu.acc_hi, _mm_srai_epi16(vu.acc_mid, 15));
+    const __m128i clamped = _mm_xor_si128(_mm_srai_epi16(vu.acc_hi, 15), lanes::ones());
+    vu.vr[vd] = lanes::pick(in_range, vu.acc_lo, clamped);
+}
+
+template <int E>
+inline void vmudl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i lo = _mm_mulhi_epu16(vu.vr[vs], select<E>(vu.vr[vt]));
+    set_acc(vu, _mm_setzero_si128(), _mm_setzero_si128(), lo);
+    vu.vr[vd] = lo;
+}
+
+// ---- Adds and logic --------------------------------------------------------------------
+
+template <int E>
+inline void vadd(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i carry = vu.vco_lo;  // -1 where set: subtracting it adds 1
+    vu.acc_lo = _mm_sub_epi16(_mm_add_epi16(s, t), carry);
+    const __m128i c32lo = lanes::widen_lo(carry);
+    const __m128i c32hi = lanes::widen_hi(carry);
+    const __m128i sum_lo = _mm_sub_epi32(_mm_add_epi32(lanes::widen_lo(s), lanes::widen_lo(t)), c32lo);
+    const __m128i sum_hi = _mm_sub_epi32(_mm_add_epi32(lanes::widen_hi(s), lanes::widen_hi(t)), c32hi);
+    vu.vr[vd] = _mm_packs_epi32(sum_lo, sum_hi);
+    vu.vco_lo = _mm_setzero_si128();
+    vu.vco_hi = _mm_setzero_si128();
+}
+
+template <int E>
+inline void vsub(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i carry = vu.vco_lo;
+    vu.acc_lo = _mm_add_epi16(_mm_sub_epi16(s, t), carry);
+    const __m128i c32lo = lanes::widen_lo(carry);
+    const __m128i c32hi = lanes::widen_hi(carry);
+    const __m128i diff_lo = _mm_add_epi32(_mm_sub_epi32(lanes::widen_lo(s), lanes::widen_lo(t)), c32lo);
+    const __m128i diff_hi = _mm_add_epi32(_mm_sub_epi32(lanes::widen_hi(s), lanes::widen_hi(t)), c32hi);
+    vu.vr[vd] = _mm_packs_epi32(diff_lo, diff_hi);
+    vu.vco_lo = _mm_setzero_si128();
+    vu.vco_hi = _mm_setzero_si128();
+}
+
+template <int E>
+inline void vaddc(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i sum = _mm_add_epi16(s, select<E>(vu.vr[vt]));
+    vu.acc_lo = sum;
+    vu.vr[vd] = sum;
+    vu.vco_lo = lanes::ult(sum, s);
+    vu.vco_hi = _mm_setzero_si128();
+}
+
+template <int E>
+inline void vand(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    vu.acc_lo = _mm_and_si128(vu.vr[vs], select<E>(vu.vr[vt]));
+    vu.vr[vd] = vu.acc_lo;
+}
+
+template <int E>
+inline void vxor(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    vu.acc_lo = _mm_xor_si128(vu.vr[vs], select<E>(vu.vr[vt]));
+    vu.vr[vd] = vu.acc_lo;
+}
+
+// ---- Compares ----------------------------------------------------------------------------
+
+template <int E>
+inline void vge(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i both = _mm_and_si128(vu.vco_hi, vu.vco_lo);
+    const __m128i equal = _mm_andnot_si128(both, _mm_cmpeq_epi16(s, t));
+    const __m128i ge = _mm_or_si128(_mm_cmpgt_epi16(s, t), equal);
+    vu.vcc_lo = ge;
+    vu.vcc_hi = _mm_setzero_si128();
+    vu.vco_hi = _mm_setzero_si128();
+    vu.vco_lo = _mm_setzero_si128();
+    vu.acc_lo = lanes::pick(ge, s, t);
+    vu.vr[vd] = vu.acc_lo;
+}
+
+template <int E>
+inline void vcl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i neg = vu.vco_lo;
+    const __m128i ne = vu.vco_hi;
+    const __m128i nvt = _mm_sub_epi16(_mm_xor_si128(t, neg), neg);  // -t where the carry flag is set
+    const __m128i diff = _mm_sub_epi16(s, nvt);
+
+    const __m128i unsigned_ge = _mm_xor_si128(lanes::ult(s, t), lanes::ones());
+    const __m128i ge = lanes::pick(_mm_or_si128(neg, ne), vu.vcc_hi, unsigned_ge);
+
+    const __m128i ncarry = _mm_cmpeq_epi16(diff, _mm_adds_epu16(s, t));
+    const __m128i zero = _mm_cmpeq_epi16(diff, _mm_setzero_si128());
+    const __m128i leeq = lanes::pick(vu.vce, _mm_or_si128(ncarry, zero), _mm_and_si128(ncarry, zero));
+    const __m128i le = lanes::pick(_mm_andnot_si128(ne, neg), leeq, vu.vcc_lo);
+
+    vu.vcc_hi = ge;
+    vu.vcc_lo = le;
+    vu.acc_lo = lanes::pick(lanes::pick(neg, le, ge), nvt, s);
+    vu.vr[vd] = vu.acc_lo;
+    vu.vco_hi = _mm_setzero_si128();
+    vu.vco_lo = _mm_setzero_si128();
+    vu.vce = _mm_setzero_si128();
+}
+
+// VCH (vector clip high), the first half of a clip pair; VCL finishes it. Per lane, with
+// sign = vs and T of opposite signs (their sum or difference then fits in 16 bits):
+//   sign: le = vs + T <= 0, ge = T < 0, vce = (vs + T = -1), ne = not (vs + T in {0, -1}),
+//         vd = le ? -T : vs
+//   else: le = T < 0, ge = vs - T >= 0, vce = 0, ne = (vs != T), vd = ge ? T : vs
+// vco_lo = sign, vco_hi = ne, vcc_lo = le, vcc_hi = ge; acc_lo = vd.
+template <int E>
+inline void vch(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
+    const __m128i s = vu.vr[vs];
+    const __m128i t = select<E>(vu.vr[vt]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sign = _mm_srai_epi16(_mm_xor_si128(s, t), 15);
+    const __m128i t_negative = _mm_srai_epi16(t, 15);
+    const __m128i sum = _mm_add_epi16(s, t);
+    const __m128i diff = _mm_sub_epi16(s, t);
+
+    const __m128i sum_minus_one = _mm_cmpeq_epi16(sum, lanes::ones());
+    const __m128i le_sign = _mm_xor_si128(_mm_cmpgt_epi16(sum, zero), lanes::ones());
+    const __m128i eq_sign = _mm_or_si128(_mm_cmpeq_epi16(sum, zero), sum_minus_one);
+    const __m128i ge_same = _mm_cmpgt_epi16(diff, lanes::ones());
+    const __m128i eq_same = _mm_cmpeq_epi16(s, t);
+
+    const __m128i le = lanes::pick(sign, le_sign, t_negative);
+    const __m128i ge = lanes::pick(sign, t_negative, ge_same);
+    const __m128i ne = _mm_xor_si128(lanes::pick(sign, eq_sign, eq_same), lanes::ones());
+    const __m128i take = lanes::pick(sign, le, ge);
+    const __m128i replacement = lanes::pick(sign, _mm_sub_epi16(zero, t), t);
+
+    vu.vco_lo = sign;
+    vu.vco_hi = ne;
+    vu.vcc_lo = le;
+    vu.vcc_hi = ge;
+    vu.vce = _mm_and_si128(sign, sum_minus_one);
+    vu.acc_lo = lanes::pick(take, replacement, s);
+    vu.vr[vd] = vu.acc_lo;
+}
+
+// VSAR: element 8 reads acc_hi, 9 acc_mid, 10 acc_lo; others give 0.
+template <int E>
+inline void vsar(RspVectorUnit& vu, unsigned vd) {
+    if constexpr (E == 8) {
+        vu.vr[vd] = vu.acc_hi;
+    } else if constexpr (E == 9) {
+        vu.vr[vd] = vu.acc_mid;
+    } else if constexpr (E == 10) {
+        vu.vr[vd] = vu.acc_lo;
+    } else {
+        vu.vr[vd] = _mm_setzero_si128();
+    }
+}
+
+// ---- Register bytes and moves ------------------------------------------------------------
+
+// RSP byte b of a register.
+inline uint8_t& reg_byte(__m128i& reg, unsigned b) { return reinterpret_cast<uint8_t*>(&reg)[15 - (b & 15)]; }
+
+// MFC2: element E/2, sign-extended.
+template <int E>
+inline uint32_t mfc2(RspVectorUnit& vu, unsigned vs) {
+    static_assert(E >= 0 && E <= 14);
+    const int16_t value = static_cast<int16_t>((reg_byte(vu.vr[vs], E) << 8) | reg_byte(vu.vr[vs], E + 1));
+    return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
+
+// MTC2: bytes E and E+1 from the low 16 bits of a scalar register.
+template <int E>
+inline void mtc2(RspVectorUnit& vu, unsigned vd, uint32_t value) {
+    static_assert(E >= 0 && E <= 14);
+    reg_byte(vu.vr[vd], E) = static_cast<uint8_t>(value >> 8);
+    reg_byte(vu.vr[vd], E + 1) = static_cast<uint8_t>(value);
+}
+
+// ---- Vector loads and stores -------------------------------------------------------------
+
+inline uint32_t vector_address(uint32_t base, int32_t offset, uint32_t scale) {
+    return (base + static_cast<uint32_t>(offset) * scale) & (kRspDmemSize - 1);
+}
+
+inline uint32_t dmem_word(uint32_t aligned) {
+    uint32_t word;
+    __builtin_memcpy(&word, rsp_dmem + aligned, 4);
+    return word;
+}
+inline void set_dmem_word(uint32_t aligned, uint32_t word) { __builtin_memcpy(rsp_dmem + aligned, &word, 4); }
+inline uint32_t reg_word(const __m128i& reg, unsigned host_word) {
+    uint32_t word;
+    __builtin_memcpy(&word, reinterpret_cast<const uint8_t*>(&reg) + 4 * host_word, 4);
+    return word;
+}
+inline void set_reg_word(__m128i& reg, unsigned host_word, uint32_t word) {
+    __builtin_memcpy(reinterpret_cast<uint8_t*>(&reg) + 4 * host_word, &word, 4);
+}
+
+// LDV: register bytes E..E+7 from DMEM a..a+7.
+template <int E>
+inline void ldv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0 || E == 8);
+    const uint32_t a = vector_address(base, offset, 8);
+    if ((a & 7) == 0) {
+        // Both layouts keep 32-bit words whole: RSP bytes E..E+3 are host word 3 - E/4.
+        set_reg_word(vu.vr[vt], 3 - E / 4, dmem_word(a));
+        set_reg_word(vu.vr[vt], 2 - E / 4, dmem_word(a + 4));
+        return;
+    }
+    for (uint32_t k = 0; k < 8; ++k) reg_byte(vu.vr[vt], E + k) = dmem_byte(a + k);
+}
+
+// SDV: DMEM a..a+7 from register bytes E..E+7.
+template <int E>
+inline void sdv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0 || E == 8);
+    const uint32_t a = vector_address(base, offset, 8);
+    if ((a & 7) == 0) {
+        set_dmem_word(a, reg_word(vu.vr[vt], 3 - E / 4));
+        set_dmem_word(a + 4, reg_word(vu.vr[vt], 2 - E / 4));
+        return;
+    }
+    for (uint32_t k = 0; k < 8; ++k) dmem_byte(a + k) = reg_byte(vu.vr[vt], E + k);
+}
+
+// LQV: register bytes 0..n-1 from DMEM a..a+n-1, n = 16 - (a mod 16); the rest unchanged.
+template <int E>
+inline void lqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0);
+    const uint32_t a = vector_address(base, offset, 16);
+    if ((a & 15) == 0) {
+        const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(rsp_dmem + a));
+        vu.vr[vt] = _mm_shuffle_epi32(words, _MM_SHUFFLE(0, 1, 2, 3));
+        return;
+    }
+    const uint32_t n = 16 - (a & 15);
+    for (uint32_t k = 0; k < n; ++k) reg_byte(vu.vr[vt], k) = dmem_byte(a + k);
+}
+
+// SQV: DMEM a..a+n-1 from register bytes 0..n-1, n = 16 - (a mod 16).
+template <int E>
+inline void sqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0);
+    const uint32_t a = vector_address(base, offset, 16);
+    if ((a & 15) == 0) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(rsp_dmem + a), _mm_shuffle_epi32(vu.vr[vt], _MM_SHUFFLE(0, 1, 2, 3)));
+        return;
+    }
+    const uint32_t n = 16 - (a & 15);
+    for (uint32_t k = 0; k < n; ++k) dmem_byte(a + k) = reg_byte(vu.vr[vt], k);
+}
+
+// LRV: k = a mod 16; register bytes 16-k..15 from DMEM a-k..a-1; the rest unchanged.
+template <int E>
+inline void lrv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0);
+    const uint32_t a = vector_address(base, offset, 16);
+    const uint32_t k = a & 15;
+    for (uint32_t i = 0; i < k; ++i) reg_byte(vu.vr[vt], 16 - k + i) = dmem_byte(a - k + i);
+}
+
+// LSV: register bytes E, E+1 from DMEM a, a+1.
+template <int E>
+inline void lsv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E >= 0 && E <= 14);
+    const uint32_t a = vector_address(base, offset, 2);
+    reg_byte(vu.vr[vt], E) = dmem_byte(a);
+    reg_byte(vu.vr[vt], E + 1) = dmem_byte(a + 1);
+}
+
+// SSV: DMEM a, a+1 from register bytes E, E+1.
+template <int E>
+inline void ssv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E >= 0 && E <= 14);
+    const uint32_t a = vector_address(base, offset, 2);
+    dmem_byte(a) = reg_byte(vu.vr[vt], E);
+    dmem_byte(a + 1) = reg_byte(vu.vr[vt], E + 1);
+}
+
+// ---- State -------------------------------------------------------------------------------
+
+// Zeroes every register, the accumulator, the flags and the divide unit (the start of a task).
+void reset(RspVectorUnit& vu);
+
+// Element i (RSP numbering) of a register, and all eight at once (for tests and traces).
+inline uint16_t element(const __m128i& reg, unsigned i) {
+    uint16_t value;
+    __builtin_memcpy(&value, reinterpret_cast<const uint8_t*>(&reg) + 2 * (7 - (i & 7)), 2);
+    return value;
+}
+inline __m128i from_elements(const uint16_t (&elements)[8]) {
+    return _mm_setr_epi16(static_cast<int16_t>(elements[7]), static_cast<int16_t>(elements[6]),
+                          static_cast<int16_t>(elements[5]), static_cast<int16_t>(elements[4]),
+                          static_cast<int16_t>(elements[3]), static_cast<int16_t>(elements[2]),
+                          static_cast<int16_t>(elements[1]), static_cast<int16_t>(elements[0]));
+}
+
+}  // namespace rsp
+}  // namespace qv

@@ -1,0 +1,66 @@
+#pragma once
+
+// A GPU texture with its tracked layout, and views of it.
+
+#include <volk.h>
+
+#include <memory>
+#include <string>
+
+#include "renderer/rhi/memory_allocator.h"
+#include "renderer/rhi/render_types.h"
+
+namespace rhi {
+
+class RenderDevice;
+class RenderTextureView;
+
+class RenderTexture {
+public:
+    RenderTexture(RenderDevice *device, const RenderTextureDesc &desc);
+    ~RenderTexture();
+    RenderTexture(const RenderTexture &) = delete;
+    RenderTexture &operator=(const RenderTexture &) = delete;
+
+    bool valid() const { return image_ != VK_NULL_HANDLE; }
+    const RenderTextureDesc &desc() const { return desc_; }
+
+    std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc &desc);
+    void setName(const std::string &name);
+
+    // The layout every subresource is in once the recorded barriers have run;
+    // command lists update it as they record texture barriers.
+    RenderTextureLayout layout() const { return layout_; }
+    void setLayout(RenderTextureLayout layout) { layout_ = layout; }
+
+    VkImage vk() const { return image_; }
+    VkImageAspectFlags aspect() const;
+    RenderDevice *device() const { return device_; }
+
+private:
+    RenderDevice *device_;
+    RenderTextureDesc desc_;
+    VkImage image_ = VK_NULL_HANDLE;
+    MemoryAllocator::Allocation allocation_;
+    RenderTextureLayout layout_ = RenderTextureLayout::UNKNOWN;
+};
+
+class RenderTextureView {
+public:
+    RenderTextureView(RenderTexture *texture, const RenderTextureViewDesc &desc);
+    ~RenderTextureView();
+    RenderTextureView(const RenderTextureView &) = delete;
+    RenderTextureView &operator=(const RenderTextureView &) = delete;
+
+    bool valid() const { return view_ != VK_NULL_HANDLE; }
+    RenderTexture *texture() const { return texture_; }
+    const RenderTextureViewDesc &desc() const { return desc_; }
+    VkImageView vk() const { return view_; }
+
+private:
+    RenderTexture *texture_;
+    RenderTextureViewDesc desc_;
+    VkImageView view_ = VK_NULL_HANDLE;
+};
+
+}  // namespace rhi

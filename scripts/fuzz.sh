@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the user-file parsers with clang and runs
+# each for a bounded time (seconds per target: first argument, default 60).
+# Crashes, hangs and their inputs end up under build/fuzz/findings/<target>.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build="$top/build/fuzz"
+bash "$top/scripts/setup.sh"
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DOSTRIVEL_FUZZ=ON -DOSTRIVEL_TESTS=OFF -DOSTRIVEL_BENCH=OFF >/dev/null
+targets=(fuzz_settings fuzz_eeprom fuzz_controller_pak)
+cmake --build "$build" --target "${targets[@]}" -j "${FUZZ_JOBS:-3}"
+
+# Seed inputs: a valid file of each kind.
+seeds="$build/seeds"
+mkdir -p "$seeds"/{fuzz_settings,fuzz_eeprom,fuzz_controller_pak}
+printf '{\n  "schema": 1,\n  "scale": 3.0,\n  "wide": true,\n  "volume": 80,\n  "family": "xbox",\n  "other": [1, "x"]\n}\n' \
+    >"$seeds/fuzz_settings/settings.json"
+python3 - "$seeds" <<'PY'
+import struct, sys, zlib
+seeds = sys.argv[1]
+image = bytes(range(256)) * 2
+open(f"{seeds}/fuzz_eeprom/raw.bin", "wb").write(image)
+open(f"{seeds}/fuzz_eeprom/record.bin", "wb").write(
+    b"QVEP" + struct.pack("<II", 1, zlib.crc32(image)) + image)
+body = bytes([1]) + struct.pack("<HI", 0x3456, 0x4E515645) + b"NAME".ljust(16, b"\0") + b"A\0\0\0" \
+    + bytes([1]) + struct.pack("<I", 256) + bytes(range(256)) + bytes(15)
+open(f"{seeds}/fuzz_controller_pak/pak.bin", "wb").write(
+    b"QVPK" + struct.pack("<III", 1, len(body), zlib.crc32(body)) + body)
+PY
+
+status=0
+for target in "${targets[@]}"; do
+  corpus="$build/corpus/$target"
+  findings="$build/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  echo "fuzz: $target for ${seconds}s" >&2
+  if ! "$build/$target" "$corpus" "$seeds/$target" -max_total_time="$seconds" -timeout=10 \
+       -artifact_prefix="$findings/" -print_final_stats=1; then
+    echo "fuzz: $target found a failure; inputs in $findings" >&2
+    status=1
+  fi
+done
+exit $status

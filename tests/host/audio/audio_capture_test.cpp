@@ -1,0 +1,115 @@
+#include "audio/audio_capture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "host/audio/fake_audio_backend.h"
+
+namespace qv {
+namespace {
+
+std::string temp_path(const std::string& name) {
+    return testing::TempDir() + "qv-capture-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// Checks the header of a complete file holding `data_bytes` of samples at `rate`.
+void expect_wav(const std::vector<uint8_t>& bytes, uint32_t rate, uint32_t data_bytes) {
+    ASSERT_EQ(bytes.size(), 44u + data_bytes);
+    const std::string text(bytes.begin(), bytes.begin() + 44);
+    EXPECT_EQ(text.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(bytes, 4), data_bytes + 36);
+    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(bytes, 16), 16u);
+    EXPECT_EQ(le32(bytes, 20), 0x00020001u);  // PCM, 2 channels
+    EXPECT_EQ(le32(bytes, 24), rate);
+    EXPECT_EQ(le32(bytes, 28), rate * 4);
+    EXPECT_EQ(le32(bytes, 32), 0x00100004u);  // 4 bytes per frame, 16 bits
+    EXPECT_EQ(text.substr(36, 4), "data");
+    EXPECT_EQ(le32(bytes, 40), data_bytes);
+}
+
+TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
+    const std::string path = temp_path("run.wav");
+    std::filesystem::remove(path);
+    testing::internal::CaptureStderr();
+    test::FakeAudioBackend backend;
+    AudioOutput out(backend, test::fake_clock);
+    audio_volume = 100;
+    audio_mute = false;
+    out.set_capture_path(path);
+    out.set_frequency(22050);
+    EXPECT_FALSE(std::filesystem::exists(path));  // no buffer, no file
+
+    const int16_t first[] = {0x0102, -2};
+    out.queue_samples(first, 2);
+    std::vector<uint8_t> bytes = file_bytes(path);
+    expect_wav(bytes, 22050, 4);
+    // Left (the second host sample) first, each sample low byte first.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), (std::vector<uint8_t>{0xFE, 0xFF, 0x02, 0x01}));
+
+    out.set_frequency(48000);  // the header keeps the rate it was created with
+    audio_mute = true;
+    const int16_t second[] = {100, 200, 300, 400};
+    out.queue_samples(second, 4);
+    bytes = file_bytes(path);
+    expect_wav(bytes, 22050, 12);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 48, bytes.end()), std::vector<uint8_t>(8, 0));  // muted: silence
+
+    out.shutdown();
+    EXPECT_TRUE(out.capture_path.empty());
+    out.queue_samples(second, 4);  // after shutdown nothing reopens the file
+    expect_wav(file_bytes(path), 22050, 12);
+    testing::internal::GetCapturedStderr();
+    audio_mute = false;
+    std::filesystem::remove(path);
+}
+
+TEST(AudioCaptureTest, Errors) {
+    std::unique_ptr<AudioCapture> storage;
+    try {
+        open_audio_capture(storage, temp_path("missing-folder/x.wav"), 22050);
+        ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Cannot open audio capture");
+    }
+    EXPECT_EQ(storage, nullptr);
+
+    const std::string path = temp_path("limit.wav");
+    AudioCapture& capture = open_audio_capture(storage, path, 8000);
+    capture.data_bytes = 0xFFFFFFDB - 4;  // room for exactly one more frame
+    const int16_t frame[] = {1, 2};
+    const int16_t frames[] = {1, 2, 3, 4};
+    try {
+        append_audio_capture(capture, frames, 4);
+        ADD_FAILURE() << "appended past the RIFF limit";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "WAV capture exceeds RIFF size limit");
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 44u);  // nothing of the refused buffer was written
+    append_audio_capture(capture, frame, 2);
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    EXPECT_EQ(le32(bytes, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32(bytes, 40), 0xFFFFFFDBu);
+    storage.reset();
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace qv

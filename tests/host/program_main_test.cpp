@@ -1,0 +1,119 @@
+#include "program_main.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line_options.h"
+#include "support/exact_line.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using test::exact_line;
+using test::write_test_file;
+
+class ProgramMainTest : public ::testing::Test {
+protected:
+    ProgramMainTest() { setenv("QUARVAK_DATA_DIR", dir.path().c_str(), 1); }
+    ~ProgramMainTest() override { unsetenv("QUARVAK_DATA_DIR"); }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "ostrivel");
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        return program_main(static_cast<int>(args.size()), argv.data());
+    }
+
+    // What the run printed on stderr and its exit code.
+    std::pair<int, std::string> run_capturing_stderr(std::vector<std::string> args) {
+        testing::internal::CaptureStderr();
+        int code = run(std::move(args));
+        return {code, testing::internal::GetCapturedStderr()};
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(ProgramMainTest, HelpAnywhereIsPrintedBeforeAnythingIsTouched) {
+    write_test_file(dir / "settings.json", std::string("not json"));
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"--bogus", "--help"},
+                                          {"--rom", "--help"}, {"--data-dir", "--help"}}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run(args), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), help_text());
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(ProgramMainTest, OptionErrorsAndUnknownOptionsExitWith64) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Row rows[] = {
+        {{"--volume", "150"}, "Options: Volume must be between 0 and 100"},
+        {{"--volume", "50x"}, "Options: Invalid integer option"},
+        {{"--scale", "1e999"}, "Options: stod argument out of range"},
+        {{"--seconds", "-1"}, "Options: Seconds must be finite and nonnegative"},
+        {{"--wide", "--data-dir"}, "Options: --data-dir requires a path"},
+        {{"--scale"}, "Unknown option: --scale"},
+        {{"--mute", "--capture-audio"}, "Unknown option: --capture-audio"},
+        {{"--family", "nes"}, "Options: Unknown controller family"},
+        {{"bad\x1b[31m"}, "Unknown option: bad?[31m"},
+    };
+    for (const Row& row : rows) {
+        auto [code, output] = run_capturing_stderr(row.args);
+        EXPECT_EQ(code, 64) << row.line;
+        EXPECT_EQ(output, std::string(row.line) + "\n");
+    }
+}
+
+TEST_F(ProgramMainTest, AnUnusableSettingsFileIsAnOptionsError) {
+    write_test_file(dir / "settings.json", std::string(R"({"schema": 2})"));
+    auto [code, output] = run_capturing_stderr({});
+    EXPECT_EQ(code, 64);
+    EXPECT_EQ(output, "Options: Settings and backup are invalid; restore a valid settings.json\n");
+}
+
+const char* const kDefaultSettingsLine =
+    R"({"event":"effective_settings","scale":3.00,"wide":true,"fullscreen":false,"refresh":120,"msaa":0,)"
+    R"("volume":100,"mute":false,"presentation":"linear","texture":"three_point","family":"auto"})";
+
+TEST_F(ProgramMainTest, ARunPrintsTheEffectiveSettingsThenStopsAtTheRomStep) {
+    EXPECT_EXIT(run({}), testing::ExitedWithCode(71),
+                exact_line(kDefaultSettingsLine) + ".*" + test::fatal_line("not_built:resolve_rom", 0));
+}
+
+TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
+    std::filesystem::create_directories(dir / "first");
+    std::filesystem::create_directories(dir / "second");
+    write_test_file(dir / "first" / "settings.json", std::string(R"({"volume": 10})"));
+    write_test_file(dir / "second" / "settings.json",
+                    std::string(R"({"volume": 20, "msaa": 2, "scale": 2, "family": "switch"})"));
+    EXPECT_EXIT(run({"--data-dir", (dir / "first").string(), "--scale", "4.5", "--data-dir",
+                     (dir / "second").string(), "--wide", "--original-aspect", "--mute", "--fullscreen"}),
+                testing::ExitedWithCode(71),
+                exact_line(R"({"event":"effective_settings","scale":4.50,"wide":false,"fullscreen":true,)"
+                           R"("refresh":120,"msaa":2,"volume":20,"mute":true,"presentation":"linear",)"
+                           R"("texture":"three_point","family":"switch"})"));
+}
+
+TEST_F(ProgramMainTest, AnImportStopsAtTheImportStepThatIsNotBuiltYet) {
+    EXPECT_EXIT(run({"--import-data", (dir / "old").string()}), testing::ExitedWithCode(71),
+                test::fatal_line("not_built:import_data_directory", 0));
+}
+
+TEST_F(ProgramMainTest, AnEmptyDataDirectoryVariableMeansTheExecutableFolder) {
+    setenv("QUARVAK_DATA_DIR", "", 1);
+    EXPECT_EXIT(run({"--seconds", "0"}), testing::ExitedWithCode(71), exact_line(kDefaultSettingsLine));
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,81 @@
+#include "runtime/runtime_scenario.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "guest_threads.h"
+#include "message_queues.h"
+
+namespace guestos::test {
+namespace {
+
+// In the child, failures go to stderr, which the parent shows.
+class FailuresOnStderr : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (result.failed()) {
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                         result.message());
+        }
+    }
+};
+
+}  // namespace
+
+void in_own_process(const std::function<void()>& body) {
+    EXPECT_EXIT(
+        {
+            ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresOnStderr);
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+                std::fputs("scenario timed out\n", stderr);
+                _exit(3);
+            }).detach();
+            body();
+            std::fflush(stdout);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+GuestScenario::GuestScenario()
+    : ram_(qv::allocate_guest_ram()),
+      bodies_(64),
+      entry_("guest_empty_function", [this](uint8_t*, GuestCpuContext* ctx) {
+          bodies_.at(ctx->u32(qv::reg::a0))();
+      }) {}
+
+void GuestScenario::park() {
+    Semaphore never;
+    for (;;) never.wait();
+}
+
+uint32_t GuestScenario::make_queue(int n, uint32_t capacity) {
+    uint32_t queue = 0x80200000 + 0x100 * static_cast<uint32_t>(n);
+    uint32_t slots = queue + 0x40;
+    for (uint32_t offset = 0; offset < 0x40; offset += 4) qv::write_u32(rdram(), queue + offset, 0);
+    qv::write_u32(rdram(), queue + os_mesg_queue::kMsgCount, capacity);
+    qv::write_u32(rdram(), queue + os_mesg_queue::kMsg, slots);
+    return queue;
+}
+
+void GuestScenario::create(int n, int32_t priority, std::function<void()> body) {
+    bodies_.at(static_cast<size_t>(n)) = std::move(body);
+    uint32_t stack = 0x80400000 + 0x10000 * static_cast<uint32_t>(n);
+    create_thread(rdram(), thread(n), static_cast<uint32_t>(n), kEntry, static_cast<uint32_t>(n), stack, priority);
+}
+
+void GuestScenario::log(const std::string& entry) {
+    std::lock_guard lock(log_mutex_);
+    log_.push_back(entry);
+}
+
+std::vector<std::string> GuestScenario::events() {
+    std::lock_guard lock(log_mutex_);
+    return log_;
+}
+
+}  // namespace guestos::test

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/guest_fixture.h"
+#include "support/inflate_tables.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t kInput = 0x80100000;
+constexpr uint32_t kOutput = 0x80200000;
+constexpr uint32_t kTables = 0x8004B400;
+
+// Raw DEFLATE data as zlib makes it.
+std::vector<uint8_t> zlib_deflate(const std::vector<uint8_t>& data, int level, int strategy = Z_DEFAULT_STRATEGY) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())) + 16);
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Text-like runs, repeats at many distances and incompressible stretches.
+std::vector<uint8_t> corpus(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> data;
+    const std::string words[] = {"vehicle ", "level ", "target ", "building ", "0123456789", "\n", "RDU "};
+    while (data.size() < size) {
+        switch (random() % 4) {
+            case 0:
+                for (int i = 0; i < 20; ++i) {
+                    const std::string& w = words[random() % 7];
+                    data.insert(data.end(), w.begin(), w.end());
+                }
+                break;
+            case 1:
+                for (int i = 0; i < 300; ++i) data.push_back(static_cast<uint8_t>(random()));
+                break;
+            case 2:
+                if (data.size() > 40000) {
+                    size_t from = data.size() - 1 - random() % 32768;
+                    for (int i = 0; i < 400; ++i) data.push_back(data[from + i]);
+                }
+                break;
+            default:
+                data.insert(data.end(), 1 + random() % 300, static_cast<uint8_t>(random()));
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+// LSB-first bit packing for hand-made streams; Huffman codes go in MSB first.
+class BitWriter {
+public:
+    void bits(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) put((value >> i) & 1);
+    }
+    void code(uint32_t value, int length) {
+        for (int i = length - 1; i >= 0; --i) put((value >> i) & 1);
+    }
+    // Codes of the fixed literal/length code.
+    void fixed_literal(uint32_t symbol) {
+        if (symbol < 144) code(0x30 + symbol, 8);
+        else if (symbol < 256) code(0x190 + symbol - 144, 9);
+        else if (symbol < 280) code(symbol - 256, 7);
+        else code(0xC0 + symbol - 280, 8);
+    }
+    std::vector<uint8_t> bytes() const { return bytes_; }
+
+private:
+    void put(uint32_t bit) {
+        if (used_ == 0) bytes_.push_back(0);
+        bytes_.back() = static_cast<uint8_t>(bytes_.back() | (bit << used_));
+        used_ = (used_ + 1) & 7;
+    }
+    std::vector<uint8_t> bytes_;
+    int used_ = 0;
+};
+
+class InflateTest : public test::GuestTest {
+protected:
+    InflateTest() { test::seed_inflate_tables(rdram()); }
+
+    // Places the stream (and an 8-byte trailer) at kInput + start and runs inflate.
+    int32_t run(const std::vector<uint8_t>& stream, uint32_t start = 0) {
+        std::vector<uint8_t> framed = stream;
+        framed.insert(framed.end(), {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8});
+        seed_bytes(kInput + start, framed);
+        test::set_inflate_buffers(rdram(), kInput, start, kOutput, kTables);
+        inflate(rdram(), ctx());
+        return result_s32(ctx());
+    }
+    uint32_t in_pos() { return read_u32(rdram(), test::kInflateInPosVar); }
+    uint32_t out_pos() { return read_u32(rdram(), test::kInflateOutPosVar); }
+};
+
+TEST_F(InflateTest, ReproducesZlibStreamsByteForByte) {
+    const std::vector<uint8_t> data = corpus(96 * 1024, 7);
+    struct Case {
+        int level;
+        int strategy;
+    };
+    for (Case c : {Case{0, Z_DEFAULT_STRATEGY}, Case{1, Z_DEFAULT_STRATEGY}, Case{6, Z_DEFAULT_STRATEGY},
+                   Case{9, Z_DEFAULT_STRATEGY}, Case{6, Z_FIXED}, Case{6, Z_HUFFMAN_ONLY}, Case{6, Z_RLE}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " strategy " << c.strategy);
+        std::vector<uint8_t> stream = zlib_deflate(data, c.level, c.strategy);
+        ASSERT_EQ(run(stream, 10), 0);
+        EXPECT_EQ(out_pos(), data.size());
+        EXPECT_EQ(in_pos(), 10 + stream.size() + 8);  // just past the trailer
+        EXPECT_EQ(guest_bytes(kOutput, static_cast<uint32_t>(data.size())), data);
+    }
+}
+
+TEST_F(InflateTest, SmallStreamsOfEveryShape) {
+    // Short inputs give dynamic blocks with one- and two-symbol codes and
+    // blocks that end with whole bytes of look-ahead.
+    for (const std::string text : {"", "a", "ab", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "abcabcabcabcabcabd"}) {
+        std::vector<uint8_t> data(text.begin(), text.end());
+        for (int level : {1, 9}) {
+            SCOPED_TRACE(text + " level " + std::to_string(level));
+            std::vector<uint8_t> stream = zlib_deflate(data, level);
+            ASSERT_EQ(run(stream), 0);
+            EXPECT_EQ(out_pos(), data.size());
+            EXPECT_EQ(in_pos(), stream.size() + 8);
+            EXPECT_EQ(guest_bytes(kOutput, static_cast<uint32_t>(data.size())), data);
+        }
+    }
+}
+
+TEST_F(InflateTest, StoredBlocks) {
+    // One final empty block: five bytes, then the trailer.
+    EXPECT_EQ(run({0x01, 0x00, 0x00, 0xFF, 0xFF}, 3), 0);
+    EXPECT_EQ(out_pos(), 0u);
+    EXPECT_EQ(in_pos(), 3u + 13u);
+    // NLEN is not compared with LEN.
+    EXPECT_EQ(run({0x01, 0x03, 0x00, 0x12, 0x34, 'x', 'y', 'z'}), 0);
+    EXPECT_EQ(guest_bytes(kOutput, 3), (std::vector<uint8_t>{'x', 'y', 'z'}));
+    EXPECT_EQ(in_pos(), 8u + 8u);
+}
+
+TEST_F(InflateTest, FixedBlockCopies) {
+    // a, b, c, then length 3 at distance 3.
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(1, 2);
+    for (char c : {'a', 'b', 'c'}) w.fixed_literal(static_cast<uint8_t>(c));
+    w.fixed_literal(257);
+    w.code(2, 5);
+    w.fixed_literal(256);
+    EXPECT_EQ(run(w.bytes()), 0);
+    EXPECT_EQ(guest_bytes(kOutput, out_pos()), (std::vector<uint8_t>{'a', 'b', 'c', 'a', 'b', 'c'}));
+
+    // One literal, then length 5 at distance 1: the byte six times.
+    BitWriter r;
+    r.bits(1, 1);
+    r.bits(1, 2);
+    r.fixed_literal('q');
+    r.fixed_literal(259);
+    r.code(0, 5);
+    r.fixed_literal(256);
+    EXPECT_EQ(run(r.bytes()), 0);
+    EXPECT_EQ(guest_bytes(kOutput, out_pos()), std::vector<uint8_t>(6, 'q'));
+    EXPECT_EQ(in_pos(), r.bytes().size() + 8);
+}
+
+TEST_F(InflateTest, ReservedBlockTypeAndCorruptStreamsGiveTwo) {
+    // Type 3 after a complete non-final stored block: the output so far stays.
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(3, 2);
+    EXPECT_EQ(run({0x00, 0x01, 0x00, 0xFE, 0xFF, 'k', w.bytes()[0]}), 2);
+    EXPECT_EQ(out_pos(), 1u);
+    EXPECT_EQ(read_u8(rdram(), kOutput), 'k');
+
+    // A copy from before the start of the output.
+    BitWriter c;
+    c.bits(1, 1);
+    c.bits(1, 2);
+    c.fixed_literal('a');
+    c.fixed_literal(257);
+    c.code(3, 5);  // distance 4
+    c.fixed_literal(256);
+    EXPECT_EQ(run(c.bytes()), 2);
+
+    // Length code 286, which the tables mark invalid.
+    BitWriter l;
+    l.bits(1, 1);
+    l.bits(1, 2);
+    l.fixed_literal(286);
+    EXPECT_EQ(run(l.bytes()), 2);
+}
+
+TEST_F(InflateTest, DamagedStreamsStayInsideTheirBuffers) {
+    // Flipped bits in real streams: whatever the decoder makes of them, it
+    // ends with 0 or 2 and never touches guest memory outside the buffers.
+    const std::vector<uint8_t> data = corpus(8 * 1024, 3);
+    const std::vector<uint8_t> stream = zlib_deflate(data, 9);
+    std::mt19937 random(11);
+    std::vector<uint8_t> noise(256 * 1024);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    for (int round = 0; round < 60; ++round) {
+        std::vector<uint8_t> damaged = stream;
+        for (int flip = 0; flip < 3; ++flip) damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        damaged.insert(damaged.end(), noise.begin(), noise.end());
+        int32_t result = run(damaged);
+        EXPECT_TRUE(result == 0 || result == 2) << result;
+    }
+}
+
+}  // namespace
+}  // namespace qv

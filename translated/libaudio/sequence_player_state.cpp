@@ -1,0 +1,11 @@
+// The audio library's accessor of a sequence player's state word.
+#include "guest/guest_toolkit.h"
+
+namespace {
+constexpr uint32_t kSequencePlayerState = 0x2C;  // 0 stopped, 1 playing
+}
+
+QV_GUEST_FUNCTION(0x802D4E10, alCSPGetState) {
+    uint32_t player = ctx->u32(qv::reg::a0);
+    qv::return_u32(ctx, qv::read_u32(rdram, player + kSequencePlayerState));
+}

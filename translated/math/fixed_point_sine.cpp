@@ -1,0 +1,106 @@
+// The game's own sine and cosine of a 12-bit angle (a full turn is 4096):
+// single-precision series over constants in guest data, scaled to a 16.16
+// fixed-point integer.
+//
+// isin12 and icos12 keep a register convention of their own that their callers
+// rely on: the angle comes in v1, the result goes to register 30 (fp) and, as
+// its bit pattern, to f0; v1, a0 and ra survive the call. fsin and fcos take
+// f12 and return f0, with a0 left holding their sign flag. None of the four
+// has a guest address in the lookup: only direct calls reach them.
+#include <cmath>
+
+#include "guest/guest_toolkit.h"
+
+namespace {
+
+constexpr qv::GuestVar<float> kPeriod{0x80305C70};         // 2 pi
+constexpr qv::GuestVar<float> kHalfPeriod{0x80305C74};     // pi
+constexpr qv::GuestVar<float> kQuarterPeriod{0x80305C78};  // pi / 2
+constexpr qv::GuestVar<float> kCosX2{0x80305C7C};
+constexpr qv::GuestVar<float> kSinX3{0x80305C80};
+constexpr qv::GuestVar<float> kCosX4{0x80305C84};
+constexpr qv::GuestVar<float> kSinX5{0x80305C88};
+constexpr qv::GuestVar<float> kCosX6{0x80305C8C};
+constexpr qv::GuestVar<float> kSinX7{0x80305C90};
+constexpr qv::GuestVar<float> kCosX8{0x80305C94};
+constexpr qv::GuestVar<float> kOutputScale{0x80305C9C};
+constexpr qv::GuestVar<float> kAngleFactor{0x80305CA0};
+
+// isin12 and icos12 change at, fp, f0, f2 and f4..f16; everything else comes back.
+constexpr qv::RegisterSet kFixedSineChanges = qv::RegisterSet::gprs({qv::reg::at, qv::reg::fp}) |
+                                              qv::RegisterSet::fprs({0, 2}) | qv::RegisterSet::fpr_range(4, 16);
+// Their 24-byte frame holds ra, v1 and a0 as doublewords.
+constexpr uint32_t kFixedSineFrameSize = 24;
+
+// Reduces a non-negative angle by whole periods while it is above one period.
+float reduce_by_period(const uint8_t* rdram, float x) {
+    float period = kPeriod.get(rdram);
+    while (x > period) x -= period;
+    return x;
+}
+
+// The body shared by isin12 and icos12 around the series routine.
+void fixed_point_series(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* series) {
+    qv::KeepRegisters keep(ctx, kFixedSineChanges);
+    qv::GuestStackFrame frame(rdram, ctx, kFixedSineFrameSize);
+    frame.save_register(qv::reg::ra, 0);
+    frame.save_register(qv::reg::v1, 8);
+    frame.save_register(qv::reg::a0, 16);
+
+    float angle = static_cast<float>(ctx->u32(qv::reg::v1) & 0xFFF) * kAngleFactor.get(rdram);
+    ctx->set_f32(qv::freg::f12, angle);
+    series(rdram, ctx);
+    int32_t value = qv::cvt_w(ctx->f32(qv::freg::f0) * kOutputScale.get(rdram));
+
+    frame.restore_register(qv::reg::ra, 0);
+    frame.restore_register(qv::reg::v1, 8);
+    frame.restore_register(qv::reg::a0, 16);
+    ctx->set_s32(qv::reg::fp, value);
+    ctx->set_f32_bits(qv::freg::f0, static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, fcos) {
+    float x = std::fabs(ctx->f32(qv::freg::f12));
+    uint32_t negate = 0;
+    x = reduce_by_period(rdram, x);
+    if (x > kHalfPeriod.get(rdram)) x = kPeriod.get(rdram) - x;
+    if (x > kQuarterPeriod.get(rdram)) {
+        x = kHalfPeriod.get(rdram) - x;
+        negate = 1;
+    }
+    float s = x * x;
+    float q = s * s;
+    float result = (((1.0f - s * kCosX2.get(rdram)) + q * kCosX4.get(rdram)) - (q * s) * kCosX6.get(rdram)) +
+                   (q * q) * kCosX8.get(rdram);
+    if (negate != 0) result = -result;
+    ctx->set_u32(qv::reg::a0, negate);
+    ctx->set_f32(qv::freg::f0, result);
+}
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, fsin) {
+    float x = ctx->f32(qv::freg::f12);
+    uint32_t negate = 0;
+    if (x < 0.0f) {
+        x = std::fabs(x);
+        negate = 1;
+    }
+    x = reduce_by_period(rdram, x);
+    if (x > kHalfPeriod.get(rdram)) {
+        x = kPeriod.get(rdram) - x;
+        negate ^= 1;
+    }
+    if (x > kQuarterPeriod.get(rdram)) x = kHalfPeriod.get(rdram) - x;
+    float s = x * x;
+    float q = s * s;
+    float result =
+        (((1.0f - s * kSinX3.get(rdram)) + q * kSinX5.get(rdram)) - (q * s) * kSinX7.get(rdram)) * x;
+    if (negate != 0) result = -result;
+    ctx->set_u32(qv::reg::a0, negate);
+    ctx->set_f32(qv::freg::f0, result);
+}
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, isin12) { fixed_point_series(rdram, ctx, fsin); }
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, icos12) { fixed_point_series(rdram, ctx, fcos); }
