@@ -14,12 +14,17 @@
 #include "events/event_text.h"
 #include "events/fatal_event.h"
 #include "persistence/settings_file.h"
+#include "guest_layout.h"
 #include "program_state.h"
+#include "rom/process_rom.h"
+#include "rom/rom_chooser.h"
+#include "rom/rom_resolution.h"
 
 namespace qv {
 namespace {
 
 constexpr int kExitOptions = 64;
+constexpr int kExitRom = 66;
 
 // The entry's locals that live through start-up.
 struct StartupLocals {
@@ -103,6 +108,30 @@ void print_effective_settings() {
         json_escape(effective.family).c_str()));
 }
 
+// Step 12: the ROM given, installed or chosen. Returns the exit code when
+// start-up must end here (66 for a refused ROM, 0 when the chooser was left).
+std::optional<int> load_rom(const StartupLocals& locals, std::optional<RomImage>& rom) {
+    const std::filesystem::path& data_directory = program_state().data_directory;
+    try {
+        if (!locals.options.rom_path.empty() || !locals.options.allow_rom_dialog) {
+            rom = resolve_rom(data_directory, locals.options.rom_path);
+            return std::nullopt;
+        }
+        try {
+            rom = resolve_rom(data_directory, {});
+            return std::nullopt;
+        } catch (const std::exception&) {
+            // The chooser takes over and shows its own reasons.
+        }
+        rom = select_rom_gui(data_directory);
+        if (!rom) return 0;
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        print_line(stderr, format_text("ROM: %s\n", plain_text(error.what()).c_str()));
+        return kExitRom;
+    }
+}
+
 }  // namespace
 
 int program_main(int argc, char** argv) {
@@ -125,11 +154,32 @@ int program_main(int argc, char** argv) {
     publish_settings(locals);  // step 10
     print_effective_settings();  // step 11
 
-    // Step 12 onwards: the ROM (with "--save-settings" written once it is
-    // accepted), guest memory, the save images (qv::load_eeprom_image), SDL and
-    // the window, the runtime, the game thread and the main loop come here in
+    // Steps 12 to 15.
+    std::optional<RomImage> rom;
+    if (std::optional<int> exit_code = load_rom(locals, rom)) {
+        return *exit_code;
+    }
+    if (locals.options.save_settings) {  // step 13
+        try {
+            save_settings(program_state().data_directory / "settings.json", program_state().effective);
+        } catch (const std::exception& error) {
+            print_line(stderr, format_text("Settings: %s\n", plain_text(error.what()).c_str()));
+            return kExitOptions;
+        }
+    }
+    write_event_line(format_text(  // step 14
+        "{\"event\":\"rom_loaded\",\"revision\":\"quarvak-us-rev1\",\"code_bytes\":%zu,\"frontend_bytes\":%zu}\n",
+        rom->code.size(), rom->frontend.size()));
+    ProgramState& state = program_state();
+    state.guest_ram = allocate_guest_ram();  // step 15
+    load_guest_segments(state.guest_ram.get(), rom->code, rom->frontend);
+    set_process_rom(std::move(rom->rom));
+    rom.reset();
+
+    // Step 16 onwards: the save images (qv::load_eeprom_image), SDL and the
+    // window, the runtime, the game thread and the main loop come here in
     // order as they are built.
-    not_built("resolve_rom");
+    not_built("load_controller_pak_at_startup");
 }
 
 }  // namespace qv

@@ -2,6 +2,8 @@
 // of the program reads; it lives until the process ends.
 #pragma once
 
+#include "guest/guest_ram.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +21,7 @@ struct ProgramState {
     int32_t published_refresh = 0;
     std::filesystem::path data_directory;
     std::string capture_path;  // WAV capture, empty for none
+    GuestRam guest_ram;        // from start-up until the process ends
 };
 
 ProgramState& program_state();

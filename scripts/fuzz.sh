@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the user-file parsers with clang and runs
+# Builds the libFuzzer targets of the user-file parsers and of ROM intake with clang and runs
 # each for a bounded time (seconds per target: first argument, default 60).
 # Crashes, hangs and their inputs end up under build/fuzz/findings/<target>.
 set -euo pipefail
@@ -9,12 +9,12 @@ build="$top/build/fuzz"
 bash "$top/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DOSTRIVEL_FUZZ=ON -DOSTRIVEL_TESTS=OFF -DOSTRIVEL_BENCH=OFF >/dev/null
-targets=(fuzz_settings fuzz_eeprom fuzz_controller_pak)
+targets=(fuzz_settings fuzz_eeprom fuzz_controller_pak fuzz_zip_rom fuzz_executable_overlay)
 cmake --build "$build" --target "${targets[@]}" -j "${FUZZ_JOBS:-3}"
 
 # Seed inputs: a valid file of each kind.
 seeds="$build/seeds"
-mkdir -p "$seeds"/{fuzz_settings,fuzz_eeprom,fuzz_controller_pak}
+mkdir -p "$seeds"/{fuzz_settings,fuzz_eeprom,fuzz_controller_pak,fuzz_zip_rom,fuzz_executable_overlay}
 printf '{\n  "schema": 1,\n  "scale": 3.0,\n  "wide": true,\n  "volume": 80,\n  "family": "xbox",\n  "other": [1, "x"]\n}\n' \
     >"$seeds/fuzz_settings/settings.json"
 python3 - "$seeds" <<'PY'
@@ -28,6 +28,14 @@ body = bytes([1]) + struct.pack("<HI", 0x3456, 0x4E515645) + b"NAME".ljust(16, b
     + bytes([1]) + struct.pack("<I", 256) + bytes(range(256)) + bytes(15)
 open(f"{seeds}/fuzz_controller_pak/pak.bin", "wb").write(
     b"QVPK" + struct.pack("<III", 1, len(body), zlib.crc32(body)) + body)
+import gzip, io, zipfile
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w") as z:
+    z.writestr("readme.txt", "hello")
+    z.writestr("roms/game.z64", bytes([0x80, 0x37, 0x12, 0x40]) * 64, compress_type=zipfile.ZIP_DEFLATED)
+open(f"{seeds}/fuzz_zip_rom/rom.zip", "wb").write(archive.getvalue())
+open(f"{seeds}/fuzz_executable_overlay/member.gz", "wb").write(
+    bytes([0, 1]) + gzip.compress(bytes(256) + b"code", mtime=0))
 PY
 
 status=0

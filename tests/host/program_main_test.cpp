@@ -86,9 +86,12 @@ const char* const kDefaultSettingsLine =
     R"({"event":"effective_settings","scale":3.00,"wide":true,"fullscreen":false,"refresh":120,"msaa":0,)"
     R"("volume":100,"mute":false,"presentation":"linear","texture":"three_point","family":"auto"})";
 
-TEST_F(ProgramMainTest, ARunPrintsTheEffectiveSettingsThenStopsAtTheRomStep) {
-    EXPECT_EXIT(run({}), testing::ExitedWithCode(71),
-                exact_line(kDefaultSettingsLine) + ".*" + test::fatal_line("not_built:resolve_rom", 0));
+const char* const kNoRomLine = "ROM: No ROM installed. Select your Quarvak USA Rev 1 ROM with --rom PATH\n";
+
+TEST_F(ProgramMainTest, ARunPrintsTheEffectiveSettingsThenNeedsARom) {
+    auto [code, output] = run_capturing_stderr({"--no-rom-dialog"});
+    EXPECT_EQ(code, 66);
+    EXPECT_EQ(output, std::string(kDefaultSettingsLine) + "\n" + kNoRomLine);
 }
 
 TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
@@ -97,12 +100,15 @@ TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
     write_test_file(dir / "first" / "settings.json", std::string(R"({"volume": 10})"));
     write_test_file(dir / "second" / "settings.json",
                     std::string(R"({"volume": 20, "msaa": 2, "scale": 2, "family": "switch"})"));
-    EXPECT_EXIT(run({"--data-dir", (dir / "first").string(), "--scale", "4.5", "--data-dir",
-                     (dir / "second").string(), "--wide", "--original-aspect", "--mute", "--fullscreen"}),
-                testing::ExitedWithCode(71),
-                exact_line(R"({"event":"effective_settings","scale":4.50,"wide":false,"fullscreen":true,)"
-                           R"("refresh":120,"msaa":2,"volume":20,"mute":true,"presentation":"linear",)"
-                           R"("texture":"three_point","family":"switch"})"));
+    auto [code, output] =
+        run_capturing_stderr({"--data-dir", (dir / "first").string(), "--scale", "4.5", "--data-dir",
+                              (dir / "second").string(), "--wide", "--original-aspect", "--mute", "--fullscreen",
+                              "--no-rom-dialog"});
+    EXPECT_EQ(code, 66);
+    EXPECT_EQ(output, std::string(R"({"event":"effective_settings","scale":4.50,"wide":false,"fullscreen":true,)"
+                                  R"("refresh":120,"msaa":2,"volume":20,"mute":true,"presentation":"linear",)"
+                                  R"("texture":"three_point","family":"switch"})") +
+                          "\n" + kNoRomLine);
 }
 
 TEST_F(ProgramMainTest, AnImportStopsAtTheImportStepThatIsNotBuiltYet) {
@@ -112,7 +118,9 @@ TEST_F(ProgramMainTest, AnImportStopsAtTheImportStepThatIsNotBuiltYet) {
 
 TEST_F(ProgramMainTest, AnEmptyDataDirectoryVariableMeansTheExecutableFolder) {
     setenv("QUARVAK_DATA_DIR", "", 1);
-    EXPECT_EXIT(run({"--seconds", "0"}), testing::ExitedWithCode(71), exact_line(kDefaultSettingsLine));
+    auto [code, output] = run_capturing_stderr({"--seconds", "0", "--no-rom-dialog"});
+    EXPECT_EQ(code, 66);
+    EXPECT_EQ(output, std::string(kDefaultSettingsLine) + "\n" + kNoRomLine);
 }
 
 }  // namespace
