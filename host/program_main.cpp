@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_output.h"
 #include "command_line_options.h"
 #include "events/event_text.h"
 #include "events/fatal_event.h"
@@ -87,8 +88,8 @@ void publish_settings(StartupLocals& locals) {
     state.published_wide = state.effective.wide;
     state.published_refresh = state.effective.refresh;
     locals.family_copy = state.effective.family;
-    output_volume.store(state.effective.volume);
-    output_mute.store(state.effective.mute);
+    audio_volume.store(state.effective.volume);
+    audio_mute.store(state.effective.mute);
 }
 
 const char* boolean_text(bool value) {

@@ -2,13 +2,12 @@
 // of the program reads; it lives until the process ends.
 #pragma once
 
-#include "guest/guest_ram.h"
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "guest/guest_ram.h"
 #include "settings.h"
 
 namespace qv {
@@ -25,9 +24,5 @@ struct ProgramState {
 };
 
 ProgramState& program_state();
-
-// Read by the audio output on its own thread.
-extern std::atomic<int32_t> output_volume;
-extern std::atomic<bool> output_mute;
 
 }  // namespace qv
