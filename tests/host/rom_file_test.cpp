@@ -7,6 +7,7 @@
 #include "rom/rom_file.h"
 #include "rom/sha1.h"
 #include "rom/zip_rom.h"
+#include "support/error_of.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_dir.h"
 
@@ -15,14 +16,7 @@ namespace {
 
 using test::ByteOrder;
 
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using test::error_of;
 
 TEST(Sha1Test, KnownDigests) {
     auto digest = [](const std::string& text) {

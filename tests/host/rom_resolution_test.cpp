@@ -6,6 +6,7 @@
 #include "rom/rom_chooser.h"
 #include "rom/rom_file.h"
 #include "rom/rom_resolution.h"
+#include "support/error_of.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_dir.h"
 
@@ -18,14 +19,7 @@ ino_t inode_of(const std::filesystem::path& path) {
     return info.st_ino;
 }
 
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
+using test::error_of;
 
 class RomResolutionTest : public ::testing::Test {
 protected:
