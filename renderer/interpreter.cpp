@@ -27,8 +27,9 @@ void Interpreter::loadUCodeGBI(uint32_t textAddress, uint32_t dataAddress, bool 
 }
 
 void Interpreter::beginWalk(uint32_t address) {
+    state->beginDisplayListTimer();
     state->displayListAddress = address;
-    state->displayListCount += 1;
+    state->displayListCounter += 1;
     state->walkAbandoned = false;
     state->preWalk();
 }
@@ -59,6 +60,11 @@ void Interpreter::runHLE(uint32_t address) {
         return;
     }
     beginWalk(address);
+    walkHLE(address);
+    state->endDisplayListTimer();
+}
+
+void Interpreter::walkHLE(uint32_t address) {
     CommandPointer pointer(state->memory(), address);
     uint64_t commands = 0;
     while (pointer) {
@@ -83,6 +89,11 @@ void Interpreter::runHLE(uint32_t address) {
 
 void Interpreter::runRDP(uint32_t address, uint32_t first, std::optional<uint32_t> last) {
     beginWalk(address);
+    walkRDP(first, last);
+    state->endDisplayListTimer();
+}
+
+void Interpreter::walkRDP(uint32_t first, std::optional<uint32_t> last) {
     if (!last || first >= *last) return;
     RDP& rdp = *state->rdp;
     if (rdp.rawGBI == nullptr) rdp.rawGBI = &gbiManager.getGBIForRDP();

@@ -41,7 +41,10 @@ public:
     uint64_t commandBudget = kDefaultWalkCommandBudget;
 
 private:
+    // Starts the display-list timer and notes the list; the walk stops the timer.
     void beginWalk(uint32_t address);
+    void walkHLE(uint32_t address);
+    void walkRDP(uint32_t first, std::optional<uint32_t> last);
     // Counts one command; false (after a warning) once the budget is spent or
     // the pointer has left guest memory.
     bool withinBudget(uint64_t& commands, const CommandPointer& pointer);

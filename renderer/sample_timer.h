@@ -24,6 +24,7 @@ public:
     size_t size() const { return samples.size(); }
     const std::vector<double> &getSamples() const { return samples; }
     double getTotal() const { return total; }
+    bool isRunning() const { return startTime != 0; }
 
 private:
     std::vector<double> samples;  // milliseconds, a ring

@@ -1,6 +1,6 @@
 // The draw-call State that the display-list handlers feed. This holds what
 // the walk itself uses: guest RAM, the RSP and RDP, the display-list stack,
-// the extended-addressing flag and the walk's bookkeeping.
+// the extended-addressing flag and the walk's bookkeeping and timer.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "renderer/guest_memory_view.h"
 #include "renderer/rdp.h"
 #include "renderer/rsp.h"
+#include "renderer/sample_timer.h"
 
 namespace Kiln {
 
@@ -18,6 +19,8 @@ class Interpreter;
 
 // Calls nested deeper than this end the task's walk.
 inline constexpr uint32_t kDefaultDisplayListDepthLimit = 1024;
+// Samples kept by the profiling timers the game editor plots.
+inline constexpr uint32_t kProfileSampleCount = 120;
 
 class State {
 public:
@@ -37,6 +40,11 @@ public:
     void disableExtendedGBI();
     void setExtendedRDRAM(bool enabled) { extendedRDRAM = enabled; }
 
+    // The "Display List (CPU)" timer: every walk adds its time to the total,
+    // which the frame's end logs as one sample.
+    void beginDisplayListTimer() { displayListTimer.start(); }
+    void endDisplayListTimer() { displayListTimer.end(); }
+
     // Closes the current draw call.
     void flush();
     // Runs before each display list: syncs framebuffers written back to RAM.
@@ -53,10 +61,11 @@ public:
     uint32_t rdpHalf2 = 0;
 
     uint32_t displayListAddress = 0;  // the list being walked
-    uint64_t displayListCount = 0;    // lists walked so far
+    uint64_t displayListCounter = 0;  // lists walked so far
     std::vector<CommandPointer> displayListStack;
     uint32_t displayListDepthLimit = kDefaultDisplayListDepthLimit;
     bool walkAbandoned = false;
+    SampleTimer displayListTimer{kProfileSampleCount};
 };
 
 }  // namespace Kiln

@@ -8,6 +8,7 @@
 #include "renderer/interpreter.h"
 #include "renderer/segmented_address.h"
 #include "renderer/state.h"
+#include "renderer/thread_utilities.h"
 #include "support/exact_line.h"
 #include "support/guest_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(InterpreterTest, EndWithAnEmptyStackEndsTheWalk) {
     interpreter_.runHLE(0x1000);
     EXPECT_EQ(seen, (std::vector<Seen>{{0xB8, 0x1000, 0}}));
     EXPECT_EQ(state_.displayListAddress, 0x1000u);
-    EXPECT_EQ(state_.displayListCount, 1u);
+    EXPECT_EQ(state_.displayListCounter, 1u);
 }
 
 TEST_F(InterpreterTest, CallsReturnAndACallWithoutPushIsABranch) {
@@ -299,7 +300,51 @@ TEST_F(InterpreterTest, RawListsNeedAnEndAndHandlersCannotMoveTheWalk) {
     interpreter_.runRDP(0x5000, 0x5000, 0x5040);
     const std::vector<Seen> expected = {{0x08, 0x5000, 1}, {0x24, 0x5020, 2}, {0x29, 0x5038, 4}};
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(state_.displayListCount, 3u);
+    EXPECT_EQ(state_.displayListCounter, 3u);
+}
+
+// Takes at least a millisecond and notes whether the walk's timer ran meanwhile.
+std::vector<bool> timerRunning;
+void timedCommand(State* state, CommandPointer&) {
+    timerRunning.push_back(state->displayListTimer.isRunning());
+    const int64_t until = steadyNowNanoseconds() + 1'000'000;
+    while (steadyNowNanoseconds() < until) {
+    }
+}
+
+TEST_F(InterpreterTest, EveryWalkAddsItsTimeToTheDisplayListTimer) {
+    timerRunning.clear();
+    selectTestFamily();
+    interpreter_.hleGBI->handlers[0x02] = timedCommand;
+    interpreter_.gbiManager.getGBIForRDP().handlers[0x2A] = timedCommand;
+    const SampleTimer& timer = state_.displayListTimer;
+    EXPECT_EQ(timer.size(), kProfileSampleCount);
+
+    list(0x1000, {{0x02000000, 0}, {0xB8000000, 0}});
+    interpreter_.runHLE(0x1000);
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_GE(timer.getTotal(), 1.0);
+
+    list(0x5000, {{0x2A000000, 0}, {0x0F000000, 0}});
+    interpreter_.runRDP(0x5000, 0x5000, 0x5010);  // the triangle is cut: buffered
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_GE(timer.getTotal(), 2.0);
+    interpreter_.runRDP(0x5000, 0x5000, std::nullopt);  // nothing to walk, timed all the same
+    EXPECT_FALSE(timer.isRunning());
+
+    list(0x2000, {{0x06010000, 0x2000}});  // ended by the budget
+    interpreter_.commandBudget = 4;
+    testing::internal::CaptureStderr();
+    interpreter_.runHLE(0x2000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(timer.isRunning());
+    EXPECT_EQ(timerRunning, (std::vector<bool>{true, true}));
+
+    // The frame's end logs the walks' total as one sample.
+    state_.displayListTimer.log();
+    EXPECT_EQ(timer.getIndex(), 1u);
+    EXPECT_EQ(timer.getSamples()[0], timer.getTotal());
+    EXPECT_GE(timer.getSamples()[0], 2.0);
 }
 
 TEST(RawCommandLengthTest, LengthsInUnitsOfEightBytes) {
