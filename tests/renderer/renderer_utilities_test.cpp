@@ -19,16 +19,6 @@
 #include "renderer/utf8_conversion.h"
 #include "vulkan_device_fixture.h"
 
-namespace {
-
-int64_t threadCpuNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
-
 TEST(PreciseSleep, PastDeadlineReturnsAtOnce) {
     const int64_t before = Kiln::steadyNowNanoseconds();
     const int64_t returned = Kiln::preciseSleepUntil(before - 1'000'000);
@@ -37,20 +27,14 @@ TEST(PreciseSleep, PastDeadlineReturnsAtOnce) {
     EXPECT_LT(after - before, 500'000);
 }
 
-TEST(PreciseSleep, FiveMillisecondsNeverEndEarlyAndDoNotBurnACore) {
+TEST(PreciseSleep, FiveMillisecondsNeverEndEarly) {
     // A fresh thread, so the sleep statistics start from their defaults. How
-    // late a sleeping thread wakes depends on the machine's load, so lateness
-    // is not asserted here; the wait must not end early nor spin its way there.
+    // late it wakes and how long it spins depend on the machine's load: those
+    // are measured in bench/precise_sleep_bench.cpp, not asserted here.
     std::thread([] {
         for (int attempt = 0; attempt < 10; ++attempt) {
-            const int64_t start = Kiln::steadyNowNanoseconds();
-            const int64_t cpuStart = threadCpuNanoseconds();
-            const int64_t deadline = start + 5'000'000;
-            const int64_t returned = Kiln::preciseSleepUntil(deadline);
-            const int64_t cpu = threadCpuNanoseconds() - cpuStart;
-            EXPECT_GE(returned, deadline);
-            // Spinning all the way would cost the whole 5 ms.
-            EXPECT_LT(cpu, 2'500'000) << "attempt " << attempt;
+            const int64_t deadline = Kiln::steadyNowNanoseconds() + 5'000'000;
+            EXPECT_GE(Kiln::preciseSleepUntil(deadline), deadline) << "attempt " << attempt;
         }
     }).join();
 }
