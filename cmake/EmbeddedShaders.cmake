@@ -31,3 +31,33 @@ const EmbeddedShader ${symbol} = {${symbol}_words, sizeof(${symbol}_words)};
   target_sources(kiln PRIVATE ${words_header} ${embedding})
 endforeach()
 target_include_directories(kiln PRIVATE ${KILN_SHADER_DIR})
+
+# The SPIR-V opcode names, for the specializer's messages, from SPIRV-Headers.
+get_target_property(SPIRV_HEADERS_INCLUDE SPIRV-Headers::SPIRV-Headers INTERFACE_INCLUDE_DIRECTORIES)
+find_file(SPIRV_HPP11 spirv/unified1/spirv.hpp11 PATHS ${SPIRV_HEADERS_INCLUDE} /usr/include REQUIRED)
+file(STRINGS ${SPIRV_HPP11} spirv_op_lines REGEX "^    Op[A-Za-z0-9]+ = [0-9]+,$")
+set(spirv_op_cases "")
+foreach(line ${spirv_op_lines})
+  string(REGEX MATCH "Op[A-Za-z0-9]+ = [0-9]+" pair "${line}")
+  string(REPLACE " = " ";" pair "${pair}")
+  list(GET pair 0 op_name)
+  list(GET pair 1 op_value)
+  if(NOT op_value IN_LIST spirv_op_values)
+    list(APPEND spirv_op_values ${op_value})
+    string(APPEND spirv_op_cases "    case ${op_value}: return \"${op_name}\";\n")
+  endif()
+endforeach()
+file(CONFIGURE OUTPUT ${KILN_SHADER_DIR}/spirv_opcode_names.cpp CONTENT
+"#include \"renderer/spirv_opcode_names.h\"
+
+namespace Kiln {
+
+const char *spirvOpcodeName(uint32_t opcode) {
+    switch (opcode) {
+${spirv_op_cases}    default: return \"OpUnknown\";
+    }
+}
+
+}  // namespace Kiln
+")
+target_sources(kiln PRIVATE ${KILN_SHADER_DIR}/spirv_opcode_names.cpp)
