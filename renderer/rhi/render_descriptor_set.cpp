@@ -63,6 +63,10 @@ VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const Rend
         }
         if (range.type == RenderDescriptorRangeType::SAMPLER && range.immutableSampler != nullptr) {
             for (uint32_t j = 0; j < range.count; ++j) {
+                if (range.immutableSampler[j] == nullptr) {
+                    std::fprintf(stderr, "Immutable sampler %u of binding %u is missing.\n", j, range.binding);
+                    return VK_NULL_HANDLE;
+                }
                 samplers[i].push_back(range.immutableSampler[j]->vk());
             }
             binding.pImmutableSamplers = samplers[i].data();
