@@ -297,6 +297,42 @@ TEST(SpirvSpecializer, MalformedModulesFailToParse) {
     }
 }
 
+TEST(SpirvSpecializer, LoopPhiDependingOnItselfFailsToParse) {
+    const std::vector<uint32_t> module = assemble(R"(
+OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint GLCompute %main "main"
+OpExecutionMode %main LocalSize 1 1 1
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%bool = OpTypeBool
+%uint = OpTypeInt 32 0
+%c0 = OpConstant %uint 0
+%c1 = OpConstant %uint 1
+%c4 = OpConstant %uint 4
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpBranch %loop
+%loop = OpLabel
+%i = OpPhi %uint %c0 %entry %next %cont
+OpLoopMerge %exit %cont None
+OpBranch %body
+%body = OpLabel
+%more = OpULessThan %bool %i %c4
+OpBranchConditional %more %cont %exit
+%cont = OpLabel
+%next = OpIAdd %uint %i %c1
+OpBranch %loop
+%exit = OpLabel
+OpReturn
+OpFunctionEnd
+)");
+    SpirvSpecializer specializer;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(specializer.parse(module.data(), module.size() * 4));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Sorting shader failed"), std::string::npos);
+}
+
 TEST(SpirvSpecializer, WrongValueCountFailsTheSpecialisation) {
     const std::vector<uint32_t> module = assemble(kControlFlowModule);
     SpirvSpecializer specializer;
