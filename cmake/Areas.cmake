@@ -57,6 +57,7 @@ if(KILN_SOURCES)
                         nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
                         ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_concurrentqueue)
   target_link_libraries(qv_host PUBLIC kiln)
+  include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
 endif()
 
 # Everything the program is made of, for the executable, tests and benchmarks.

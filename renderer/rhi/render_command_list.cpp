@@ -6,8 +6,11 @@
 
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_queue.h"
+#include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_framebuffer.h"
+#include "renderer/rhi/render_pipeline.h"
+#include "renderer/rhi/render_pipeline_layout.h"
 #include "renderer/rhi/render_query_pool.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
@@ -92,6 +95,8 @@ void RenderCommandList::begin() {
     info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vulkanSucceeded(vkBeginCommandBuffer(commandBuffer_, &info), "vkBeginCommandBuffer");
     framebuffer_ = nullptr;
+    computeLayout_ = nullptr;
+    graphicsLayout_ = nullptr;
     rendering_ = false;
     open_ = true;
 }
@@ -180,6 +185,57 @@ void RenderCommandList::drawIndexedInstanced(uint32_t indexCountPerInstance, uin
     setFramebuffer(framebuffer_);
     vkCmdDrawIndexed(commandBuffer_, indexCountPerInstance, instanceCount, startIndexLocation, baseVertexLocation,
                      startInstanceLocation);
+}
+
+void RenderCommandList::setPipeline(const RenderPipeline *pipeline) {
+    const VkPipelineBindPoint bindPoint = pipeline->type() == RenderPipeline::Type::COMPUTE
+                                              ? VK_PIPELINE_BIND_POINT_COMPUTE
+                                              : VK_PIPELINE_BIND_POINT_GRAPHICS;
+    vkCmdBindPipeline(commandBuffer_, bindPoint, pipeline->vk());
+}
+
+void RenderCommandList::setComputePipelineLayout(const RenderPipelineLayout *pipelineLayout) {
+    computeLayout_ = pipelineLayout;
+}
+
+void RenderCommandList::setComputePushConstants(uint32_t rangeIndex, const void *data) {
+    pushConstants(computeLayout_, rangeIndex, data);
+}
+
+void RenderCommandList::setComputeDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+    bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, computeLayout_, descriptorSet, setIndex);
+}
+
+void RenderCommandList::setGraphicsPipelineLayout(const RenderPipelineLayout *pipelineLayout) {
+    graphicsLayout_ = pipelineLayout;
+}
+
+void RenderCommandList::setGraphicsPushConstants(uint32_t rangeIndex, const void *data) {
+    pushConstants(graphicsLayout_, rangeIndex, data);
+}
+
+void RenderCommandList::setGraphicsDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+    bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, graphicsLayout_, descriptorSet, setIndex);
+}
+
+void RenderCommandList::pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data) {
+    if (layout == nullptr || rangeIndex >= layout->pushConstantRanges().size()) {
+        std::fprintf(stderr, "Push constants need a pipeline layout with range %u.\n", rangeIndex);
+        return;
+    }
+    const RenderPushConstantRange &range = layout->pushConstantRanges()[rangeIndex];
+    vkCmdPushConstants(commandBuffer_, layout->vk(), toVulkanShaderStages(range.stageFlags), range.offset,
+                       range.size, data);
+}
+
+void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
+                                          RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+    if (layout == nullptr) {
+        std::fprintf(stderr, "Descriptor sets need a pipeline layout.\n");
+        return;
+    }
+    VkDescriptorSet set = descriptorSet->vk();
+    vkCmdBindDescriptorSets(commandBuffer_, bindPoint, layout->vk(), setIndex, 1, &set, 0, nullptr);
 }
 
 void RenderCommandList::setIndexBuffer(RenderBuffer *buffer, uint64_t offset, RenderIndexFormat format) {

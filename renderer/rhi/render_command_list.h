@@ -14,6 +14,9 @@ namespace rhi {
 
 class RenderBuffer;
 class RenderCommandQueue;
+class RenderDescriptorSet;
+class RenderPipeline;
+class RenderPipelineLayout;
 class RenderFramebuffer;
 class RenderQueryPool;
 class RenderTexture;
@@ -76,6 +79,16 @@ public:
     void drawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndexLocation,
                               int32_t baseVertexLocation, uint32_t startInstanceLocation);
 
+    void setPipeline(const RenderPipeline *pipeline);
+    // Layouts, push constants (the bytes of the layout's range rangeIndex) and
+    // descriptor sets (at their position in the layout) of each bind point.
+    void setComputePipelineLayout(const RenderPipelineLayout *pipelineLayout);
+    void setComputePushConstants(uint32_t rangeIndex, const void *data);
+    void setComputeDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex);
+    void setGraphicsPipelineLayout(const RenderPipelineLayout *pipelineLayout);
+    void setGraphicsPushConstants(uint32_t rangeIndex, const void *data);
+    void setGraphicsDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex);
+
     void setIndexBuffer(RenderBuffer *buffer, uint64_t offset, RenderIndexFormat format);
     void setVertexBuffers(uint32_t startSlot, RenderBuffer *const *buffers, const uint64_t *offsets, uint32_t count);
     void setViewports(const RenderViewport *viewports, uint32_t count);
@@ -114,12 +127,17 @@ public:
 
 private:
     void endRendering();
+    void pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data);
+    void bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
+                           RenderDescriptorSet *descriptorSet, uint32_t setIndex);
 
     RenderCommandQueue *queue_;
     RenderCommandListType type_;
     VkCommandPool commandPool_ = VK_NULL_HANDLE;
     VkCommandBuffer commandBuffer_ = VK_NULL_HANDLE;
     RenderFramebuffer *framebuffer_ = nullptr;
+    const RenderPipelineLayout *computeLayout_ = nullptr;
+    const RenderPipelineLayout *graphicsLayout_ = nullptr;
     bool rendering_ = false;
     bool open_ = false;
 };

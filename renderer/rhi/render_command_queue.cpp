@@ -5,6 +5,7 @@
 
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_device.h"
+#include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_sync.h"
 #include "renderer/rhi/vulkan_result.h"
 
@@ -23,6 +24,12 @@ RenderCommandQueue::~RenderCommandQueue() = default;
 std::unique_ptr<RenderCommandList> RenderCommandQueue::createCommandList() {
     auto list = std::make_unique<RenderCommandList>(this);
     return list->valid() ? std::move(list) : nullptr;
+}
+
+std::unique_ptr<RenderSwapChain> RenderCommandQueue::createSwapChain(SDL_Window *window, uint32_t textureCount,
+                                                                    RenderFormat format, uint32_t maxFrameLatency) {
+    auto swapChain = std::make_unique<RenderSwapChain>(this, window, textureCount, format, maxFrameLatency);
+    return swapChain->valid() ? std::move(swapChain) : nullptr;
 }
 
 void RenderCommandQueue::executeCommandLists(RenderCommandList *const *commandLists, uint32_t commandListCount,

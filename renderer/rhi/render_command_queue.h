@@ -4,6 +4,7 @@
 // interface may stand on the same Vulkan queue; every submission takes that
 // Vulkan queue's lock, so they can be used from any number of threads.
 
+#include <SDL2/SDL.h>
 #include <volk.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@ class RenderDevice;
 class RenderCommandList;
 class RenderCommandFence;
 class RenderCommandSemaphore;
+class RenderSwapChain;
 
 class RenderCommandQueue {
 public:
@@ -30,6 +32,10 @@ public:
     RenderCommandListType type() const { return type_; }
 
     std::unique_ptr<RenderCommandList> createCommandList();
+    // A swap chain presented from this queue; none when the window has no
+    // usable surface. The window type is SDL's.
+    std::unique_ptr<RenderSwapChain> createSwapChain(SDL_Window *window, uint32_t textureCount, RenderFormat format,
+                                                     uint32_t maxFrameLatency);
 
     // Submits the lists in order. Waits on the semaphores before they run (at
     // every stage), signals the semaphores and the fence when they are done.

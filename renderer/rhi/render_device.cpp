@@ -5,10 +5,14 @@
 
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_queue.h"
+#include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_interface.h"
+#include "renderer/rhi/render_pipeline.h"
+#include "renderer/rhi/render_pipeline_layout.h"
 #include "renderer/rhi/render_query_pool.h"
 #include "renderer/rhi/render_sampler.h"
+#include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/render_sync.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
@@ -335,6 +339,32 @@ std::unique_ptr<RenderFramebuffer> RenderDevice::createFramebuffer(const RenderF
 std::unique_ptr<RenderQueryPool> RenderDevice::createQueryPool(uint32_t queryCount) {
     auto pool = std::make_unique<RenderQueryPool>(this, queryCount);
     return pool->valid() ? std::move(pool) : nullptr;
+}
+
+std::unique_ptr<RenderShader> RenderDevice::createShader(const void *data, size_t size, const char *entryPointName,
+                                                        RenderShaderFormat format) {
+    auto shader = std::make_unique<RenderShader>(this, data, size, entryPointName, format);
+    return shader->valid() ? std::move(shader) : nullptr;
+}
+
+std::unique_ptr<RenderDescriptorSet> RenderDevice::createDescriptorSet(const RenderDescriptorSetDesc &desc) {
+    auto set = std::make_unique<RenderDescriptorSet>(this, desc);
+    return set->valid() ? std::move(set) : nullptr;
+}
+
+std::unique_ptr<RenderPipelineLayout> RenderDevice::createPipelineLayout(const RenderPipelineLayoutDesc &desc) {
+    auto layout = std::make_unique<RenderPipelineLayout>(this, desc);
+    return layout->valid() ? std::move(layout) : nullptr;
+}
+
+std::unique_ptr<RenderPipeline> RenderDevice::createComputePipeline(const RenderComputePipelineDesc &desc) {
+    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
+    return pipeline->valid() ? std::move(pipeline) : nullptr;
+}
+
+std::unique_ptr<RenderPipeline> RenderDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc) {
+    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
+    return pipeline->valid() ? std::move(pipeline) : nullptr;
 }
 
 }  // namespace rhi

@@ -20,6 +20,12 @@ class RenderBuffer;
 class RenderCommandFence;
 class RenderCommandQueue;
 class RenderCommandSemaphore;
+class RenderDescriptorSet;
+class RenderPipeline;
+class RenderPipelineLayout;
+class RenderShader;
+struct RenderComputePipelineDesc;
+struct RenderGraphicsPipelineDesc;
 class RenderFramebuffer;
 class RenderQueryPool;
 class RenderSampler;
@@ -46,6 +52,12 @@ public:
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore();
     std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc &desc);
     std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount);
+    std::unique_ptr<RenderShader> createShader(const void *data, size_t size, const char *entryPointName,
+                                               RenderShaderFormat format);
+    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc &desc);
+    std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc &desc);
+    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc &desc);
+    std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc);
 
     const RenderDeviceCapabilities &getCapabilities() const { return capabilities_; }
     const RenderDeviceDescription &getDescription() const { return description_; }

@@ -74,8 +74,11 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
     image_ = image;
 }
 
+RenderTexture::RenderTexture(RenderDevice *device, VkImage image, const RenderTextureDesc &desc)
+    : device_(device), desc_(desc), image_(image), ownsImage_(false) {}
+
 RenderTexture::~RenderTexture() {
-    if (image_ != VK_NULL_HANDLE) {
+    if (image_ != VK_NULL_HANDLE && ownsImage_) {
         vkDestroyImage(device_->vk(), image_, nullptr);
         device_->allocator().free(allocation_);
     }

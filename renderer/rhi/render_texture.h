@@ -18,6 +18,8 @@ class RenderTextureView;
 class RenderTexture {
 public:
     RenderTexture(RenderDevice *device, const RenderTextureDesc &desc);
+    // A texture over an image another object owns (a swap-chain image).
+    RenderTexture(RenderDevice *device, VkImage image, const RenderTextureDesc &desc);
     ~RenderTexture();
     RenderTexture(const RenderTexture &) = delete;
     RenderTexture &operator=(const RenderTexture &) = delete;
@@ -43,6 +45,7 @@ private:
     VkImage image_ = VK_NULL_HANDLE;
     MemoryAllocator::Allocation allocation_;
     RenderTextureLayout layout_ = RenderTextureLayout::UNKNOWN;
+    bool ownsImage_ = true;
 };
 
 class RenderTextureView {

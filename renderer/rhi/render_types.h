@@ -235,4 +235,145 @@ struct RenderRange {
 
 enum class RenderIndexFormat : uint32_t { UINT16 = 0, UINT32 = 1 };
 
+// Shader stages, combined as a mask in push-constant ranges.
+namespace RenderShaderStageFlag {
+constexpr uint32_t NONE = 0;
+constexpr uint32_t VERTEX = 1u << 0;
+constexpr uint32_t GEOMETRY = 1u << 1;
+constexpr uint32_t PIXEL = 1u << 2;
+constexpr uint32_t COMPUTE = 1u << 3;
+}  // namespace RenderShaderStageFlag
+
+// One specialisation constant: its id in the shader and its 32-bit value.
+struct RenderSpecConstant {
+    uint32_t index = 0;
+    uint32_t value = 0;
+};
+
+// Descriptor kinds; the values are the ones set layouts are declared with.
+enum class RenderDescriptorRangeType : uint32_t {
+    UNKNOWN = 0,
+    CONSTANT_BUFFER = 1,
+    FORMATTED_BUFFER = 2,
+    READ_WRITE_FORMATTED_BUFFER = 3,
+    TEXTURE = 4,
+    READ_WRITE_TEXTURE = 5,
+    SAMPLER = 6,
+    STRUCTURED_BUFFER = 7,
+    READ_WRITE_STRUCTURED_BUFFER = 8,
+    BYTE_ADDRESS_BUFFER = 9,
+    READ_WRITE_BYTE_ADDRESS_BUFFER = 10,
+    ACCELERATION_STRUCTURE = 11,
+};
+
+class RenderSampler;
+
+// A run of descriptors of one kind at one binding. Sampler ranges may point
+// at `count` immutable samplers.
+struct RenderDescriptorRange {
+    RenderDescriptorRangeType type = RenderDescriptorRangeType::UNKNOWN;
+    uint32_t count = 0;
+    uint32_t binding = 0;
+    const RenderSampler *const *immutableSampler = nullptr;
+};
+
+// The layout of a descriptor set. With `lastRangeIsBoundless` the last range's
+// count is an upper bound and `boundlessRangeSize` descriptors are allocated.
+struct RenderDescriptorSetDesc {
+    const RenderDescriptorRange *descriptorRanges = nullptr;
+    uint32_t descriptorRangesCount = 0;
+    bool lastRangeIsBoundless = false;
+    uint32_t boundlessRangeSize = 0;
+};
+
+struct RenderPushConstantRange {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    uint32_t stageFlags = RenderShaderStageFlag::NONE;
+};
+
+struct RenderPipelineLayoutDesc {
+    const RenderPushConstantRange *pushConstantRanges = nullptr;
+    uint32_t pushConstantRangesCount = 0;
+    const RenderDescriptorSetDesc *descriptorSetDescs = nullptr;
+    uint32_t descriptorSetDescsCount = 0;
+};
+
+enum class RenderPrimitiveTopology : uint32_t { POINT_LIST = 0, LINE_LIST, LINE_STRIP, TRIANGLE_LIST, TRIANGLE_STRIP };
+enum class RenderCullMode : uint32_t { NONE = 0, FRONT, BACK };
+enum class RenderComparisonFunction : uint32_t {
+    NEVER = 0,
+    LESS,
+    EQUAL,
+    LESS_EQUAL,
+    GREATER,
+    NOT_EQUAL,
+    GREATER_EQUAL,
+    ALWAYS,
+};
+enum class RenderBlend : uint32_t {
+    ZERO = 0,
+    ONE,
+    SRC_COLOR,
+    INV_SRC_COLOR,
+    SRC_ALPHA,
+    INV_SRC_ALPHA,
+    DEST_ALPHA,
+    INV_DEST_ALPHA,
+    DEST_COLOR,
+    INV_DEST_COLOR,
+    SRC1_COLOR,
+    INV_SRC1_COLOR,
+    SRC1_ALPHA,
+    INV_SRC1_ALPHA,
+};
+enum class RenderBlendOperation : uint32_t { ADD = 0, SUBTRACT, REV_SUBTRACT, MIN, MAX };
+enum class RenderInputSlotClassification : uint32_t { PER_VERTEX_DATA = 0, PER_INSTANCE_DATA = 1 };
+
+namespace RenderColorWriteEnable {
+constexpr uint8_t RED = 1u << 0;
+constexpr uint8_t GREEN = 1u << 1;
+constexpr uint8_t BLUE = 1u << 2;
+constexpr uint8_t ALPHA = 1u << 3;
+constexpr uint8_t ALL = RED | GREEN | BLUE | ALPHA;
+}  // namespace RenderColorWriteEnable
+
+struct RenderBlendDesc {
+    bool blendEnabled = false;
+    RenderBlend srcBlend = RenderBlend::ONE;
+    RenderBlend dstBlend = RenderBlend::ZERO;
+    RenderBlendOperation blendOp = RenderBlendOperation::ADD;
+    RenderBlend srcBlendAlpha = RenderBlend::ONE;
+    RenderBlend dstBlendAlpha = RenderBlend::ZERO;
+    RenderBlendOperation blendOpAlpha = RenderBlendOperation::ADD;
+    uint8_t renderTargetWriteMask = RenderColorWriteEnable::ALL;
+};
+
+// A vertex buffer slot and the attributes read from the slots.
+struct RenderInputSlot {
+    uint32_t index = 0;
+    uint32_t stride = 0;
+    RenderInputSlotClassification classification = RenderInputSlotClassification::PER_VERTEX_DATA;
+};
+
+struct RenderInputElement {
+    uint32_t location = 0;
+    RenderFormat format = RenderFormat::UNKNOWN;
+    uint32_t slotIndex = 0;
+    uint32_t alignedByteOffset = 0;
+};
+
+// Sample count and, when `sampleLocationsEnabled`, programmable positions
+// (x then y, in sixteenths of a pixel from -8 to 7).
+struct RenderMultisampling {
+    uint32_t sampleCount = 1;
+    struct Location {
+        int8_t x = 0;
+        int8_t y = 0;
+    } sampleLocations[16];
+    bool sampleLocationsEnabled = false;
+};
+
+constexpr uint32_t kRenderMaxColorTargets = 8;
+
 }  // namespace rhi

@@ -1,0 +1,63 @@
+# Compiles every GLSL shader in renderer/shaders/ to SPIR-V at build time and
+# embeds the words in the kiln library: <name>.<stage> becomes the array
+# Kiln::EmbeddedShaders::<name>_<stage>, declared in renderer/shaders/embedded_shaders.h.
+file(GLOB KILN_SHADER_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/renderer/shaders/*.comp
+     ${PROJECT_SOURCE_DIR}/renderer/shaders/*.vert
+     ${PROJECT_SOURCE_DIR}/renderer/shaders/*.frag)
+set(KILN_SHADER_DIR ${CMAKE_BINARY_DIR}/generated/shaders)
+file(MAKE_DIRECTORY ${KILN_SHADER_DIR})
+foreach(source ${KILN_SHADER_SOURCES})
+  get_filename_component(file_name ${source} NAME)
+  string(REPLACE "." "_" symbol ${file_name})
+  set(words_header ${KILN_SHADER_DIR}/${file_name}.spv.h)
+  set(embedding ${KILN_SHADER_DIR}/${file_name}.cpp)
+  add_custom_command(
+    OUTPUT ${words_header}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet --target-env vulkan1.3 --vn ${symbol}_words -o ${words_header} ${source}
+    DEPENDS ${source}
+    COMMENT "Compiling shader ${file_name}"
+    VERBATIM)
+  file(CONFIGURE OUTPUT ${embedding} CONTENT
+"#include \"renderer/shaders/embedded_shaders.h\"
+
+namespace Kiln::EmbeddedShaders {
+namespace {
+#include \"${file_name}.spv.h\"
+}  // namespace
+const EmbeddedShader ${symbol} = {${symbol}_words, sizeof(${symbol}_words)};
+}  // namespace Kiln::EmbeddedShaders
+")
+  target_sources(kiln PRIVATE ${words_header} ${embedding})
+endforeach()
+target_include_directories(kiln PRIVATE ${KILN_SHADER_DIR})
+
+# The SPIR-V opcode names, for the specializer's messages, from SPIRV-Headers.
+get_target_property(SPIRV_HEADERS_INCLUDE SPIRV-Headers::SPIRV-Headers INTERFACE_INCLUDE_DIRECTORIES)
+find_file(SPIRV_HPP11 spirv/unified1/spirv.hpp11 PATHS ${SPIRV_HEADERS_INCLUDE} /usr/include REQUIRED)
+file(STRINGS ${SPIRV_HPP11} spirv_op_lines REGEX "^    Op[A-Za-z0-9]+ = [0-9]+,$")
+set(spirv_op_cases "")
+foreach(line ${spirv_op_lines})
+  string(REGEX MATCH "Op[A-Za-z0-9]+ = [0-9]+" pair "${line}")
+  string(REPLACE " = " ";" pair "${pair}")
+  list(GET pair 0 op_name)
+  list(GET pair 1 op_value)
+  if(NOT op_value IN_LIST spirv_op_values)
+    list(APPEND spirv_op_values ${op_value})
+    string(APPEND spirv_op_cases "    case ${op_value}: return \"${op_name}\";\n")
+  endif()
+endforeach()
+file(CONFIGURE OUTPUT ${KILN_SHADER_DIR}/spirv_opcode_names.cpp CONTENT
+"#include \"renderer/spirv_opcode_names.h\"
+
+namespace Kiln {
+
+const char *spirvOpcodeName(uint32_t opcode) {
+    switch (opcode) {
+${spirv_op_cases}    default: return \"OpUnknown\";
+    }
+}
+
+}  // namespace Kiln
+")
+target_sources(kiln PRIVATE ${KILN_SHADER_DIR}/spirv_opcode_names.cpp)
