@@ -139,11 +139,15 @@ TEST_F(SwapChainTest, SixtyClearedFramesReachTheWindow) {
     EXPECT_GE(swapChain->getTextureCount(), 2u);
     EXPECT_FALSE(swapChain->needsResize());
     presentClearedFrames(swapChain.get(), 60, RenderColor{1.0f, 0.5f, 0.0f, 1.0f});
-    // The last present may still be on its way to the X server.
+    // The last present may still be on its way to the X server, and windows of
+    // tests running beside this one may cover ours for a while: raise it and
+    // present again until the screen shows it.
     uint32_t pixel = 0;
     for (int attempt = 0; attempt < 50 && pixel != 0xFF8080 && pixel != 0xFF7F00 && pixel != 0xFF8000; ++attempt) {
         pixel = windowPixel(kWidth / 2, kHeight / 2);
         if ((pixel >> 16) != 0xFF) {
+            SDL_RaiseWindow(window);
+            presentClearedFrames(swapChain.get(), 1, RenderColor{1.0f, 0.5f, 0.0f, 1.0f});
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
