@@ -10,27 +10,25 @@
 
 namespace guestos {
 
-void run_sp_task(uint8_t *rdram, OSTask *task) {
-  Runtime &state = runtime();
-  if (state.rsp.run_task == nullptr || !state.rsp.run_task(rdram, task)) {
-    qv::write_event_line(
-        qv::format_text("Failed to execute task type: %u\n", task->type()),
-        true);
-    error_exit("host/build-windows/quarvak-events", 297, "task_thread_func", 1);
-  }
-  std::lock_guard lock(state.events_mutex);
-  post_event_message_locked(kConsoleEventSp, kEventSp);
+void run_sp_task(uint8_t* rdram, OSTask* task) {
+    Runtime& state = runtime();
+    if (state.rsp.run_task == nullptr || !state.rsp.run_task(rdram, task)) {
+        qv::write_event_line(qv::format_text("Failed to execute task type: %u\n", task->type()), true);
+        error_exit("host/build-windows/quarvak-events", 297, "task_thread_func", 1);
+    }
+    std::lock_guard lock(state.events_mutex);
+    post_event_message_locked(kConsoleEventSp, kEventSp);
 }
 
-void task_thread_func(Semaphore *started, uint8_t *rdram) {
-  describe_host_thread("SP Task Thread");
-  request_priority_class(1);
-  started->signal();
-  for (;;) {
-    OSTask *task = nullptr;
-    runtime().sp_tasks.wait_dequeue(task);
-    run_sp_task(rdram, task);
-  }
+void task_thread_func(Semaphore* started, uint8_t* rdram) {
+    describe_host_thread("SP Task Thread");
+    request_priority_class(1);
+    started->signal();
+    for (;;) {
+        OSTask* task = nullptr;
+        runtime().sp_tasks.wait_dequeue(task);
+        run_sp_task(rdram, task);
+    }
 }
 
-} // namespace guestos
+}  // namespace guestos
