@@ -13,10 +13,10 @@
 #include "guest/guest_memory.h"
 #include "guest/guest_ram.h"
 #include "message_queues.h"
+#include "rsp_task_submission.h"
 #include "runtime/runtime_scenario.h"
 #include "runtime_event_mask.h"
 #include "runtime_state.h"
-#include "rsp_task_submission.h"
 #include "sp_task_thread.h"
 #include "support/exact_line.h"
 #include "vi_thread.h"
@@ -260,8 +260,9 @@ TEST(ControllerInterface, ChannelsStatusAndReads) {
         cont_set_ch(0x102);
         EXPECT_EQ(controller_channels(), 2u);
         runtime().input.get_connected_device_info = [](int channel) {
-            return channel == 0 ? ConnectedDeviceInfo{1, 1} : channel == 2 ? ConnectedDeviceInfo{2, 0}
-                                                                            : ConnectedDeviceInfo{};
+            return channel == 0   ? ConnectedDeviceInfo{1, 1}
+                   : channel == 2 ? ConnectedDeviceInfo{2, 0}
+                                  : ConnectedDeviceInfo{};
         };
         uint8_t pattern = 0;
         constexpr uint32_t status = 0x80100000;

@@ -19,8 +19,7 @@ TEST(SystemStubs, EveryStubEndsTheProcessNamingItself) {
     for (const SystemStub& stub : system_stubs()) {
         GuestFunction* body = lookup_guest_function(stub.address);
         GuestCpuContext ctx{};
-        EXPECT_EXIT(body(nullptr, &ctx), testing::ExitedWithCode(71), fatal_line(stub.name, stub.address))
-            << stub.name;
+        EXPECT_EXIT(body(nullptr, &ctx), testing::ExitedWithCode(71), fatal_line(stub.name, stub.address)) << stub.name;
     }
 }
 
@@ -47,11 +46,11 @@ TEST_F(PiBridgeTest, ReadIoAndDmaCopyRomBytesInGuestOrder) {
     osPiReadIo(rdram(), ctx());
     const uint32_t p = 0x7FB000;
     EXPECT_EQ(guest_words(0x80100000, 1)[0], uint32_t{uint8_t(p * 7)} << 24 | uint32_t{uint8_t((p + 1) * 7)} << 16 |
-                                                  uint32_t{uint8_t((p + 2) * 7)} << 8 | uint8_t((p + 3) * 7));
+                                                 uint32_t{uint8_t((p + 2) * 7)} << 8 | uint8_t((p + 3) * 7));
     dma(0x1003, 0x80200001, 5);
     EXPECT_EQ(guest_bytes(0x80200001, 5),
-              (std::vector<uint8_t>{uint8_t(0x1003 * 7), uint8_t(0x1004 * 7), uint8_t(0x1005 * 7),
-                                    uint8_t(0x1006 * 7), uint8_t(0x1007 * 7)}));
+              (std::vector<uint8_t>{uint8_t(0x1003 * 7), uint8_t(0x1004 * 7), uint8_t(0x1005 * 7), uint8_t(0x1006 * 7),
+                                    uint8_t(0x1007 * 7)}));
     EXPECT_EQ(ctx()->u32(reg::v0), 0u);
 }
 
