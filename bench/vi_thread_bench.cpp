@@ -45,15 +45,18 @@ void BM_ViThreadPacing(benchmark::State& state) {
             }
             std::this_thread::sleep_for(50ms);
         }
+        const double seconds = duration<double>(steady_clock::now() - start).count();
         runtime.exit.store(true);
         std::this_thread::sleep_for(50ms);
-        const double seconds = duration<double>(steady_clock::now() - start).count();
         const uint64_t count = retraces.load();
+        const double span = static_cast<double>(last_retrace_ns - first_retrace_ns) / 1e9;
         state.counters["retraces"] = static_cast<double>(count);
         state.counters["avg_interval_ms"] =
             count > 1 ? static_cast<double>(last_retrace_ns - first_retrace_ns) / 1e6 / static_cast<double>(count - 1)
                       : 0.0;
-        state.counters["drift_retraces"] = static_cast<double>(count) - 60.0 * seconds;
+        // Retraces are paced from the runtime's start instant: over the span from
+        // the first to the last one, 60 a second plus the first.
+        state.counters["drift_retraces"] = static_cast<double>(count) - (60.0 * span + 1.0);
         state.counters["cpu_ms_per_s"] = static_cast<double>(thread_cpu_ns.load()) / 1e6 / seconds;
     }
 }
