@@ -20,4 +20,6 @@ void set_sp_status_word(uint32_t value) {
     sp_status = value;
 }
 
+void set_sp_status_word_locked(uint32_t value) { sp_status = value; }
+
 }  // namespace qv

@@ -18,4 +18,7 @@ void complete_sp_task();
 uint32_t sp_status_word();
 void set_sp_status_word(uint32_t value);
 
+// The same word for code that already holds the RSP task mutex.
+void set_sp_status_word_locked(uint32_t value);
+
 }  // namespace qv

@@ -2,12 +2,36 @@
 
 #include <chrono>
 
-#include "events/fatal_event.h"
+#include "bridges/rsp_task_state.h"
 #include "graphics_config.h"
 #include "host_thread.h"
+#include "message_queues.h"
 #include "runtime_state.h"
 
 namespace guestos {
+namespace {
+
+void run_graphics_task(renderer::RendererContext& context, const SpTaskAction& action) {
+    const uint32_t task = qv::lookup_gfx_task(action.task.data_pointer());
+    context.send_dl(&action.task);
+    if (qv::finish_gfx_task(task)) send_sp_event();
+    if (qv::take_dp_event_pending()) send_dp_event();
+}
+
+void update_screen(renderer::RendererContext& context, const ScreenUpdateAction& action) {
+    Runtime& state = runtime();
+    state.published_vi = action.registers;
+    context.update_screen();
+    state.display_rate.store(context.get_display_framerate());
+    state.resolution_scale.store(context.get_resolution_scale());
+}
+
+void update_config(renderer::RendererContext& context, renderer::GraphicsConfig& applied) {
+    renderer::GraphicsConfig current = get_graphics_config();
+    if (context.update_config(applied, current)) applied = current;
+}
+
+}  // namespace
 
 void run_gfx_thread(NativeWindow window, Semaphore* started, uint8_t* rdram) {
     Runtime& state = runtime();
@@ -25,16 +49,23 @@ void run_gfx_thread(NativeWindow window, Semaphore* started, uint8_t* rdram) {
     if (state.rsp.init != nullptr) state.rsp.init();
     started->signal();
     run_gfx_actions(*context, applied);
+    // Nothing signals the graphics-shutdown semaphore yet, so the renderer stays
+    // up until the process ends; when something does, it is shut down in order.
+    state.graphics_shutdown.wait();
+    context->shutdown();
 }
 
-// Serving the actions (tasks, screen updates, configuration changes, dummy
-// workloads) is not written yet: the first action ends the process loudly.
-void run_gfx_actions(renderer::RendererContext&, renderer::GraphicsConfig&) {
+void run_gfx_actions(renderer::RendererContext& context, renderer::GraphicsConfig& applied) {
     Runtime& state = runtime();
     while (!state.exit.load()) {
         GfxAction action;
-        if (state.actions.wait_dequeue_timed(action, std::chrono::milliseconds(1))) {
-            qv::not_built("gfx_thread_actions");
+        if (!state.actions.wait_dequeue_timed(action, std::chrono::milliseconds(1))) continue;
+        switch (action.index()) {
+            case 0: run_graphics_task(context, std::get<SpTaskAction>(action)); break;
+            case 1: update_screen(context, std::get<ScreenUpdateAction>(action)); break;
+            case 2: update_config(context, applied); break;
+            case 3: context.send_dummy_workload(std::get<DummyWorkloadAction>(action).framebuffer); break;
+            default: break;
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "runtime_callbacks.h"
 #include "runtime_queues.h"
 #include "timer_actions.h"
+#include "video_interface.h"
 
 namespace guestos {
 
@@ -82,6 +83,17 @@ struct Runtime {
 
     // Audio frequency in Hz.
     std::atomic<uint32_t> audio_frequency{48000};
+
+    // The video-interface state (under the events mutex) and the registers the
+    // Gfx Thread publishes for the renderer before each screen update.
+    ViState vi;
+    ViRegisters published_vi{};
+    // What the renderer last answered after a screen update.
+    std::atomic<uint32_t> display_rate{60};
+    std::atomic<float> resolution_scale{1.0f};
+
+    // Controller channels in use: 0 until the guest sets them, at most 4.
+    std::atomic<uint32_t> controller_channels{0};
 
     std::thread thread_cleaner;
 };

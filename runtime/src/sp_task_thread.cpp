@@ -1,21 +1,33 @@
 #include "sp_task_thread.h"
 
-#include "events/fatal_event.h"
+#include <mutex>
+
+#include "error_report.h"
+#include "events/event_text.h"
 #include "host_thread.h"
+#include "message_queues.h"
 #include "runtime_state.h"
 
 namespace guestos {
 
-// Running a task through the RSP callback is not written yet: the first task
-// ends the process loudly.
-void task_thread_func(Semaphore* started, uint8_t*) {
+void run_sp_task(uint8_t* rdram, OSTask* task) {
+    Runtime& state = runtime();
+    if (state.rsp.run_task == nullptr || !state.rsp.run_task(rdram, task)) {
+        qv::write_event_line(qv::format_text("Failed to execute task type: %u\n", task->type()), true);
+        error_exit("host/build-windows/quarvak-events", 297, "task_thread_func", 1);
+    }
+    std::lock_guard lock(state.events_mutex);
+    post_event_message_locked(kConsoleEventSp, kEventSp);
+}
+
+void task_thread_func(Semaphore* started, uint8_t* rdram) {
     describe_host_thread("SP Task Thread");
     request_priority_class(1);
     started->signal();
     for (;;) {
         OSTask* task = nullptr;
         runtime().sp_tasks.wait_dequeue(task);
-        qv::not_built("sp_task_thread");
+        run_sp_task(rdram, task);
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <variant>
 #include <vector>
@@ -141,8 +144,12 @@ TEST(RuntimeStartup, AMissingRendererFactoryIsAnErrorExit) {
 void print_gfx_init() { qv::write_event_line("gfx_init_callback\n", true); }
 void print_rsp_init() { qv::write_event_line("rsp_init\n", true); }
 
-// The VI Thread comes with the video-interface work; until then a renderer that
-// came up ends start-up loudly where the VI Thread would start.
+// The first retrace ends the scenario.
+void end_at_first_retrace() {
+    qv::write_event_line("vi_retrace\n", true);
+    std::_Exit(0);
+}
+
 TEST(RuntimeStartup, ARendererThatCameUpRunsTheStartupCallbacksThenStartsTheViThread) {
     EXPECT_EXIT(
         {
@@ -150,11 +157,12 @@ TEST(RuntimeStartup, ARendererThatCameUpRunsTheStartupCallbacksThenStartsTheViTh
             RendererCallbacks renderer_callbacks;
             renderer_callbacks.create_render_context = &make_fake_context;
             set_callbacks(RspCallbacks{&print_rsp_init, nullptr}, renderer_callbacks, {}, {}, {},
-                          EventsCallbacks{nullptr, &print_gfx_init}, {}, {});
+                          EventsCallbacks{&end_at_first_retrace, &print_gfx_init}, {}, {});
             qv::GuestRam ram = qv::allocate_guest_ram();
             init(ram.get(), NativeWindow{});
+            std::this_thread::sleep_for(std::chrono::seconds(30));
         },
-        testing::ExitedWithCode(71), "gfx_init_callback\nrsp_init" + qv::test::fatal_line("not_built:vi_thread", 0));
+        testing::ExitedWithCode(0), "gfx_init_callback\nrsp_init\nvi_retrace");
 }
 
 TEST(RuntimeStartup, AConfigurationSetBeforeInitWaitsAsTheFirstAction) {

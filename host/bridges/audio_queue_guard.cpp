@@ -1,0 +1,129 @@
+#include "bridges/audio_queue_guard.h"
+
+#include "events/event_counters.h"
+#include "events/event_text.h"
+#include "events/trace_switch.h"
+#include "guest/guest_toolkit.h"
+#include "message_queues.h"
+#include "thread_locals.h"
+
+namespace qv {
+namespace {
+
+// The game's scheduler and its audio client.
+constexpr uint32_t kSchedulerQueue = 0x80315440;
+constexpr uint32_t kSchedulerMsgCount = 0x80315450;
+constexpr uint32_t kSchedulerValidCount = 0x80315448;
+constexpr uint32_t kSchedulerFirst = 0x8031544C;
+constexpr uint32_t kSchedulerMessages = 0x80315454;
+constexpr uint32_t kAudioListHead = 0x803156A4;
+constexpr uint32_t kRunningTask = 0x803156B4;
+constexpr uint32_t kAudioClientQueue = 0x80368238;
+constexpr uint32_t kAudioDoneQueue = 0x80368270;
+constexpr uint32_t kAudioThread = 0x80368088;
+
+constexpr uint32_t kMsgRetrace = 666;
+constexpr uint32_t kMsgTaskDone = 667;
+constexpr uint32_t kMsgRunAudio = 670;
+
+constexpr uint32_t kTaskState = 0x04, kTaskFlags = 0x08, kTaskType = 0x10, kTaskClient = 0x50, kTaskDoneQueue = 0x54,
+                   kTaskDoneMessage = 0x58;
+constexpr uint32_t kThreadState = 0x10, kThreadId = 0x14, kThreadQueue = 0x08;
+constexpr uint32_t kSchedulerLinesPrinted = 40;
+constexpr uint32_t kAudioStateInterval = 120;
+
+// A guest record of `size` bytes at a word-aligned address inside console
+// memory.
+bool record_in_memory(uint32_t address, uint32_t size) {
+    return address % 4 == 0 && address >= kGuestBase && uint64_t{address} + size <= kConsoleRamEnd;
+}
+
+uint32_t scheduler_lines = 0;  // guest threads run one at a time
+uint64_t last_audio_state_vi = 0;
+TraceSwitchOnce audio_state_trace("QV_TRACE_AUDIO_STATE");
+
+}  // namespace
+
+bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
+    if (queue != kSchedulerQueue || message != kMsgRetrace || !guestos::is_game_thread()) return false;
+    const uint32_t thread = guestos::this_thread();
+    if (!record_in_memory(thread, 0x30) || read_u32(rdram, thread + kThreadId) != 5) return false;
+
+    const uint32_t head = read_u32(rdram, kAudioListHead);
+    if (!record_in_memory(head, 0x60)) return false;
+    const uint32_t running = read_u32(rdram, kRunningTask);
+    if (running != 0 && (!record_in_memory(running, 0x60) || read_u32(rdram, running + kTaskType) != 1 ||
+                         read_u32(rdram, running + kTaskState) != 1)) {
+        return false;
+    }
+
+    if (read_u32(rdram, head + kTaskType) != 2 || read_u32(rdram, head + kTaskState) != 2 ||
+        read_u32(rdram, head + kTaskFlags) != 1) {
+        return false;
+    }
+    const uint32_t client = read_u32(rdram, head + kTaskClient);
+    if (!record_in_memory(client, 0x10) || read_u32(rdram, client + 4) != kAudioClientQueue) return false;
+    if (read_u32(rdram, head + kTaskDoneQueue) != kAudioDoneQueue ||
+        read_u32(rdram, head + kTaskDoneMessage) != head - 8) {
+        return false;
+    }
+
+    if (read_u32(rdram, kAudioDoneQueue + 8) != 0 || read_u32(rdram, kAudioDoneQueue) != kAudioThread ||
+        read_u32(rdram, kAudioThread + kThreadId) != 4 ||
+        read_u32(rdram, kAudioThread + kThreadQueue) != kAudioDoneQueue) {
+        return false;
+    }
+
+    const int32_t count = read_s32(rdram, kSchedulerMsgCount);
+    const int32_t valid = read_s32(rdram, kSchedulerValidCount);
+    const int32_t first = read_s32(rdram, kSchedulerFirst);
+    const uint32_t messages = read_u32(rdram, kSchedulerMessages);
+    if (count < 1 || count > 16 || valid < 0 || valid >= count || first < 0 || first >= count ||
+        !record_in_memory(messages, 4 * static_cast<uint32_t>(count))) {
+        return false;
+    }
+    for (int32_t i = 0; i < valid; ++i) {
+        const uint32_t queued = read_u32(rdram, messages + 4 * static_cast<uint32_t>((first + i) % count));
+        if (queued == kMsgRunAudio || queued == kMsgTaskDone) return false;
+    }
+    return guestos::send_message(rdram, kSchedulerQueue, kMsgRunAudio, 0) == 0;
+}
+
+void trace_scheduler_receive(uint8_t* rdram, uint32_t queue, uint32_t message_pointer, int32_t result) {
+    const unsigned long long vi = vi_count.load(), audio = audio_task_count.load();
+    if (queue == kSchedulerQueue && message_pointer != 0 && result == 0 &&
+        kick_audio_queue(rdram, queue, read_u32(rdram, message_pointer))) {
+        write_event_line(format_text("{\"event\":\"audio_dispatch_request\",\"vi\":%llu,\"audio\":%llu}\n", vi, audio));
+    }
+    if (queue == kSchedulerQueue && result == 0 && audio_state_trace.enabled() &&
+        vi >= last_audio_state_vi + kAudioStateInterval) {
+        last_audio_state_vi = vi;
+        write_event_line(
+            format_text("{\"event\":\"audio_guest_state\",\"vi\":%llu,\"audio\":%llu,\"frame_"
+                        "messages\":%d,\"frame_waiter\":%u,"
+                        "\"reply_messages\":%d,\"reply_waiter\":%u,\"audio_thread_state\":%u,"
+                        "\"current_rsp_task\":%u,"
+                        "\"audio_list_head\":%u}\n",
+                        vi, audio, read_s32(rdram, kAudioClientQueue + 8), read_u32(rdram, kAudioClientQueue),
+                        read_s32(rdram, kAudioDoneQueue + 8), read_u32(rdram, kAudioDoneQueue),
+                        uint32_t{read_u16(rdram, kAudioThread + kThreadState)}, read_u32(rdram, kRunningTask),
+                        read_u32(rdram, kAudioListHead)));
+    }
+    if (queue == kSchedulerQueue && message_pointer != 0 && scheduler_lines < kSchedulerLinesPrinted) {
+        ++scheduler_lines;
+        write_event_line(format_text("scheduler message=%08X\n", read_u32(rdram, message_pointer)), true);
+    }
+    if (trace_enabled("QV_TRACE_AUDIO") && message_pointer != 0 && result == 0 &&
+        (queue == kSchedulerQueue || queue == kAudioClientQueue || queue == kAudioDoneQueue)) {
+        const uint32_t running = read_u32(rdram, kRunningTask);
+        const uint32_t type = running != 0 ? read_u32(rdram, running + kTaskType) : 0;
+        const uint32_t state = running != 0 ? read_u32(rdram, running + kTaskState) : 0;
+        const uint32_t flags = running != 0 ? read_u32(rdram, running + kTaskFlags) : 0;
+        write_event_line(format_text(
+            "audio_trace q=%08X msg=%08X cur=%08X type=%u "
+            "state=%u flags=%x head=%08X\n",
+            queue, read_u32(rdram, message_pointer), running, type, state, flags, read_u32(rdram, kAudioListHead)));
+    }
+}
+
+}  // namespace qv
