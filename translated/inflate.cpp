@@ -144,6 +144,147 @@ inline bool decode_symbol(const uint8_t* rdram, BitReader& bits, const BitMasks&
     return true;
 }
 
+// A host copy of a lookup table's decoding, indexed by the next kFastBits bits
+// of the stream: for each pattern, the entry decode_symbol would reach, the
+// bits it consumes and how far it looks ahead (the input it makes available).
+// Patterns whose path is not plain (a check that depends on more than the
+// pattern, an entry off guest memory, a longer code) are left to
+// decode_symbol. The bit masks must be the standard ones; the copy is only used
+// while no output byte has been written over the tables it came from.
+constexpr uint32_t kFastBits = 10;
+
+struct FastEntry {
+    uint16_t value;
+    uint8_t op;
+    uint8_t consumed;
+    uint8_t reach;  // bits decode_symbol makes available; 0: use decode_symbol
+};
+
+// The entry at `index` of `table` without ending the program: false if it is off guest memory.
+inline bool peek_entry(const uint8_t* rdram, uint32_t table, uint32_t index, TableEntry& entry, uint32_t& low,
+                       uint32_t& high) {
+    uint32_t address = table + 8 * index;
+    uint32_t offset = address - qv::kGuestBase;
+    if (offset > qv::kRdramSize - 8) return false;
+    entry = read_entry(rdram, table, index);
+    low = std::min(low, address);
+    high = std::max(high, address + 8);
+    return true;
+}
+
+struct FastTable {
+    std::array<FastEntry, 1u << kFastBits> entries{};
+    uint32_t low = UINT32_MAX;  // guest range the entries were read from
+    uint32_t high = 0;
+
+    // Decodes `pattern` as decode_symbol would with enough bits available;
+    // `reach` ends as the number of low bits of the pattern the result depends on.
+    FastEntry decode(const uint8_t* rdram, const BitMasks& masks, uint32_t table, uint32_t width, uint32_t pattern,
+                     uint32_t& reach) {
+        const FastEntry slow{0, 0, 0, 0};
+        TableEntry entry;
+        reach = std::min(width, kFastBits);
+        if (width > kFastBits || !peek_entry(rdram, table, pattern & masks.mask[width], entry, low, high)) return slow;
+        uint32_t level_width = width;
+        uint32_t consumed = 0;
+        while (entry.op > kOpLiteral) {
+            // decode_symbol has at least level_width bits here, so a shorter entry passes its count check.
+            if (entry.op > kOpMaxLink || entry.bits == 0 || entry.bits > level_width) return slow;
+            consumed += entry.bits;
+            if (consumed > kMaxCodeLength) return slow;
+            level_width = entry.op - 16;
+            if (consumed + level_width > kFastBits) {
+                reach = kFastBits;
+                return slow;
+            }
+            reach = std::max(reach, consumed + level_width);
+            if (!peek_entry(rdram, entry.value, (pattern >> consumed) & masks.mask[level_width], entry, low, high)) {
+                return slow;
+            }
+        }
+        if (entry.bits == 0 || entry.bits > level_width || consumed + entry.bits > kMaxCodeLength) return slow;
+        return {static_cast<uint16_t>(entry.value), static_cast<uint8_t>(entry.op),
+                static_cast<uint8_t>(consumed + entry.bits), static_cast<uint8_t>(reach)};
+    }
+
+    void build(const uint8_t* rdram, const BitMasks& masks, uint32_t table, uint32_t width) {
+        if (table == 0) return;
+        // Patterns that agree in the bits a result depends on share it.
+        std::array<bool, 1u << kFastBits> done{};
+        for (uint32_t pattern = 0; pattern < entries.size(); ++pattern) {
+            if (done[pattern]) continue;
+            uint32_t reach = 0;
+            const FastEntry result = decode(rdram, masks, table, width, pattern, reach);
+            for (uint32_t same = pattern; same < entries.size(); same += 1u << reach) {
+                entries[same] = result;
+                done[same] = true;
+            }
+        }
+    }
+    // True if guest bytes [address, address + count) overlap the range the entries came from.
+    bool overlaps(uint32_t address, uint32_t count) const {
+        return low < high && static_cast<uint64_t>(address) < high &&
+               static_cast<uint64_t>(address) + count > low;
+    }
+};
+
+inline bool standard_masks(const BitMasks& masks) {
+    for (uint32_t n = 0; n <= kMaxCodeLength; ++n) {
+        if (masks.mask[n] != (1u << n) - 1) return false;
+    }
+    return true;
+}
+
+// The next 40 bits of the input after the bit buffer's count, read without
+// changing the reader; false near the end of guest memory.
+inline bool peek_input(const BitReader& bits, uint64_t& ahead) {
+    const uint32_t offset = bits.input + bits.position - qv::kGuestBase;
+    if (offset > qv::kRdramSize - 12) return false;
+    const uint32_t aligned = offset & ~3u;
+    uint32_t words[2];
+    std::memcpy(words, bits.rdram + aligned, sizeof words);
+    // A guest word holds its first byte in its top bits.
+    const uint64_t stream = static_cast<uint64_t>(__builtin_bswap32(words[0])) |
+                            static_cast<uint64_t>(__builtin_bswap32(words[1])) << 32;
+    ahead = stream >> (8 * (offset & 3));
+    return true;
+}
+
+// decode_symbol through a fast table: the same bytes read, the same bits
+// consumed and the same entry, in one lookup for the common codes.
+inline bool decode_fast(const uint8_t* rdram, BitReader& bits, const BitMasks& masks, const FastTable& fast,
+                        uint32_t table, uint32_t width, TableEntry& entry) {
+    uint64_t ahead;
+    if (bits.count <= 24 && peek_input(bits, ahead)) {
+        const uint64_t window = static_cast<uint64_t>(bits.buffer) | ahead << bits.count;
+        const FastEntry& hit = fast.entries[window & ((1u << kFastBits) - 1)];
+        if (hit.reach != 0) {
+            if (bits.count < hit.reach) {
+                // The whole bytes need(reach) would load, one at a time or at once.
+                const uint32_t bytes = (hit.reach - bits.count + 7) / 8;
+                bits.buffer |= static_cast<uint32_t>((ahead & ((uint64_t{1} << (8 * bytes)) - 1)) << bits.count);
+                bits.position += bytes;
+                bits.count += 8 * bytes;
+            }
+            bits.drop(hit.consumed);
+            entry = {hit.op, 0, hit.value};
+            return true;
+        }
+    }
+    return decode_symbol(rdram, bits, masks, table, width, entry);
+}
+
+// Copies `length` bytes forward one at a time, so a copy that overlaps its own
+// output repeats a pattern; both ranges are checked once when they fit.
+void copy_overlapping(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t length) {
+    const uint32_t to_offset = to - qv::kGuestBase, from_offset = from - qv::kGuestBase;
+    if (length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length && from_offset <= qv::kRdramSize - length) {
+        for (uint32_t i = 0; i < length; ++i) rdram[(to_offset + i) ^ 3] = rdram[(from_offset + i) ^ 3];
+        return;
+    }
+    for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
+}
+
 // Builds a table from `count` word lengths at `lengths` (the guest routine's
 // arguments in the standard convention).
 int32_t build_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t lengths, uint32_t count, uint32_t simple,
@@ -304,14 +445,36 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
     int32_t result = 0;
 
     if (literal_width > kMaxCodeLength || distance_width > kMaxCodeLength) result = kCorruptStream;
+    // Host copies of the two tables speed up the common codes; they are
+    // dropped once the output is written over the tables they came from.
+    bool use_fast = result == 0 && standard_masks(masks);
+    FastTable literal_fast, distance_fast;
+    if (use_fast) {
+        literal_fast.build(rdram, masks, literal_table, literal_width);
+        distance_fast.build(rdram, masks, distance_table, distance_width);
+    }
+    auto decode_literal = [&](TableEntry& entry) {
+        return use_fast ? decode_fast(rdram, bits, masks, literal_fast, literal_table, literal_width, entry)
+                        : decode_symbol(rdram, bits, masks, literal_table, literal_width, entry);
+    };
+    auto decode_distance = [&](TableEntry& entry) {
+        return use_fast ? decode_fast(rdram, bits, masks, distance_fast, distance_table, distance_width, entry)
+                        : decode_symbol(rdram, bits, masks, distance_table, distance_width, entry);
+    };
+    auto written = [&](uint32_t address, uint32_t count) {
+        if (use_fast && (literal_fast.overlaps(address, count) || distance_fast.overlaps(address, count))) {
+            use_fast = false;
+        }
+    };
     while (result == 0) {
         TableEntry entry;
-        if (!decode_symbol(rdram, bits, masks, literal_table, literal_width, entry)) {
+        if (!decode_literal(entry)) {
             result = kCorruptStream;
             break;
         }
         if (entry.op == kOpLiteral) {
-            qv::write_u8(rdram, output + out_pos++, static_cast<uint8_t>(entry.value));
+            qv::write_u8(rdram, output + out_pos, static_cast<uint8_t>(entry.value));
+            written(output + out_pos++, 1);
             continue;
         }
         if (entry.op == kOpEndOfBlock) break;
@@ -321,8 +484,7 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
         }
         uint32_t length = entry.value + bits.take(entry.op, masks.mask[entry.op]);
 
-        if (!decode_symbol(rdram, bits, masks, distance_table, distance_width, entry) ||
-            entry.op > kOpMaxExtraBits) {
+        if (!decode_distance(entry) || entry.op > kOpMaxExtraBits) {
             result = kCorruptStream;
             break;
         }
@@ -337,8 +499,9 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
         if (distance >= length) {
             qv::copy_guest_bytes(rdram, to, from, length);
         } else {
-            for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
+            copy_overlapping(rdram, to, from, length);
         }
+        written(to, length);
         out_pos += length;
     }
     bits.store(rdram);
