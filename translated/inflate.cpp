@@ -15,11 +15,15 @@
 // run off the end of guest memory end the program with "guest_bounds".
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 
 #include "guest/guest_toolkit.h"
+#include "inflate_accelerator.h"
 
 namespace {
+
+bool accelerator_enabled = true;
 
 constexpr qv::GuestVar<uint32_t> gInflateInput{0x803669C0};
 constexpr qv::GuestVar<uint32_t> gInflateOutput{0x803669C4};
@@ -173,7 +177,7 @@ inline bool peek_entry(const uint8_t* rdram, uint32_t table, uint32_t index, Tab
 }
 
 struct FastTable {
-    std::array<FastEntry, 1u << kFastBits> entries{};
+    std::array<FastEntry, 1u << kFastBits> entries;  // all set by build()
     uint32_t low = UINT32_MAX;  // guest range the entries were read from
     uint32_t high = 0;
 
@@ -208,9 +212,12 @@ struct FastTable {
     }
 
     void build(const uint8_t* rdram, const BitMasks& masks, uint32_t table, uint32_t width) {
-        if (table == 0) return;
+        if (table == 0) {
+            entries.fill(FastEntry{0, 0, 0, 0});
+            return;
+        }
         // Patterns that agree in the bits a result depends on share it.
-        std::array<bool, 1u << kFastBits> done{};
+        std::bitset<1u << kFastBits> done;
         for (uint32_t pattern = 0; pattern < entries.size(); ++pattern) {
             if (done[pattern]) continue;
             uint32_t reach = 0;
@@ -235,44 +242,72 @@ inline bool standard_masks(const BitMasks& masks) {
     return true;
 }
 
-// The next 40 bits of the input after the bit buffer's count, read without
-// changing the reader; false near the end of guest memory.
-inline bool peek_input(const BitReader& bits, uint64_t& ahead) {
-    const uint32_t offset = bits.input + bits.position - qv::kGuestBase;
-    if (offset > qv::kRdramSize - 12) return false;
-    const uint32_t aligned = offset & ~3u;
-    uint32_t words[2];
-    std::memcpy(words, bits.rdram + aligned, sizeof words);
-    // A guest word holds its first byte in its top bits.
-    const uint64_t stream = static_cast<uint64_t>(__builtin_bswap32(words[0])) |
-                            static_cast<uint64_t>(__builtin_bswap32(words[1])) << 32;
-    ahead = stream >> (8 * (offset & 3));
-    return true;
-}
+// A look-ahead over the bit reader: `window` holds what the reader would see
+// after loading more input (the buffer, then the next input bytes above its
+// count), so lookups need no memory read. Each step updates the reader as
+// need(reach) and drop(consumed) would. Valid while `valid` bits are known;
+// any plain use of the reader, or a write over the bytes it read ahead,
+// empties it.
+struct LookAhead {
+    BitReader& bits;
+    uint64_t window = 0;
+    uint32_t valid = 0;
+    uint32_t ahead_low = 0;  // guest range read ahead
+    uint32_t ahead_high = 0;
 
-// decode_symbol through a fast table: the same bytes read, the same bits
-// consumed and the same entry, in one lookup for the common codes.
-inline bool decode_fast(const uint8_t* rdram, BitReader& bits, const BitMasks& masks, const FastTable& fast,
-                        uint32_t table, uint32_t width, TableEntry& entry) {
-    uint64_t ahead;
-    if (bits.count <= 24 && peek_input(bits, ahead)) {
-        const uint64_t window = static_cast<uint64_t>(bits.buffer) | ahead << bits.count;
-        const FastEntry& hit = fast.entries[window & ((1u << kFastBits) - 1)];
-        if (hit.reach != 0) {
-            if (bits.count < hit.reach) {
-                // The whole bytes need(reach) would load, one at a time or at once.
-                const uint32_t bytes = (hit.reach - bits.count + 7) / 8;
-                bits.buffer |= static_cast<uint32_t>((ahead & ((uint64_t{1} << (8 * bytes)) - 1)) << bits.count);
-                bits.position += bytes;
-                bits.count += 8 * bytes;
-            }
-            bits.drop(hit.consumed);
-            entry = {hit.op, 0, hit.value};
-            return true;
-        }
+    // At least 32 bits in the window; false near the end of guest memory or
+    // for a count the reader never reaches by itself.
+    bool fill() {
+        if (valid >= 32) return true;
+        const uint32_t address = bits.input + bits.position;
+        const uint32_t offset = address - qv::kGuestBase;
+        if (bits.count > 24 || offset > qv::kRdramSize - 12) return false;
+        const uint32_t aligned = offset & ~3u;
+        uint32_t words[2];
+        std::memcpy(words, bits.rdram + aligned, sizeof words);
+        // A guest word holds its first byte in its top bits.
+        const uint64_t stream = static_cast<uint64_t>(__builtin_bswap32(words[0])) |
+                                static_cast<uint64_t>(__builtin_bswap32(words[1])) << 32;
+        const uint32_t skipped = 8 * (offset & 3);
+        window = static_cast<uint64_t>(bits.buffer) | (stream >> skipped) << bits.count;
+        valid = std::min<uint32_t>(64, bits.count + 64 - skipped);
+        ahead_low = address & ~3u;
+        ahead_high = ahead_low + 8;
+        return true;
     }
-    return decode_symbol(rdram, bits, masks, table, width, entry);
-}
+    // need(reach) then drop(consumed), reach at most 24.
+    void step(uint32_t reach, uint32_t consumed) {
+        if (bits.count < reach) {
+            const uint32_t bytes = (reach - bits.count + 7) / 8;
+            const uint32_t loaded = bits.count + 8 * bytes;
+            bits.buffer |= static_cast<uint32_t>(window & ((uint64_t{1} << loaded) - 1));
+            bits.position += bytes;
+            bits.count = loaded;
+        }
+        bits.drop(consumed);
+        window >>= consumed;
+        valid -= consumed;
+    }
+    // take(n) with the standard mask.
+    bool take(uint32_t n, uint32_t& value) {
+        if (!fill()) return false;
+        value = static_cast<uint32_t>(window) & ((1u << n) - 1);
+        step(n, n);
+        return true;
+    }
+    // decode_symbol for the patterns the fast table covers.
+    bool decode(const FastTable& fast, TableEntry& entry) {
+        if (!fill()) return false;
+        const FastEntry& hit = fast.entries[window & ((1u << kFastBits) - 1)];
+        if (hit.reach == 0) return false;
+        step(hit.reach, hit.consumed);
+        entry = {hit.op, 0, hit.value};
+        return true;
+    }
+    void written(uint32_t address, uint32_t count) {
+        if (static_cast<uint64_t>(address) < ahead_high && static_cast<uint64_t>(address) + count > ahead_low) valid = 0;
+    }
+};
 
 // Copies `length` bytes forward one at a time, so a copy that overlaps its own
 // output repeats a pattern; both ranges are checked once when they fit.
@@ -294,6 +329,8 @@ int32_t build_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t lengths, uint
 }
 
 }  // namespace
+
+void qv::set_inflate_accelerator(bool enabled) { accelerator_enabled = enabled; }
 
 // Table building: canonical Huffman codes in multi-level lookup tables.
 QV_GUEST_FUNCTION(0x80297FE0, func_80297FE0) {
@@ -348,7 +385,7 @@ QV_GUEST_FUNCTION(0x80297FE0, func_80297FE0) {
     for (uint32_t length = 1; length < longest; ++length) {
         offsets[length + 1] = offsets[length] + static_cast<uint32_t>(count_of(length));
     }
-    std::array<uint32_t, kMaxCodes> values{};
+    std::array<uint32_t, kMaxCodes> values;  // read only where written below
     for (uint32_t value = 0; value < n; ++value) {
         uint32_t length = qv::read_u32(rdram, lengths + 4 * value);
         if (length != 0) values[offsets[length]++] = value;
@@ -447,28 +484,32 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
     if (literal_width > kMaxCodeLength || distance_width > kMaxCodeLength) result = kCorruptStream;
     // Host copies of the two tables speed up the common codes; they are
     // dropped once the output is written over the tables they came from.
-    bool use_fast = result == 0 && standard_masks(masks);
+    bool use_fast = accelerator_enabled && result == 0 && standard_masks(masks);
     FastTable literal_fast, distance_fast;
     if (use_fast) {
         literal_fast.build(rdram, masks, literal_table, literal_width);
         distance_fast.build(rdram, masks, distance_table, distance_width);
     }
-    auto decode_literal = [&](TableEntry& entry) {
-        return use_fast ? decode_fast(rdram, bits, masks, literal_fast, literal_table, literal_width, entry)
-                        : decode_symbol(rdram, bits, masks, literal_table, literal_width, entry);
+    LookAhead ahead{bits};
+    auto decode_with = [&](const FastTable& fast, uint32_t table, uint32_t width, TableEntry& entry) {
+        if (use_fast && ahead.decode(fast, entry)) return true;
+        ahead.valid = 0;
+        return decode_symbol(rdram, bits, masks, table, width, entry);
     };
-    auto decode_distance = [&](TableEntry& entry) {
-        return use_fast ? decode_fast(rdram, bits, masks, distance_fast, distance_table, distance_width, entry)
-                        : decode_symbol(rdram, bits, masks, distance_table, distance_width, entry);
+    auto take = [&](uint32_t n) {
+        uint32_t value;
+        if (use_fast && ahead.take(n, value)) return value;
+        ahead.valid = 0;
+        return bits.take(n, masks.mask[n]);
     };
     auto written = [&](uint32_t address, uint32_t count) {
-        if (use_fast && (literal_fast.overlaps(address, count) || distance_fast.overlaps(address, count))) {
-            use_fast = false;
-        }
+        if (!use_fast) return;
+        if (literal_fast.overlaps(address, count) || distance_fast.overlaps(address, count)) use_fast = false;
+        ahead.written(address, count);
     };
     while (result == 0) {
         TableEntry entry;
-        if (!decode_literal(entry)) {
+        if (!decode_with(literal_fast, literal_table, literal_width, entry)) {
             result = kCorruptStream;
             break;
         }
@@ -482,13 +523,13 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
             result = kCorruptStream;
             break;
         }
-        uint32_t length = entry.value + bits.take(entry.op, masks.mask[entry.op]);
+        uint32_t length = entry.value + take(entry.op);
 
-        if (!decode_distance(entry) || entry.op > kOpMaxExtraBits) {
+        if (!decode_with(distance_fast, distance_table, distance_width, entry) || entry.op > kOpMaxExtraBits) {
             result = kCorruptStream;
             break;
         }
-        uint32_t distance = entry.value + bits.take(entry.op, masks.mask[entry.op]);
+        uint32_t distance = entry.value + take(entry.op);
         if (distance > out_pos) {
             result = kCorruptStream;
             break;
