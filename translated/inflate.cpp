@@ -309,15 +309,21 @@ struct LookAhead {
     }
 };
 
-// Copies `length` bytes forward one at a time, so a copy that overlaps its own
-// output repeats a pattern; both ranges are checked once when they fit.
-void copy_overlapping(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t length) {
+// A match copy. One that overlaps its own output goes one byte at a time, so
+// it repeats a pattern; a copy inside guest memory goes forward byte by byte
+// under one check (the same bytes either way), a longer one that does not
+// overlap goes by words.
+void copy_match(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t length, bool overlapping) {
     const uint32_t to_offset = to - qv::kGuestBase, from_offset = from - qv::kGuestBase;
-    if (length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length && from_offset <= qv::kRdramSize - length) {
+    const bool inside = length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length &&
+                        from_offset <= qv::kRdramSize - length;
+    if (inside && (overlapping || length < 32)) {
         for (uint32_t i = 0; i < length; ++i) rdram[(to_offset + i) ^ 3] = rdram[(from_offset + i) ^ 3];
-        return;
+    } else if (!overlapping) {
+        qv::copy_guest_bytes(rdram, to, from, length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
     }
-    for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
 }
 
 // Builds a table from `count` word lengths at `lengths` (the guest routine's
@@ -534,14 +540,9 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
             result = kCorruptStream;
             break;
         }
-        // A copy that overlaps its own output goes one byte at a time, so it repeats a pattern.
         uint32_t from = output + out_pos - distance;
         uint32_t to = output + out_pos;
-        if (distance >= length) {
-            qv::copy_guest_bytes(rdram, to, from, length);
-        } else {
-            copy_overlapping(rdram, to, from, length);
-        }
+        copy_match(rdram, to, from, length, distance < length);
         written(to, length);
         out_pos += length;
     }
