@@ -15,11 +15,15 @@
 // run off the end of guest memory end the program with "guest_bounds".
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 
 #include "guest/guest_toolkit.h"
+#include "inflate_accelerator.h"
 
 namespace {
+
+bool accelerator_enabled = true;
 
 constexpr qv::GuestVar<uint32_t> gInflateInput{0x803669C0};
 constexpr qv::GuestVar<uint32_t> gInflateOutput{0x803669C4};
@@ -144,6 +148,184 @@ inline bool decode_symbol(const uint8_t* rdram, BitReader& bits, const BitMasks&
     return true;
 }
 
+// A host copy of a lookup table's decoding, indexed by the next kFastBits bits
+// of the stream: for each pattern, the entry decode_symbol would reach, the
+// bits it consumes and how far it looks ahead (the input it makes available).
+// Patterns whose path is not plain (a check that depends on more than the
+// pattern, an entry off guest memory, a longer code) are left to
+// decode_symbol. The bit masks must be the standard ones; the copy is only used
+// while no output byte has been written over the tables it came from.
+constexpr uint32_t kFastBits = 10;
+
+struct FastEntry {
+    uint16_t value;
+    uint8_t op;
+    uint8_t consumed;
+    uint8_t reach;  // bits decode_symbol makes available; 0: use decode_symbol
+};
+
+// The entry at `index` of `table` without ending the program: false if it is off guest memory.
+inline bool peek_entry(const uint8_t* rdram, uint32_t table, uint32_t index, TableEntry& entry, uint32_t& low,
+                       uint32_t& high) {
+    uint32_t address = table + 8 * index;
+    uint32_t offset = address - qv::kGuestBase;
+    if (offset > qv::kRdramSize - 8) return false;
+    entry = read_entry(rdram, table, index);
+    low = std::min(low, address);
+    high = std::max(high, address + 8);
+    return true;
+}
+
+struct FastTable {
+    std::array<FastEntry, 1u << kFastBits> entries;  // all set by build()
+    uint32_t low = UINT32_MAX;  // guest range the entries were read from
+    uint32_t high = 0;
+
+    // Decodes `pattern` as decode_symbol would with enough bits available;
+    // `reach` ends as the number of low bits of the pattern the result depends on.
+    FastEntry decode(const uint8_t* rdram, const BitMasks& masks, uint32_t table, uint32_t width, uint32_t pattern,
+                     uint32_t& reach) {
+        const FastEntry slow{0, 0, 0, 0};
+        TableEntry entry;
+        reach = std::min(width, kFastBits);
+        if (width > kFastBits || !peek_entry(rdram, table, pattern & masks.mask[width], entry, low, high)) return slow;
+        uint32_t level_width = width;
+        uint32_t consumed = 0;
+        while (entry.op > kOpLiteral) {
+            // decode_symbol has at least level_width bits here, so a shorter entry passes its count check.
+            if (entry.op > kOpMaxLink || entry.bits == 0 || entry.bits > level_width) return slow;
+            consumed += entry.bits;
+            if (consumed > kMaxCodeLength) return slow;
+            level_width = entry.op - 16;
+            if (consumed + level_width > kFastBits) {
+                reach = kFastBits;
+                return slow;
+            }
+            reach = std::max(reach, consumed + level_width);
+            if (!peek_entry(rdram, entry.value, (pattern >> consumed) & masks.mask[level_width], entry, low, high)) {
+                return slow;
+            }
+        }
+        if (entry.bits == 0 || entry.bits > level_width || consumed + entry.bits > kMaxCodeLength) return slow;
+        return {static_cast<uint16_t>(entry.value), static_cast<uint8_t>(entry.op),
+                static_cast<uint8_t>(consumed + entry.bits), static_cast<uint8_t>(reach)};
+    }
+
+    void build(const uint8_t* rdram, const BitMasks& masks, uint32_t table, uint32_t width) {
+        if (table == 0) {
+            entries.fill(FastEntry{0, 0, 0, 0});
+            return;
+        }
+        // Patterns that agree in the bits a result depends on share it.
+        std::bitset<1u << kFastBits> done;
+        for (uint32_t pattern = 0; pattern < entries.size(); ++pattern) {
+            if (done[pattern]) continue;
+            uint32_t reach = 0;
+            const FastEntry result = decode(rdram, masks, table, width, pattern, reach);
+            for (uint32_t same = pattern; same < entries.size(); same += 1u << reach) {
+                entries[same] = result;
+                done[same] = true;
+            }
+        }
+    }
+    // True if guest bytes [address, address + count) overlap the range the entries came from.
+    bool overlaps(uint32_t address, uint32_t count) const {
+        return low < high && static_cast<uint64_t>(address) < high &&
+               static_cast<uint64_t>(address) + count > low;
+    }
+};
+
+inline bool standard_masks(const BitMasks& masks) {
+    for (uint32_t n = 0; n <= kMaxCodeLength; ++n) {
+        if (masks.mask[n] != (1u << n) - 1) return false;
+    }
+    return true;
+}
+
+// A look-ahead over the bit reader: `window` holds what the reader would see
+// after loading more input (the buffer, then the next input bytes above its
+// count), so lookups need no memory read. Each step updates the reader as
+// need(reach) and drop(consumed) would. Valid while `valid` bits are known;
+// any plain use of the reader, or a write over the bytes it read ahead,
+// empties it.
+struct LookAhead {
+    BitReader& bits;
+    uint64_t window = 0;
+    uint32_t valid = 0;
+    uint32_t ahead_low = 0;  // guest range read ahead
+    uint32_t ahead_high = 0;
+
+    // At least 32 bits in the window; false near the end of guest memory or
+    // for a count the reader never reaches by itself.
+    bool fill() {
+        if (valid >= 32) return true;
+        const uint32_t address = bits.input + bits.position;
+        const uint32_t offset = address - qv::kGuestBase;
+        if (bits.count > 24 || offset > qv::kRdramSize - 12) return false;
+        const uint32_t aligned = offset & ~3u;
+        uint32_t words[2];
+        std::memcpy(words, bits.rdram + aligned, sizeof words);
+        // A guest word holds its first byte in its top bits.
+        const uint64_t stream = static_cast<uint64_t>(__builtin_bswap32(words[0])) |
+                                static_cast<uint64_t>(__builtin_bswap32(words[1])) << 32;
+        const uint32_t skipped = 8 * (offset & 3);
+        window = static_cast<uint64_t>(bits.buffer) | (stream >> skipped) << bits.count;
+        valid = std::min<uint32_t>(64, bits.count + 64 - skipped);
+        ahead_low = address & ~3u;
+        ahead_high = ahead_low + 8;
+        return true;
+    }
+    // need(reach) then drop(consumed), reach at most 24.
+    void step(uint32_t reach, uint32_t consumed) {
+        if (bits.count < reach) {
+            const uint32_t bytes = (reach - bits.count + 7) / 8;
+            const uint32_t loaded = bits.count + 8 * bytes;
+            bits.buffer |= static_cast<uint32_t>(window & ((uint64_t{1} << loaded) - 1));
+            bits.position += bytes;
+            bits.count = loaded;
+        }
+        bits.drop(consumed);
+        window >>= consumed;
+        valid -= consumed;
+    }
+    // take(n) with the standard mask.
+    bool take(uint32_t n, uint32_t& value) {
+        if (!fill()) return false;
+        value = static_cast<uint32_t>(window) & ((1u << n) - 1);
+        step(n, n);
+        return true;
+    }
+    // decode_symbol for the patterns the fast table covers.
+    bool decode(const FastTable& fast, TableEntry& entry) {
+        if (!fill()) return false;
+        const FastEntry& hit = fast.entries[window & ((1u << kFastBits) - 1)];
+        if (hit.reach == 0) return false;
+        step(hit.reach, hit.consumed);
+        entry = {hit.op, 0, hit.value};
+        return true;
+    }
+    void written(uint32_t address, uint32_t count) {
+        if (static_cast<uint64_t>(address) < ahead_high && static_cast<uint64_t>(address) + count > ahead_low) valid = 0;
+    }
+};
+
+// A match copy. One that overlaps its own output goes one byte at a time, so
+// it repeats a pattern; a copy inside guest memory goes forward byte by byte
+// under one check (the same bytes either way), a longer one that does not
+// overlap goes by words.
+void copy_match(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t length, bool overlapping) {
+    const uint32_t to_offset = to - qv::kGuestBase, from_offset = from - qv::kGuestBase;
+    const bool inside = length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length &&
+                        from_offset <= qv::kRdramSize - length;
+    if (inside && (overlapping || length < 32)) {
+        for (uint32_t i = 0; i < length; ++i) rdram[(to_offset + i) ^ 3] = rdram[(from_offset + i) ^ 3];
+    } else if (!overlapping) {
+        qv::copy_guest_bytes(rdram, to, from, length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
+    }
+}
+
 // Builds a table from `count` word lengths at `lengths` (the guest routine's
 // arguments in the standard convention).
 int32_t build_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t lengths, uint32_t count, uint32_t simple,
@@ -153,6 +335,8 @@ int32_t build_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t lengths, uint
 }
 
 }  // namespace
+
+void qv::set_inflate_accelerator(bool enabled) { accelerator_enabled = enabled; }
 
 // Table building: canonical Huffman codes in multi-level lookup tables.
 QV_GUEST_FUNCTION(0x80297FE0, func_80297FE0) {
@@ -207,7 +391,7 @@ QV_GUEST_FUNCTION(0x80297FE0, func_80297FE0) {
     for (uint32_t length = 1; length < longest; ++length) {
         offsets[length + 1] = offsets[length] + static_cast<uint32_t>(count_of(length));
     }
-    std::array<uint32_t, kMaxCodes> values{};
+    std::array<uint32_t, kMaxCodes> values;  // read only where written below
     for (uint32_t value = 0; value < n; ++value) {
         uint32_t length = qv::read_u32(rdram, lengths + 4 * value);
         if (length != 0) values[offsets[length]++] = value;
@@ -304,14 +488,40 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
     int32_t result = 0;
 
     if (literal_width > kMaxCodeLength || distance_width > kMaxCodeLength) result = kCorruptStream;
+    // Host copies of the two tables speed up the common codes; they are
+    // dropped once the output is written over the tables they came from.
+    bool use_fast = accelerator_enabled && result == 0 && standard_masks(masks);
+    FastTable literal_fast, distance_fast;
+    if (use_fast) {
+        literal_fast.build(rdram, masks, literal_table, literal_width);
+        distance_fast.build(rdram, masks, distance_table, distance_width);
+    }
+    LookAhead ahead{bits};
+    auto decode_with = [&](const FastTable& fast, uint32_t table, uint32_t width, TableEntry& entry) {
+        if (use_fast && ahead.decode(fast, entry)) return true;
+        ahead.valid = 0;
+        return decode_symbol(rdram, bits, masks, table, width, entry);
+    };
+    auto take = [&](uint32_t n) {
+        uint32_t value;
+        if (use_fast && ahead.take(n, value)) return value;
+        ahead.valid = 0;
+        return bits.take(n, masks.mask[n]);
+    };
+    auto written = [&](uint32_t address, uint32_t count) {
+        if (!use_fast) return;
+        if (literal_fast.overlaps(address, count) || distance_fast.overlaps(address, count)) use_fast = false;
+        ahead.written(address, count);
+    };
     while (result == 0) {
         TableEntry entry;
-        if (!decode_symbol(rdram, bits, masks, literal_table, literal_width, entry)) {
+        if (!decode_with(literal_fast, literal_table, literal_width, entry)) {
             result = kCorruptStream;
             break;
         }
         if (entry.op == kOpLiteral) {
-            qv::write_u8(rdram, output + out_pos++, static_cast<uint8_t>(entry.value));
+            qv::write_u8(rdram, output + out_pos, static_cast<uint8_t>(entry.value));
+            written(output + out_pos++, 1);
             continue;
         }
         if (entry.op == kOpEndOfBlock) break;
@@ -319,26 +529,21 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
             result = kCorruptStream;
             break;
         }
-        uint32_t length = entry.value + bits.take(entry.op, masks.mask[entry.op]);
+        uint32_t length = entry.value + take(entry.op);
 
-        if (!decode_symbol(rdram, bits, masks, distance_table, distance_width, entry) ||
-            entry.op > kOpMaxExtraBits) {
+        if (!decode_with(distance_fast, distance_table, distance_width, entry) || entry.op > kOpMaxExtraBits) {
             result = kCorruptStream;
             break;
         }
-        uint32_t distance = entry.value + bits.take(entry.op, masks.mask[entry.op]);
+        uint32_t distance = entry.value + take(entry.op);
         if (distance > out_pos) {
             result = kCorruptStream;
             break;
         }
-        // A copy that overlaps its own output goes one byte at a time, so it repeats a pattern.
         uint32_t from = output + out_pos - distance;
         uint32_t to = output + out_pos;
-        if (distance >= length) {
-            qv::copy_guest_bytes(rdram, to, from, length);
-        } else {
-            for (uint32_t i = 0; i < length; ++i) qv::write_u8(rdram, to + i, qv::read_u8(rdram, from + i));
-        }
+        copy_match(rdram, to, from, length, distance < length);
+        written(to, length);
         out_pos += length;
     }
     bits.store(rdram);

@@ -7,6 +7,7 @@
 
 #include "support/guest_fixture.h"
 #include "support/inflate_tables.h"
+#include "inflate_accelerator.h"
 
 namespace qv {
 namespace {
@@ -215,6 +216,54 @@ TEST_F(InflateTest, DamagedStreamsStayInsideTheirBuffers) {
         damaged.insert(damaged.end(), noise.begin(), noise.end());
         int32_t result = run(damaged);
         EXPECT_TRUE(result == 0 || result == 2) << result;
+    }
+}
+
+TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
+    // Whole and damaged streams of every block kind: the output, the tables,
+    // the decoder's globals and the result are the same with the host lookup
+    // copies and without them.
+    constexpr uint32_t kOutputSpan = 160 * 1024;
+    constexpr uint32_t kTableSpan = 64 * 1024;
+    struct Outcome {
+        int32_t result;
+        std::vector<uint32_t> globals;
+        std::vector<uint8_t> output, tables;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto outcome = [&](const std::vector<uint8_t>& stream, bool accelerated) {
+        set_inflate_accelerator(accelerated);
+        fill_guest(rdram(), kOutput, 0, kOutputSpan);
+        fill_guest(rdram(), kTables, 0, kTableSpan);
+        Outcome o{run(stream), {}, std::vector<uint8_t>(kOutputSpan), std::vector<uint8_t>(kTableSpan)};
+        set_inflate_accelerator(true);
+        for (uint32_t address : {test::kInflateInPosVar, test::kInflateOutPosVar, 0x8039CAE4u, 0x8039CAE8u, 0x8039CAECu}) {
+            o.globals.push_back(read_u32(rdram(), address));
+        }
+        copy_from_guest(rdram(), kOutput, o.output);
+        copy_from_guest(rdram(), kTables, o.tables);
+        return o;
+    };
+    const std::vector<uint8_t> data = corpus(96 * 1024, 21);
+    std::mt19937 random(17);
+    std::vector<uint8_t> noise(4096);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    const struct {
+        int level, strategy;
+    } kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED},
+                 {6, Z_HUFFMAN_ONLY},     {6, Z_RLE}};
+    for (const auto& kind : kinds) {
+        const std::vector<uint8_t> stream = zlib_deflate(data, kind.level, kind.strategy);
+        EXPECT_EQ(outcome(stream, true), outcome(stream, false)) << kind.level << " " << kind.strategy;
+        for (int round = 0; round < 12; ++round) {
+            std::vector<uint8_t> damaged = stream;
+            for (int flip = 0; flip < 4; ++flip) {
+                damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+            }
+            if (round % 3 == 0) damaged.resize(damaged.size() / 2);
+            damaged.insert(damaged.end(), noise.begin(), noise.end());
+            EXPECT_EQ(outcome(damaged, true), outcome(damaged, false)) << kind.level << " " << kind.strategy << " " << round;
+        }
     }
 }
 
