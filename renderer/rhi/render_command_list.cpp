@@ -330,6 +330,13 @@ void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, 
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     attachment.colorAttachment = attachmentIndex;
     attachment.clearValue.color = {{color.r, color.g, color.b, color.a}};
+    clearAttachment(attachment, rects, rectCount);
+}
+
+// Clears one attachment of the current framebuffer over the rectangles, or
+// over the whole framebuffer when none are given.
+void RenderCommandList::clearAttachment(const VkClearAttachment &attachment, const RenderRect *rects,
+                                        uint32_t rectCount) {
     std::vector<VkClearRect> clearRects;
     for (uint32_t i = 0; i < rectCount; ++i) {
         const RenderRect &r = rects[i];
@@ -359,20 +366,7 @@ void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const
     VkClearAttachment attachment{};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     attachment.clearValue.depthStencil = {depthValue, 0};
-    std::vector<VkClearRect> clearRects;
-    for (uint32_t i = 0; i < rectCount; ++i) {
-        const RenderRect &r = rects[i];
-        clearRects.push_back({{{r.left, r.top},
-                               {static_cast<uint32_t>(std::max(r.right - r.left, 0)),
-                                static_cast<uint32_t>(std::max(r.bottom - r.top, 0))}},
-                              0,
-                              1});
-    }
-    if (clearRects.empty()) {
-        clearRects.push_back({{{0, 0}, {framebuffer_->width(), framebuffer_->height()}}, 0, 1});
-    }
-    vkCmdClearAttachments(commandBuffer_, 1, &attachment, static_cast<uint32_t>(clearRects.size()),
-                          clearRects.data());
+    clearAttachment(attachment, rects, rectCount);
 }
 
 void RenderCommandList::copyBufferRegion(RenderBuffer *dst, uint64_t dstOffset, RenderBuffer *src,

@@ -126,6 +126,7 @@ public:
     RenderCommandQueue *queue() const { return queue_; }
 
 private:
+    void clearAttachment(const VkClearAttachment &attachment, const RenderRect *rects, uint32_t rectCount);
     void endRendering();
     void pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data);
     void bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
