@@ -39,13 +39,9 @@ TEST(DataImportTest, ImportsWhatExistsAndNothingElse) {
     fs::create_directories(root / "empty");
     test::write_test_file(root / "home" / "config" / "controls.json", std::string("{}"));
     test::write_test_file(root / "home" / ".local" / "settings.json", kSettings);
-    const std::string error = import_error(root / "home" / ".local", root / "empty");
-    if (error.empty()) {
-        EXPECT_TRUE(fs::exists(root / "empty" / "controls.json"));
-    } else {
-        // The controls loader decides what a valid controls file is.
-        EXPECT_FALSE(fs::exists(root / "empty" / "settings.json")) << error;
-    }
+    EXPECT_EQ(import_error(root / "home" / ".local", root / "empty"), "");
+    EXPECT_EQ(test::read_test_text(root / "empty" / "controls.json"), "{}");
+    EXPECT_EQ(test::read_test_text(root / "empty" / "settings.json"), kSettings);
 }
 
 TEST(DataImportTest, EveryFailureLeavesTheDestinationAsItWasAndNoStaging) {

@@ -8,7 +8,9 @@
 #include "pak/game_save_note.h"
 #include "pak/legacy_progress_import.h"
 #include "pak/pak_state.h"
+#include "persistence/eeprom_file.h"
 #include "persistence/pak_data_crc.h"
+#include "support/exact_line.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -76,7 +78,7 @@ TEST_F(PakStateTest, OtherNotesPersistAtOnceWhileTheSaveNoteIsStaged) {
     ASSERT_EQ(run_pak_allocate(game_save_note_id(), kGameSaveNoteBytes, save), kPakDone);
     ASSERT_EQ(run_pak_allocate(other_id, 256, other), kPakDone);
     ASSERT_EQ(run_pak_write(save, kSaveMarkerOffset, marker_block(kMarkers.in_progress)), kPakDone);
-    ASSERT_EQ(run_pak_write(other, 0, std::vector<uint8_t>(16, 9)), kPakDone);
+    ASSERT_EQ(run_pak_write(other, 0, std::vector<uint8_t>(32, 9)), kPakDone);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("{\"event\":\"pak_saved\",\"operation\":\"write\",\"free_bytes\":27648}\n"), std::string::npos);
     const PakNoteSlots file = file_slots();
@@ -94,13 +96,13 @@ TEST_F(PakStateTest, AFailedSaveReturns4KeepsTheStateAndPrintsEachReasonOnce) {
     // A directory where the file's temporary would go makes every save fail.
     std::filesystem::remove(dir / "controller-pak.bin");
     std::filesystem::create_directory(dir / "controller-pak.bin");
-    EXPECT_EQ(run_pak_write(note, 0, std::vector<uint8_t>(4, 1)), kPakFailure);
-    EXPECT_EQ(run_pak_write(note, 0, std::vector<uint8_t>(4, 1)), kPakFailure);
+    EXPECT_EQ(run_pak_write(note, 0, std::vector<uint8_t>(32, 1)), kPakFailure);
+    EXPECT_EQ(run_pak_write(note, 0, std::vector<uint8_t>(32, 1)), kPakFailure);
     const std::string err = testing::internal::GetCapturedStderr();
     const size_t first = err.find("Controller Pak save: ");
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find("Controller Pak save: ", first + 1), std::string::npos) << err;
-    std::array<uint8_t, 4> read{};
+    std::array<uint8_t, 32> read{};
     EXPECT_EQ(read_pak_note(loaded_pak_state().working, note, 0, read), kPakNeverWritten);
 }
 
@@ -211,6 +213,26 @@ TEST_F(PakStateTest, LegacyImportRefusesDamagedRecordsWithTheirMessages) {
     set_block_checksum(std::span(skipped.data(), 256));
     EXPECT_TRUE(import_legacy_progress(slots, skipped));
     EXPECT_FALSE(import_legacy_progress(slots, legacy_record()));
+}
+
+TEST_F(PakStateTest, TheStartUpLoadImportsLegacyProgressOnce) {
+    test::TempDir data;
+    save_eeprom_file(data / "eeprom.bin", legacy_record());
+    testing::internal::CaptureStderr();
+    load_controller_pak(data.path());
+    load_controller_pak(data.path());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "{\"event\":\"legacy_progress_imported\",\"source\":\"eeprom\",\"slot\":0}\n");
+    const PakNoteSlots file = make_controller_pak_file(data.path()).load();
+    ASSERT_TRUE(file[0]);
+    EXPECT_TRUE(is_game_save_note(*file[0]));
+}
+
+TEST_F(PakStateTest, AnUnusablePakEndsStartUpWithPakLoad) {
+    test::TempDir data;
+    test::write_test_file(data / "controller-pak.bin", std::string("junk"));
+    EXPECT_EXIT(load_controller_pak(data.path()), testing::ExitedWithCode(71),
+                "Controller Pak: Controller Pak and backup are invalid; restore a valid Pak save\n");
 }
 
 }  // namespace
