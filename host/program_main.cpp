@@ -15,7 +15,11 @@
 #include "events/event_text.h"
 #include "events/fatal_event.h"
 #include "persistence/settings_file.h"
+#include "bridges/eeprom_bridges.h"
 #include "guest_layout.h"
+#include "import/data_import.h"
+#include "pak/game_save_note.h"
+#include "pak/pak_state.h"
 #include "program_state.h"
 #include "rom/process_rom.h"
 #include "rom/rom_chooser.h"
@@ -61,7 +65,7 @@ std::optional<int> read_configuration(const std::vector<std::string>& args, Star
         locals.options.data_directory = default_data_directory();
         apply_directory_options(args, locals.options);
         if (!locals.options.import_source.empty()) {
-            not_built("import_data_directory");
+            import_data_directory(locals.options.import_source, locals.options.data_directory);
         }
         locals.stored = load_settings(locals.options.data_directory / "settings.json");
         state.effective = locals.stored;
@@ -177,10 +181,15 @@ int program_main(int argc, char** argv) {
     set_process_rom(std::move(rom->rom));
     rom.reset();
 
-    // Step 16 onwards: the save images (qv::load_eeprom_image), SDL and the
-    // window, the runtime, the game thread and the main loop come here in
-    // order as they are built.
-    not_built("load_controller_pak_at_startup");
+    // Step 16: the save images. The Pak names the game's save note as the
+    // game's save code does, from the front-end segment now in guest memory.
+    set_game_save_name(pak_game_name_from_guest(state.guest_ram.get()));
+    load_eeprom_image();
+    load_controller_pak_at_startup();
+
+    // Step 17 onwards: SDL and the window, the runtime, the game thread and
+    // the main loop come here in order as they are built.
+    not_built("sdl_init");
 }
 
 }  // namespace qv

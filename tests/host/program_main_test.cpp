@@ -111,9 +111,10 @@ TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
                           "\n" + kNoRomLine);
 }
 
-TEST_F(ProgramMainTest, AnImportStopsAtTheImportStepThatIsNotBuiltYet) {
-    EXPECT_EXIT(run({"--import-data", (dir / "old").string()}), testing::ExitedWithCode(71),
-                test::fatal_line("not_built:import_data_directory", 0));
+TEST_F(ProgramMainTest, AFailedImportIsAnOptionsError) {
+    auto [code, output] = run_capturing_stderr({"--import-data", (dir / "old").string()});
+    EXPECT_EQ(code, 64);
+    EXPECT_EQ(output, "Options: Import source must be an existing data directory\n");
 }
 
 TEST_F(ProgramMainTest, AnEmptyDataDirectoryVariableMeansTheExecutableFolder) {

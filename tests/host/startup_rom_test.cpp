@@ -45,7 +45,7 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
         test::ProgramResult result = test::run_program(
             OSTRIVEL_FIXTURE_PROGRAM, {"--rom", (inputs / form.name).string(), "--save-settings"},
             {{"QUARVAK_DATA_DIR", data.path()}});
-        // Start-up goes on past guest memory to the save images, the next step to be built.
+        // Start-up goes on through guest memory and the save images.
         EXPECT_NE(result.err.find(kRomLoaded), std::string::npos) << result.err;
         EXPECT_EQ(test::read_test_file(data / "cache" / "rom.z64"), rom);
         EXPECT_TRUE(std::filesystem::exists(data / "settings.json"));

@@ -1,0 +1,56 @@
+// The game's own save note on the Controller Pak: the identity under which
+// the game's save code creates and finds it, and the two 8-byte markers it
+// writes at byte 3552 (in progress while a save is written, complete once the
+// save is whole).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "persistence/pak_notes.h"
+
+namespace qv {
+
+inline constexpr uint16_t kGameSaveCompanyCode = 0x3031;   // "01"
+inline constexpr uint32_t kGameSaveGameCode = 0x4E515645;  // "NQVE"
+inline constexpr int32_t kGameSaveNoteBytes = 3584;
+inline constexpr int32_t kSaveMarkerOffset = 3552;
+inline constexpr int32_t kSaveMarkerBytes = 8;
+
+// Guest data of the front-end segment the save code names its note with.
+inline constexpr uint32_t kPakGameNameAddress = 0x8020C000;
+inline constexpr uint32_t kPakCharTableAddress = 0x8020C01C;
+inline constexpr uint32_t kPakCharTableBytes = 69;
+
+using SaveMarker = std::array<uint8_t, kSaveMarkerBytes>;
+
+struct SaveMarkers {
+    SaveMarker in_progress{};
+    SaveMarker completion{};
+};
+
+// The game name in Pak character codes, as the save code converts it from the
+// ASCII text with its character table: the table's character 0 ends the name,
+// a character found at position j (1 to 68) becomes j, any other becomes 15.
+std::array<uint8_t, 16> pak_game_name_from_guest(const uint8_t* rdram);
+
+// Sets the game name of the identity (start-up does it from guest memory once
+// the front-end segment is in place).
+void set_game_save_name(const std::array<uint8_t, 16>& name);
+
+// The save note's identity with the extension of the Pak character "1".
+PakNoteId game_save_note_id();
+
+// The marker values are data of the game's save code; until they are given,
+// no marker is recognised and whatever needs one ends with not_built.
+void set_save_markers(const std::optional<SaveMarkers>& markers);
+std::optional<SaveMarkers> save_markers();
+// The markers, or the fatal event "not_built:save_markers".
+SaveMarkers required_save_markers();
+
+// Size 3,584, company 0x3031, the game code and name, extension "1" to "4".
+bool is_game_save_note(const PakNote& note);
+
+}  // namespace qv
