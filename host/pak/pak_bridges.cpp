@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bridges/forwarding_bridges.h"
 #include "guest/guest_toolkit.h"
 #include "pak/pak_state.h"
 
@@ -43,12 +44,6 @@ void set_status(GuestCpuContext* ctx, int32_t status) {
 
 bool result_word_ok(uint32_t address) {
     return in_memory_aligned(address, 4, 4);
-}
-
-GuestFunction* built_forward(const char* name) {
-    const GuestRegistryEntry* entry = find_guest_entry(name);
-    if (entry == nullptr || !entry->built) not_built(name);
-    return entry->slot->load();
 }
 
 // Controller 1 reports a Pak when its query had no error.
@@ -260,9 +255,9 @@ QV_GUEST_FUNCTION(0x8020480C, osPfsReadWriteFile) {
 }
 
 QV_GUEST_FUNCTION(0x802DB0A0, osContInit) {
-    cont_init_with_pak(rdram, ctx, built_forward("osContInit_forward"));
+    cont_init_with_pak(rdram, ctx, qv::osContInit_forward);
 }
 
 QV_GUEST_FUNCTION(0x802DB8D4, osContGetQuery) {
-    cont_get_query_with_pak(rdram, ctx, built_forward("osContGetQuery_forward"));
+    cont_get_query_with_pak(rdram, ctx, qv::osContGetQuery_forward);
 }
