@@ -2,15 +2,13 @@
 
 #include <mutex>
 
-#include "events/fatal_event.h"
 #include "guest/guest_memory.h"
 
 namespace qv {
 namespace {
 
 std::mutex constants_mutex;
-std::array<uint8_t, 16> game_name{};             // guarded by constants_mutex
-std::optional<SaveMarkers> known_markers;        // guarded by constants_mutex
+std::array<uint8_t, 16> game_name{};  // guarded by constants_mutex
 
 }  // namespace
 
@@ -50,22 +48,6 @@ PakNoteId game_save_note_id() {
     }
     id.ext_name = {0x11, 0, 0, 0};
     return id;
-}
-
-void set_save_markers(const std::optional<SaveMarkers>& markers) {
-    std::lock_guard lock(constants_mutex);
-    known_markers = markers;
-}
-
-std::optional<SaveMarkers> save_markers() {
-    std::lock_guard lock(constants_mutex);
-    return known_markers;
-}
-
-SaveMarkers required_save_markers() {
-    std::optional<SaveMarkers> markers = save_markers();
-    if (!markers) not_built("save_markers");
-    return *markers;
 }
 
 bool is_game_save_note(const PakNote& note) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "persistence/pak_notes.h"
@@ -26,10 +25,28 @@ inline constexpr uint32_t kPakCharTableBytes = 69;
 
 using SaveMarker = std::array<uint8_t, kSaveMarkerBytes>;
 
-struct SaveMarkers {
-    SaveMarker in_progress{};
-    SaveMarker completion{};
+// A marker is two 32-bit words stored big-endian, first word first; the game's
+// save code passes the same two words to its marker write.
+struct SaveMarkerWords {
+    uint32_t first;
+    uint32_t second;
 };
+
+inline constexpr SaveMarkerWords kSaveInProgressMarkerWords{0x53415649, 0x4E472E2E};  // "SAVING.."
+inline constexpr SaveMarkerWords kSaveCompletionMarkerWords{0x53415645, 0x44204F4B};  // "SAVED OK"
+
+constexpr SaveMarker save_marker_bytes(SaveMarkerWords words) {
+    SaveMarker bytes{};
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(words.first >> (24 - 8 * i));
+        bytes[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(words.second >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+inline constexpr SaveMarker kSaveInProgressMarker = save_marker_bytes(kSaveInProgressMarkerWords);
+inline constexpr SaveMarker kSaveCompletionMarker = save_marker_bytes(kSaveCompletionMarkerWords);
+static_assert(kSaveInProgressMarker != kSaveCompletionMarker);
 
 // The game name in Pak character codes, as the save code converts it from the
 // ASCII text with its character table: the table's character 0 ends the name,
@@ -42,13 +59,6 @@ void set_game_save_name(const std::array<uint8_t, 16>& name);
 
 // The save note's identity with the extension of the Pak character "1".
 PakNoteId game_save_note_id();
-
-// The marker values are data of the game's save code; until they are given,
-// no marker is recognised and whatever needs one ends with not_built.
-void set_save_markers(const std::optional<SaveMarkers>& markers);
-std::optional<SaveMarkers> save_markers();
-// The markers, or the fatal event "not_built:save_markers".
-SaveMarkers required_save_markers();
 
 // Size 3,584, company 0x3031, the game code and name, extension "1" to "4".
 bool is_game_save_note(const PakNote& note);

@@ -87,8 +87,7 @@ bool import_legacy_progress(PakNoteSlots& slots, const EepromImage& eeprom) {
         refuse("game checksum");
     }
     // Step 5: the record must be a whole save.
-    const SaveMarkers markers = required_save_markers();
-    if (!std::equal(markers.completion.begin(), markers.completion.end(), eeprom.begin() + kEepromMarkerOffset)) {
+    if (!std::equal(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(), eeprom.begin() + kEepromMarkerOffset)) {
         refuse("completion marker");
     }
 
@@ -134,7 +133,7 @@ bool import_legacy_progress(PakNoteSlots& slots, const EepromImage& eeprom) {
 
     // Step 8: the completion block.
     std::array<uint8_t, kCompletionBlockBytes> completion{};
-    std::copy(markers.completion.begin(), markers.completion.end(), completion.begin());
+    std::copy(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(), completion.begin());
     write_or_throw(copy, note, kSaveMarkerOffset, completion, "Cannot import EEPROM completion marker");
 
     slots = std::move(copy);

@@ -57,10 +57,8 @@ PakState& loaded_pak_state() {
 }
 
 bool pak_save_is_complete(const PakNoteSlots& slots) {
-    const std::optional<SaveMarkers> markers = save_markers();
-    if (!markers) return true;  // no marker known, so none can be seen
     return std::none_of(slots.begin(), slots.end(), [&](const std::optional<PakNote>& note) {
-        return note && is_game_save_note(*note) && note->written && holds_marker(*note, markers->in_progress);
+        return note && is_game_save_note(*note) && note->written && holds_marker(*note, kSaveInProgressMarker);
     });
 }
 
@@ -120,14 +118,13 @@ int32_t run_pak_write(int32_t note_number, int32_t offset, std::span<const uint8
         const PakNote& note = *changed[index];
         const int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(bytes.size());
         if (is_game_save_note(note) && offset <= kSaveMarkerOffset && end >= kSaveMarkerOffset + kSaveMarkerBytes) {
-            const SaveMarkers markers = required_save_markers();
-            if (holds_marker(note, markers.in_progress)) {
+            if (holds_marker(note, kSaveInProgressMarker)) {
                 state.working = std::move(changed);
                 state.staged[index] = true;
                 print_pak_event(true, "write", state.working);
                 return kPakDone;
             }
-            completes_save = holds_marker(note, markers.completion);
+            completes_save = holds_marker(note, kSaveCompletionMarker);
         }
         if (!state.staged[index] || completes_save) {
             commit_pak_note(state, note_number, changed);

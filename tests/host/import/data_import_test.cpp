@@ -6,6 +6,9 @@
 #include <string>
 
 #include "import/data_import.h"
+#include "pak/game_save_note.h"
+#include "pak/legacy_progress_import.h"
+#include "persistence/eeprom_file.h"
 #include "support/run_program.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_dir.h"
@@ -119,6 +122,12 @@ TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
     test::TempDir root;
     fs::create_directories(root / "old");
     test::write_test_file(root / "old" / "settings.json", kSettings);
+    // An older version's progress, only in the EEPROM: a player and the completion marker.
+    EepromImage eeprom{};
+    std::copy_n("PLAYER", 6, eeprom.begin());
+    set_block_checksum(std::span(eeprom.data(), 256));
+    std::copy(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(), eeprom.begin() + 504);
+    save_eeprom_file(root / "old" / "eeprom.bin", eeprom);
     test::write_test_file(root / "game.z64", test::make_synthetic_rom());
     const test::ProgramResult result =
         test::run_program(OSTRIVEL_FIXTURE_PROGRAM,
@@ -127,9 +136,13 @@ TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
                           {}, {"QUARVAK_DATA_DIR"});
     EXPECT_NE(result.err.find("\"scale\":2.00"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"event\":\"rom_loaded\""), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(R"({"event":"legacy_progress_imported","source":"eeprom","slot":0})"),
+              std::string::npos)
+        << result.err;
     // Past the save images, to the next step not built yet.
     EXPECT_NE(result.err.find("not_built:sdl_init"), std::string::npos) << result.err;
     EXPECT_EQ(test::read_test_text(root / "new" / "settings.json"), kSettings);
+    EXPECT_TRUE(fs::exists(root / "new" / "controller-pak.bin"));
 }
 
 }  // namespace

@@ -16,20 +16,15 @@
 namespace qv {
 namespace {
 
-const SaveMarkers kMarkers{{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8},
-                           {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8}};
-
 class PakStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        set_save_markers(kMarkers);
         set_game_save_name({1, 2, 3});
         reset_pak_state();
         load_controller_pak(dir.path());
     }
     void TearDown() override {
         reset_pak_state();
-        set_save_markers(std::nullopt);
     }
     PakNoteSlots file_slots() { return make_controller_pak_file(dir.path()).load(); }
 
@@ -49,10 +44,10 @@ TEST_F(PakStateTest, TheSaveNoteIsStagedFromTheInProgressMarkerUntilTheCompletio
     ASSERT_EQ(run_pak_allocate(game_save_note_id(), kGameSaveNoteBytes, note), kPakDone);
     ASSERT_EQ(note, 0);
     const std::vector<uint8_t> data(256, 0x5A);
-    EXPECT_EQ(run_pak_write(note, kSaveMarkerOffset, marker_block(kMarkers.in_progress)), kPakDone);
+    EXPECT_EQ(run_pak_write(note, kSaveMarkerOffset, marker_block(kSaveInProgressMarker)), kPakDone);
     EXPECT_EQ(run_pak_write(note, 0, data), kPakDone);
     const PakNoteSlots before_completion = file_slots();
-    EXPECT_EQ(run_pak_write(note, kSaveMarkerOffset, marker_block(kMarkers.completion)), kPakDone);
+    EXPECT_EQ(run_pak_write(note, kSaveMarkerOffset, marker_block(kSaveCompletionMarker)), kPakDone);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
               "{\"event\":\"pak_saved\",\"operation\":\"allocate\",\"free_bytes\":27904}\n"
@@ -65,7 +60,7 @@ TEST_F(PakStateTest, TheSaveNoteIsStagedFromTheInProgressMarkerUntilTheCompletio
     const PakNoteSlots after = file_slots();
     ASSERT_TRUE(after[0]);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), after[0]->data.begin()));
-    EXPECT_TRUE(std::equal(kMarkers.completion.begin(), kMarkers.completion.end(),
+    EXPECT_TRUE(std::equal(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(),
                            after[0]->data.begin() + kSaveMarkerOffset));
 }
 
@@ -77,7 +72,7 @@ TEST_F(PakStateTest, OtherNotesPersistAtOnceWhileTheSaveNoteIsStaged) {
     PakNoteId other_id{0x4142, 0x11223344, {7}, {0}};
     ASSERT_EQ(run_pak_allocate(game_save_note_id(), kGameSaveNoteBytes, save), kPakDone);
     ASSERT_EQ(run_pak_allocate(other_id, 256, other), kPakDone);
-    ASSERT_EQ(run_pak_write(save, kSaveMarkerOffset, marker_block(kMarkers.in_progress)), kPakDone);
+    ASSERT_EQ(run_pak_write(save, kSaveMarkerOffset, marker_block(kSaveInProgressMarker)), kPakDone);
     ASSERT_EQ(run_pak_write(other, 0, std::vector<uint8_t>(32, 9)), kPakDone);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("{\"event\":\"pak_saved\",\"operation\":\"write\",\"free_bytes\":27648}\n"), std::string::npos);
@@ -130,7 +125,7 @@ EepromImage legacy_record() {
     set_time(3, 0x0102);
     std::span<uint8_t> player(eeprom.data(), 256);
     set_block_checksum(player);
-    std::copy(kMarkers.completion.begin(), kMarkers.completion.end(), eeprom.begin() + 504);
+    std::copy(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(), eeprom.begin() + 504);
     return eeprom;
 }
 
@@ -163,7 +158,7 @@ TEST_F(PakStateTest, LegacyImportBuildsTheSaveNoteWithItsChecksums) {
     EXPECT_TRUE(std::equal(header.begin(), header.end(), note.data.begin() + 2176));
     EXPECT_EQ(note.data[2176 + 64], 0);
     EXPECT_TRUE(std::equal(header.begin(), header.end(), note.data.begin() + 2176 + 192));
-    EXPECT_TRUE(std::equal(kMarkers.completion.begin(), kMarkers.completion.end(), note.data.begin() + 3552));
+    EXPECT_TRUE(std::equal(kSaveCompletionMarker.begin(), kSaveCompletionMarker.end(), note.data.begin() + 3552));
     EXPECT_TRUE(pak_save_is_complete(slots));
 }
 
