@@ -174,6 +174,17 @@ bool RenderDescriptorSet::slot(uint32_t descriptorIndex, Slot &out) const {
     return true;
 }
 
+VkWriteDescriptorSet RenderDescriptorSet::writeFor(const Slot &target, VkDescriptorType type) const {
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set_;
+    write.dstBinding = target.binding;
+    write.dstArrayElement = target.arrayElement;
+    write.descriptorCount = 1;
+    write.descriptorType = type;
+    return write;
+}
+
 void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize,
                                     const RenderBufferStructuredView *structuredView,
                                     const RenderBufferFormattedView *formattedView) {
@@ -181,13 +192,7 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
     if (!slot(descriptorIndex, target)) {
         return;
     }
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set_;
-    write.dstBinding = target.binding;
-    write.dstArrayElement = target.arrayElement;
-    write.descriptorCount = 1;
-    write.descriptorType = toVulkanDescriptorType(target.type);
+    VkWriteDescriptorSet write = writeFor(target, toVulkanDescriptorType(target.type));
     VkDescriptorBufferInfo bufferInfo{};
     VkBufferView texelView = VK_NULL_HANDLE;
     if (write.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER ||
@@ -244,13 +249,7 @@ void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTextu
     VkDescriptorImageInfo imageInfo{};
     imageInfo.imageView = view;
     imageInfo.imageLayout = toVulkanLayout(textureLayout);
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set_;
-    write.dstBinding = target.binding;
-    write.dstArrayElement = target.arrayElement;
-    write.descriptorCount = 1;
-    write.descriptorType = toVulkanDescriptorType(target.type);
+    VkWriteDescriptorSet write = writeFor(target, toVulkanDescriptorType(target.type));
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
 }
@@ -262,13 +261,7 @@ void RenderDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampl
     }
     VkDescriptorImageInfo imageInfo{};
     imageInfo.sampler = sampler->vk();
-    VkWriteDescriptorSet write{};
-    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-    write.dstSet = set_;
-    write.dstBinding = target.binding;
-    write.dstArrayElement = target.arrayElement;
-    write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+    VkWriteDescriptorSet write = writeFor(target, VK_DESCRIPTOR_TYPE_SAMPLER);
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
 }

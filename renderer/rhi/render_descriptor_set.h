@@ -65,6 +65,8 @@ private:
         RenderDescriptorRangeType type;
     };
     bool slot(uint32_t descriptorIndex, Slot &out) const;
+    // One descriptor of the slot's binding and array element, of the given type.
+    VkWriteDescriptorSet writeFor(const Slot &target, VkDescriptorType type) const;
 
     RenderDevice *device_;
     VkDescriptorSetLayout layout_ = VK_NULL_HANDLE;
