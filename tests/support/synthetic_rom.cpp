@@ -6,35 +6,10 @@
 
 #include "rom/executable_overlay.h"
 #include "rom/rom_image.h"
+#include "support/deflate_writer.h"
 
 namespace qv::test {
 namespace {
-
-class BitWriter {
-public:
-    void bits(uint32_t value, int count) {  // least significant bit first
-        for (int i = 0; i < count; ++i) {
-            if (used_ == 0) out_.push_back(0);
-            out_.back() |= static_cast<uint8_t>(((value >> i) & 1) << used_);
-            used_ = (used_ + 1) & 7;
-        }
-    }
-    void huffman(uint32_t code, int length) {  // Huffman codes go most significant bit first
-        for (int i = length - 1; i >= 0; --i) bits((code >> i) & 1, 1);
-    }
-    std::vector<uint8_t> take() { return std::move(out_); }
-
-private:
-    std::vector<uint8_t> out_;
-    int used_ = 0;
-};
-
-void fixed_symbol(BitWriter& w, uint32_t symbol) {
-    if (symbol < 144) w.huffman(0x30 + symbol, 8);
-    else if (symbol < 256) w.huffman(0x190 + symbol - 144, 9);
-    else if (symbol < 280) w.huffman(symbol - 256, 7);
-    else w.huffman(0xC0 + symbol - 280, 8);
-}
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -55,7 +30,7 @@ uint32_t crc_of(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
-    BitWriter w;
+    DeflateBitWriter w;
     w.bits(1, 1);  // final block
     w.bits(1, 2);  // fixed Huffman codes
     size_t i = 0;
@@ -67,17 +42,17 @@ std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
         if (run >= 3) {
             int code = 28;
             while (kLengthBase[code] > run) --code;
-            fixed_symbol(w, 257 + static_cast<uint32_t>(code));
+            w.fixed_literal(257 + static_cast<uint32_t>(code));
             w.bits(static_cast<uint32_t>(run - kLengthBase[code]), kLengthExtra[code]);
-            w.huffman(0, 5);  // distance 1
+            w.code(0, 5);  // distance 1
             i += run;
         } else {
-            fixed_symbol(w, contents[i]);
+            w.fixed_literal(contents[i]);
             ++i;
         }
     }
-    fixed_symbol(w, 256);
-    return w.take();
+    w.fixed_literal(256);
+    return w.bytes();
 }
 
 std::vector<uint8_t> make_gzip_member(const std::vector<uint8_t>& contents, size_t stored_size) {
@@ -141,17 +116,7 @@ std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
         std::vector<uint8_t> data = entry.data;
         uint16_t method = 0;
         if (entry.deflate) {
-            std::vector<uint8_t> out(compressBound(static_cast<uLong>(data.size())) + 64);
-            z_stream s{};
-            deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-            s.next_in = data.data();
-            s.avail_in = static_cast<uInt>(data.size());
-            s.next_out = out.data();
-            s.avail_out = static_cast<uInt>(out.size());
-            deflate(&s, Z_FINISH);
-            out.resize(s.total_out);
-            deflateEnd(&s);
-            data = std::move(out);
+            data = zlib_raw_deflate(data, 6);
             method = 8;
         }
         uint32_t crc = crc_of(entry.data) ^ (entry.damage_crc ? 0xFFFFFFFFu : 0u);

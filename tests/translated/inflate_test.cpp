@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/deflate_writer.h"
 #include "support/guest_fixture.h"
 #include "support/inflate_tables.h"
 #include "inflate_accelerator.h"
@@ -15,21 +16,6 @@ namespace {
 constexpr uint32_t kInput = 0x80100000;
 constexpr uint32_t kOutput = 0x80200000;
 constexpr uint32_t kTables = 0x8004B400;
-
-// Raw DEFLATE data as zlib makes it.
-std::vector<uint8_t> zlib_deflate(const std::vector<uint8_t>& data, int level, int strategy = Z_DEFAULT_STRATEGY) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())) + 16);
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 // Text-like runs, repeats at many distances and incompressible stretches.
 std::vector<uint8_t> corpus(size_t size, uint32_t seed) {
@@ -61,34 +47,6 @@ std::vector<uint8_t> corpus(size_t size, uint32_t seed) {
     return data;
 }
 
-// LSB-first bit packing for hand-made streams; Huffman codes go in MSB first.
-class BitWriter {
-public:
-    void bits(uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) put((value >> i) & 1);
-    }
-    void code(uint32_t value, int length) {
-        for (int i = length - 1; i >= 0; --i) put((value >> i) & 1);
-    }
-    // Codes of the fixed literal/length code.
-    void fixed_literal(uint32_t symbol) {
-        if (symbol < 144) code(0x30 + symbol, 8);
-        else if (symbol < 256) code(0x190 + symbol - 144, 9);
-        else if (symbol < 280) code(symbol - 256, 7);
-        else code(0xC0 + symbol - 280, 8);
-    }
-    std::vector<uint8_t> bytes() const { return bytes_; }
-
-private:
-    void put(uint32_t bit) {
-        if (used_ == 0) bytes_.push_back(0);
-        bytes_.back() = static_cast<uint8_t>(bytes_.back() | (bit << used_));
-        used_ = (used_ + 1) & 7;
-    }
-    std::vector<uint8_t> bytes_;
-    int used_ = 0;
-};
-
 class InflateTest : public test::GuestTest {
 protected:
     InflateTest() { test::seed_inflate_tables(rdram()); }
@@ -115,7 +73,7 @@ TEST_F(InflateTest, ReproducesZlibStreamsByteForByte) {
     for (Case c : {Case{0, Z_DEFAULT_STRATEGY}, Case{1, Z_DEFAULT_STRATEGY}, Case{6, Z_DEFAULT_STRATEGY},
                    Case{9, Z_DEFAULT_STRATEGY}, Case{6, Z_FIXED}, Case{6, Z_HUFFMAN_ONLY}, Case{6, Z_RLE}}) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " strategy " << c.strategy);
-        std::vector<uint8_t> stream = zlib_deflate(data, c.level, c.strategy);
+        std::vector<uint8_t> stream = test::zlib_raw_deflate(data, c.level, c.strategy);
         ASSERT_EQ(run(stream, 10), 0);
         EXPECT_EQ(out_pos(), data.size());
         EXPECT_EQ(in_pos(), 10 + stream.size() + 8);  // just past the trailer
@@ -130,7 +88,7 @@ TEST_F(InflateTest, SmallStreamsOfEveryShape) {
         std::vector<uint8_t> data(text.begin(), text.end());
         for (int level : {1, 9}) {
             SCOPED_TRACE(text + " level " + std::to_string(level));
-            std::vector<uint8_t> stream = zlib_deflate(data, level);
+            std::vector<uint8_t> stream = test::zlib_raw_deflate(data, level);
             ASSERT_EQ(run(stream), 0);
             EXPECT_EQ(out_pos(), data.size());
             EXPECT_EQ(in_pos(), stream.size() + 8);
@@ -152,7 +110,7 @@ TEST_F(InflateTest, StoredBlocks) {
 
 TEST_F(InflateTest, FixedBlockCopies) {
     // a, b, c, then length 3 at distance 3.
-    BitWriter w;
+    test::DeflateBitWriter w;
     w.bits(1, 1);
     w.bits(1, 2);
     for (char c : {'a', 'b', 'c'}) w.fixed_literal(static_cast<uint8_t>(c));
@@ -163,7 +121,7 @@ TEST_F(InflateTest, FixedBlockCopies) {
     EXPECT_EQ(guest_bytes(kOutput, out_pos()), (std::vector<uint8_t>{'a', 'b', 'c', 'a', 'b', 'c'}));
 
     // One literal, then length 5 at distance 1: the byte six times.
-    BitWriter r;
+    test::DeflateBitWriter r;
     r.bits(1, 1);
     r.bits(1, 2);
     r.fixed_literal('q');
@@ -177,7 +135,7 @@ TEST_F(InflateTest, FixedBlockCopies) {
 
 TEST_F(InflateTest, ReservedBlockTypeAndCorruptStreamsGiveTwo) {
     // Type 3 after a complete non-final stored block: the output so far stays.
-    BitWriter w;
+    test::DeflateBitWriter w;
     w.bits(1, 1);
     w.bits(3, 2);
     EXPECT_EQ(run({0x00, 0x01, 0x00, 0xFE, 0xFF, 'k', w.bytes()[0]}), 2);
@@ -185,7 +143,7 @@ TEST_F(InflateTest, ReservedBlockTypeAndCorruptStreamsGiveTwo) {
     EXPECT_EQ(read_u8(rdram(), kOutput), 'k');
 
     // A copy from before the start of the output.
-    BitWriter c;
+    test::DeflateBitWriter c;
     c.bits(1, 1);
     c.bits(1, 2);
     c.fixed_literal('a');
@@ -195,7 +153,7 @@ TEST_F(InflateTest, ReservedBlockTypeAndCorruptStreamsGiveTwo) {
     EXPECT_EQ(run(c.bytes()), 2);
 
     // Length code 286, which the tables mark invalid.
-    BitWriter l;
+    test::DeflateBitWriter l;
     l.bits(1, 1);
     l.bits(1, 2);
     l.fixed_literal(286);
@@ -206,7 +164,7 @@ TEST_F(InflateTest, DamagedStreamsStayInsideTheirBuffers) {
     // Flipped bits in real streams: whatever the decoder makes of them, it
     // ends with 0 or 2 and never touches guest memory outside the buffers.
     const std::vector<uint8_t> data = corpus(8 * 1024, 3);
-    const std::vector<uint8_t> stream = zlib_deflate(data, 9);
+    const std::vector<uint8_t> stream = test::zlib_raw_deflate(data, 9);
     std::mt19937 random(11);
     std::vector<uint8_t> noise(256 * 1024);
     for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
@@ -253,7 +211,7 @@ TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
     } kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED},
                  {6, Z_HUFFMAN_ONLY},     {6, Z_RLE}};
     for (const auto& kind : kinds) {
-        const std::vector<uint8_t> stream = zlib_deflate(data, kind.level, kind.strategy);
+        const std::vector<uint8_t> stream = test::zlib_raw_deflate(data, kind.level, kind.strategy);
         EXPECT_EQ(outcome(stream, true), outcome(stream, false)) << kind.level << " " << kind.strategy;
         for (int round = 0; round < 12; ++round) {
             std::vector<uint8_t> damaged = stream;
