@@ -92,20 +92,18 @@ uint32_t find_in_set(uint8_t* rdram, GuestCpuContext* ctx, uint32_t set, uint8_t
     return qv::result_u32(ctx);
 }
 
+void put_prefix_byte(uint8_t* rdram, const PrintField& field, uint32_t prefix, uint8_t c) {
+    qv::write_u8(rdram, prefix + static_cast<uint32_t>(field.get(PrintField::prefixLen)), c);
+    field.add(PrintField::prefixLen, 1);
+}
+
 // The sign prefix of a signed conversion: '-', or '+' with flag 0x02, or ' ' with 0x01.
 void put_sign(uint8_t* rdram, const PrintField& field, uint32_t prefix, bool negative) {
     uint8_t sign = 0;
     if (negative) sign = '-';
     else if (field.has_flag(qv::print::kFlagPlus)) sign = '+';
     else if (field.has_flag(qv::print::kFlagSpace)) sign = ' ';
-    if (sign == 0) return;
-    qv::write_u8(rdram, prefix + static_cast<uint32_t>(field.get(PrintField::prefixLen)), sign);
-    field.add(PrintField::prefixLen, 1);
-}
-
-void put_prefix_byte(uint8_t* rdram, const PrintField& field, uint32_t prefix, uint8_t c) {
-    qv::write_u8(rdram, prefix + static_cast<uint32_t>(field.get(PrintField::prefixLen)), c);
-    field.add(PrintField::prefixLen, 1);
+    if (sign != 0) put_prefix_byte(rdram, field, prefix, sign);
 }
 
 // The field's text follows the prefix in the same buffer.
