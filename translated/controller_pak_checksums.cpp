@@ -61,7 +61,7 @@ QV_GUEST_FUNCTION(0x80202FB4, corrupted_init) {
     qv::GuestStackFrame frame(rdram, ctx, 0x128);
     const uint32_t inode_page = frame.at(0x20);
 
-    for (uint32_t entry = 0; entry < 256; ++entry) qv::write_u8(rdram, cache + kCacheMap + entry, 0);
+    qv::fill_guest(rdram, cache + kCacheMap, 0, 256);
     qv::write_u8(rdram, cache + kCacheBank, 0xFF);
 
     const uint32_t first_data_page = qv::read_u32(rdram, pfs + kPfsFirstDataPage);
