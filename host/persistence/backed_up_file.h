@@ -88,16 +88,17 @@ template <typename Value, typename MakeNew>
 void update_backed_up_file(const FileFormat<Value>& format, const std::filesystem::path& path, MakeNew make_new) {
     // A damaged pair stops the save, so it is never overwritten.
     Value previous = load_backed_up_file(format, path);
-    create_parent_directories(path);
     std::filesystem::path backup = backup_path(path);
     bool keep_previous = path_exists(path) || path_exists(backup);
-    // Both files' bytes are made before anything is written, so a value that
-    // cannot be serialised leaves both files as they were.
+    // Both files' bytes are made before anything is written (or a directory
+    // made), so a value that cannot be built or serialised leaves everything
+    // as it was.
     std::vector<uint8_t> previous_bytes;
     if (keep_previous) {
         previous_bytes = format.serialize(previous);
     }
     std::vector<uint8_t> new_bytes = format.serialize(make_new(std::as_const(previous)));
+    create_parent_directories(path);
     if (keep_previous) {
         write_file_atomically(backup, previous_bytes);
     }
