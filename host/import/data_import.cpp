@@ -1,6 +1,5 @@
 #include "import/data_import.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -126,12 +125,8 @@ void stage_and_commit(const fs::path& source, const fs::path& destination, const
     fs::rename(staging, destination, error);
     if (!error) {
         // The move is made durable by syncing the directory that holds it.
-        if (int directory = ::open(destination.parent_path().empty() ? "." : destination.parent_path().c_str(),
-                                   O_RDONLY | O_DIRECTORY);
-            directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
+        posix_atomic_write_system().sync_directory(
+            destination.parent_path().empty() ? "." : destination.parent_path().c_str());
         return;
     }
     if (removed) {

@@ -44,12 +44,13 @@ Controls load_controls(const std::filesystem::path& path) {
 }
 
 void save_controls(const std::filesystem::path& path, const Controls& controls) {
-    ControlsDocument loaded = load_backed_up_file(controls_file_format(), path);
-    ControlsDocument updated;
-    updated.document = controls_to_json(loaded.document, controls);
-    updated.text = dump_json_bytes(updated.document, kTooLarge);
-    controls_from_json(updated.document);
-    save_backed_up_file(controls_file_format(), path, updated);
+    update_backed_up_file(controls_file_format(), path, [&controls](const ControlsDocument& loaded) {
+        ControlsDocument updated;
+        updated.document = controls_to_json(loaded.document, controls);
+        updated.text = dump_json_bytes(updated.document, kTooLarge);
+        controls_from_json(updated.document);
+        return updated;
+    });
 }
 
 }  // namespace qv

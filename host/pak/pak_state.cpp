@@ -9,6 +9,7 @@
 #include "events/fatal_event.h"
 #include "pak/game_save_note.h"
 #include "pak/legacy_progress_import.h"
+#include "persistence/backed_up_file.h"
 #include "persistence/eeprom_file.h"
 #include "program_state.h"
 
@@ -143,9 +144,7 @@ void load_controller_pak(const std::filesystem::path& data_directory) {
     std::lock_guard lock(controller_pak_mutex());
     try {
         const ControllerPakFile file = make_controller_pak_file(data_directory);
-        std::filesystem::path backup = file.path();
-        backup += ".bak";
-        const bool neither_exists = !std::filesystem::exists(file.path()) && !std::filesystem::exists(backup);
+        const bool neither_exists = !path_exists(file.path()) && !path_exists(backup_path(file.path()));
         PakNoteSlots slots = file.load();
         if (neither_exists) {
             const EepromImage eeprom = load_eeprom_file(data_directory / "eeprom.bin");

@@ -43,9 +43,4 @@ bool path_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path);
 }
 
-void create_parent_directories(const std::filesystem::path& path) {
-    std::filesystem::path parent = path.parent_path();
-    std::filesystem::create_directories(parent.empty() ? std::filesystem::path(".") : parent);
-}
-
 }  // namespace qv

@@ -49,10 +49,6 @@ std::optional<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path
 // another reason than "not found" throws the filesystem error of "exists".
 bool path_exists(const std::filesystem::path& path);
 
-// The creation of the parent directories before a save (the current folder
-// when the path has none); throws the filesystem error of "create_directories".
-void create_parent_directories(const std::filesystem::path& path);
-
 // The value of a usable file, or nothing (no error for a bad or missing file).
 template <typename Value>
 std::optional<Value> try_read_file(const FileFormat<Value>& format, const std::filesystem::path& path) {
@@ -88,11 +84,11 @@ template <typename Value, typename MakeNew>
 void update_backed_up_file(const FileFormat<Value>& format, const std::filesystem::path& path, MakeNew make_new) {
     // A damaged pair stops the save, so it is never overwritten.
     Value previous = load_backed_up_file(format, path);
-    create_parent_directories(path);
     std::filesystem::path backup = backup_path(path);
     bool keep_previous = path_exists(path) || path_exists(backup);
-    // Both files' bytes are made before anything is written, so a value that
-    // cannot be serialised leaves both files as they were.
+    // Both files' bytes are made before anything is written (the atomic write
+    // makes the parent directories), so a value that cannot be built or
+    // serialised leaves everything as it was.
     std::vector<uint8_t> previous_bytes;
     if (keep_previous) {
         previous_bytes = format.serialize(previous);

@@ -148,16 +148,12 @@ ControllerPakFile::ControllerPakFile(std::filesystem::path path, CompletenessTes
     : path_(std::move(path)), test_(std::move(test)) {}
 
 bool ControllerPakFile::try_read(const std::filesystem::path& path, PakNoteSlots& slots) const {
-    std::optional<std::vector<uint8_t>> bytes = read_file_prefix(path, kPakFileMaxBytes);
-    if (!bytes) {
+    std::optional<PakNoteSlots> read = try_read_file(pak_format(test_), path);
+    if (!read) {
         return false;
     }
-    try {
-        slots = parse_controller_pak(*bytes);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return !test_ || test_(slots);
+    slots = std::move(*read);
+    return true;
 }
 
 PakNoteSlots ControllerPakFile::load() const {

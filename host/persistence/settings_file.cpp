@@ -133,9 +133,9 @@ void save_settings(const std::filesystem::path& path, const Settings& settings) 
 
 Settings parse_settings_bytes(std::span<const uint8_t> bytes) {
     if (bytes.size() > kJsonFileLimit) {
-        throw std::runtime_error("Settings exceed the 64 KiB limit");
+        throw std::runtime_error(kTooLarge);
     }
-    return settings_from_json(settings_format().parse(bytes));
+    return settings_from_json(parse_json_bytes(bytes));
 }
 
 }  // namespace qv

@@ -3,17 +3,10 @@
 #include <stdexcept>
 
 #include "persistence/atomic_write.h"
+#include "persistence/backed_up_file.h"
 #include "rom/rom_file.h"
 
 namespace qv {
-namespace {
-
-// A path that is not found is absent; any other failure of the query is raised.
-bool path_exists(const std::filesystem::path& path) {
-    return std::filesystem::exists(path);
-}
-
-}  // namespace
 
 RomImage resolve_rom(const std::filesystem::path& data_dir, const std::filesystem::path& explicit_rom) {
     const std::filesystem::path installed = data_dir / "cache" / "rom.z64";

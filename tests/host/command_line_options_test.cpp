@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
+
 namespace qv {
 namespace {
-
-template <typename Parse>
-std::string conversion_error(Parse parse, const std::string& text) {
-    try {
-        parse(text);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 TEST(NumberOptions, RealsAndIntegersMustBeOneWholeNumber) {
     struct Row {
@@ -28,26 +20,26 @@ TEST(NumberOptions, RealsAndIntegersMustBeOneWholeNumber) {
         const char* integer;
     };
     const Row rows[] = {
-        {"50", "accepted", "accepted"},
-        {"  7", "accepted", "accepted"},
+        {"50", "(no error)", "(no error)"},
+        {"  7", "(no error)", "(no error)"},
         {"50x", "Invalid numeric option", "Invalid integer option"},
         {"7 ", "Invalid numeric option", "Invalid integer option"},
-        {"2.5", "accepted", "Invalid integer option"},
+        {"2.5", "(no error)", "Invalid integer option"},
         {"", "invalid stod argument", "invalid stoi argument"},
         {"x1", "invalid stod argument", "invalid stoi argument"},
         {"1e999", "stod argument out of range", "Invalid integer option"},
         {"1e-400", "stod argument out of range", "Invalid integer option"},
-        {"2147483647", "accepted", "accepted"},
-        {"-2147483648", "accepted", "accepted"},
-        {"2147483648", "accepted", "stoi argument out of range"},
-        {"-99999999999999999999", "accepted", "stoi argument out of range"},
-        {"0x1p3", "accepted", "Invalid integer option"},
-        {"inf", "accepted", "invalid stoi argument"},
-        {"nan", "accepted", "invalid stoi argument"},
+        {"2147483647", "(no error)", "(no error)"},
+        {"-2147483648", "(no error)", "(no error)"},
+        {"2147483648", "(no error)", "stoi argument out of range"},
+        {"-99999999999999999999", "(no error)", "stoi argument out of range"},
+        {"0x1p3", "(no error)", "Invalid integer option"},
+        {"inf", "(no error)", "invalid stoi argument"},
+        {"nan", "(no error)", "invalid stoi argument"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(conversion_error(parse_real_option, row.text), row.real) << '"' << row.text << '"';
-        EXPECT_EQ(conversion_error(parse_integer_option, row.text), row.integer) << '"' << row.text << '"';
+        EXPECT_EQ(test::error_of([&] { parse_real_option(row.text); }), row.real) << '"' << row.text << '"';
+        EXPECT_EQ(test::error_of([&] { parse_integer_option(row.text); }), row.integer) << '"' << row.text << '"';
     }
     EXPECT_EQ(parse_real_option("0x1p3"), 8.0);
     EXPECT_EQ(parse_integer_option(" -12"), -12);

@@ -9,6 +9,7 @@
 #include "pak/game_save_note.h"
 #include "pak/legacy_progress_import.h"
 #include "persistence/eeprom_file.h"
+#include "support/error_of.h"
 #include "support/run_program.h"
 #include "support/synthetic_rom.h"
 #include "support/temp_dir.h"
@@ -19,20 +20,11 @@ namespace fs = std::filesystem;
 
 const std::string kSettings = "{\"schema\":1,\"scale\":2.0}";
 
-std::string import_error(const fs::path& source, const fs::path& destination) {
-    try {
-        import_data_directory(source, destination);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
-
 TEST(DataImportTest, ImportsWhatExistsAndNothingElse) {
     test::TempDir root;
     fs::create_directories(root / "old");
     test::write_test_file(root / "old" / "settings.json", kSettings);
-    ASSERT_EQ(import_error(root / "old", root / "new"), "");
+    ASSERT_NO_THROW(import_data_directory(root / "old", root / "new"));
     EXPECT_EQ(test::read_test_text(root / "new" / "settings.json"), kSettings);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "new"), fs::directory_iterator()), 1);
     EXPECT_EQ(root.entries(), (std::vector<std::string>{"new", "old"}));
@@ -42,7 +34,7 @@ TEST(DataImportTest, ImportsWhatExistsAndNothingElse) {
     fs::create_directories(root / "empty");
     test::write_test_file(root / "home" / "config" / "controls.json", std::string("{}"));
     test::write_test_file(root / "home" / ".local" / "settings.json", kSettings);
-    EXPECT_EQ(import_error(root / "home" / ".local", root / "empty"), "");
+    EXPECT_NO_THROW(import_data_directory(root / "home" / ".local", root / "empty"));
     EXPECT_EQ(test::read_test_text(root / "empty" / "controls.json"), "{}");
     EXPECT_EQ(test::read_test_text(root / "empty" / "settings.json"), kSettings);
 }
@@ -112,7 +104,7 @@ TEST(DataImportTest, EveryFailureLeavesTheDestinationAsItWasAndNoStaging) {
         c.prepare(root);
         const std::vector<std::string> before = root.entries();
         const bool destination_existed = fs::exists(root / c.destination);
-        EXPECT_EQ(import_error(root / c.source, root / c.destination), c.message);
+        EXPECT_EQ(test::error_of([&] { import_data_directory(root / c.source, root / c.destination); }), c.message);
         EXPECT_EQ(root.entries(), before);  // no staging directory beside it, nothing new
         EXPECT_EQ(fs::exists(root / c.destination), destination_existed);
     }

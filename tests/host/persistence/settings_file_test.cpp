@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -13,15 +14,6 @@ namespace {
 using nlohmann::json;
 using test::read_test_text;
 using test::write_test_file;
-
-std::string conversion_error(const std::string& text) {
-    try {
-        settings_from_json(json::parse(text));
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "accepted";
-}
 
 TEST(SettingsFromJson, ChecksTypesRangesAndValuesInOrder) {
     struct Row {
@@ -46,10 +38,10 @@ TEST(SettingsFromJson, ChecksTypesRangesAndValuesInOrder) {
         {R"({"presentation":"cubic"})", "Unknown presentation filter"},
         {R"({"texture":"Linear"})", "Unknown texture filter"},
         {R"({"family":"gamecube"})", "Unknown controller family"},
-        {R"({"schema":1,"Scale":"ignored","other":[1,2]})", "accepted"},
+        {R"({"schema":1,"Scale":"ignored","other":[1,2]})", "(no error)"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(conversion_error(row.text), row.result) << row.text;
+        EXPECT_EQ(test::error_of([&] { settings_from_json(json::parse(row.text)); }), row.result) << row.text;
     }
 }
 
