@@ -214,7 +214,9 @@ bool audio_can_accept_buffer() {
     return guarded([] { return audio_output().can_accept_buffer(); });
 }
 
-AudioCallbackSet audio_callbacks() { return {queue_audio_samples, audio_frames_remaining, audio_set_frequency}; }
+guestos::AudioCallbacks audio_callbacks() {
+    return {queue_audio_samples, audio_frames_remaining, audio_set_frequency};
+}
 
 void audio_device_check() {
     guarded([] { audio_output().check_device(); });

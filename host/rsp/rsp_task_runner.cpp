@@ -75,6 +75,11 @@ bool rsp_callbacks_run_task(uint8_t* rdram, const uint8_t* task) {
     return result;
 }
 
-RspCallbackSet rsp_callbacks() { return {rsp_callbacks_init, rsp_callbacks_run_task}; }
+guestos::RspCallbacks rsp_callbacks() {
+    // The runtime hands over the guest task record itself, inside guest RAM.
+    return {rsp_callbacks_init, [](uint8_t* rdram, guestos::OSTask* task) {
+                return rsp_callbacks_run_task(rdram, reinterpret_cast<const uint8_t*>(task));
+            }};
+}
 
 }  // namespace qv
