@@ -48,8 +48,7 @@ bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task) {
     // Both layouts keep 32-bit words whole, so word-aligned copies need no byte swapping.
     std::memcpy(rsp_dmem + kRspTaskRecordDmem, task, kTaskRecordBytes);
     const uint32_t base = rsp_task_word(task, kTaskUcodeData) & 0xFFFFF8;
-    if (base > kRdramSize - kRspUcodeDataBytes) guest_bounds_fault(kGuestBase + base);
-    std::memcpy(rsp_dmem, rdram + base, kRspUcodeDataBytes);
+    std::memcpy(rsp_dmem, rdram + guest_offset(kGuestBase + base, kRspUcodeDataBytes), kRspUcodeDataBytes);
 
     const uint32_t exit = microcode(rdram, rsp_task_word(task, kTaskUcode));
     if (exit == kRspExitFinished) return true;
