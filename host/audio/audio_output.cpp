@@ -104,8 +104,7 @@ void AudioOutput::queue_samples(const int16_t* samples, size_t count) {
         throw std::invalid_argument("Invalid stereo PCM size");
     }
     const uint32_t bytes = static_cast<uint32_t>(count * 2);
-    const uint32_t owed = state.advance_clock(now);
-    if (static_cast<uint64_t>(owed) + bytes > std::numeric_limits<uint32_t>::max()) {
+    if (static_cast<uint64_t>(owed_before) + bytes > std::numeric_limits<uint32_t>::max()) {
         throw std::overflow_error("Audio queue overflow");
     }
     if (state.device_open && !state.backend->queue(out.data(), out.size())) state.lose_device(now);
@@ -215,7 +214,9 @@ bool audio_can_accept_buffer() {
     return guarded([] { return audio_output().can_accept_buffer(); });
 }
 
-AudioCallbackSet audio_callbacks() { return {queue_audio_samples, audio_frames_remaining, audio_set_frequency}; }
+guestos::AudioCallbacks audio_callbacks() {
+    return {queue_audio_samples, audio_frames_remaining, audio_set_frequency};
+}
 
 void audio_device_check() {
     guarded([] { audio_output().check_device(); });

@@ -18,6 +18,7 @@
 #include "audio/audio_backend.h"
 #include "audio/audio_capture.h"
 #include "audio/audio_output_state.h"
+#include "runtime_callbacks.h"
 
 namespace qv {
 
@@ -90,12 +91,7 @@ void audio_set_frequency(uint32_t hz);
 bool audio_can_accept_buffer();
 
 // The set the main program hands to the runtime's callback registration.
-struct AudioCallbackSet {
-    void (*queue_samples)(int16_t* samples, size_t count);
-    uint64_t (*get_frames_remaining)();
-    void (*set_frequency)(uint32_t hz);
-};
-AudioCallbackSet audio_callbacks();
+guestos::AudioCallbacks audio_callbacks();
 
 // Main-program hooks on `audio_output()`.
 void audio_device_check();

@@ -62,13 +62,9 @@ bool AudioOutputState::reopen_device() {
 
 void AudioOutputState::set_rate(uint32_t new_rate, uint64_t now) {
     if (new_rate == 0) throw std::invalid_argument("Audio sample rate must be positive");
-    backend->close();
-    device_open = false;
+    lose_device(now);
     rate = new_rate;
     owed = 0;
-    last_time = now;
-    remainder = 0;
-    next_reopen = now + kAudioReopenDelayNs;
     if (backend->open(rate)) device_open = true;
 }
 

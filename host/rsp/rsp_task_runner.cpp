@@ -48,8 +48,7 @@ bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task) {
     // Both layouts keep 32-bit words whole, so word-aligned copies need no byte swapping.
     std::memcpy(rsp_dmem + kRspTaskRecordDmem, task, kTaskRecordBytes);
     const uint32_t base = rsp_task_word(task, kTaskUcodeData) & 0xFFFFF8;
-    if (base > kRdramSize - kRspUcodeDataBytes) guest_bounds_fault(kGuestBase + base);
-    std::memcpy(rsp_dmem, rdram + base, kRspUcodeDataBytes);
+    std::memcpy(rsp_dmem, rdram + guest_offset(kGuestBase + base, kRspUcodeDataBytes), kRspUcodeDataBytes);
 
     const uint32_t exit = microcode(rdram, rsp_task_word(task, kTaskUcode));
     if (exit == kRspExitFinished) return true;
@@ -75,6 +74,11 @@ bool rsp_callbacks_run_task(uint8_t* rdram, const uint8_t* task) {
     return result;
 }
 
-RspCallbackSet rsp_callbacks() { return {rsp_callbacks_init, rsp_callbacks_run_task}; }
+guestos::RspCallbacks rsp_callbacks() {
+    // The runtime hands over the guest task record itself, inside guest RAM.
+    return {rsp_callbacks_init, [](uint8_t* rdram, guestos::OSTask* task) {
+                return rsp_callbacks_run_task(rdram, reinterpret_cast<const uint8_t*>(task));
+            }};
+}
 
 }  // namespace qv

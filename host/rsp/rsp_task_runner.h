@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime_callbacks.h"
+
 namespace qv {
 
 inline constexpr uint32_t kRspTaskTypeAudio = 2;
@@ -31,10 +33,6 @@ bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task);
 void rsp_callbacks_init();
 bool rsp_callbacks_run_task(uint8_t* rdram, const uint8_t* task);
 
-struct RspCallbackSet {
-    void (*init)();
-    bool (*run_task)(uint8_t* rdram, const uint8_t* task);
-};
-RspCallbackSet rsp_callbacks();
+guestos::RspCallbacks rsp_callbacks();
 
 }  // namespace qv

@@ -1,29 +1,18 @@
 #include "audio/audio_capture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "audio/audio_output.h"
 #include "host/audio/fake_audio_backend.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
-
-std::string temp_path(const std::string& name) {
-    return testing::TempDir() + "qv-capture-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::vector<uint8_t> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
     return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
@@ -46,8 +35,8 @@ void expect_wav(const std::vector<uint8_t>& bytes, uint32_t rate, uint32_t data_
 }
 
 TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
-    const std::string path = temp_path("run.wav");
-    std::filesystem::remove(path);
+    const test::TempDir dir;
+    const std::string path = dir / "run.wav";
     testing::internal::CaptureStderr();
     test::FakeAudioBackend backend;
     AudioOutput out(backend, test::fake_clock);
@@ -59,7 +48,7 @@ TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
 
     const int16_t first[] = {0x0102, -2};
     out.queue_samples(first, 2);
-    std::vector<uint8_t> bytes = file_bytes(path);
+    std::vector<uint8_t> bytes = test::read_test_file(path);
     expect_wav(bytes, 22050, 4);
     // Left (the second host sample) first, each sample low byte first.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), (std::vector<uint8_t>{0xFE, 0xFF, 0x02, 0x01}));
@@ -68,30 +57,30 @@ TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
     audio_mute = true;
     const int16_t second[] = {100, 200, 300, 400};
     out.queue_samples(second, 4);
-    bytes = file_bytes(path);
+    bytes = test::read_test_file(path);
     expect_wav(bytes, 22050, 12);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 48, bytes.end()), std::vector<uint8_t>(8, 0));  // muted: silence
 
     out.shutdown();
     EXPECT_TRUE(out.capture_path.empty());
     out.queue_samples(second, 4);  // after shutdown nothing reopens the file
-    expect_wav(file_bytes(path), 22050, 12);
+    expect_wav(test::read_test_file(path), 22050, 12);
     testing::internal::GetCapturedStderr();
     audio_mute = false;
-    std::filesystem::remove(path);
 }
 
 TEST(AudioCaptureTest, Errors) {
+    const test::TempDir dir;
     std::unique_ptr<AudioCapture> storage;
     try {
-        open_audio_capture(storage, temp_path("missing-folder/x.wav"), 22050);
+        open_audio_capture(storage, dir / "missing-folder/x.wav", 22050);
         ADD_FAILURE() << "opened";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Cannot open audio capture");
     }
     EXPECT_EQ(storage, nullptr);
 
-    const std::string path = temp_path("limit.wav");
+    const std::string path = dir / "limit.wav";
     AudioCapture& capture = open_audio_capture(storage, path, 8000);
     capture.data_bytes = 0xFFFFFFDB - 4;  // room for exactly one more frame
     const int16_t frame[] = {1, 2};
@@ -104,11 +93,10 @@ TEST(AudioCaptureTest, Errors) {
     }
     EXPECT_EQ(std::filesystem::file_size(path), 44u);  // nothing of the refused buffer was written
     append_audio_capture(capture, frame, 2);
-    const std::vector<uint8_t> bytes = file_bytes(path);
+    const std::vector<uint8_t> bytes = test::read_test_file(path);
     EXPECT_EQ(le32(bytes, 4), 0xFFFFFFFFu);
     EXPECT_EQ(le32(bytes, 40), 0xFFFFFFDBu);
     storage.reset();
-    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -295,21 +295,26 @@ std::vector<VuCase> vector_cases() {
     return cases;
 }
 
+// A vector unit holding a case's inputs: vs in register 2, vt in 3.
+void load_inputs(RspVectorUnit& vu, const VuCase& c) {
+    rsp::reset(vu);
+    vu.vr[2] = vec(c.vs);
+    vu.vr[3] = vec(c.vt);
+    vu.acc_hi = vec(c.acc_hi);
+    vu.acc_mid = vec(c.acc_mid);
+    vu.acc_lo = vec(c.acc_lo);
+    vu.vco_hi = flags(c.vco_hi);
+    vu.vco_lo = flags(c.vco_lo);
+    vu.vcc_hi = flags(c.vcc_hi);
+    vu.vcc_lo = flags(c.vcc_lo);
+    vu.vce = flags(c.vce);
+}
+
 TEST(RspVectorUnitTest, ArithmeticAccumulatorAndFlags) {
     for (const VuCase& c : vector_cases()) {
         SCOPED_TRACE(c.name);
         RspVectorUnit vu;
-        rsp::reset(vu);
-        vu.vr[2] = vec(c.vs);
-        vu.vr[3] = vec(c.vt);
-        vu.acc_hi = vec(c.acc_hi);
-        vu.acc_mid = vec(c.acc_mid);
-        vu.acc_lo = vec(c.acc_lo);
-        vu.vco_hi = flags(c.vco_hi);
-        vu.vco_lo = flags(c.vco_lo);
-        vu.vcc_hi = flags(c.vcc_hi);
-        vu.vcc_lo = flags(c.vcc_lo);
-        vu.vce = flags(c.vce);
+        load_inputs(vu, c);
         c.op(vu, 1, 2, 3);
         EXPECT_EQ(lanes_of(vu.vr[1]), c.vd);
         EXPECT_EQ(lanes_of(vu.vr[2]), c.vs);
@@ -324,17 +329,7 @@ TEST(RspVectorUnitTest, ArithmeticAccumulatorAndFlags) {
 
         // The same with the destination the source (as the microcode often writes).
         RspVectorUnit again;
-        rsp::reset(again);
-        again.vr[2] = vec(c.vs);
-        again.vr[3] = vec(c.vt);
-        again.acc_hi = vec(c.acc_hi);
-        again.acc_mid = vec(c.acc_mid);
-        again.acc_lo = vec(c.acc_lo);
-        again.vco_hi = flags(c.vco_hi);
-        again.vco_lo = flags(c.vco_lo);
-        again.vcc_hi = flags(c.vcc_hi);
-        again.vcc_lo = flags(c.vcc_lo);
-        again.vce = flags(c.vce);
+        load_inputs(again, c);
         c.op(again, 2, 2, 3);
         EXPECT_EQ(lanes_of(again.vr[2]), c.vd);
     }
