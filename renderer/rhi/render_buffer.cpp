@@ -121,8 +121,7 @@ void RenderBuffer::unmap(RenderRange writtenRange) {
 }
 
 std::unique_ptr<RenderBufferFormattedView> RenderBuffer::createBufferFormattedView(RenderFormat format) {
-    auto view = std::make_unique<RenderBufferFormattedView>(this, format);
-    return view->valid() ? std::move(view) : nullptr;
+    return validOrNull(std::make_unique<RenderBufferFormattedView>(this, format));
 }
 
 RenderBufferFormattedView::RenderBufferFormattedView(RenderBuffer *buffer, RenderFormat format)

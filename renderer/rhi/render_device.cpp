@@ -302,69 +302,56 @@ void RenderDevice::waitIdle() {
 }
 
 std::unique_ptr<RenderCommandQueue> RenderDevice::createCommandQueue(RenderCommandListType type) {
-    auto queue = std::make_unique<RenderCommandQueue>(this, type);
-    return queue->valid() ? std::move(queue) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandQueue>(this, type));
 }
 
 std::unique_ptr<RenderBuffer> RenderDevice::createBuffer(const RenderBufferDesc &desc) {
-    auto buffer = std::make_unique<RenderBuffer>(this, desc);
-    return buffer->valid() ? std::move(buffer) : nullptr;
+    return validOrNull(std::make_unique<RenderBuffer>(this, desc));
 }
 
 std::unique_ptr<RenderTexture> RenderDevice::createTexture(const RenderTextureDesc &desc) {
-    auto texture = std::make_unique<RenderTexture>(this, desc);
-    return texture->valid() ? std::move(texture) : nullptr;
+    return validOrNull(std::make_unique<RenderTexture>(this, desc));
 }
 
 std::unique_ptr<RenderSampler> RenderDevice::createSampler(const RenderSamplerDesc &desc) {
-    auto sampler = std::make_unique<RenderSampler>(this, desc);
-    return sampler->valid() ? std::move(sampler) : nullptr;
+    return validOrNull(std::make_unique<RenderSampler>(this, desc));
 }
 
 std::unique_ptr<RenderCommandFence> RenderDevice::createCommandFence() {
-    auto fence = std::make_unique<RenderCommandFence>(this);
-    return fence->valid() ? std::move(fence) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandFence>(this));
 }
 
 std::unique_ptr<RenderCommandSemaphore> RenderDevice::createCommandSemaphore() {
-    auto semaphore = std::make_unique<RenderCommandSemaphore>(this);
-    return semaphore->valid() ? std::move(semaphore) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandSemaphore>(this));
 }
 
 std::unique_ptr<RenderFramebuffer> RenderDevice::createFramebuffer(const RenderFramebufferDesc &desc) {
-    auto framebuffer = std::make_unique<RenderFramebuffer>(this, desc);
-    return framebuffer->valid() ? std::move(framebuffer) : nullptr;
+    return validOrNull(std::make_unique<RenderFramebuffer>(this, desc));
 }
 
 std::unique_ptr<RenderQueryPool> RenderDevice::createQueryPool(uint32_t queryCount) {
-    auto pool = std::make_unique<RenderQueryPool>(this, queryCount);
-    return pool->valid() ? std::move(pool) : nullptr;
+    return validOrNull(std::make_unique<RenderQueryPool>(this, queryCount));
 }
 
 std::unique_ptr<RenderShader> RenderDevice::createShader(const void *data, size_t size, const char *entryPointName,
                                                         RenderShaderFormat format) {
-    auto shader = std::make_unique<RenderShader>(this, data, size, entryPointName, format);
-    return shader->valid() ? std::move(shader) : nullptr;
+    return validOrNull(std::make_unique<RenderShader>(this, data, size, entryPointName, format));
 }
 
 std::unique_ptr<RenderDescriptorSet> RenderDevice::createDescriptorSet(const RenderDescriptorSetDesc &desc) {
-    auto set = std::make_unique<RenderDescriptorSet>(this, desc);
-    return set->valid() ? std::move(set) : nullptr;
+    return validOrNull(std::make_unique<RenderDescriptorSet>(this, desc));
 }
 
 std::unique_ptr<RenderPipelineLayout> RenderDevice::createPipelineLayout(const RenderPipelineLayoutDesc &desc) {
-    auto layout = std::make_unique<RenderPipelineLayout>(this, desc);
-    return layout->valid() ? std::move(layout) : nullptr;
+    return validOrNull(std::make_unique<RenderPipelineLayout>(this, desc));
 }
 
 std::unique_ptr<RenderPipeline> RenderDevice::createComputePipeline(const RenderComputePipelineDesc &desc) {
-    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
-    return pipeline->valid() ? std::move(pipeline) : nullptr;
+    return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 
 std::unique_ptr<RenderPipeline> RenderDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc) {
-    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
-    return pipeline->valid() ? std::move(pipeline) : nullptr;
+    return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 
 }  // namespace rhi

@@ -89,8 +89,7 @@ VkImageAspectFlags RenderTexture::aspect() const {
 }
 
 std::unique_ptr<RenderTextureView> RenderTexture::createTextureView(const RenderTextureViewDesc &desc) {
-    auto view = std::make_unique<RenderTextureView>(this, desc);
-    return view->valid() ? std::move(view) : nullptr;
+    return validOrNull(std::make_unique<RenderTextureView>(this, desc));
 }
 
 void RenderTexture::setName(const std::string &name) {
