@@ -44,17 +44,11 @@ RenderBuffer::RenderBuffer(RenderDevice *device, const RenderBufferDesc &desc) :
     if (desc.size == 0) {
         return;
     }
-    const uint32_t families[2] = {device->queueSlot(RenderCommandListType::DIRECT).familyIndex,
-                                  device->queueSlot(RenderCommandListType::COPY).familyIndex};
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = desc.size;
     info.usage = usageOf(desc);
-    if (families[0] != families[1]) {
-        info.sharingMode = VK_SHARING_MODE_CONCURRENT;
-        info.queueFamilyIndexCount = 2;
-        info.pQueueFamilyIndices = families;
-    }
+    device->shareAcrossQueues(info);
     VkBuffer buffer = VK_NULL_HANDLE;
     if (!vulkanSucceeded(vkCreateBuffer(device->vk(), &info, nullptr, &buffer), "vkCreateBuffer")) {
         return;

@@ -156,6 +156,8 @@ bool RenderDevice::createLogicalDevice() {
     const bool sharedFamily = copySlot_.familyIndex == graphicsSlot_.familyIndex;
     const bool secondQueue = sharedFamily && families[graphicsSlot_.familyIndex].queueCount > 1;
     copySlot_.queueIndex = secondQueue ? 1 : 0;
+    queueFamilies_[0] = graphicsSlot_.familyIndex;
+    queueFamilies_[1] = copySlot_.familyIndex;
 
     const float priorities[2] = {1.0f, 1.0f};
     std::vector<VkDeviceQueueCreateInfo> queueInfos;
