@@ -39,12 +39,16 @@ bool hasExtension(const std::vector<VkExtensionProperties> &extensions, const ch
     return false;
 }
 
-int graphicsFamily(VkPhysicalDevice physicalDevice) {
+std::vector<VkQueueFamilyProperties> queueFamilies(VkPhysicalDevice physicalDevice) {
     uint32_t count = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &count, nullptr);
     std::vector<VkQueueFamilyProperties> families(count);
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &count, families.data());
-    for (uint32_t i = 0; i < count; ++i) {
+    return families;
+}
+
+int graphicsFamily(const std::vector<VkQueueFamilyProperties> &families) {
+    for (size_t i = 0; i < families.size(); ++i) {
         const VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
         if ((families[i].queueFlags & needed) == needed) {
             return static_cast<int>(i);
@@ -56,7 +60,7 @@ int graphicsFamily(VkPhysicalDevice physicalDevice) {
 bool suitable(VkPhysicalDevice physicalDevice) {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-    return properties.apiVersion >= VK_API_VERSION_1_3 && graphicsFamily(physicalDevice) >= 0;
+    return properties.apiVersion >= VK_API_VERSION_1_3 && graphicsFamily(queueFamilies(physicalDevice)) >= 0;
 }
 
 // Vulkan driver versions are packed by vendor; the description keeps four
@@ -136,12 +140,10 @@ bool RenderDevice::choosePhysicalDevice(const std::string &preferredName) {
 bool RenderDevice::createLogicalDevice() {
     const std::vector<VkExtensionProperties> available = deviceExtensions(physicalDevice_);
 
-    uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &familyCount, nullptr);
-    std::vector<VkQueueFamilyProperties> families(familyCount);
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &familyCount, families.data());
+    const std::vector<VkQueueFamilyProperties> families = queueFamilies(physicalDevice_);
+    const auto familyCount = static_cast<uint32_t>(families.size());
 
-    graphicsSlot_.familyIndex = static_cast<uint32_t>(graphicsFamily(physicalDevice_));
+    graphicsSlot_.familyIndex = static_cast<uint32_t>(graphicsFamily(families));
     // A transfer-only family when the device has one; otherwise a second
     // queue of the graphics family, or the graphics queue itself.
     copySlot_.familyIndex = graphicsSlot_.familyIndex;
