@@ -57,8 +57,9 @@ void BM_WalkDisplayList(benchmark::State& state) {
     interpreter.gbiManager.setups.rdpCommands = noSetup;
     interpreter.gbiManager.setups.families[static_cast<uint32_t>(Kiln::UcodeFamily::F3D)] = setupCounting;
     interpreter.loadUCodeGBI(kText, kData, true);
-    for (uint32_t i = 0; i < kCommands; ++i) qv::write_u32(ram.get(), qv::kGuestBase + kList + 8 * i, 0x01000000);
-    qv::write_u32(ram.get(), qv::kGuestBase + kList + 8 * kCommands, 0xB8000000);
+    qv::GfxCursor cursor(ram.get(), qv::kGuestBase + kList);
+    for (uint32_t i = 0; i < kCommands; ++i) cursor.push(0x01000000, 0);
+    cursor.push(0xB8000000, 0);
     for (auto _ : state) interpreter.runHLE(kList);
     benchmark::DoNotOptimize(counted);
     state.SetItemsProcessed(state.iterations() * (kCommands + 1));

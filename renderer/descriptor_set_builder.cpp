@@ -35,8 +35,8 @@ uint32_t DescriptorSetBuilder::addReadWriteTexture(uint32_t binding, uint32_t co
     return add(RenderDescriptorRangeType::READ_WRITE_TEXTURE, binding, count);
 }
 uint32_t DescriptorSetBuilder::addImmutableSampler(uint32_t binding, const rhi::RenderSampler *sampler) {
-    samplerPointers_.push_back({sampler});
-    return add(RenderDescriptorRangeType::SAMPLER, binding, 1, samplerPointers_.back().data());
+    samplerPointers_.push_back(sampler);
+    return add(RenderDescriptorRangeType::SAMPLER, binding, 1, &samplerPointers_.back());
 }
 uint32_t DescriptorSetBuilder::addStructuredBuffer(uint32_t binding) {
     return add(RenderDescriptorRangeType::STRUCTURED_BUFFER, binding, 1);

@@ -5,7 +5,7 @@
 // of descriptors declared before it, which the set's writes take.
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -54,8 +54,8 @@ private:
     uint32_t add(rhi::RenderDescriptorRangeType type, uint32_t binding, uint32_t count,
                  const rhi::RenderSampler *const *samplers = nullptr);
 
-    // A list, so that the arrays stay where they are while more are added.
-    std::list<std::vector<const rhi::RenderSampler *>> samplerPointers_;
+    // A deque, so that each sampler pointer stays where it is while more are added.
+    std::deque<const rhi::RenderSampler *> samplerPointers_;
     std::vector<rhi::RenderDescriptorRange> ranges_;
     rhi::RenderDescriptorSetDesc setDesc_;
     bool open_ = false;

@@ -190,7 +190,7 @@ bool SpirvSpecializer::addEdge(uint32_t from, uint32_t to) {
 
 bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     clear();
-    // P1 header.
+    // The header.
     if (byteLength <= 19) {
         std::fprintf(stderr, "Not enough words in SPIR-V.\n");
         return false;
@@ -209,7 +209,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     const uint32_t bound = words[3];
     results_.assign(bound, -1);
 
-    // P2 scan.
+    // Every instruction: where it starts and the result it defines.
     for (size_t w = kHeaderWords; w < wordCount_;) {
         const uint32_t length = lengthOf(words[w]);
         const uint32_t opcode = opcodeOf(words[w]);
@@ -241,7 +241,8 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         w += length;
     }
 
-    // P3 graph.
+    // The dependency graph: types and operands before their users, blocks
+    // before the blocks they branch to.
     bool hasSwitch = false;
     auto defined = [&](uint32_t id, const char *invalidMessage, int32_t &instruction) {
         if (id >= bound) {
@@ -326,7 +327,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         return false;
     }
 
-    // P4 order.
+    // The evaluation order: every instruction after what it depends on.
     const size_t count = instructions_.size();
     inDegrees_.assign(count, 0);
     outDegrees_.assign(count, 0);
@@ -429,7 +430,7 @@ void SpirvSpecializerRun::remove(uint32_t instruction) {
 void SpirvSpecializerRun::drain() {
     while (!labelWork_.empty() || !useWork_.empty()) {
         if (!labelWork_.empty()) {
-            // S6: a block whose last reference goes away dies with its contents.
+            // A block whose last reference goes away dies with its contents.
             const uint32_t label = labelWork_.back();
             labelWork_.pop_back();
             const int32_t instruction = definition(label);
@@ -451,7 +452,7 @@ void SpirvSpecializerRun::drain() {
             }
             continue;
         }
-        // S7: a result nothing uses any more goes away.
+        // A result nothing uses any more goes away.
         const uint32_t id = useWork_.back();
         useWork_.pop_back();
         const int32_t instruction = definition(id);
@@ -465,7 +466,7 @@ void SpirvSpecializerRun::drain() {
 }
 
 bool SpirvSpecializerRun::fixPhi(uint32_t instruction) {
-    // S5: the phi's own block is the nearest label before it.
+    // The phi's own block is the nearest label before it.
     int32_t label = -1;
     for (int32_t i = static_cast<int32_t>(instruction) - 1; i >= 0; --i) {
         if (!removed(i) && is(opcodeOf(at(i)[0]), Op::OpLabel)) {
@@ -711,7 +712,7 @@ bool SpirvSpecializerRun::resolve(uint32_t instruction) {
 
 bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, uint32_t constantCount,
                               std::vector<uint8_t> &output, bool stripDebug) {
-    // S1 set-up.
+    // Fresh working copies.
     refs_ = s_.inDegrees_;
     uses_ = s_.outDegrees_;
     values_.assign(s_.results_.size(), Value{UNSOLVED, 0});
@@ -719,7 +720,7 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
     labelWork_.clear();
     useWork_.clear();
 
-    // S2 patch the constants.
+    // Patch the constants.
     for (uint32_t c = 0; c < constantCount; ++c) {
         const SpirvSpecializer::SpecConstant &constant = constants[c];
         if (constant.specId >= s_.specConstants_.size() || s_.specConstants_[constant.specId].constant < 0) {
@@ -754,7 +755,7 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
         }
     }
 
-    // S3 resolve in evaluation order.
+    // Resolve in evaluation order.
     for (uint32_t instruction : s_.order_) {
         if (!removed(instruction) && !resolve(instruction)) {
             return false;

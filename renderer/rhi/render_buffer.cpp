@@ -44,17 +44,11 @@ RenderBuffer::RenderBuffer(RenderDevice *device, const RenderBufferDesc &desc) :
     if (desc.size == 0) {
         return;
     }
-    const uint32_t families[2] = {device->queueSlot(RenderCommandListType::DIRECT).familyIndex,
-                                  device->queueSlot(RenderCommandListType::COPY).familyIndex};
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = desc.size;
     info.usage = usageOf(desc);
-    if (families[0] != families[1]) {
-        info.sharingMode = VK_SHARING_MODE_CONCURRENT;
-        info.queueFamilyIndexCount = 2;
-        info.pQueueFamilyIndices = families;
-    }
+    device->shareAcrossQueues(info);
     VkBuffer buffer = VK_NULL_HANDLE;
     if (!vulkanSucceeded(vkCreateBuffer(device->vk(), &info, nullptr, &buffer), "vkCreateBuffer")) {
         return;
@@ -121,8 +115,7 @@ void RenderBuffer::unmap(RenderRange writtenRange) {
 }
 
 std::unique_ptr<RenderBufferFormattedView> RenderBuffer::createBufferFormattedView(RenderFormat format) {
-    auto view = std::make_unique<RenderBufferFormattedView>(this, format);
-    return view->valid() ? std::move(view) : nullptr;
+    return validOrNull(std::make_unique<RenderBufferFormattedView>(this, format));
 }
 
 RenderBufferFormattedView::RenderBufferFormattedView(RenderBuffer *buffer, RenderFormat format)

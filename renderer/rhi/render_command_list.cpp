@@ -28,6 +28,20 @@ VkImageSubresourceRange wholeRange(const RenderTexture *texture) {
     return range;
 }
 
+// A rectangle as Vulkan takes it: an inverted one is empty.
+VkRect2D toVulkanRect(const RenderRect &rect) {
+    return {{rect.left, rect.top},
+            {static_cast<uint32_t>(std::max(rect.right - rect.left, 0)),
+             static_cast<uint32_t>(std::max(rect.bottom - rect.top, 0))}};
+}
+
+VkOffset3D boxOffset(const RenderBox &box) { return {box.left, box.top, box.front}; }
+
+VkExtent3D boxExtent(const RenderBox &box) {
+    return {static_cast<uint32_t>(box.right - box.left), static_cast<uint32_t>(box.bottom - box.top),
+            static_cast<uint32_t>(box.back - box.front)};
+}
+
 VkExtent3D mipExtent(const RenderTexture *texture, uint32_t mipLevel) {
     const RenderTextureDesc &desc = texture->desc();
     return {std::max(desc.width >> mipLevel, 1u), std::max(desc.height >> mipLevel, 1u),
@@ -270,10 +284,7 @@ void RenderCommandList::setViewports(const RenderViewport *viewports, uint32_t c
 void RenderCommandList::setScissors(const RenderRect *scissors, uint32_t count) {
     std::vector<VkRect2D> handles;
     for (uint32_t i = 0; i < count; ++i) {
-        const RenderRect &r = scissors[i];
-        handles.push_back({{r.left, r.top},
-                           {static_cast<uint32_t>(std::max(r.right - r.left, 0)),
-                            static_cast<uint32_t>(std::max(r.bottom - r.top, 0))}});
+        handles.push_back(toVulkanRect(scissors[i]));
     }
     if (count > 0) {
         vkCmdSetScissor(commandBuffer_, 0, count, handles.data());
@@ -339,12 +350,7 @@ void RenderCommandList::clearAttachment(const VkClearAttachment &attachment, con
                                         uint32_t rectCount) {
     std::vector<VkClearRect> clearRects;
     for (uint32_t i = 0; i < rectCount; ++i) {
-        const RenderRect &r = rects[i];
-        clearRects.push_back({{{r.left, r.top},
-                               {static_cast<uint32_t>(std::max(r.right - r.left, 0)),
-                                static_cast<uint32_t>(std::max(r.bottom - r.top, 0))}},
-                              0,
-                              1});
+        clearRects.push_back({toVulkanRect(rects[i]), 0, 1});
     }
     if (clearRects.empty()) {
         clearRects.push_back({{{0, 0}, {framebuffer_->width(), framebuffer_->height()}}, 0, 1});
@@ -417,9 +423,7 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
             sx = srcBox->left;
             sy = srcBox->top;
             sz = srcBox->front;
-            extent = {static_cast<uint32_t>(srcBox->right - srcBox->left),
-                      static_cast<uint32_t>(srcBox->bottom - srcBox->top),
-                      static_cast<uint32_t>(srcBox->back - srcBox->front)};
+            extent = boxExtent(*srcBox);
         }
         // Copies into a whole block-compressed mip use its real extent.
         const VkExtent3D mip = mipExtent(dst.texture, dst.mipLevel);
@@ -436,10 +440,8 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
         VkOffset3D offset{0, 0, 0};
         VkExtent3D extent = mipExtent(src.texture, src.mipLevel);
         if (srcBox != nullptr) {
-            offset = {srcBox->left, srcBox->top, srcBox->front};
-            extent = {static_cast<uint32_t>(srcBox->right - srcBox->left),
-                      static_cast<uint32_t>(srcBox->bottom - srcBox->top),
-                      static_cast<uint32_t>(srcBox->back - srcBox->front)};
+            offset = boxOffset(*srcBox);
+            extent = boxExtent(*srcBox);
         }
         const VkBufferImageCopy region =
             bufferRegion(dst, src, offset, extent, static_cast<int32_t>(dstX), static_cast<int32_t>(dstY),
@@ -452,10 +454,8 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
         region.dstSubresource = layers(dst);
         region.extent = mipExtent(src.texture, src.mipLevel);
         if (srcBox != nullptr) {
-            region.srcOffset = {srcBox->left, srcBox->top, srcBox->front};
-            region.extent = {static_cast<uint32_t>(srcBox->right - srcBox->left),
-                             static_cast<uint32_t>(srcBox->bottom - srcBox->top),
-                             static_cast<uint32_t>(srcBox->back - srcBox->front)};
+            region.srcOffset = boxOffset(*srcBox);
+            region.extent = boxExtent(*srcBox);
         }
         region.dstOffset = {static_cast<int32_t>(dstX), static_cast<int32_t>(dstY), static_cast<int32_t>(dstZ)};
         vkCmdCopyImage(commandBuffer_, src.texture->vk(), toVulkanLayout(src.texture->layout()), dst.texture->vk(),

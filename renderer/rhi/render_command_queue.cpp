@@ -22,14 +22,12 @@ RenderCommandQueue::RenderCommandQueue(RenderDevice *device, RenderCommandListTy
 RenderCommandQueue::~RenderCommandQueue() = default;
 
 std::unique_ptr<RenderCommandList> RenderCommandQueue::createCommandList() {
-    auto list = std::make_unique<RenderCommandList>(this);
-    return list->valid() ? std::move(list) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandList>(this));
 }
 
 std::unique_ptr<RenderSwapChain> RenderCommandQueue::createSwapChain(SDL_Window *window, uint32_t textureCount,
                                                                     RenderFormat format, uint32_t maxFrameLatency) {
-    auto swapChain = std::make_unique<RenderSwapChain>(this, window, textureCount, format, maxFrameLatency);
-    return swapChain->valid() ? std::move(swapChain) : nullptr;
+    return validOrNull(std::make_unique<RenderSwapChain>(this, window, textureCount, format, maxFrameLatency));
 }
 
 void RenderCommandQueue::executeCommandLists(RenderCommandList *const *commandLists, uint32_t commandListCount,

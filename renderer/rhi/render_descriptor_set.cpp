@@ -16,10 +16,18 @@ namespace rhi {
 
 namespace {
 
-// The range's count as allocated: the boundless range takes its allocated
-// size, or its declared count without descriptor indexing.
 bool boundlessRange(const RenderDescriptorSetDesc &desc, uint32_t rangeIndex) {
     return desc.lastRangeIsBoundless && rangeIndex + 1 == desc.descriptorRangesCount;
+}
+
+// The range's count as allocated: the boundless range takes its allocated
+// size (at least one), bounded by its declared count.
+uint32_t allocatedCount(const RenderDescriptorSetDesc &desc, uint32_t rangeIndex) {
+    const RenderDescriptorRange &range = desc.descriptorRanges[rangeIndex];
+    if (!boundlessRange(desc, rangeIndex)) {
+        return range.count;
+    }
+    return std::min(range.count, std::max(desc.boundlessRangeSize, 1u));
 }
 
 }  // namespace
@@ -77,7 +85,7 @@ VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const Rend
                 bindingFlags = VK_DESCRIPTOR_BINDING_VARIABLE_DESCRIPTOR_COUNT_BIT |
                                VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT;
             } else {
-                binding.descriptorCount = std::min(range.count, std::max(desc.boundlessRangeSize, 1u));
+                binding.descriptorCount = allocatedCount(desc, i);
             }
         }
         bindings.push_back(binding);
@@ -110,9 +118,8 @@ RenderDescriptorSet::RenderDescriptorSet(RenderDevice *device, const RenderDescr
     uint32_t variableCount = 0;
     for (uint32_t i = 0; i < desc.descriptorRangesCount; ++i) {
         const RenderDescriptorRange &range = desc.descriptorRanges[i];
-        uint32_t count = range.count;
+        const uint32_t count = allocatedCount(desc, i);
         if (boundlessRange(desc, i)) {
-            count = std::min(range.count, std::max(desc.boundlessRangeSize, 1u));
             variableCount = count;
         }
         typeCounts[toVulkanDescriptorType(range.type)] += count;

@@ -39,12 +39,16 @@ bool hasExtension(const std::vector<VkExtensionProperties> &extensions, const ch
     return false;
 }
 
-int graphicsFamily(VkPhysicalDevice physicalDevice) {
+std::vector<VkQueueFamilyProperties> queueFamilies(VkPhysicalDevice physicalDevice) {
     uint32_t count = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &count, nullptr);
     std::vector<VkQueueFamilyProperties> families(count);
     vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &count, families.data());
-    for (uint32_t i = 0; i < count; ++i) {
+    return families;
+}
+
+int graphicsFamily(const std::vector<VkQueueFamilyProperties> &families) {
+    for (size_t i = 0; i < families.size(); ++i) {
         const VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
         if ((families[i].queueFlags & needed) == needed) {
             return static_cast<int>(i);
@@ -56,7 +60,7 @@ int graphicsFamily(VkPhysicalDevice physicalDevice) {
 bool suitable(VkPhysicalDevice physicalDevice) {
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-    return properties.apiVersion >= VK_API_VERSION_1_3 && graphicsFamily(physicalDevice) >= 0;
+    return properties.apiVersion >= VK_API_VERSION_1_3 && graphicsFamily(queueFamilies(physicalDevice)) >= 0;
 }
 
 // Vulkan driver versions are packed by vendor; the description keeps four
@@ -136,12 +140,10 @@ bool RenderDevice::choosePhysicalDevice(const std::string &preferredName) {
 bool RenderDevice::createLogicalDevice() {
     const std::vector<VkExtensionProperties> available = deviceExtensions(physicalDevice_);
 
-    uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &familyCount, nullptr);
-    std::vector<VkQueueFamilyProperties> families(familyCount);
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, &familyCount, families.data());
+    const std::vector<VkQueueFamilyProperties> families = queueFamilies(physicalDevice_);
+    const auto familyCount = static_cast<uint32_t>(families.size());
 
-    graphicsSlot_.familyIndex = static_cast<uint32_t>(graphicsFamily(physicalDevice_));
+    graphicsSlot_.familyIndex = static_cast<uint32_t>(graphicsFamily(families));
     // A transfer-only family when the device has one; otherwise a second
     // queue of the graphics family, or the graphics queue itself.
     copySlot_.familyIndex = graphicsSlot_.familyIndex;
@@ -156,6 +158,8 @@ bool RenderDevice::createLogicalDevice() {
     const bool sharedFamily = copySlot_.familyIndex == graphicsSlot_.familyIndex;
     const bool secondQueue = sharedFamily && families[graphicsSlot_.familyIndex].queueCount > 1;
     copySlot_.queueIndex = secondQueue ? 1 : 0;
+    queueFamilies_[0] = graphicsSlot_.familyIndex;
+    queueFamilies_[1] = copySlot_.familyIndex;
 
     const float priorities[2] = {1.0f, 1.0f};
     std::vector<VkDeviceQueueCreateInfo> queueInfos;
@@ -302,69 +306,56 @@ void RenderDevice::waitIdle() {
 }
 
 std::unique_ptr<RenderCommandQueue> RenderDevice::createCommandQueue(RenderCommandListType type) {
-    auto queue = std::make_unique<RenderCommandQueue>(this, type);
-    return queue->valid() ? std::move(queue) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandQueue>(this, type));
 }
 
 std::unique_ptr<RenderBuffer> RenderDevice::createBuffer(const RenderBufferDesc &desc) {
-    auto buffer = std::make_unique<RenderBuffer>(this, desc);
-    return buffer->valid() ? std::move(buffer) : nullptr;
+    return validOrNull(std::make_unique<RenderBuffer>(this, desc));
 }
 
 std::unique_ptr<RenderTexture> RenderDevice::createTexture(const RenderTextureDesc &desc) {
-    auto texture = std::make_unique<RenderTexture>(this, desc);
-    return texture->valid() ? std::move(texture) : nullptr;
+    return validOrNull(std::make_unique<RenderTexture>(this, desc));
 }
 
 std::unique_ptr<RenderSampler> RenderDevice::createSampler(const RenderSamplerDesc &desc) {
-    auto sampler = std::make_unique<RenderSampler>(this, desc);
-    return sampler->valid() ? std::move(sampler) : nullptr;
+    return validOrNull(std::make_unique<RenderSampler>(this, desc));
 }
 
 std::unique_ptr<RenderCommandFence> RenderDevice::createCommandFence() {
-    auto fence = std::make_unique<RenderCommandFence>(this);
-    return fence->valid() ? std::move(fence) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandFence>(this));
 }
 
 std::unique_ptr<RenderCommandSemaphore> RenderDevice::createCommandSemaphore() {
-    auto semaphore = std::make_unique<RenderCommandSemaphore>(this);
-    return semaphore->valid() ? std::move(semaphore) : nullptr;
+    return validOrNull(std::make_unique<RenderCommandSemaphore>(this));
 }
 
 std::unique_ptr<RenderFramebuffer> RenderDevice::createFramebuffer(const RenderFramebufferDesc &desc) {
-    auto framebuffer = std::make_unique<RenderFramebuffer>(this, desc);
-    return framebuffer->valid() ? std::move(framebuffer) : nullptr;
+    return validOrNull(std::make_unique<RenderFramebuffer>(this, desc));
 }
 
 std::unique_ptr<RenderQueryPool> RenderDevice::createQueryPool(uint32_t queryCount) {
-    auto pool = std::make_unique<RenderQueryPool>(this, queryCount);
-    return pool->valid() ? std::move(pool) : nullptr;
+    return validOrNull(std::make_unique<RenderQueryPool>(this, queryCount));
 }
 
 std::unique_ptr<RenderShader> RenderDevice::createShader(const void *data, size_t size, const char *entryPointName,
                                                         RenderShaderFormat format) {
-    auto shader = std::make_unique<RenderShader>(this, data, size, entryPointName, format);
-    return shader->valid() ? std::move(shader) : nullptr;
+    return validOrNull(std::make_unique<RenderShader>(this, data, size, entryPointName, format));
 }
 
 std::unique_ptr<RenderDescriptorSet> RenderDevice::createDescriptorSet(const RenderDescriptorSetDesc &desc) {
-    auto set = std::make_unique<RenderDescriptorSet>(this, desc);
-    return set->valid() ? std::move(set) : nullptr;
+    return validOrNull(std::make_unique<RenderDescriptorSet>(this, desc));
 }
 
 std::unique_ptr<RenderPipelineLayout> RenderDevice::createPipelineLayout(const RenderPipelineLayoutDesc &desc) {
-    auto layout = std::make_unique<RenderPipelineLayout>(this, desc);
-    return layout->valid() ? std::move(layout) : nullptr;
+    return validOrNull(std::make_unique<RenderPipelineLayout>(this, desc));
 }
 
 std::unique_ptr<RenderPipeline> RenderDevice::createComputePipeline(const RenderComputePipelineDesc &desc) {
-    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
-    return pipeline->valid() ? std::move(pipeline) : nullptr;
+    return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 
 std::unique_ptr<RenderPipeline> RenderDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc) {
-    auto pipeline = std::make_unique<RenderPipeline>(this, desc);
-    return pipeline->valid() ? std::move(pipeline) : nullptr;
+    return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 
 }  // namespace rhi

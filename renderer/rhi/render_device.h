@@ -84,6 +84,17 @@ public:
     };
     QueueSlot queueSlot(RenderCommandListType type) const;
 
+    // Lets a buffer or image be used from both the graphics and the copy
+    // queue: fills the sharing fields of its create info when their families differ.
+    template <class CreateInfo>
+    void shareAcrossQueues(CreateInfo &info) const {
+        if (queueFamilies_[0] != queueFamilies_[1]) {
+            info.sharingMode = VK_SHARING_MODE_CONCURRENT;
+            info.queueFamilyIndexCount = 2;
+            info.pQueueFamilyIndices = queueFamilies_;
+        }
+    }
+
 private:
     bool choosePhysicalDevice(const std::string &preferredName);
     bool createLogicalDevice();
@@ -98,6 +109,7 @@ private:
     double timestampPeriod_ = 1.0;
     QueueSlot graphicsSlot_;
     QueueSlot copySlot_;
+    uint32_t queueFamilies_[2] = {};  // graphics, copy
     std::mutex graphicsMutex_;
     std::mutex copyMutex_;
     std::mutex idleMutex_;

@@ -147,11 +147,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL RenderInterface::debugMessage(VkDebugUtilsMessage
 }
 
 std::unique_ptr<RenderDevice> RenderInterface::createDevice(const std::string &preferredDeviceName) {
-    auto device = std::make_unique<RenderDevice>(this, preferredDeviceName);
-    if (!device->valid()) {
-        return nullptr;
-    }
-    return device;
+    return validOrNull(std::make_unique<RenderDevice>(this, preferredDeviceName));
 }
 
 PFN_vkVoidFunction RenderInterface::getInstanceProcAddress(const char *name) const {
@@ -162,11 +158,7 @@ std::unique_ptr<RenderInterface> CreateVulkanInterface(const RenderInterfaceOpti
     if (!loadVulkan()) {
         return nullptr;
     }
-    auto renderInterface = std::make_unique<RenderInterface>(options);
-    if (!renderInterface->valid()) {
-        return nullptr;
-    }
-    return renderInterface;
+    return validOrNull(std::make_unique<RenderInterface>(options));
 }
 
 std::unique_ptr<RenderInterface> CreateD3D12Interface() {

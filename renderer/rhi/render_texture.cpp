@@ -43,13 +43,7 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
         info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     }
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    const uint32_t families[2] = {device->queueSlot(RenderCommandListType::DIRECT).familyIndex,
-                                  device->queueSlot(RenderCommandListType::COPY).familyIndex};
-    if (families[0] != families[1]) {
-        info.sharingMode = VK_SHARING_MODE_CONCURRENT;
-        info.queueFamilyIndexCount = 2;
-        info.pQueueFamilyIndices = families;
-    }
+    device->shareAcrossQueues(info);
     VkImage image = VK_NULL_HANDLE;
     if (!vulkanSucceeded(vkCreateImage(device->vk(), &info, nullptr, &image), "vkCreateImage")) {
         return;
@@ -89,8 +83,7 @@ VkImageAspectFlags RenderTexture::aspect() const {
 }
 
 std::unique_ptr<RenderTextureView> RenderTexture::createTextureView(const RenderTextureViewDesc &desc) {
-    auto view = std::make_unique<RenderTextureView>(this, desc);
-    return view->valid() ? std::move(view) : nullptr;
+    return validOrNull(std::make_unique<RenderTextureView>(this, desc));
 }
 
 void RenderTexture::setName(const std::string &name) {

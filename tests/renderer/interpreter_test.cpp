@@ -97,11 +97,8 @@ protected:
 
     // Display-list commands at a guest RAM offset.
     void list(uint32_t offset, std::initializer_list<std::pair<uint32_t, uint32_t>> commands) {
-        for (auto [w0, w1] : commands) {
-            qv::write_u32(rdram(), qv::kGuestBase + offset, w0);
-            qv::write_u32(rdram(), qv::kGuestBase + offset + 4, w1);
-            offset += 8;
-        }
+        qv::GfxCursor cursor(rdram(), qv::kGuestBase + offset);
+        for (auto [w0, w1] : commands) cursor.push(w0, w1);
     }
 
     void selectTestFamily() {

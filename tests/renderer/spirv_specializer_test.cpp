@@ -4,17 +4,17 @@
 #include "renderer/spirv_specializer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -121,21 +121,13 @@ OpReturn
 OpFunctionEnd
 )";
 
-std::string tempPath(const char *suffix) {
-    static std::atomic<int> counter{0};
-    return testing::TempDir() + "spirv_specializer_" + std::to_string(getpid()) + "_" +
-           std::to_string(counter.fetch_add(1)) + suffix;
-}
-
 std::vector<uint32_t> assemble(const std::string &text) {
-    const std::string source = tempPath(".spvasm"), binary = tempPath(".spv");
-    std::ofstream(source) << text;
-    const std::string command = "spirv-as --target-env vulkan1.3 " + source + " -o " + binary;
+    const qv::test::TempDir dir;
+    const std::filesystem::path source = dir / "module.spvasm", binary = dir / "module.spv";
+    qv::test::write_test_file(source, text);
+    const std::string command = "spirv-as --target-env vulkan1.3 " + source.string() + " -o " + binary.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << text;
-    std::ifstream in(binary, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(source.c_str());
-    std::remove(binary.c_str());
+    const std::vector<uint8_t> bytes = qv::test::read_test_file(binary);
     std::vector<uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
@@ -143,18 +135,14 @@ std::vector<uint32_t> assemble(const std::string &text) {
 
 // Validates the module and returns its disassembly (numeric ids).
 std::string validateAndDisassemble(const std::vector<uint8_t> &module) {
-    const std::string binary = tempPath(".spv"), text = tempPath(".txt");
-    std::ofstream(binary, std::ios::binary).write(reinterpret_cast<const char *>(module.data()),
-                                                  static_cast<std::streamsize>(module.size()));
-    const std::string validate = "spirv-val --target-env vulkan1.3 " + binary;
+    const qv::test::TempDir dir;
+    const std::filesystem::path binary = dir / "module.spv", text = dir / "module.txt";
+    qv::test::write_test_file(binary, module);
+    const std::string validate = "spirv-val --target-env vulkan1.3 " + binary.string();
     EXPECT_EQ(std::system(validate.c_str()), 0) << "spirv-val rejects the output";
-    const std::string disassemble = "spirv-dis --raw-id --no-header " + binary + " -o " + text;
+    const std::string disassemble = "spirv-dis --raw-id --no-header " + binary.string() + " -o " + text.string();
     EXPECT_EQ(std::system(disassemble.c_str()), 0);
-    std::stringstream out;
-    out << std::ifstream(text).rdbuf();
-    std::remove(binary.c_str());
-    std::remove(text.c_str());
-    return out.str();
+    return qv::test::read_test_text(text);
 }
 
 size_t count(const std::string &text, const std::string &needle) {
