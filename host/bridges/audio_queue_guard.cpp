@@ -113,8 +113,10 @@ void trace_scheduler_receive(uint8_t* rdram, uint32_t queue, uint32_t message_po
         ++scheduler_lines;
         write_event_line(format_text("scheduler message=%08X\n", read_u32(rdram, message_pointer)), true);
     }
-    if (trace_enabled("QV_TRACE_AUDIO") && message_pointer != 0 && result == 0 &&
-        (queue == kSchedulerQueue || queue == kAudioClientQueue || queue == kAudioDoneQueue)) {
+    // The switch is read anew each time, after the cheap tests: other receives skip the lookup.
+    if (message_pointer != 0 && result == 0 &&
+        (queue == kSchedulerQueue || queue == kAudioClientQueue || queue == kAudioDoneQueue) &&
+        trace_enabled("QV_TRACE_AUDIO")) {
         const uint32_t running = read_u32(rdram, kRunningTask);
         const uint32_t type = running != 0 ? read_u32(rdram, running + kTaskType) : 0;
         const uint32_t state = running != 0 ? read_u32(rdram, running + kTaskState) : 0;
