@@ -4,18 +4,22 @@
 #include "events/event_text.h"
 #include "events/trace_switch.h"
 #include "guest/guest_toolkit.h"
+#include "guest_threads.h"
 #include "message_queues.h"
 #include "thread_locals.h"
 
 namespace qv {
 namespace {
 
+namespace os_mesg_queue = guestos::os_mesg_queue;
+namespace os_thread = guestos::os_thread;
+
 // The game's scheduler and its audio client.
 constexpr uint32_t kSchedulerQueue = 0x80315440;
-constexpr uint32_t kSchedulerMsgCount = 0x80315450;
-constexpr uint32_t kSchedulerValidCount = 0x80315448;
-constexpr uint32_t kSchedulerFirst = 0x8031544C;
-constexpr uint32_t kSchedulerMessages = 0x80315454;
+constexpr uint32_t kSchedulerMsgCount = kSchedulerQueue + os_mesg_queue::kMsgCount;
+constexpr uint32_t kSchedulerValidCount = kSchedulerQueue + os_mesg_queue::kValidCount;
+constexpr uint32_t kSchedulerFirst = kSchedulerQueue + os_mesg_queue::kFirst;
+constexpr uint32_t kSchedulerMessages = kSchedulerQueue + os_mesg_queue::kMsg;
 constexpr uint32_t kAudioListHead = 0x803156A4;
 constexpr uint32_t kRunningTask = 0x803156B4;
 constexpr uint32_t kAudioClientQueue = 0x80368238;
@@ -28,7 +32,6 @@ constexpr uint32_t kMsgRunAudio = 670;
 
 constexpr uint32_t kTaskState = 0x04, kTaskFlags = 0x08, kTaskType = 0x10, kTaskClient = 0x50, kTaskDoneQueue = 0x54,
                    kTaskDoneMessage = 0x58;
-constexpr uint32_t kThreadState = 0x10, kThreadId = 0x14, kThreadQueue = 0x08;
 constexpr uint32_t kSchedulerLinesPrinted = 40;
 constexpr uint32_t kAudioStateInterval = 120;
 
@@ -47,7 +50,7 @@ TraceSwitchOnce audio_state_trace("QV_TRACE_AUDIO_STATE");
 bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
     if (queue != kSchedulerQueue || message != kMsgRetrace || !guestos::is_game_thread()) return false;
     const uint32_t thread = guestos::this_thread();
-    if (!record_in_memory(thread, 0x30) || read_u32(rdram, thread + kThreadId) != 5) return false;
+    if (!record_in_memory(thread, 0x30) || read_u32(rdram, thread + os_thread::kId) != 5) return false;
 
     const uint32_t head = read_u32(rdram, kAudioListHead);
     if (!record_in_memory(head, 0x60)) return false;
@@ -68,9 +71,10 @@ bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
         return false;
     }
 
-    if (read_u32(rdram, kAudioDoneQueue + 8) != 0 || read_u32(rdram, kAudioDoneQueue) != kAudioThread ||
-        read_u32(rdram, kAudioThread + kThreadId) != 4 ||
-        read_u32(rdram, kAudioThread + kThreadQueue) != kAudioDoneQueue) {
+    if (read_u32(rdram, kAudioDoneQueue + os_mesg_queue::kValidCount) != 0 ||
+        read_u32(rdram, kAudioDoneQueue + os_mesg_queue::kWaitingReceivers) != kAudioThread ||
+        read_u32(rdram, kAudioThread + os_thread::kId) != 4 ||
+        read_u32(rdram, kAudioThread + os_thread::kQueue) != kAudioDoneQueue) {
         return false;
     }
 
@@ -104,17 +108,21 @@ void trace_scheduler_receive(uint8_t* rdram, uint32_t queue, uint32_t message_po
                         "\"reply_messages\":%d,\"reply_waiter\":%u,\"audio_thread_state\":%u,"
                         "\"current_rsp_task\":%u,"
                         "\"audio_list_head\":%u}\n",
-                        vi, audio, read_s32(rdram, kAudioClientQueue + 8), read_u32(rdram, kAudioClientQueue),
-                        read_s32(rdram, kAudioDoneQueue + 8), read_u32(rdram, kAudioDoneQueue),
-                        uint32_t{read_u16(rdram, kAudioThread + kThreadState)}, read_u32(rdram, kRunningTask),
+                        vi, audio, read_s32(rdram, kAudioClientQueue + os_mesg_queue::kValidCount),
+                        read_u32(rdram, kAudioClientQueue + os_mesg_queue::kWaitingReceivers),
+                        read_s32(rdram, kAudioDoneQueue + os_mesg_queue::kValidCount),
+                        read_u32(rdram, kAudioDoneQueue + os_mesg_queue::kWaitingReceivers),
+                        uint32_t{read_u16(rdram, kAudioThread + os_thread::kState)}, read_u32(rdram, kRunningTask),
                         read_u32(rdram, kAudioListHead)));
     }
     if (queue == kSchedulerQueue && message_pointer != 0 && scheduler_lines < kSchedulerLinesPrinted) {
         ++scheduler_lines;
         write_event_line(format_text("scheduler message=%08X\n", read_u32(rdram, message_pointer)), true);
     }
-    if (trace_enabled("QV_TRACE_AUDIO") && message_pointer != 0 && result == 0 &&
-        (queue == kSchedulerQueue || queue == kAudioClientQueue || queue == kAudioDoneQueue)) {
+    // The switch is read anew each time, after the cheap tests: other receives skip the lookup.
+    if (message_pointer != 0 && result == 0 &&
+        (queue == kSchedulerQueue || queue == kAudioClientQueue || queue == kAudioDoneQueue) &&
+        trace_enabled("QV_TRACE_AUDIO")) {
         const uint32_t running = read_u32(rdram, kRunningTask);
         const uint32_t type = running != 0 ? read_u32(rdram, running + kTaskType) : 0;
         const uint32_t state = running != 0 ? read_u32(rdram, running + kTaskState) : 0;

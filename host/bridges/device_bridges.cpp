@@ -12,6 +12,7 @@
 #include "events/event_text.h"
 #include "events/fatal_event.h"
 #include "guest/guest_toolkit.h"
+#include "guest_threads.h"
 #include "message_queues.h"
 #include "rom/process_rom.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t kDmaFromDevice = 0;
 constexpr uint32_t kDestinationMask = 0x7FFFFF;
 constexpr uint32_t kAudioBufferLimit = 0x10000;
-constexpr uint32_t kThreadState = 0x10;
 
 }  // namespace
 
@@ -91,7 +91,7 @@ QV_GUEST_FUNCTION(0x802D42B0, osCreateThread) {
 QV_GUEST_FUNCTION(0x802D4400, osStartThread) {
     const uint32_t thread = ctx->u32(qv::reg::a0);
     qv::write_event_line(qv::format_text("start thread object=%08X\n", thread), true);
-    const uint16_t state = qv::read_u16(rdram, thread + qv::kThreadState);
+    const uint16_t state = qv::read_u16(rdram, thread + guestos::os_thread::kState);
     if (state == 1 || state == 2) {
         qv::trace_call(0xC0DE00D0);  // already started
         return;

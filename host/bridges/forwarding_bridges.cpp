@@ -22,10 +22,6 @@ constexpr uint32_t kPadStickX = 2;
 constexpr uint32_t kPadStickY = 3;
 constexpr uint32_t kPadError = 4;
 
-uint32_t arg(const uint8_t* rdram, const GuestCpuContext* ctx, uint32_t index) {
-    return guest_arg_u32(rdram, ctx, index);
-}
-
 }  // namespace
 
 void osRecvMesg_forward(uint8_t* rdram, GuestCpuContext* ctx) {
@@ -34,7 +30,7 @@ void osRecvMesg_forward(uint8_t* rdram, GuestCpuContext* ctx) {
 
 void osCreateThread_forward(uint8_t* rdram, GuestCpuContext* ctx) {
     guestos::create_thread(rdram, ctx->u32(reg::a0), ctx->u32(reg::a1), ctx->u32(reg::a2), ctx->u32(reg::a3),
-                           arg(rdram, ctx, 4), static_cast<int32_t>(arg(rdram, ctx, 5)));
+                           guest_arg_u32(rdram, ctx, 4), static_cast<int32_t>(guest_arg_u32(rdram, ctx, 5)));
 }
 
 void osStartThread_forward(uint8_t* rdram, GuestCpuContext* ctx) { guestos::start_thread(rdram, ctx->u32(reg::a0)); }

@@ -31,10 +31,10 @@ uint8_t fill_status(uint8_t* rdram, uint32_t status_array) {
     const uint32_t channels = state.controller_channels.load();
     for (uint32_t i = 0; i < channels; ++i) {
         const uint32_t record = status_array + kStatusBytes * i;
-        ConnectedDeviceInfo info;
+        ConnectedDeviceInfo info;  // no device without the callback
         if (state.input.get_connected_device_info != nullptr)
             info = state.input.get_connected_device_info(static_cast<int>(i));
-        if (state.input.get_connected_device_info != nullptr && info.device_kind != 0) {
+        if (info.device_kind != 0) {
             qv::write_u16(rdram, record + kStatusType, info.device_kind == 1 ? kStandardController : 0);
             qv::write_u8(rdram, record + kStatusStatus, info.pak_kind != 0 ? 1 : 0);
             qv::write_u8(rdram, record + kStatusError, 0);

@@ -1,7 +1,5 @@
 #include "sp_task_thread.h"
 
-#include <mutex>
-
 #include "error_report.h"
 #include "events/event_text.h"
 #include "host_thread.h"
@@ -16,8 +14,7 @@ void run_sp_task(uint8_t* rdram, OSTask* task) {
         qv::write_event_line(qv::format_text("Failed to execute task type: %u\n", task->type()), true);
         error_exit("host/build-windows/quarvak-events", 297, "task_thread_func", 1);
     }
-    std::lock_guard lock(state.events_mutex);
-    post_event_message_locked(kConsoleEventSp, kEventSp);
+    send_sp_event();
 }
 
 void task_thread_func(Semaphore* started, uint8_t* rdram) {

@@ -15,29 +15,23 @@
 namespace guestos {
 namespace {
 
-struct ActiveTimer {
-    uint32_t timer;
-    uint64_t next;
-    uint64_t interval;
-    uint32_t queue;
-    uint32_t message;
-
-    bool operator<(const ActiveTimer& other) const {
-        return std::tuple(next, static_cast<int32_t>(timer)) <
-               std::tuple(other.next, static_cast<int32_t>(other.timer));
+// Armed timers, the earliest first; equal expiries by the timer's address as a signed word.
+struct EarlierExpiry {
+    bool operator()(const AddTimerAction& a, const AddTimerAction& b) const {
+        return std::tuple(a.next, static_cast<int32_t>(a.timer)) < std::tuple(b.next, static_cast<int32_t>(b.timer));
     }
 };
 
-using ActiveTimers = std::set<ActiveTimer>;
+using ActiveTimers = std::set<AddTimerAction, EarlierExpiry>;
 
 void remove_timer(ActiveTimers& active, uint32_t timer) {
-    std::erase_if(active, [timer](const ActiveTimer& entry) { return entry.timer == timer; });
+    std::erase_if(active, [timer](const AddTimerAction& entry) { return entry.timer == timer; });
 }
 
 void apply_action(ActiveTimers& active, const TimerAction& action) {
     if (const auto* add = std::get_if<AddTimerAction>(&action)) {
         remove_timer(active, add->timer);
-        active.insert(ActiveTimer{add->timer, add->next, add->interval, add->queue, add->message});
+        active.insert(*add);
     } else {
         remove_timer(active, std::get<RemoveTimerAction>(action).timer);
     }
@@ -55,7 +49,7 @@ void apply_action(ActiveTimers& active, const TimerAction& action) {
             actions.wait_dequeue(action);
             apply_action(active, action);
         }
-        ActiveTimer entry = *active.begin();
+        AddTimerAction entry = *active.begin();
         active.erase(active.begin());
         int64_t remaining = nanoseconds_until_count(entry.next, time_since_start());
         if (remaining >= 0) {

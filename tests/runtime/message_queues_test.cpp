@@ -16,6 +16,7 @@ namespace {
 
 using test::GuestScenario;
 using test::in_own_process;
+using test::take_external_messages;
 using Log = std::vector<std::string>;
 using namespace os_mesg_queue;
 
@@ -27,13 +28,6 @@ std::vector<uint32_t> guest_messages(GuestScenario& s, uint32_t queue) {
     for (uint32_t i = 0; i < qv::read_u32(ram, queue + kValidCount); ++i) {
         messages.push_back(qv::read_u32(ram, qv::read_u32(ram, queue + kMsg) + 4 * ((first + i) % capacity)));
     }
-    return messages;
-}
-
-std::vector<QueuedMessage> take_external_messages() {
-    std::vector<QueuedMessage> messages;
-    QueuedMessage message;
-    while (runtime().external_messages.try_dequeue(message)) messages.push_back(message);
     return messages;
 }
 

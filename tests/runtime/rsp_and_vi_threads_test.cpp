@@ -151,13 +151,6 @@ TEST(ViThread, PacesFromTheStartInstantAndSkipsLateRetraces) {
     EXPECT_EQ(retrace_target(400ms, 500ms), 500ms);   // already past
 }
 
-std::vector<QueuedMessage> drain_messages() {
-    std::vector<QueuedMessage> messages;
-    QueuedMessage message;
-    while (runtime().external_messages.try_dequeue(message)) messages.push_back(message);
-    return messages;
-}
-
 TEST(ViThread, RetraceMessagesFollowTheRetraceCountAndSwapsReachTheRendererTwoRetracesLater) {
     in_own_process([] {
         qv::set_runtime_event_mask();
@@ -179,7 +172,7 @@ TEST(ViThread, RetraceMessagesFollowTheRetraceCountAndSwapsReachTheRendererTwoRe
             }
             vi_retrace(ram.get());
             int ai = 0;
-            for (const QueuedMessage& m : drain_messages()) {
+            for (const QueuedMessage& m : test::take_external_messages()) {
                 if (m.queue == vi_queue) vi_messages.push_back(retrace);
                 if (m.queue == ai_queue) ++ai;
             }

@@ -9,6 +9,7 @@
 
 #include "guest_threads.h"
 #include "message_queues.h"
+#include "runtime_state.h"
 
 namespace guestos::test {
 namespace {
@@ -39,6 +40,13 @@ void in_own_process(const std::function<void()>& body) {
             _exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+std::vector<QueuedMessage> take_external_messages() {
+    std::vector<QueuedMessage> messages;
+    QueuedMessage message;
+    while (runtime().external_messages.try_dequeue(message)) messages.push_back(message);
+    return messages;
 }
 
 GuestScenario::GuestScenario()

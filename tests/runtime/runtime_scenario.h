@@ -13,6 +13,7 @@
 
 #include "guest/guest_ram.h"
 #include "guest/guest_registry.h"
+#include "queued_message.h"
 #include "runtime_queues.h"
 
 namespace guestos::test {
@@ -20,6 +21,9 @@ namespace guestos::test {
 // Runs the body in a child process; the test fails when an expectation in it
 // fails, when it dies or when it runs longer than the watchdog allows.
 void in_own_process(const std::function<void()>& body);
+
+// Takes every external message posted so far off the runtime's queue, oldest first.
+std::vector<QueuedMessage> take_external_messages();
 
 // Guest threads whose entries are host lambdas: every entry is the empty guest
 // function, faked to run the behaviour its argument selects.

@@ -42,8 +42,7 @@ void yield(uint8_t* rdram) {
 
 int sp_events() {
     int count = 0;
-    QueuedMessage message;
-    while (runtime().external_messages.try_dequeue(message)) count += message.queue == kSpQueue;
+    for (const QueuedMessage& message : test::take_external_messages()) count += message.queue == kSpQueue;
     return count;
 }
 
