@@ -37,10 +37,6 @@ constexpr uint32_t kAudioStateInterval = 120;
 
 // A guest record of `size` bytes at a word-aligned address inside console
 // memory.
-bool record_in_memory(uint32_t address, uint32_t size) {
-    return address % 4 == 0 && address >= kGuestBase && uint64_t{address} + size <= kConsoleRamEnd;
-}
-
 uint32_t scheduler_lines = 0;  // guest threads run one at a time
 uint64_t last_audio_state_vi = 0;
 TraceSwitchOnce audio_state_trace("QV_TRACE_AUDIO_STATE");
@@ -50,12 +46,12 @@ TraceSwitchOnce audio_state_trace("QV_TRACE_AUDIO_STATE");
 bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
     if (queue != kSchedulerQueue || message != kMsgRetrace || !guestos::is_game_thread()) return false;
     const uint32_t thread = guestos::this_thread();
-    if (!record_in_memory(thread, 0x30) || read_u32(rdram, thread + os_thread::kId) != 5) return false;
+    if (!in_console_ram(thread, 0x30, 4) || read_u32(rdram, thread + os_thread::kId) != 5) return false;
 
     const uint32_t head = read_u32(rdram, kAudioListHead);
-    if (!record_in_memory(head, 0x60)) return false;
+    if (!in_console_ram(head, 0x60, 4)) return false;
     const uint32_t running = read_u32(rdram, kRunningTask);
-    if (running != 0 && (!record_in_memory(running, 0x60) || read_u32(rdram, running + kTaskType) != 1 ||
+    if (running != 0 && (!in_console_ram(running, 0x60, 4) || read_u32(rdram, running + kTaskType) != 1 ||
                          read_u32(rdram, running + kTaskState) != 1)) {
         return false;
     }
@@ -65,7 +61,7 @@ bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
         return false;
     }
     const uint32_t client = read_u32(rdram, head + kTaskClient);
-    if (!record_in_memory(client, 0x10) || read_u32(rdram, client + 4) != kAudioClientQueue) return false;
+    if (!in_console_ram(client, 0x10, 4) || read_u32(rdram, client + 4) != kAudioClientQueue) return false;
     if (read_u32(rdram, head + kTaskDoneQueue) != kAudioDoneQueue ||
         read_u32(rdram, head + kTaskDoneMessage) != head - 8) {
         return false;
@@ -83,7 +79,7 @@ bool kick_audio_queue(uint8_t* rdram, uint32_t queue, uint32_t message) {
     const int32_t first = read_s32(rdram, kSchedulerFirst);
     const uint32_t messages = read_u32(rdram, kSchedulerMessages);
     if (count < 1 || count > 16 || valid < 0 || valid >= count || first < 0 || first >= count ||
-        !record_in_memory(messages, 4 * static_cast<uint32_t>(count))) {
+        !in_console_ram(messages, 4 * static_cast<uint32_t>(count), 4)) {
         return false;
     }
     for (int32_t i = 0; i < valid; ++i) {

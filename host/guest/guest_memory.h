@@ -31,6 +31,14 @@ inline uint32_t guest_offset(uint32_t address, uint32_t width) {
     return offset;
 }
 
+// Whether `size` bytes at guest address `address` lie inside the console's
+// memory (the first 8 MiB) and the address is a multiple of `alignment`.
+// Bridges use it to refuse guest arguments before touching anything.
+inline constexpr bool in_console_ram(uint32_t address, uint32_t size, uint32_t alignment = 1) {
+    return address >= kGuestBase && address < kConsoleRamEnd && size <= kConsoleRamEnd - address &&
+           address % alignment == 0;
+}
+
 // Guest address held in a sign-extended 64-bit register value.
 inline constexpr uint32_t guest_address(uint64_t register_value) {
     return static_cast<uint32_t>(register_value);

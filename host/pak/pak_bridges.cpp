@@ -16,22 +16,14 @@ constexpr uint32_t kContStatusArrayBytes = 16;
 constexpr int32_t kMaxTransferBytes = kPakCapacity;
 
 // Whether [address, address + size) lies in the first 8 MiB of guest memory.
-bool in_console_memory(uint32_t address, uint32_t size) {
-    return address >= kGuestBase && address < kConsoleRamEnd && size <= kConsoleRamEnd - address;
-}
-
-bool in_memory_aligned(uint32_t address, uint32_t size, uint32_t alignment) {
-    return in_console_memory(address, size) && address % alignment == 0;
-}
-
 bool valid_handle(const uint8_t* rdram, uint32_t handle) {
-    return in_memory_aligned(handle, kHandleBytes, 4) && read_u32(rdram, handle) == 1 &&
+    return in_console_ram(handle, kHandleBytes, 4) && read_u32(rdram, handle) == 1 &&
            read_u32(rdram, handle + 8) == 0;
 }
 
 // The stack argument words up to sp + `bytes` lie in memory and sp is aligned.
 bool stack_readable(const GuestCpuContext* ctx, uint32_t bytes) {
-    return in_memory_aligned(ctx->u32(reg::sp), bytes, 4);
+    return in_console_ram(ctx->u32(reg::sp), bytes, 4);
 }
 
 uint32_t stack_word(const uint8_t* rdram, const GuestCpuContext* ctx, uint32_t offset) {
@@ -43,7 +35,7 @@ void set_status(GuestCpuContext* ctx, int32_t status) {
 }
 
 bool result_word_ok(uint32_t address) {
-    return in_memory_aligned(address, 4, 4);
+    return in_console_ram(address, 4, 4);
 }
 
 // Controller 1 reports a Pak when its query had no error.
@@ -57,7 +49,7 @@ void mark_pak_inserted(uint8_t* rdram, uint32_t status_array) {
 
 bool read_guest_pak_note_id(const uint8_t* rdram, const GuestCpuContext* ctx, uint32_t ext_address, PakNoteId& id) {
     const uint32_t name_address = ctx->u32(reg::a3);
-    if (!in_console_memory(name_address, 16) || !in_console_memory(ext_address, 4)) return false;
+    if (!in_console_ram(name_address, 16) || !in_console_ram(ext_address, 4)) return false;
     id.company_code = static_cast<uint16_t>(ctx->u32(reg::a1));
     id.game_code = ctx->u32(reg::a2);
     copy_from_guest(rdram, name_address, id.game_name);
@@ -68,7 +60,7 @@ bool read_guest_pak_note_id(const uint8_t* rdram, const GuestCpuContext* ctx, ui
 void cont_init_with_pak(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* forward) {
     const uint32_t pattern = ctx->u32(reg::a1);
     const uint32_t status_array = ctx->u32(reg::a2);
-    if (!in_console_memory(pattern, 1) || !in_memory_aligned(status_array, kContStatusArrayBytes, 2)) {
+    if (!in_console_ram(pattern, 1) || !in_console_ram(status_array, kContStatusArrayBytes, 2)) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -78,7 +70,7 @@ void cont_init_with_pak(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* for
 
 void cont_get_query_with_pak(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* forward) {
     const uint32_t status_array = ctx->u32(reg::a0);
-    if (!in_memory_aligned(status_array, kContStatusArrayBytes, 2)) {
+    if (!in_console_ram(status_array, kContStatusArrayBytes, 2)) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -92,7 +84,7 @@ using namespace qv;
 
 QV_GUEST_FUNCTION(0x80206D20, osPfsIsPlug) {
     const uint32_t result = ctx->u32(reg::a1);
-    if (!in_console_memory(result, 1)) {
+    if (!in_console_ram(result, 1)) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -107,7 +99,7 @@ QV_GUEST_FUNCTION(0x80203350, osPfsInitPak) {
         set_status(ctx, kPakNoPak);
         return;
     }
-    if (!in_memory_aligned(handle, kHandleBytes, 4)) {
+    if (!in_console_ram(handle, kHandleBytes, 4)) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -143,7 +135,7 @@ QV_GUEST_FUNCTION(0x80202730, osPfsFreeBlocks) {
 QV_GUEST_FUNCTION(0x802053F0, osPfsFileState) {
     const int32_t number = ctx->s32(reg::a1);
     const uint32_t record = ctx->u32(reg::a2);
-    if (!valid_handle(rdram, ctx->u32(reg::a0)) || !in_memory_aligned(record, kPfsStateBytes, 4)) {
+    if (!valid_handle(rdram, ctx->u32(reg::a0)) || !in_console_ram(record, kPfsStateBytes, 4)) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -238,7 +230,7 @@ QV_GUEST_FUNCTION(0x8020480C, osPfsReadWriteFile) {
     const int32_t size = static_cast<int32_t>(stack_word(rdram, ctx, 16));
     const uint32_t buffer = stack_word(rdram, ctx, 20);
     if (flag > 1 || size < 1 || size > kMaxTransferBytes ||
-        !in_console_memory(buffer, static_cast<uint32_t>(size))) {
+        !in_console_ram(buffer, static_cast<uint32_t>(size))) {
         set_status(ctx, kPakInvalid);
         return;
     }
