@@ -9,6 +9,7 @@
 
 #include "guest/guest_ram.h"
 #include "guest/guest_toolkit.h"
+#include "tests/support/deflate_writer.h"
 #include "tests/support/inflate_tables.h"
 
 namespace {
@@ -52,18 +53,7 @@ const std::vector<uint8_t>& corpus() {
 }
 
 std::vector<uint8_t> deflate_raw(int level, int strategy) {
-    const std::vector<uint8_t>& data = corpus();
-    z_stream stream{};
-    deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy);
-    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return qv::test::zlib_raw_deflate(corpus(), level, strategy);
 }
 
 // Streams by benchmark argument: 0 stored, 1 fixed, 2 dynamic.
