@@ -35,6 +35,12 @@ void copy_guest_bytes(uint8_t* rdram, uint32_t destination, uint32_t source, uin
     uint32_t from = guest_offset(source, 1);
     if (count > kRdramSize - to) guest_bounds_fault(destination + (kRdramSize - to));
     if (count > kRdramSize - from) guest_bounds_fault(source + (kRdramSize - from));
+    if (to < from + count && from < to + count) {
+        // Overlapping ranges go forward one byte at a time, as a guest byte
+        // loop does (a later source byte may be one this copy just wrote).
+        for (uint32_t i = 0; i < count; ++i) rdram[(to + i) ^ 3] = rdram[(from + i) ^ 3];
+        return;
+    }
     // Bytes up to a destination word boundary.
     for (; count > 0 && (to & 3) != 0; --count) rdram[to++ ^ 3] = rdram[from++ ^ 3];
     // Whole destination words: a word in host order is the guest word's value,

@@ -138,8 +138,9 @@ inline void write_host_u64(uint8_t* rdram, uint32_t address, uint64_t value) {
 void copy_to_guest(uint8_t* rdram, uint32_t address, std::span<const uint8_t> bytes);
 void copy_from_guest(const uint8_t* rdram, uint32_t address, std::span<uint8_t> bytes);
 void fill_guest(uint8_t* rdram, uint32_t address, uint8_t value, uint32_t count);
-// Copies count bytes from one guest range to another that does not overlap
-// it, in the console's byte order, whole words at a time where it can.
+// Copies count bytes from one guest range to another in the console's byte
+// order, whole words at a time where it can. Overlapping ranges are copied
+// forward byte by byte, with the result of the guest's own byte loop.
 void copy_guest_bytes(uint8_t* rdram, uint32_t destination, uint32_t source, uint32_t count);
 
 // A guest byte string: "<invalid-string>" outside the console's 8 MiB; otherwise

@@ -114,6 +114,24 @@ TEST_F(GuestMemoryTest, GuestToGuestCopiesKeepTheByteOrderAtEveryAlignment) {
     }
 }
 
+TEST_F(GuestMemoryTest, OverlappingGuestCopiesGoForwardByteByByte) {
+    std::vector<uint8_t> source(64);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i);
+    struct Case {
+        uint32_t to, from, count;
+    };
+    // Destination behind the source (in-place decompression), ahead of it (a
+    // repeating pattern), and the range onto itself.
+    for (const Case& c : {Case{0, 5, 40}, Case{8, 0, 40}, Case{3, 1, 30}, Case{4, 4, 16}}) {
+        SCOPED_TRACE(testing::Message() << c.to << " " << c.from << " " << c.count);
+        seed_bytes(0x80100000, source);
+        copy_guest_bytes(rdram(), 0x80100000 + c.to, 0x80100000 + c.from, c.count);
+        std::vector<uint8_t> expected = source;
+        for (uint32_t i = 0; i < c.count; ++i) expected[c.to + i] = expected[c.from + i];
+        EXPECT_EQ(guest_bytes(0x80100000, 64), expected);
+    }
+}
+
 TEST_F(GuestMemoryDeathTest, GuestToGuestCopiesPastTheBlockAreFatal) {
     EXPECT_EXIT(copy_guest_bytes(rdram(), kRdramEnd - 4, 0x80100000, 5), testing::ExitedWithCode(71),
                 test::fatal_line("guest_bounds", kRdramEnd));
