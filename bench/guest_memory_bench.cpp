@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "guest/guest_ram.h"
-#include "guest/guest_toolkit.h"
+#include "host/guest/guest_ram.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace {
 

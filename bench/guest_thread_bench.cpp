@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "guest/guest_ram.h"
-#include "guest/guest_toolkit.h"
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "runtime_queues.h"
-#include "thread_locals.h"
+#include "host/guest/guest_ram.h"
+#include "host/guest/guest_toolkit.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_queues.h"
+#include "runtime/src/thread_locals.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <benchmark/benchmark.h>
 #include <openssl/sha.h>
 
-#include "rom/rom_file.h"
-#include "rom/sha1.h"
-#include "support/synthetic_rom.h"
-#include "support/temp_dir.h"
+#include "host/rom/rom_file.h"
+#include "host/rom/sha1.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // clamped adds and the compare/clip pair of the envelope code.
 #include <benchmark/benchmark.h>
 
-#include "rsp/rsp_vector_unit.h"
+#include "host/rsp/rsp_vector_unit.h"
 
 namespace {
 

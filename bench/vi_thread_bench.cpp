@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "guest/guest_ram.h"
-#include "runtime_state.h"
-#include "vi_thread.h"
+#include "host/guest/guest_ram.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/vi_thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "command_line_options.h"
+#include "host/command_line_options.h"
 
 #include <cerrno>
 #include <cmath>

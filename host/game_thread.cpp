@@ -1,11 +1,11 @@
-#include "game_thread.h"
+#include "host/game_thread.h"
 
 #include <memory>
 
-#include "events/event_text.h"
-#include "guest/guest_toolkit.h"
-#include "guest_layout.h"
-#include "thread_locals.h"
+#include "host/events/event_text.h"
+#include "host/guest/guest_toolkit.h"
+#include "host/guest_layout.h"
+#include "runtime/src/thread_locals.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include "guest_layout.h"
+#include "host/guest_layout.h"
 
-#include "events/fatal_event.h"
-#include "guest/guest_memory.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 namespace {

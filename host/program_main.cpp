@@ -1,4 +1,4 @@
-#include "program_main.h"
+#include "host/program_main.h"
 
 #include <SDL.h>
 
@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_output.h"
-#include "command_line_options.h"
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "persistence/settings_file.h"
-#include "bridges/eeprom_bridges.h"
-#include "guest_layout.h"
-#include "import/data_import.h"
-#include "pak/game_save_note.h"
-#include "pak/pak_state.h"
-#include "program_state.h"
-#include "rom/process_rom.h"
-#include "rom/rom_chooser.h"
-#include "rom/rom_resolution.h"
+#include "host/audio/audio_output.h"
+#include "host/command_line_options.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/persistence/settings_file.h"
+#include "host/bridges/eeprom_bridges.h"
+#include "host/guest_layout.h"
+#include "host/import/data_import.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/pak_state.h"
+#include "host/program_state.h"
+#include "host/rom/process_rom.h"
+#include "host/rom/rom_chooser.h"
+#include "host/rom/rom_resolution.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_state.h"
+#include "host/program_state.h"
 
 namespace qv {
 

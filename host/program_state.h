@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "guest/guest_ram.h"
-#include "settings.h"
+#include "host/guest/guest_ram.h"
+#include "host/settings.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "runtime_event_mask.h"
+#include "host/runtime_event_mask.h"
 
-#include "message_queues.h"
+#include "runtime/src/message_queues.h"
 
 namespace qv {
 

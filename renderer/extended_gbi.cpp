@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace Kiln {
 

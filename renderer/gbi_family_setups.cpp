@@ -1,6 +1,6 @@
 #include "renderer/gbi_family_setups.h"
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace Kiln {
 

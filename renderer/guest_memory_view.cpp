@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
 namespace Kiln {
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "guest/guest_toolkit.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace {
 

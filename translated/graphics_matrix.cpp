@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "guest/guest_toolkit.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <bitset>
 #include <cstring>
 
-#include "guest/guest_toolkit.h"
-#include "inflate_accelerator.h"
+#include "host/guest/guest_toolkit.h"
+#include "translated/inflate_accelerator.h"
 
 namespace {
 

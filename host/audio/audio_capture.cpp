@@ -1,4 +1,4 @@
-#include "audio/audio_capture.h"
+#include "host/audio/audio_capture.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "audio/audio_output.h"
+#include "host/audio/audio_output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "audio/sdl_audio_backend.h"
-#include "events/event_text.h"
-#include "events/fatal_event.h"
+#include "host/audio/sdl_audio_backend.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
 
 namespace qv {
 

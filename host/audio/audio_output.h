@@ -15,10 +15,10 @@
 #include <mutex>
 #include <string>
 
-#include "audio/audio_backend.h"
-#include "audio/audio_capture.h"
-#include "audio/audio_output_state.h"
-#include "runtime_callbacks.h"
+#include "host/audio/audio_backend.h"
+#include "host/audio/audio_capture.h"
+#include "host/audio/audio_output_state.h"
+#include "runtime/src/runtime_callbacks.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "audio/audio_output_state.h"
+#include "host/audio/audio_output_state.h"
 
 #include <stdexcept>
 #include <vector>

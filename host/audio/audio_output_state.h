@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "audio/audio_backend.h"
+#include "host/audio/audio_backend.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "audio/sdl_audio_backend.h"
+#include "host/audio/sdl_audio_backend.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // The audio-output interface over an SDL audio device in queue mode.
 #pragma once
 
-#include "audio/audio_backend.h"
+#include "host/audio/audio_backend.h"
 
 namespace qv {
 

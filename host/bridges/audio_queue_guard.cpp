@@ -1,12 +1,12 @@
-#include "bridges/audio_queue_guard.h"
+#include "host/bridges/audio_queue_guard.h"
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "events/trace_switch.h"
-#include "guest/guest_toolkit.h"
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "thread_locals.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/events/trace_switch.h"
+#include "host/guest/guest_toolkit.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/thread_locals.h"
 
 namespace qv {
 namespace {

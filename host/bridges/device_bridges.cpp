@@ -3,18 +3,18 @@
 
 #include <atomic>
 
-#include "audio/audio_output.h"
-#include "audio_interface.h"
-#include "bridges/audio_queue_guard.h"
-#include "bridges/forwarding_bridges.h"
-#include "events/call_trace.h"
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "guest/guest_toolkit.h"
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "rom/process_rom.h"
+#include "host/audio/audio_output.h"
+#include "runtime/src/audio_interface.h"
+#include "host/bridges/audio_queue_guard.h"
+#include "host/bridges/forwarding_bridges.h"
+#include "host/events/call_trace.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_toolkit.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "host/rom/process_rom.h"
 
 namespace qv {
 namespace {

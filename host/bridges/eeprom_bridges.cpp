@@ -1,13 +1,13 @@
-#include "bridges/eeprom_bridges.h"
+#include "host/bridges/eeprom_bridges.h"
 
 #include <exception>
 #include <mutex>
 #include <span>
 
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "guest/guest_toolkit.h"
-#include "program_state.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_toolkit.h"
+#include "host/program_state.h"
 
 namespace qv {
 namespace {

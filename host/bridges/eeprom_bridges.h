@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "guest/guest_cpu_context.h"
-#include "persistence/eeprom_file.h"
+#include "host/guest/guest_cpu_context.h"
+#include "host/persistence/eeprom_file.h"
 
 namespace qv {
 

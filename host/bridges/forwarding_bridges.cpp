@@ -2,15 +2,15 @@
 // registers (and stack), calls one runtime operation and sets the result
 // registers.
 
-#include "bridges/forwarding_bridges.h"
+#include "host/bridges/forwarding_bridges.h"
 
-#include "controller_interface.h"
-#include "guest/guest_toolkit.h"
-#include "guest_clock.h"
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "timers.h"
-#include "video_interface.h"
+#include "runtime/src/controller_interface.h"
+#include "host/guest/guest_toolkit.h"
+#include "runtime/src/guest_clock.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/timers.h"
+#include "runtime/src/video_interface.h"
 
 namespace qv {
 namespace {

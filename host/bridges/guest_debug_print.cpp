@@ -1,7 +1,7 @@
-#include "bridges/guest_debug_print.h"
+#include "host/bridges/guest_debug_print.h"
 
-#include "events/event_text.h"
-#include "guest/guest_toolkit.h"
+#include "host/events/event_text.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace qv {
 

@@ -3,13 +3,13 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "bridges/rsp_task_state.h"
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "guest/guest_toolkit.h"
-#include "message_queues.h"
-#include "rsp/sp_task_status.h"
-#include "rsp_task_submission.h"
+#include "host/bridges/rsp_task_state.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_toolkit.h"
+#include "runtime/src/message_queues.h"
+#include "host/rsp/sp_task_status.h"
+#include "runtime/src/rsp_task_submission.h"
 
 namespace qv {
 namespace {

@@ -1,10 +1,10 @@
 // System routines whose work the runtime does elsewhere: reaching one ends the
 // process with a fatal event naming it.
 
-#include "bridges/system_stubs.h"
+#include "host/bridges/system_stubs.h"
 
-#include "events/fatal_event.h"
-#include "guest/guest_toolkit.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_toolkit.h"
 
 QV_GUEST_FUNCTION(0x802DFC00, __osAiDeviceBusy) { qv::fatal_event("__osAiDeviceBusy", 0x802DFC00); }
 QV_GUEST_FUNCTION(0x802E5200, __osAtomicDec) { qv::fatal_event("__osAtomicDec", 0x802E5200); }

@@ -1,11 +1,11 @@
-#include "bridges/translucent_mode_hook.h"
+#include "host/bridges/translucent_mode_hook.h"
 
 #include <array>
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "guest/guest_toolkit.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace qv {
 namespace {

@@ -1,7 +1,7 @@
-#include "events/call_trace.h"
+#include "host/events/call_trace.h"
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
 
 namespace qv {
 

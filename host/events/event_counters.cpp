@@ -1,4 +1,4 @@
-#include "events/event_counters.h"
+#include "host/events/event_counters.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "events/event_text.h"
+#include "host/events/event_text.h"
 
 #include <cstdarg>
 #include <cstdio>

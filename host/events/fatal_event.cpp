@@ -1,4 +1,4 @@
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
 
 namespace qv {
 

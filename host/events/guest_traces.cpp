@@ -1,11 +1,11 @@
-#include "events/guest_traces.h"
+#include "host/events/guest_traces.h"
 
 #include <cinttypes>
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "events/trace_switch.h"
-#include "guest/guest_memory.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/events/trace_switch.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "events/trace_switch.h"
+#include "host/events/trace_switch.h"
 
 #include <atomic>
 #include <cstdlib>

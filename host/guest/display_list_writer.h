@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 

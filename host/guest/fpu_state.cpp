@@ -1,4 +1,4 @@
-#include "guest/fpu_state.h"
+#include "host/guest/fpu_state.h"
 
 #include <cfenv>
 

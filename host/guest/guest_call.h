@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "guest/guest_cpu_context.h"
-#include "guest/guest_memory.h"
-#include "guest/guest_registry.h"
+#include "host/guest/guest_cpu_context.h"
+#include "host/guest/guest_memory.h"
+#include "host/guest/guest_registry.h"
 
 namespace qv {
 

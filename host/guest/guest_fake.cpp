@@ -1,11 +1,11 @@
-#include "guest/guest_registry.h"
+#include "host/guest/guest_registry.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace qv {
 namespace {

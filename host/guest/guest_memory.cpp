@@ -1,6 +1,6 @@
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace qv {
 

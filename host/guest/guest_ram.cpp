@@ -1,4 +1,4 @@
-#include "guest/guest_ram.h"
+#include "host/guest/guest_ram.h"
 
 #include <cstdlib>
 #include <cstring>

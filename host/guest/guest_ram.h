@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "guest/guest_registers.h"
+#include "host/guest/guest_registers.h"
 
 namespace qv {
 

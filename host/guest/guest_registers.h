@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "guest/guest_cpu_context.h"
+#include "host/guest/guest_cpu_context.h"
 
 namespace qv {
 

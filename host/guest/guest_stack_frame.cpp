@@ -1,4 +1,4 @@
-#include "guest/guest_stack_frame.h"
+#include "host/guest/guest_stack_frame.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "guest/guest_cpu_context.h"
-#include "guest/guest_memory.h"
+#include "host/guest/guest_cpu_context.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "guest/guest_traps.h"
+#include "host/guest/guest_traps.h"
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "guest/guest_cpu_context.h"
+#include "host/guest/guest_cpu_context.h"
 
 namespace qv {
 

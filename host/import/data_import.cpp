@@ -1,4 +1,4 @@
-#include "import/data_import.h"
+#include "host/import/data_import.h"
 
 #include <unistd.h>
 
@@ -12,11 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "input/controls_file.h"
-#include "pak/pak_state.h"
-#include "persistence/atomic_write.h"
-#include "persistence/eeprom_file.h"
-#include "persistence/settings_file.h"
+#include "host/input/controls_file.h"
+#include "host/pak/pak_state.h"
+#include "host/persistence/atomic_write.h"
+#include "host/persistence/eeprom_file.h"
+#include "host/persistence/settings_file.h"
 
 namespace qv {
 namespace fs = std::filesystem;

@@ -1,14 +1,14 @@
-#include "input/binding_capture.h"
+#include "host/input/binding_capture.h"
 
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
-#include "events/event_text.h"
-#include "input/controller_state.h"
-#include "input/controls_file.h"
-#include "input/input_state.h"
-#include "input/input_system.h"
+#include "host/events/event_text.h"
+#include "host/input/controller_state.h"
+#include "host/input/controls_file.h"
+#include "host/input/input_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 namespace {

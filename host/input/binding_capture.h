@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "input/controls.h"
-#include "input/raw_input_state.h"
+#include "host/input/controls.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

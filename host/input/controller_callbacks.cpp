@@ -1,9 +1,9 @@
 // The runtime's controller callbacks. The game thread only reads the pad the
 // main thread's last input step left; nothing is computed here.
-#include "events/event_counters.h"
-#include "input/input_menu_hooks.h"
-#include "input/input_state.h"
-#include "input/input_system.h"
+#include "host/events/event_counters.h"
+#include "host/input/input_menu_hooks.h"
+#include "host/input/input_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "input/controller_family.h"
+#include "host/input/controller_family.h"
 
 #include <SDL2/SDL.h>
 

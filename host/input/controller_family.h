@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "input/controls.h"
+#include "host/input/controls.h"
 
 namespace qv {
 

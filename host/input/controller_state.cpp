@@ -1,4 +1,4 @@
-#include "input/controller_state.h"
+#include "host/input/controller_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // and the suppression of inputs held from before.
 #pragma once
 
-#include "input/controls.h"
-#include "input/raw_input_state.h"
+#include "host/input/controls.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "input/controls.h"
+#include "host/input/controls.h"
 
 #include <SDL2/SDL.h>
 

@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "input/input_binding.h"
-#include "input/logical_action.h"
-#include "input/raw_input_state.h"
+#include "host/input/input_binding.h"
+#include "host/input/logical_action.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

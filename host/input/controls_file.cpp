@@ -1,4 +1,4 @@
-#include "input/controls_file.h"
+#include "host/input/controls_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "input/controls_json.h"
-#include "persistence/backed_up_file.h"
-#include "persistence/json_file.h"
+#include "host/input/controls_json.h"
+#include "host/persistence/backed_up_file.h"
+#include "host/persistence/json_file.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "input/controls.h"
-#include "persistence/json_file.h"
+#include "host/input/controls.h"
+#include "host/persistence/json_file.h"
 
 namespace qv {
 

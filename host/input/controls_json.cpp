@@ -1,4 +1,4 @@
-#include "input/controls_json.h"
+#include "host/input/controls_json.h"
 
 #include <SDL2/SDL.h>
 

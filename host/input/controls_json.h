@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "input/controls.h"
+#include "host/input/controls.h"
 
 namespace qv {
 

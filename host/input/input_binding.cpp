@@ -1,4 +1,4 @@
-#include "input/input_binding.h"
+#include "host/input/input_binding.h"
 
 #include <stdexcept>
 

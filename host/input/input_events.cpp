@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "input/binding_capture.h"
-#include "input/controller_state.h"
-#include "input/input_menu_hooks.h"
-#include "input/input_state.h"
-#include "input/input_system.h"
+#include "host/input/binding_capture.h"
+#include "host/input/controller_state.h"
+#include "host/input/input_menu_hooks.h"
+#include "host/input/input_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 namespace {

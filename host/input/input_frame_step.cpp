@@ -1,15 +1,15 @@
 // The per-frame input step, the raw snapshot and the window title.
 #include <string>
 
-#include "events/event_text.h"
-#include "events/trace_switch.h"
-#include "input/binding_capture.h"
-#include "input/controller_family.h"
-#include "input/controller_state.h"
-#include "input/input_labels.h"
-#include "input/input_menu_hooks.h"
-#include "input/input_state.h"
-#include "input/input_system.h"
+#include "host/events/event_text.h"
+#include "host/events/trace_switch.h"
+#include "host/input/binding_capture.h"
+#include "host/input/controller_family.h"
+#include "host/input/controller_state.h"
+#include "host/input/input_labels.h"
+#include "host/input/input_menu_hooks.h"
+#include "host/input/input_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 namespace {

@@ -2,12 +2,12 @@
 #include <exception>
 #include <string>
 
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "input/controller_family.h"
-#include "input/controls_file.h"
-#include "input/input_state.h"
-#include "input/input_system.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/input/controller_family.h"
+#include "host/input/controls_file.h"
+#include "host/input/input_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "input/input_labels.h"
+#include "host/input/input_labels.h"
 
 #include <SDL2/SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "input/controller_family.h"
+#include "host/input/controller_family.h"
 
 namespace qv {
 namespace {

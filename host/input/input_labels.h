@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "input/controls.h"
+#include "host/input/controls.h"
 
 namespace qv {
 

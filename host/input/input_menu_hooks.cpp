@@ -1,7 +1,7 @@
-#include "input/input_menu_hooks.h"
+#include "host/input/input_menu_hooks.h"
 
 
-#include "events/fatal_event.h"
+#include "host/events/fatal_event.h"
 
 namespace qv {
 namespace {

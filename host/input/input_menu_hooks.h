@@ -9,8 +9,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "input/controls.h"
-#include "input/raw_input_state.h"
+#include "host/input/controls.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

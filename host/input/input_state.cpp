@@ -1,9 +1,9 @@
-#include "input/input_state.h"
+#include "host/input/input_state.h"
 
-#include "events/event_text.h"
-#include "input/controller_family.h"
-#include "input/controller_state.h"
-#include "input/input_system.h"
+#include "host/events/event_text.h"
+#include "host/input/controller_family.h"
+#include "host/input/controller_state.h"
+#include "host/input/input_system.h"
 
 namespace qv {
 

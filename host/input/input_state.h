@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "input/binding_capture.h"
-#include "input/controls.h"
-#include "input/raw_input_state.h"
+#include "host/input/binding_capture.h"
+#include "host/input/controls.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "input/controls.h"
-#include "input/raw_input_state.h"
+#include "host/input/controls.h"
+#include "host/input/raw_input_state.h"
 
 namespace qv {
 

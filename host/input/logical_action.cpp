@@ -1,4 +1,4 @@
-#include "input/logical_action.h"
+#include "host/input/logical_action.h"
 
 #include <stdexcept>
 

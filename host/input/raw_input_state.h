@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "input/input_binding.h"
+#include "host/input/input_binding.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "pak/game_save_note.h"
+#include "host/pak/game_save_note.h"
 
 #include <mutex>
 
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "persistence/pak_notes.h"
+#include "host/persistence/pak_notes.h"
 
 namespace qv {
 

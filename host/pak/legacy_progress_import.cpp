@@ -1,12 +1,12 @@
-#include "pak/legacy_progress_import.h"
+#include "host/pak/legacy_progress_import.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <stdexcept>
 
-#include "pak/game_save_note.h"
-#include "persistence/pak_data_crc.h"
+#include "host/pak/game_save_note.h"
+#include "host/persistence/pak_data_crc.h"
 
 namespace qv {
 namespace {

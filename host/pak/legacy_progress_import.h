@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "persistence/eeprom_file.h"
-#include "persistence/pak_notes.h"
+#include "host/persistence/eeprom_file.h"
+#include "host/persistence/pak_notes.h"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
-#include "pak/pak_bridges.h"
+#include "host/pak/pak_bridges.h"
 
 #include <mutex>
 #include <vector>
 
-#include "bridges/forwarding_bridges.h"
-#include "guest/guest_toolkit.h"
-#include "pak/pak_state.h"
+#include "host/bridges/forwarding_bridges.h"
+#include "host/guest/guest_toolkit.h"
+#include "host/pak/pak_state.h"
 
 namespace qv {
 namespace {

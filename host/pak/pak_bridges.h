@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "guest/guest_cpu_context.h"
-#include "persistence/pak_notes.h"
+#include "host/guest/guest_cpu_context.h"
+#include "host/persistence/pak_notes.h"
 
 namespace qv {
 

@@ -1,17 +1,17 @@
-#include "pak/pak_state.h"
+#include "host/pak/pak_state.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
 
-#include "events/event_text.h"
-#include "events/fatal_event.h"
-#include "pak/game_save_note.h"
-#include "pak/legacy_progress_import.h"
-#include "persistence/backed_up_file.h"
-#include "persistence/eeprom_file.h"
-#include "program_state.h"
+#include "host/events/event_text.h"
+#include "host/events/fatal_event.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/legacy_progress_import.h"
+#include "host/persistence/backed_up_file.h"
+#include "host/persistence/eeprom_file.h"
+#include "host/program_state.h"
 
 namespace qv {
 namespace {

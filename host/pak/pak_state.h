@@ -9,8 +9,8 @@
 #include <mutex>
 #include <span>
 
-#include "persistence/controller_pak_file.h"
-#include "persistence/pak_notes.h"
+#include "host/persistence/controller_pak_file.h"
+#include "host/persistence/pak_notes.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "persistence/atomic_write.h"
+#include "host/persistence/atomic_write.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "persistence/backed_up_file.h"
+#include "host/persistence/backed_up_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/atomic_write.h"
+#include "host/persistence/atomic_write.h"
 
 namespace qv {
 

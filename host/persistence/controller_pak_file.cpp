@@ -1,4 +1,4 @@
-#include "persistence/controller_pak_file.h"
+#include "host/persistence/controller_pak_file.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "persistence/backed_up_file.h"
+#include "host/persistence/backed_up_file.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "persistence/eeprom_file.h"
+#include "host/persistence/eeprom_file.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "persistence/backed_up_file.h"
+#include "host/persistence/backed_up_file.h"
 
 namespace qv {
 namespace {

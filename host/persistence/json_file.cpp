@@ -1,4 +1,4 @@
-#include "persistence/json_file.h"
+#include "host/persistence/json_file.h"
 
 #include <stdexcept>
 #include <utility>

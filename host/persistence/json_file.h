@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "persistence/backed_up_file.h"
+#include "host/persistence/backed_up_file.h"
 
 namespace qv {
 

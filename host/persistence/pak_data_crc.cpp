@@ -1,4 +1,4 @@
-#include "persistence/pak_data_crc.h"
+#include "host/persistence/pak_data_crc.h"
 
 namespace qv {
 

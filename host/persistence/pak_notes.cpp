@@ -1,4 +1,4 @@
-#include "persistence/pak_notes.h"
+#include "host/persistence/pak_notes.h"
 
 #include <algorithm>
 

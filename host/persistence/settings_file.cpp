@@ -1,11 +1,11 @@
-#include "persistence/settings_file.h"
+#include "host/persistence/settings_file.h"
 
 #include <limits>
 #include <stdexcept>
 
-#include "persistence/backed_up_file.h"
-#include "persistence/atomic_write.h"
-#include "persistence/json_file.h"
+#include "host/persistence/backed_up_file.h"
+#include "host/persistence/atomic_write.h"
+#include "host/persistence/json_file.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "settings.h"
+#include "host/settings.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "rom/executable_overlay.h"
+#include "host/rom/executable_overlay.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 // The one digest this executable accepts, fixed when it is configured.
-#include "rom/rom_file.h"
+#include "host/rom/rom_file.h"
 
 #ifndef OSTRIVEL_EXPECTED_ROM_SHA1
 #error "OSTRIVEL_EXPECTED_ROM_SHA1 must be defined by the build"

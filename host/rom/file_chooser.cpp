@@ -1,4 +1,4 @@
-#include "rom/file_chooser.h"
+#include "host/rom/file_chooser.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "rom/process_rom.h"
+#include "host/rom/process_rom.h"
 
 namespace qv {
 namespace {

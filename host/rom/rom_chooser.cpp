@@ -1,11 +1,11 @@
-#include "rom/rom_chooser.h"
+#include "host/rom/rom_chooser.h"
 
 #include <SDL.h>
 
 #include <stdexcept>
 
-#include "rom/file_chooser.h"
-#include "rom/rom_resolution.h"
+#include "host/rom/file_chooser.h"
+#include "host/rom/rom_resolution.h"
 
 namespace qv {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "rom/rom_image.h"
+#include "host/rom/rom_image.h"
 
 namespace qv {
 

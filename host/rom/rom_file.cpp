@@ -1,4 +1,4 @@
-#include "rom/rom_file.h"
+#include "host/rom/rom_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "rom/executable_overlay.h"
-#include "rom/sha1.h"
-#include "rom/zip_rom.h"
+#include "host/rom/executable_overlay.h"
+#include "host/rom/sha1.h"
+#include "host/rom/zip_rom.h"
 
 namespace qv {
 

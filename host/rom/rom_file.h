@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rom/rom_image.h"
+#include "host/rom/rom_image.h"
 
 namespace qv {
 

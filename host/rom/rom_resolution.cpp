@@ -1,10 +1,10 @@
-#include "rom/rom_resolution.h"
+#include "host/rom/rom_resolution.h"
 
 #include <stdexcept>
 
-#include "persistence/atomic_write.h"
-#include "persistence/backed_up_file.h"
-#include "rom/rom_file.h"
+#include "host/persistence/atomic_write.h"
+#include "host/persistence/backed_up_file.h"
+#include "host/rom/rom_file.h"
 
 namespace qv {
 

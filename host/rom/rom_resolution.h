@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "rom/rom_image.h"
+#include "host/rom/rom_image.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "rom/sha1.h"
+#include "host/rom/sha1.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "rom/zip_rom.h"
+#include "host/rom/zip_rom.h"
 
 #include <minizip/unzip.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "rom/rom_file.h"
-#include "rom/rom_image.h"
+#include "host/rom/rom_file.h"
+#include "host/rom/rom_image.h"
 
 namespace qv {
 namespace {

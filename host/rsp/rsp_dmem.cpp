@@ -1,4 +1,4 @@
-#include "rsp/rsp_dmem.h"
+#include "host/rsp/rsp_dmem.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "rsp/rsp_reciprocal_tables.h"
+#include "host/rsp/rsp_reciprocal_tables.h"
 
 namespace qv {
 

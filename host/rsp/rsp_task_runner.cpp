@@ -1,15 +1,15 @@
-#include "rsp/rsp_task_runner.h"
+#include "host/rsp/rsp_task_runner.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "guest/guest_memory.h"
-#include "rsp/audio_microcode.h"
-#include "rsp/rsp_dmem.h"
-#include "rsp/rsp_reciprocal_tables.h"
-#include "rsp/sp_task_status.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/guest/guest_memory.h"
+#include "host/rsp/audio_microcode.h"
+#include "host/rsp/rsp_dmem.h"
+#include "host/rsp/rsp_reciprocal_tables.h"
+#include "host/rsp/sp_task_status.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime_callbacks.h"
+#include "runtime/src/runtime_callbacks.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "rsp/rsp_vector_unit.h"
+#include "host/rsp/rsp_vector_unit.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "rsp/rsp_dmem.h"
+#include "host/rsp/rsp_dmem.h"
 
 namespace qv {
 

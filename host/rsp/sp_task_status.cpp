@@ -1,4 +1,4 @@
-#include "rsp/sp_task_status.h"
+#include "host/rsp/sp_task_status.h"
 
 namespace qv {
 

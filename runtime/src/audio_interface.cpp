@@ -1,7 +1,7 @@
-#include "audio_interface.h"
+#include "runtime/src/audio_interface.h"
 
-#include "guest/guest_memory.h"
-#include "runtime_state.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 namespace {

@@ -1,12 +1,12 @@
-#include "controller_interface.h"
+#include "runtime/src/controller_interface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "guest/guest_memory.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 namespace {

@@ -1,10 +1,10 @@
-#include "error_report.h"
+#include "runtime/src/error_report.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "events/event_text.h"
-#include "runtime_state.h"
+#include "host/events/event_text.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

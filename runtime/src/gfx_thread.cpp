@@ -1,12 +1,12 @@
-#include "gfx_thread.h"
+#include "runtime/src/gfx_thread.h"
 
 #include <chrono>
 
-#include "bridges/rsp_task_state.h"
-#include "graphics_config.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "host/bridges/rsp_task_state.h"
+#include "runtime/src/graphics_config.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 namespace {

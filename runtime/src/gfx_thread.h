@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "renderer_context.h"
-#include "runtime_queues.h"
+#include "runtime/src/renderer_context.h"
+#include "runtime/src/runtime_queues.h"
 
 namespace guestos {
 

@@ -1,8 +1,8 @@
-#include "graphics_config.h"
+#include "runtime/src/graphics_config.h"
 
 #include <mutex>
 
-#include "runtime_state.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

@@ -1,4 +1,4 @@
-#include "guest_clock.h"
+#include "runtime/src/guest_clock.h"
 
 namespace guestos {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "runtime_state.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

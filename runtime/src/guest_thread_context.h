@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "runtime_queues.h"
+#include "runtime/src/runtime_queues.h"
 
 namespace guestos {
 

@@ -1,15 +1,15 @@
-#include "guest_threads.h"
+#include "runtime/src/guest_threads.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
-#include "game_thread.h"
-#include "guest/guest_memory.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime_state.h"
-#include "thread_locals.h"
+#include "host/game_thread.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

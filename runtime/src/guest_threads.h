@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "guest_thread_context.h"
+#include "runtime/src/guest_thread_context.h"
 
 namespace guestos {
 

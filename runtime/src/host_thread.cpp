@@ -1,4 +1,4 @@
-#include "host_thread.h"
+#include "runtime/src/host_thread.h"
 
 #include <pthread.h>
 

@@ -1,13 +1,13 @@
-#include "message_queues.h"
+#include "runtime/src/message_queues.h"
 
 #include <chrono>
 #include <mutex>
 #include <vector>
 
-#include "guest/guest_memory.h"
-#include "guest_threads.h"
-#include "runtime_state.h"
-#include "thread_locals.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "queued_message.h"
+#include "runtime/src/queued_message.h"
 
 namespace guestos {
 

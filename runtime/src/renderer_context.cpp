@@ -1,7 +1,7 @@
-#include "renderer_context.h"
+#include "runtime/src/renderer_context.h"
 
-#include "error_report.h"
-#include "runtime_state.h"
+#include "runtime/src/error_report.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

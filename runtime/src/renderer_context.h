@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "gfx_actions.h"
+#include "runtime/src/gfx_actions.h"
 
 namespace guestos {
 

@@ -1,9 +1,9 @@
-#include "rsp_task_submission.h"
+#include "runtime/src/rsp_task_submission.h"
 
 #include <cstring>
 
-#include "guest/guest_memory.h"
-#include "runtime_state.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

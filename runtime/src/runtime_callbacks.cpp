@@ -1,6 +1,6 @@
-#include "runtime_callbacks.h"
+#include "runtime/src/runtime_callbacks.h"
 
-#include "runtime_state.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "gfx_actions.h"
-#include "renderer_context.h"
+#include "runtime/src/gfx_actions.h"
+#include "runtime/src/renderer_context.h"
 
 namespace guestos {
 

@@ -1,17 +1,17 @@
-#include "runtime_init.h"
+#include "runtime/src/runtime_init.h"
 
 #include <stdexcept>
 #include <thread>
 
-#include "error_report.h"
-#include "gfx_thread.h"
-#include "graphics_config.h"
-#include "guest_threads.h"
-#include "runtime_state.h"
-#include "sp_task_thread.h"
-#include "thread_locals.h"
-#include "timers.h"
-#include "vi_thread.h"
+#include "runtime/src/error_report.h"
+#include "runtime/src/gfx_thread.h"
+#include "runtime/src/graphics_config.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/sp_task_thread.h"
+#include "runtime/src/thread_locals.h"
+#include "runtime/src/timers.h"
+#include "runtime/src/vi_thread.h"
 
 namespace guestos {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "renderer_context.h"
+#include "runtime/src/renderer_context.h"
 
 namespace guestos {
 

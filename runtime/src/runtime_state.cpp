@@ -1,4 +1,4 @@
-#include "runtime_state.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

@@ -13,14 +13,14 @@
 #include <thread>
 #include <unordered_set>
 
-#include "gfx_actions.h"
-#include "guest_thread_context.h"
-#include "queued_message.h"
-#include "renderer_context.h"
-#include "runtime_callbacks.h"
-#include "runtime_queues.h"
-#include "timer_actions.h"
-#include "video_interface.h"
+#include "runtime/src/gfx_actions.h"
+#include "runtime/src/guest_thread_context.h"
+#include "runtime/src/queued_message.h"
+#include "runtime/src/renderer_context.h"
+#include "runtime/src/runtime_callbacks.h"
+#include "runtime/src/runtime_queues.h"
+#include "runtime/src/timer_actions.h"
+#include "runtime/src/video_interface.h"
 
 namespace guestos {
 

@@ -1,10 +1,10 @@
-#include "sp_task_thread.h"
+#include "runtime/src/sp_task_thread.h"
 
-#include "error_report.h"
-#include "events/event_text.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "runtime/src/error_report.h"
+#include "host/events/event_text.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "gfx_actions.h"
-#include "runtime_queues.h"
+#include "runtime/src/gfx_actions.h"
+#include "runtime/src/runtime_queues.h"
 
 namespace guestos {
 

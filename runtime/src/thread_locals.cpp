@@ -1,4 +1,4 @@
-#include "thread_locals.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

@@ -1,4 +1,4 @@
-#include "timers.h"
+#include "runtime/src/timers.h"
 
 #include <chrono>
 #include <set>
@@ -6,11 +6,11 @@
 #include <tuple>
 #include <variant>
 
-#include "guest/guest_memory.h"
-#include "guest_clock.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_clock.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 namespace {

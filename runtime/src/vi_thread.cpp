@@ -1,12 +1,12 @@
-#include "vi_thread.h"
+#include "runtime/src/vi_thread.h"
 
 #include <mutex>
 #include <thread>
 
-#include "guest_clock.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "runtime/src/guest_clock.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 namespace {

@@ -1,10 +1,10 @@
-#include "video_interface.h"
+#include "runtime/src/video_interface.h"
 
 #include <mutex>
 
-#include "guest/guest_memory.h"
-#include "guest_clock.h"
-#include "runtime_state.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_clock.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos {
 

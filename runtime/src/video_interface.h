@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gfx_actions.h"
+#include "runtime/src/gfx_actions.h"
 
 namespace guestos {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <span>
 
-#include "persistence/controller_pak_file.h"
+#include "host/persistence/controller_pak_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::PakNoteSlots slots;

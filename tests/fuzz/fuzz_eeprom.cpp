@@ -5,7 +5,7 @@
 #include <exception>
 #include <span>
 
-#include "persistence/eeprom_file.h"
+#include "host/persistence/eeprom_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::EepromImage image;

@@ -6,7 +6,7 @@
 #include <exception>
 #include <span>
 
-#include "rom/executable_overlay.h"
+#include "host/rom/executable_overlay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -5,8 +5,8 @@
 #include <exception>
 #include <span>
 
-#include "persistence/json_file.h"
-#include "persistence/settings_file.h"
+#include "host/persistence/json_file.h"
+#include "host/persistence/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);

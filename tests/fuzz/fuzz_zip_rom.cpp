@@ -5,8 +5,8 @@
 #include <exception>
 #include <vector>
 
-#include "rom/rom_image.h"
-#include "rom/zip_rom.h"
+#include "host/rom/rom_image.h"
+#include "host/rom/zip_rom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > qv::kRomInputLimit) return 0;

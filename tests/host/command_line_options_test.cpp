@@ -1,4 +1,4 @@
-#include "command_line_options.h"
+#include "host/command_line_options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/error_of.h"
+#include "tests/support/error_of.h"
 
 namespace qv {
 namespace {

@@ -4,13 +4,13 @@
 #include <thread>
 #include <vector>
 
-#include "bridges/guest_debug_print.h"
-#include "events/call_trace.h"
-#include "events/event_counters.h"
-#include "events/event_text.h"
-#include "events/guest_traces.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "host/bridges/guest_debug_print.h"
+#include "host/events/call_trace.h"
+#include "host/events/event_counters.h"
+#include "host/events/event_text.h"
+#include "host/events/guest_traces.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

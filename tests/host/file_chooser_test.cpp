@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "rom/file_chooser.h"
-#include "support/temp_dir.h"
+#include "host/rom/file_chooser.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "game_thread.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
-#include "thread_locals.h"
+#include "host/game_thread.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
+#include "runtime/src/thread_locals.h"
 
 namespace qv {
 namespace {

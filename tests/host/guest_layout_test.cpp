@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "guest_layout.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "host/guest_layout.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

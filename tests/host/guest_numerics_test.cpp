@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

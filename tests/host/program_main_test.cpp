@@ -1,4 +1,4 @@
-#include "program_main.h"
+#include "host/program_main.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line_options.h"
-#include "support/exact_line.h"
-#include "support/temp_dir.h"
+#include "host/command_line_options.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -3,13 +3,13 @@
 
 #include <stdexcept>
 
-#include "rom/executable_overlay.h"
-#include "rom/rom_file.h"
-#include "rom/sha1.h"
-#include "rom/zip_rom.h"
-#include "support/error_of.h"
-#include "support/synthetic_rom.h"
-#include "support/temp_dir.h"
+#include "host/rom/executable_overlay.h"
+#include "host/rom/rom_file.h"
+#include "host/rom/sha1.h"
+#include "host/rom/zip_rom.h"
+#include "tests/support/error_of.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <deque>
 
-#include "rom/rom_chooser.h"
-#include "rom/rom_file.h"
-#include "rom/rom_resolution.h"
-#include "support/error_of.h"
-#include "support/synthetic_rom.h"
-#include "support/temp_dir.h"
+#include "host/rom/rom_chooser.h"
+#include "host/rom/rom_file.h"
+#include "host/rom/rom_resolution.h"
+#include "tests/support/error_of.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -2,10 +2,10 @@
 // fixture-digest executable accepts the synthetic image of the tests.
 #include <gtest/gtest.h>
 
-#include "rom/rom_image.h"
-#include "support/run_program.h"
-#include "support/synthetic_rom.h"
-#include "support/temp_dir.h"
+#include "host/rom/rom_image.h"
+#include "tests/support/run_program.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "renderer/gbi_manager.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace Kiln {
 namespace {

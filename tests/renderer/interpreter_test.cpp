@@ -9,8 +9,8 @@
 #include "renderer/segmented_address.h"
 #include "renderer/state.h"
 #include "renderer/thread_utilities.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace Kiln {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 using rhi::MemoryAllocator;
 

@@ -8,7 +8,7 @@
 #include "renderer/rhi/render_query_pool.h"
 #include "renderer/rhi/render_sampler.h"
 #include "renderer/rhi/render_texture.h"
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 using namespace rhi;
 

@@ -13,7 +13,7 @@
 #include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/shaders/embedded_shaders.h"
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 using namespace rhi;
 

@@ -12,7 +12,7 @@
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 // Xlib's macros (None, Bool, ...) would break the headers above.
 #include <SDL2/SDL_syswm.h>

@@ -17,7 +17,7 @@
 #include "renderer/sample_timer.h"
 #include "renderer/thread_utilities.h"
 #include "renderer/utf8_conversion.h"
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 TEST(PreciseSleep, PastDeadlineReturnsAtOnce) {
     const int64_t before = Kiln::steadyNowNanoseconds();

@@ -1,4 +1,4 @@
-#include "vulkan_device_fixture.h"
+#include "tests/renderer/vulkan_device_fixture.h"
 
 #include <dlfcn.h>
 

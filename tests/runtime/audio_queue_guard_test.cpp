@@ -1,11 +1,11 @@
-#include "bridges/audio_queue_guard.h"
+#include "host/bridges/audio_queue_guard.h"
 
 #include <gtest/gtest.h>
 
-#include "guest/guest_memory.h"
-#include "guest/guest_ram.h"
-#include "runtime/runtime_scenario.h"
-#include "thread_locals.h"
+#include "host/guest/guest_memory.h"
+#include "host/guest/guest_ram.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "runtime/src/thread_locals.h"
 
 namespace qv {
 namespace {

@@ -4,14 +4,14 @@
 #include <thread>
 #include <vector>
 
-#include "guest/guest_memory.h"
-#include "guest_threads.h"
-#include "host_thread.h"
-#include "message_queues.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_callbacks.h"
-#include "runtime_state.h"
-#include "thread_locals.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/host_thread.h"
+#include "runtime/src/message_queues.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "runtime/src/runtime_callbacks.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

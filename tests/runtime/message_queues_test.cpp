@@ -3,13 +3,13 @@
 #include <thread>
 #include <vector>
 
-#include "guest/guest_memory.h"
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_event_mask.h"
-#include "runtime_state.h"
-#include "thread_locals.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "host/runtime_event_mask.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

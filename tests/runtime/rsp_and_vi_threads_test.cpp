@@ -6,20 +6,20 @@
 #include <variant>
 #include <vector>
 
-#include "audio_interface.h"
-#include "bridges/rsp_task_state.h"
-#include "controller_interface.h"
-#include "gfx_thread.h"
-#include "guest/guest_memory.h"
-#include "guest/guest_ram.h"
-#include "message_queues.h"
-#include "rsp_task_submission.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_event_mask.h"
-#include "runtime_state.h"
-#include "sp_task_thread.h"
-#include "support/exact_line.h"
-#include "vi_thread.h"
+#include "runtime/src/audio_interface.h"
+#include "host/bridges/rsp_task_state.h"
+#include "runtime/src/controller_interface.h"
+#include "runtime/src/gfx_thread.h"
+#include "host/guest/guest_memory.h"
+#include "host/guest/guest_ram.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/rsp_task_submission.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "host/runtime_event_mask.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/sp_task_thread.h"
+#include "tests/support/exact_line.h"
+#include "runtime/src/vi_thread.h"
 
 namespace guestos {
 namespace {

@@ -8,16 +8,16 @@
 #include <variant>
 #include <vector>
 
-#include "events/event_text.h"
-#include "graphics_config.h"
-#include "guest/guest_ram.h"
-#include "host_thread.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_callbacks.h"
-#include "runtime_init.h"
-#include "runtime_state.h"
-#include "support/exact_line.h"
-#include "thread_locals.h"
+#include "host/events/event_text.h"
+#include "runtime/src/graphics_config.h"
+#include "host/guest/guest_ram.h"
+#include "runtime/src/host_thread.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "runtime/src/runtime_callbacks.h"
+#include "runtime/src/runtime_init.h"
+#include "runtime/src/runtime_state.h"
+#include "tests/support/exact_line.h"
+#include "runtime/src/thread_locals.h"
 
 namespace guestos {
 namespace {

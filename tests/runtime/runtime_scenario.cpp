@@ -1,4 +1,4 @@
-#include "runtime/runtime_scenario.h"
+#include "tests/runtime/runtime_scenario.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "guest_threads.h"
-#include "message_queues.h"
-#include "runtime_state.h"
+#include "runtime/src/guest_threads.h"
+#include "runtime/src/message_queues.h"
+#include "runtime/src/runtime_state.h"
 
 namespace guestos::test {
 namespace {

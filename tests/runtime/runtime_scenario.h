@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "guest/guest_ram.h"
-#include "guest/guest_registry.h"
-#include "queued_message.h"
-#include "runtime_queues.h"
+#include "host/guest/guest_ram.h"
+#include "host/guest/guest_registry.h"
+#include "runtime/src/queued_message.h"
+#include "runtime/src/runtime_queues.h"
 
 namespace guestos::test {
 

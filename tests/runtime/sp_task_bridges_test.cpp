@@ -2,16 +2,16 @@
 
 #include <chrono>
 
-#include "bridges/rsp_task_state.h"
-#include "guest/guest_memory.h"
-#include "guest/guest_ram.h"
+#include "host/bridges/rsp_task_state.h"
+#include "host/guest/guest_memory.h"
+#include "host/guest/guest_ram.h"
 #include "guest_functions.h"
-#include "message_queues.h"
-#include "rsp/sp_task_status.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_event_mask.h"
-#include "runtime_state.h"
-#include "support/exact_line.h"
+#include "runtime/src/message_queues.h"
+#include "host/rsp/sp_task_status.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "host/runtime_event_mask.h"
+#include "runtime/src/runtime_state.h"
+#include "tests/support/exact_line.h"
 
 namespace guestos {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "guest/guest_memory.h"
-#include "guest_clock.h"
-#include "message_queues.h"
-#include "runtime/runtime_scenario.h"
-#include "runtime_event_mask.h"
-#include "runtime_state.h"
-#include "timers.h"
+#include "host/guest/guest_memory.h"
+#include "runtime/src/guest_clock.h"
+#include "runtime/src/message_queues.h"
+#include "tests/runtime/runtime_scenario.h"
+#include "host/runtime_event_mask.h"
+#include "runtime/src/runtime_state.h"
+#include "runtime/src/timers.h"
 
 namespace guestos {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/deflate_writer.h"
+#include "tests/support/deflate_writer.h"
 
 #include <gtest/gtest.h>
 

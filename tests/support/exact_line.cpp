@@ -1,4 +1,4 @@
-#include "support/exact_line.h"
+#include "tests/support/exact_line.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "support/guest_fixture.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv::test {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "guest/guest_ram.h"
-#include "guest/guest_toolkit.h"
+#include "host/guest/guest_ram.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace qv::test {
 

@@ -1,12 +1,12 @@
-#include "support/synthetic_rom.h"
+#include "tests/support/synthetic_rom.h"
 
 #include <zlib.h>
 
 #include <stdexcept>
 
-#include "rom/executable_overlay.h"
-#include "rom/rom_image.h"
-#include "support/deflate_writer.h"
+#include "host/rom/executable_overlay.h"
+#include "host/rom/rom_image.h"
+#include "tests/support/deflate_writer.h"
 
 namespace qv::test {
 namespace {

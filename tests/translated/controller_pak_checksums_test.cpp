@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "persistence/pak_data_crc.h"
-#include "support/guest_fixture.h"
+#include "host/persistence/pak_data_crc.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

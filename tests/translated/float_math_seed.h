@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "guest/guest_memory.h"
+#include "host/guest/guest_memory.h"
 
 namespace qv::test {
 

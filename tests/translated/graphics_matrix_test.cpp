@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "support/guest_fixture.h"
-#include "translated/float_math_seed.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/translated/float_math_seed.h"
 
 namespace qv {
 namespace {

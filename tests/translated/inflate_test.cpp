@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/deflate_writer.h"
-#include "support/guest_fixture.h"
-#include "support/inflate_tables.h"
-#include "inflate_accelerator.h"
+#include "tests/support/deflate_writer.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/inflate_tables.h"
+#include "translated/inflate_accelerator.h"
 
 namespace qv {
 namespace {

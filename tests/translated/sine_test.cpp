@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/guest_fixture.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/guest_fixture.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

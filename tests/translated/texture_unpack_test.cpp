@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "support/guest_fixture.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

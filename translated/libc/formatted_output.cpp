@@ -2,8 +2,8 @@
 // formatter that turns one conversion's argument into a laid-out field.
 #include <algorithm>
 
-#include "guest/guest_toolkit.h"
-#include "libc/print_field.h"
+#include "host/guest/guest_toolkit.h"
+#include "translated/libc/print_field.h"
 
 using qv::print::PrintField;
 

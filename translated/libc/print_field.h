@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "guest/guest_toolkit.h"
+#include "host/guest/guest_toolkit.h"
 
 namespace qv::print {
 

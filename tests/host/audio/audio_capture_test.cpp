@@ -1,4 +1,4 @@
-#include "audio/audio_capture.h"
+#include "host/audio/audio_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_output.h"
-#include "host/audio/fake_audio_backend.h"
-#include "support/temp_dir.h"
+#include "host/audio/audio_output.h"
+#include "tests/host/audio/fake_audio_backend.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

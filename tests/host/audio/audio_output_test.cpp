@@ -1,4 +1,4 @@
-#include "audio/audio_output.h"
+#include "host/audio/audio_output.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/fake_audio_backend.h"
-#include "events/event_counters.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/host/audio/fake_audio_backend.h"
+#include "host/events/event_counters.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/audio_backend.h"
+#include "host/audio/audio_backend.h"
 
 namespace qv::test {
 

@@ -1,4 +1,4 @@
-#include "audio/sdl_audio_backend.h"
+#include "host/audio/sdl_audio_backend.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/audio_output.h"
+#include "host/audio/audio_output.h"
 
 namespace qv {
 namespace {

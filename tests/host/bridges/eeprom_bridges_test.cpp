@@ -1,13 +1,13 @@
-#include "bridges/eeprom_bridges.h"
+#include "host/bridges/eeprom_bridges.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "program_state.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
-#include "support/temp_dir.h"
+#include "host/program_state.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "bridges/system_stubs.h"
-#include "bridges/translucent_mode_hook.h"
+#include "host/bridges/system_stubs.h"
+#include "host/bridges/translucent_mode_hook.h"
 #include "guest_functions.h"
-#include "rom/process_rom.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "host/rom/process_rom.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

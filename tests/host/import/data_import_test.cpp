@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "import/data_import.h"
-#include "pak/game_save_note.h"
-#include "pak/legacy_progress_import.h"
-#include "persistence/eeprom_file.h"
-#include "support/error_of.h"
-#include "support/run_program.h"
-#include "support/synthetic_rom.h"
-#include "support/temp_dir.h"
+#include "host/import/data_import.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/legacy_progress_import.h"
+#include "host/persistence/eeprom_file.h"
+#include "tests/support/error_of.h"
+#include "tests/support/run_program.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

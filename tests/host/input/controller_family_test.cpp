@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "input/controller_family.h"
-#include "input/controls.h"
-#include "input/input_labels.h"
+#include "host/input/controller_family.h"
+#include "host/input/controls.h"
+#include "host/input/input_labels.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "input/controller_state.h"
-#include "input/controls.h"
+#include "host/input/controller_state.h"
+#include "host/input/controls.h"
 
 namespace qv {
 namespace {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "input/controls.h"
-#include "input/controls_file.h"
-#include "input/controls_json.h"
-#include "support/temp_dir.h"
+#include "host/input/controls.h"
+#include "host/input/controls_file.h"
+#include "host/input/controls_json.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "input/controls.h"
-#include "input/controls_json.h"
+#include "host/input/controls.h"
+#include "host/input/controls_json.h"
 
 namespace qv {
 namespace {

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "input/binding_capture.h"
-#include "input/controls_file.h"
-#include "input/input_menu_hooks.h"
-#include "input/input_system.h"
-#include "persistence/atomic_write.h"
-#include "support/exact_line.h"
-#include "support/temp_dir.h"
+#include "host/input/binding_capture.h"
+#include "host/input/controls_file.h"
+#include "host/input/input_menu_hooks.h"
+#include "host/input/input_system.h"
+#include "host/persistence/atomic_write.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -2,12 +2,12 @@
 // an empty slot.
 #include <gtest/gtest.h>
 
-#include "pak/game_save_note.h"
-#include "pak/pak_bridges.h"
-#include "pak/pak_state.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
-#include "support/temp_dir.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/pak_bridges.h"
+#include "host/pak/pak_state.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -5,13 +5,13 @@
 #include <array>
 #include <vector>
 
-#include "pak/game_save_note.h"
-#include "pak/legacy_progress_import.h"
-#include "pak/pak_state.h"
-#include "persistence/eeprom_file.h"
-#include "persistence/pak_data_crc.h"
-#include "support/exact_line.h"
-#include "support/temp_dir.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/legacy_progress_import.h"
+#include "host/pak/pak_state.h"
+#include "host/persistence/eeprom_file.h"
+#include "host/persistence/pak_data_crc.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

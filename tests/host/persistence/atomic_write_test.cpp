@@ -1,4 +1,4 @@
-#include "persistence/atomic_write.h"
+#include "host/persistence/atomic_write.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

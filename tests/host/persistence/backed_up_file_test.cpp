@@ -1,11 +1,11 @@
-#include "persistence/backed_up_file.h"
+#include "host/persistence/backed_up_file.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "persistence/controller_pak_file.h"
+#include "host/persistence/controller_pak_file.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

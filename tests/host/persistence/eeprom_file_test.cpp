@@ -1,11 +1,11 @@
-#include "persistence/eeprom_file.h"
+#include "host/persistence/eeprom_file.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "persistence/atomic_write.h"
-#include "persistence/controller_pak_file.h"
-#include "support/temp_dir.h"
+#include "host/persistence/atomic_write.h"
+#include "host/persistence/controller_pak_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -1,12 +1,12 @@
-#include "persistence/settings_file.h"
+#include "host/persistence/settings_file.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "support/error_of.h"
-#include "support/temp_dir.h"
+#include "tests/support/error_of.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "rsp/rsp_task_runner.h"
+#include "host/rsp/rsp_task_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "events/event_counters.h"
-#include "rsp/rsp_dmem.h"
-#include "rsp/rsp_reciprocal_tables.h"
-#include "rsp/sp_task_status.h"
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "host/events/event_counters.h"
+#include "host/rsp/rsp_dmem.h"
+#include "host/rsp/rsp_reciprocal_tables.h"
+#include "host/rsp/sp_task_status.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

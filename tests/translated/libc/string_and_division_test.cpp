@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/exact_line.h"
-#include "support/guest_fixture.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
 
 namespace qv {
 namespace {
