@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
 #include "renderer/interpreter.h"
 #include "renderer/state.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/message_queues.h"
 #include "runtime/src/runtime_queues.h"

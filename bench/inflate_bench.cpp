@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/inflate_tables.h"
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_ram.h"
 #include "runtime/src/runtime_state.h"
 #include "runtime/src/vi_thread.h"
 

@@ -20,12 +20,12 @@ endfunction()
 
 # Guest toolkit and the event stream.
 file(GLOB_RECURSE QV_CORE_SOURCES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/host/guest/*.cpp ${PROJECT_SOURCE_DIR}/host/events/*.cpp)
+     ${PROJECT_SOURCE_DIR}/core/*.cpp)
 ostrivel_area(qv_core SOURCES ${QV_CORE_SOURCES})
 
 # The port's own code (entry, bridges, ROM, saves, input, audio output, glue).
 file(GLOB_RECURSE QV_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.cpp)
-list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/(guest|events)/|/host/main\\.cpp$|/host/rom/expected_rom_digest\\.cpp$")
+list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/main\\.cpp$|/host/rom/expected_rom_digest\\.cpp$")
 ostrivel_area(qv_host SOURCES ${QV_HOST_SOURCES})
 
 # The OS runtime.

@@ -4,6 +4,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(GUEST_REGISTRY_DIR ${CMAKE_BINARY_DIR}/generated)
 set(GUEST_REGISTRY_ROOTS
+    ${PROJECT_SOURCE_DIR}/core
     ${PROJECT_SOURCE_DIR}/host
     ${PROJECT_SOURCE_DIR}/runtime/src
     ${PROJECT_SOURCE_DIR}/translated)

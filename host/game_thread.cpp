@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "host/events/event_text.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_text.h"
+#include "core/guest/guest_toolkit.h"
 #include "host/guest_layout.h"
 #include "runtime/src/thread_locals.h"
 

@@ -1,7 +1,7 @@
 #include "host/guest_layout.h"
 
-#include "host/events/fatal_event.h"
-#include "host/guest/guest_memory.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv {
 namespace {

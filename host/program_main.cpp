@@ -12,8 +12,8 @@
 
 #include "host/audio/audio_output.h"
 #include "host/command_line_options.h"
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
 #include "host/persistence/settings_file.h"
 #include "host/bridges/eeprom_bridges.h"
 #include "host/guest_layout.h"

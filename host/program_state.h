@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_ram.h"
 #include "host/settings.h"
 
 namespace qv {

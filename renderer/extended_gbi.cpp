@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace Kiln {
 

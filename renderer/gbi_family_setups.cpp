@@ -1,6 +1,6 @@
 #include "renderer/gbi_family_setups.h"
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace Kiln {
 

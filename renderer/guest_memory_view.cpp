@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 
 namespace Kiln {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 #include "renderer/interpreter.h"
 
 namespace Kiln {

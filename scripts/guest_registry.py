@@ -118,7 +118,7 @@ def generate(functions, lookup, out_dir):
         "",
         "#include <atomic>",
         "",
-        '#include "guest/guest_cpu_context.h"',
+        '#include "core/guest/guest_cpu_context.h"',
         "",
         "namespace qv::guest_slots {",
     ]
@@ -138,8 +138,8 @@ def generate(functions, lookup, out_dir):
         "#include <algorithm>",
         "#include <array>",
         "",
-        '#include "events/fatal_event.h"',
-        '#include "guest/guest_registry.h"',
+        '#include "core/events/fatal_event.h"',
+        '#include "core/guest/guest_registry.h"',
         "",
     ]
     for name in names:

@@ -1,5 +1,5 @@
 // Guest functions whose body does nothing share one host function.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 QV_GUEST_FUNCTION(0x801EE390, guest_empty_function) {}
 QV_GUEST_ALIAS(0x802D4EA0, guest_empty_function);

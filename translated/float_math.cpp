@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

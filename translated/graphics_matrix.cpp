@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <bitset>
 #include <cstring>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 #include "translated/inflate_accelerator.h"
 
 namespace {

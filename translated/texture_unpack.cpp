@@ -10,7 +10,7 @@
 // untouched), and units are moved byte by byte, so a copy start that is not a
 // multiple of the unit size copies the bytes it names. A copy that reaches
 // below guest memory ends the program with "guest_bounds", as any stray access does.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

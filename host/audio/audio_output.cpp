@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/audio/sdl_audio_backend.h"
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 

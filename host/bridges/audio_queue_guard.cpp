@@ -1,9 +1,9 @@
 #include "host/bridges/audio_queue_guard.h"
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
-#include "host/events/trace_switch.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
+#include "core/events/trace_switch.h"
+#include "core/guest/guest_toolkit.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/message_queues.h"
 #include "runtime/src/thread_locals.h"

@@ -1,7 +1,7 @@
 // The guest library's conversions between 64-bit integers and floating point.
 // The float argument comes in f12; 64-bit integers travel in a0:a1 and return
 // in v0:v1; float results return in f0.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 QV_GUEST_FUNCTION(0x802DA400, __d_to_ll) {
     ctx->set_pair_u64(qv::reg::v0, static_cast<uint64_t>(qv::trunc_l(ctx->f64(12))));

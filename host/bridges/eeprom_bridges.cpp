@@ -4,9 +4,9 @@
 #include <mutex>
 #include <span>
 
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_toolkit.h"
 #include "host/program_state.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_cpu_context.h"
+#include "core/guest/guest_cpu_context.h"
 #include "host/persistence/eeprom_file.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include "host/bridges/forwarding_bridges.h"
 
 #include "runtime/src/controller_interface.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 #include "runtime/src/guest_clock.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/message_queues.h"

@@ -1,7 +1,7 @@
 #include "host/bridges/guest_debug_print.h"
 
-#include "host/events/event_text.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_text.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace qv {
 

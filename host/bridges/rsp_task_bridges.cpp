@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "host/bridges/rsp_task_state.h"
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_toolkit.h"
 #include "runtime/src/message_queues.h"
 #include "host/rsp/sp_task_status.h"
 #include "runtime/src/rsp_task_submission.h"

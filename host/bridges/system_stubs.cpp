@@ -3,8 +3,8 @@
 
 #include "host/bridges/system_stubs.h"
 
-#include "host/events/fatal_event.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_toolkit.h"
 
 QV_GUEST_FUNCTION(0x802DFC00, __osAiDeviceBusy) { qv::fatal_event("__osAiDeviceBusy", 0x802DFC00); }
 QV_GUEST_FUNCTION(0x802E5200, __osAtomicDec) { qv::fatal_event("__osAtomicDec", 0x802E5200); }

@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 #include "host/input/controller_state.h"
 #include "host/input/controls_file.h"
 #include "host/input/input_state.h"

@@ -1,6 +1,6 @@
 // The runtime's controller callbacks. The game thread only reads the pad the
 // main thread's last input step left; nothing is computed here.
-#include "host/events/event_counters.h"
+#include "core/events/event_counters.h"
 #include "host/input/input_menu_hooks.h"
 #include "host/input/input_state.h"
 #include "host/input/input_system.h"

@@ -1,8 +1,8 @@
 // The per-frame input step, the raw snapshot and the window title.
 #include <string>
 
-#include "host/events/event_text.h"
-#include "host/events/trace_switch.h"
+#include "core/events/event_text.h"
+#include "core/events/trace_switch.h"
 #include "host/input/binding_capture.h"
 #include "host/input/controller_family.h"
 #include "host/input/controller_state.h"

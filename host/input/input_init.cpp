@@ -2,8 +2,8 @@
 #include <exception>
 #include <string>
 
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
 #include "host/input/controller_family.h"
 #include "host/input/controls_file.h"
 #include "host/input/input_state.h"

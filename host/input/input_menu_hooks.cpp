@@ -1,7 +1,7 @@
 #include "host/input/input_menu_hooks.h"
 
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 namespace {

@@ -1,6 +1,6 @@
 #include "host/input/input_state.h"
 
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 #include "host/input/controller_family.h"
 #include "host/input/controller_state.h"
 #include "host/input/input_system.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "host/pak/game_save_note.h"
-#include "host/persistence/pak_data_crc.h"
+#include "core/checksums/pak_data_crc.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/bridges/forwarding_bridges.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 #include "host/pak/pak_state.h"
 
 namespace qv {

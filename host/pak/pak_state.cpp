@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/legacy_progress_import.h"
 #include "host/persistence/backed_up_file.h"

@@ -1,7 +1,7 @@
 // The audio microcode is translated separately; until it is, reaching it stops the program.
 #include "host/rsp/audio_microcode.h"
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
-#include "host/guest/guest_memory.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
+#include "core/guest/guest_memory.h"
 #include "host/rsp/audio_microcode.h"
 #include "host/rsp/rsp_dmem.h"
 #include "host/rsp/rsp_reciprocal_tables.h"

@@ -10,7 +10,7 @@
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace rhi {
 

@@ -1,6 +1,6 @@
 #include "runtime/src/audio_interface.h"
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/runtime_state.h"
 
 namespace guestos {

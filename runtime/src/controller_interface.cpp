@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/message_queues.h"
 #include "runtime/src/runtime_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 #include "runtime/src/runtime_state.h"
 
 namespace guestos {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/game_thread.h"
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/host_thread.h"
 #include "runtime/src/message_queues.h"
 #include "runtime/src/runtime_state.h"

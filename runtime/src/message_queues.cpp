@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/runtime_state.h"
 #include "runtime/src/thread_locals.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/runtime_state.h"
 
 namespace guestos {

@@ -1,7 +1,7 @@
 #include "runtime/src/sp_task_thread.h"
 
 #include "runtime/src/error_report.h"
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 #include "runtime/src/host_thread.h"
 #include "runtime/src/message_queues.h"
 #include "runtime/src/runtime_state.h"

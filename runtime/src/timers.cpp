@@ -6,7 +6,7 @@
 #include <tuple>
 #include <variant>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_clock.h"
 #include "runtime/src/host_thread.h"
 #include "runtime/src/message_queues.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_clock.h"
 #include "runtime/src/runtime_state.h"
 

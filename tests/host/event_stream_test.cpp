@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "host/bridges/guest_debug_print.h"
-#include "host/events/call_trace.h"
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
-#include "host/events/guest_traces.h"
+#include "core/events/call_trace.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
+#include "core/hooks/guest_traces.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 

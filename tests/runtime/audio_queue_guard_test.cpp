@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/guest/guest_memory.h"
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_memory.h"
+#include "core/guest/guest_ram.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "runtime/src/thread_locals.h"
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/host_thread.h"
 #include "runtime/src/message_queues.h"

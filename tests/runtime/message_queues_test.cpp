@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_threads.h"
 #include "runtime/src/message_queues.h"
 #include "tests/runtime/runtime_scenario.h"

@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 #include "runtime/src/graphics_config.h"
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_ram.h"
 #include "runtime/src/host_thread.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "runtime/src/runtime_callbacks.h"

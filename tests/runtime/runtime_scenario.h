@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_registry.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_registry.h"
 #include "runtime/src/queued_message.h"
 #include "runtime/src/runtime_queues.h"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "host/bridges/rsp_task_state.h"
-#include "host/guest/guest_memory.h"
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_memory.h"
+#include "core/guest/guest_ram.h"
 #include "guest_functions.h"
 #include "runtime/src/message_queues.h"
 #include "host/rsp/sp_task_status.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 #include "runtime/src/guest_clock.h"
 #include "runtime/src/message_queues.h"
 #include "tests/runtime/runtime_scenario.h"

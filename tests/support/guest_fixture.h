@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/guest/guest_ram.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace qv::test {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "host/persistence/pak_data_crc.h"
+#include "core/checksums/pak_data_crc.h"
 #include "tests/support/guest_fixture.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv::test {
 

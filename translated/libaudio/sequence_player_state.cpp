@@ -1,5 +1,5 @@
 // The audio library's accessor of a sequence player's state word.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 constexpr uint32_t kSequencePlayerState = 0x2C;  // 0 stopped, 1 playing

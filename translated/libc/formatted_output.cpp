@@ -2,7 +2,7 @@
 // formatter that turns one conversion's argument into a laid-out field.
 #include <algorithm>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 #include "translated/libc/print_field.h"
 
 using qv::print::PrintField;

@@ -2,7 +2,7 @@
 // digits (_Ldtob with _Ldunscale) and the layout of floating digits (_Genld).
 // Each fills the `PrintField` whose address comes in a0; the text goes where
 // the field's `text` points.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 #include "translated/libc/print_field.h"
 
 using qv::print::PrintField;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace qv::print {
 

@@ -1,6 +1,6 @@
 // The C library's divisions that return quotient and remainder together, into
 // a result record whose address comes in a0 and goes back in v0.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 // The stack words of lldiv's 64-bit denominator (fifth and sixth argument slots).

@@ -1,5 +1,5 @@
 // The C library's byte-string routines over guest memory.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 // Copies forward one byte at a time; returns the destination.
 QV_GUEST_FUNCTION(0x802DDD40, memcpy) {

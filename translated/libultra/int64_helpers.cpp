@@ -2,7 +2,7 @@
 // a register pair (high word in a0 or a2, low word in a1 or a3) and a result
 // returns in v0:v1. Every two-operand routine first stores a0..a3 into the home
 // words of its caller's frame and reads the operands back from there.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The system library's table-driven sine and cosine of a 16-bit angle (a full
 // turn is 0x10000), over the quarter-turn sine table in guest data.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 constexpr qv::GuestVar<int16_t> kSineTable{0x803065D0};  // 1024 samples of a quarter turn

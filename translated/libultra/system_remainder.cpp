@@ -7,7 +7,7 @@
 // Nothing in the program calls them; their accesses go through the
 // bounds-checked guest memory routines, so reaching one ends the program with
 // "guest_bounds" at the register's address and never touches host memory.
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 QV_GUEST_DECLARE(0x802E2330, __osSpGetStatus);
 QV_GUEST_DECLARE(0x802D4E20, osVirtualToPhysical);

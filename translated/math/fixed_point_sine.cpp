@@ -9,7 +9,7 @@
 // has a guest address in the lookup: only direct calls reach them.
 #include <cmath>
 
-#include "host/guest/guest_toolkit.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace {
 

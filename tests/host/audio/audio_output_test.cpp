@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/host/audio/fake_audio_backend.h"
-#include "host/events/event_counters.h"
+#include "core/events/event_counters.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 

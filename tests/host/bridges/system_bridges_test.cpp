@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/bridges/system_stubs.h"
-#include "host/bridges/translucent_mode_hook.h"
+#include "core/hooks/translucent_mode_hook.h"
 #include "guest_functions.h"
 #include "host/rom/process_rom.h"
 #include "tests/support/exact_line.h"

@@ -9,7 +9,7 @@
 #include "host/pak/legacy_progress_import.h"
 #include "host/pak/pak_state.h"
 #include "host/persistence/eeprom_file.h"
-#include "host/persistence/pak_data_crc.h"
+#include "core/checksums/pak_data_crc.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/temp_dir.h"
 

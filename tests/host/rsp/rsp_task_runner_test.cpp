@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/events/event_counters.h"
+#include "core/events/event_counters.h"
 #include "host/rsp/rsp_dmem.h"
 #include "host/rsp/rsp_reciprocal_tables.h"
 #include "host/rsp/sp_task_status.h"

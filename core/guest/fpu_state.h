@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_cpu_context.h"
+#include "core/guest/guest_cpu_context.h"
 
 // The FCSR rounding field from the host's rounding mode: nearest 0, toward
 // zero 1, toward +infinity 2, toward -infinity 3. Every other FCSR bit reads 0.

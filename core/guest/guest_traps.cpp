@@ -1,6 +1,6 @@
-#include "host/guest/guest_traps.h"
+#include "core/guest/guest_traps.h"
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 

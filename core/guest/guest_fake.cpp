@@ -1,11 +1,11 @@
-#include "host/guest/guest_registry.h"
+#include "core/guest/guest_registry.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 namespace {

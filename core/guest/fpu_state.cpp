@@ -1,4 +1,4 @@
-#include "host/guest/fpu_state.h"
+#include "core/guest/fpu_state.h"
 
 #include <cfenv>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv {
 

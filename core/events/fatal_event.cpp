@@ -1,4 +1,4 @@
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
 
 namespace qv {
 

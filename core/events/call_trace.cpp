@@ -1,7 +1,7 @@
-#include "host/events/call_trace.h"
+#include "core/events/call_trace.h"
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
 
 namespace qv {
 

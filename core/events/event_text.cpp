@@ -1,4 +1,4 @@
-#include "host/events/event_text.h"
+#include "core/events/event_text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_cpu_context.h"
+#include "core/guest/guest_cpu_context.h"
 
 namespace qv {
 

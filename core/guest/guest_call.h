@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "host/guest/guest_cpu_context.h"
-#include "host/guest/guest_memory.h"
-#include "host/guest/guest_registry.h"
+#include "core/guest/guest_cpu_context.h"
+#include "core/guest/guest_memory.h"
+#include "core/guest/guest_registry.h"
 
 namespace qv {
 

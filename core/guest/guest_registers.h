@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "host/guest/guest_cpu_context.h"
+#include "core/guest/guest_cpu_context.h"
 
 namespace qv {
 

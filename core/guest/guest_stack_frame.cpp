@@ -1,4 +1,4 @@
-#include "host/guest/guest_stack_frame.h"
+#include "core/guest/guest_stack_frame.h"
 
 namespace qv {
 

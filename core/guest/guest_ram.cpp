@@ -1,4 +1,4 @@
-#include "host/guest/guest_ram.h"
+#include "core/guest/guest_ram.h"
 
 #include <cstdlib>
 #include <cstring>

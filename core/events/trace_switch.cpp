@@ -1,4 +1,4 @@
-#include "host/events/trace_switch.h"
+#include "core/events/trace_switch.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -20,7 +20,7 @@
 #include <span>
 #include <string_view>
 
-#include "host/guest/guest_cpu_context.h"
+#include "core/guest/guest_cpu_context.h"
 
 #define QV_GUEST_FUNCTION(address, name) \
     void name##_body([[maybe_unused]] uint8_t* rdram, [[maybe_unused]] GuestCpuContext* ctx)

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_cpu_context.h"
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_cpu_context.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "host/persistence/pak_data_crc.h"
+#include "core/checksums/pak_data_crc.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv {
 

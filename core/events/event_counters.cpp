@@ -1,4 +1,4 @@
-#include "host/events/event_counters.h"
+#include "core/events/event_counters.h"
 
 namespace qv {
 

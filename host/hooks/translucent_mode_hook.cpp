@@ -1,11 +1,11 @@
-#include "host/bridges/translucent_mode_hook.h"
+#include "core/hooks/translucent_mode_hook.h"
 
 #include <array>
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
-#include "host/events/fatal_event.h"
-#include "host/guest/guest_toolkit.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_toolkit.h"
 
 namespace qv {
 namespace {

@@ -1,11 +1,11 @@
-#include "host/events/guest_traces.h"
+#include "core/hooks/guest_traces.h"
 
 #include <cinttypes>
 
-#include "host/events/event_counters.h"
-#include "host/events/event_text.h"
-#include "host/events/trace_switch.h"
-#include "host/guest/guest_memory.h"
+#include "core/events/event_counters.h"
+#include "core/events/event_text.h"
+#include "core/events/trace_switch.h"
+#include "core/guest/guest_memory.h"
 
 namespace qv {
 namespace {

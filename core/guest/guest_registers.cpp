@@ -1,4 +1,4 @@
-#include "host/guest/guest_registers.h"
+#include "core/guest/guest_registers.h"
 
 namespace qv {
 

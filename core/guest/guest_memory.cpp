@@ -1,6 +1,6 @@
-#include "host/guest/guest_memory.h"
+#include "core/guest/guest_memory.h"
 
-#include "host/events/fatal_event.h"
+#include "core/events/fatal_event.h"
 
 namespace qv {
 

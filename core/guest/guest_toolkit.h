@@ -1,0 +1,16 @@
+// Everything a translated function, bridge or host hook needs of the guest:
+// memory, registers, calls, frames, numerics, traps and display lists.
+#pragma once
+
+#include "core/events/fatal_event.h"
+#include "core/guest/display_list_writer.h"
+#include "core/guest/fpu_state.h"
+#include "core/guest/guest_call.h"
+#include "core/guest/guest_cpu_context.h"
+#include "core/guest/guest_memory.h"
+#include "core/guest/guest_numerics.h"
+#include "core/guest/guest_registers.h"
+#include "core/guest/guest_registry.h"
+#include "core/guest/guest_stack_frame.h"
+#include "core/guest/guest_traps.h"
+#include "guest_functions.h"
