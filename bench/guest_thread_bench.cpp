@@ -7,10 +7,10 @@
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
-#include "runtime/src/runtime_queues.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
+#include "runtime/runtime_queues.h"
+#include "runtime/thread_locals.h"
 
 namespace {
 

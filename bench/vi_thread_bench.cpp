@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/guest/guest_ram.h"
-#include "runtime/src/runtime_state.h"
-#include "runtime/src/vi_thread.h"
+#include "runtime/runtime_state.h"
+#include "runtime/vi_thread.h"
 
 namespace {
 

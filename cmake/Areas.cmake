@@ -6,7 +6,7 @@
 set(OSTRIVEL_INCLUDE_DIRS
     ${PROJECT_SOURCE_DIR}
     ${PROJECT_SOURCE_DIR}/host
-    ${PROJECT_SOURCE_DIR}/runtime/src
+    ${PROJECT_SOURCE_DIR}/runtime
     ${PROJECT_SOURCE_DIR}/translated
     ${GUEST_REGISTRY_DIR})
 
@@ -29,7 +29,7 @@ list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/main\\.cpp$|/host/rom/expected_
 ostrivel_area(qv_host SOURCES ${QV_HOST_SOURCES})
 
 # The OS runtime.
-file(GLOB_RECURSE GUESTOS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runtime/src/*.cpp)
+file(GLOB_RECURSE GUESTOS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runtime/*.cpp)
 ostrivel_area(guestos SOURCES ${GUESTOS_SOURCES})
 
 # Translated game code and the generated guest-function registry.

@@ -5,7 +5,7 @@
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
 #include "host/guest_layout.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/thread_locals.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "host/runtime_event_mask.h"
 
-#include "runtime/src/message_queues.h"
+#include "runtime/message_queues.h"
 
 namespace qv {
 

@@ -18,7 +18,7 @@
 #include "host/audio/audio_backend.h"
 #include "host/audio/audio_capture.h"
 #include "host/audio/audio_output_state.h"
-#include "runtime/src/runtime_callbacks.h"
+#include "runtime/runtime_callbacks.h"
 
 namespace qv {
 

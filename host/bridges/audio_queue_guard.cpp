@@ -4,9 +4,9 @@
 #include "core/events/event_text.h"
 #include "core/events/trace_switch.h"
 #include "core/guest/guest_toolkit.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
+#include "runtime/thread_locals.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "host/audio/audio_output.h"
-#include "runtime/src/audio_interface.h"
+#include "runtime/audio_interface.h"
 #include "host/bridges/audio_queue_guard.h"
 #include "host/bridges/forwarding_bridges.h"
 #include "core/events/call_trace.h"
@@ -12,8 +12,8 @@
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
 #include "host/rom/process_rom.h"
 
 namespace qv {

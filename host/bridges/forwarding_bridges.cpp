@@ -4,13 +4,13 @@
 
 #include "host/bridges/forwarding_bridges.h"
 
-#include "runtime/src/controller_interface.h"
+#include "runtime/controller_interface.h"
 #include "core/guest/guest_toolkit.h"
-#include "runtime/src/guest_clock.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
-#include "runtime/src/timers.h"
-#include "runtime/src/video_interface.h"
+#include "runtime/guest_clock.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
+#include "runtime/timers.h"
+#include "runtime/video_interface.h"
 
 namespace qv {
 namespace {

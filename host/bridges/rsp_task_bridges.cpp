@@ -7,9 +7,9 @@
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/message_queues.h"
 #include "host/rsp/sp_task_status.h"
-#include "runtime/src/rsp_task_submission.h"
+#include "runtime/sp_task_submission.h"
 
 namespace qv {
 namespace {
@@ -27,7 +27,7 @@ struct TaskMetadata {
     bool dp_signal = false;
 };
 
-// Guarded by rsp_task_mutex.
+// Guarded by sp_task_mutex.
 struct GraphicsTaskState {
     uint32_t current = 0;
     bool active = false;
@@ -61,14 +61,14 @@ void clear_task_yield_flag(uint8_t* rdram, uint32_t task) {
 }  // namespace
 
 uint32_t lookup_gfx_task(uint32_t display_list) {
-    std::lock_guard lock(rsp_task_mutex);
+    std::lock_guard lock(sp_task_mutex);
     auto found = graphics().metadata.find(display_list);
     if (found == graphics().metadata.end()) fatal_event("missing_task_metadata", display_list);
     return found->second.task;
 }
 
-bool find_rsp_task_metadata(uint32_t display_list) {
-    std::lock_guard lock(rsp_task_mutex);
+bool find_sp_task_metadata(uint32_t display_list) {
+    std::lock_guard lock(sp_task_mutex);
     auto found = graphics().metadata.find(display_list);
     if (found == graphics().metadata.end()) fatal_event("missing_task_metadata", display_list);
     const bool dp_signal = found->second.dp_signal;
@@ -77,7 +77,7 @@ bool find_rsp_task_metadata(uint32_t display_list) {
 }
 
 bool finish_gfx_task(uint32_t task) {
-    std::lock_guard lock(rsp_task_mutex);
+    std::lock_guard lock(sp_task_mutex);
     GraphicsTaskState& state = graphics();
     if (!state.in_flight || state.current != task) scheduler_fault("Unexpected RSP graphics completion");
     state.done = true;
@@ -93,7 +93,7 @@ void set_dp_event_pending(bool pending) { dp_event_pending.store(pending); }
 void start_sp_task(uint8_t* rdram, uint32_t task) {
     const uint32_t type = read_u32(rdram, task);
     if (type == kTaskTypeGraphics) {
-        std::unique_lock lock(rsp_task_mutex);
+        std::unique_lock lock(sp_task_mutex);
         GraphicsTaskState& state = graphics();
         set_sp_status_word_locked(kSpStatusRunning);
         if (state.in_flight) {
@@ -132,11 +132,11 @@ void start_sp_task(uint8_t* rdram, uint32_t task) {
         held_task = task;
         return;
     }
-    guestos::submit_rsp_task(rdram, task);
+    guestos::submit_sp_task(rdram, task);
 }
 
 void yield_sp_task() {
-    std::lock_guard lock(rsp_task_mutex);
+    std::lock_guard lock(sp_task_mutex);
     GraphicsTaskState& state = graphics();
     if (!state.in_flight || !state.active) return;
     state.active = false;
@@ -151,7 +151,7 @@ void set_dp_status(uint8_t* rdram, uint32_t bits) {
         if (held_task != 0) {
             const uint32_t task = held_task;
             held_task = 0;
-            guestos::submit_rsp_task(rdram, task);
+            guestos::submit_sp_task(rdram, task);
         }
     }
 }

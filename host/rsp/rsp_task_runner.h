@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/src/runtime_callbacks.h"
+#include "runtime/runtime_callbacks.h"
 
 namespace qv {
 

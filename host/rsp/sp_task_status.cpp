@@ -2,7 +2,7 @@
 
 namespace qv {
 
-std::mutex rsp_task_mutex;
+std::mutex sp_task_mutex;
 
 namespace {
 uint32_t sp_status = 0;
@@ -11,12 +11,12 @@ uint32_t sp_status = 0;
 void complete_sp_task() { set_sp_status_word(kSpStatusTaskDone); }
 
 uint32_t sp_status_word() {
-    std::lock_guard lock(rsp_task_mutex);
+    std::lock_guard lock(sp_task_mutex);
     return sp_status;
 }
 
 void set_sp_status_word(uint32_t value) {
-    std::lock_guard lock(rsp_task_mutex);
+    std::lock_guard lock(sp_task_mutex);
     sp_status = value;
 }
 

@@ -5,7 +5,7 @@
 #include "host/game_thread.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/thread_locals.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
 #include "tests/runtime/runtime_scenario.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/thread_locals.h"
 
 namespace qv {
 namespace {

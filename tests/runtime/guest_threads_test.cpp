@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/host_thread.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/guest_threads.h"
+#include "runtime/host_thread.h"
+#include "runtime/message_queues.h"
 #include "tests/runtime/runtime_scenario.h"
-#include "runtime/src/runtime_callbacks.h"
-#include "runtime/src/runtime_state.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/runtime_callbacks.h"
+#include "runtime/runtime_state.h"
+#include "runtime/thread_locals.h"
 
 namespace guestos {
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "host/runtime_event_mask.h"
-#include "runtime/src/runtime_state.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/runtime_state.h"
+#include "runtime/thread_locals.h"
 
 namespace guestos {
 namespace {

@@ -6,20 +6,20 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/src/audio_interface.h"
+#include "runtime/audio_interface.h"
 #include "host/bridges/rsp_task_state.h"
-#include "runtime/src/controller_interface.h"
-#include "runtime/src/gfx_thread.h"
+#include "runtime/controller_interface.h"
+#include "runtime/gfx_thread.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
-#include "runtime/src/message_queues.h"
-#include "runtime/src/rsp_task_submission.h"
+#include "runtime/message_queues.h"
+#include "runtime/sp_task_submission.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "host/runtime_event_mask.h"
-#include "runtime/src/runtime_state.h"
-#include "runtime/src/sp_task_thread.h"
+#include "runtime/runtime_state.h"
+#include "runtime/sp_task_thread.h"
 #include "tests/support/exact_line.h"
-#include "runtime/src/vi_thread.h"
+#include "runtime/vi_thread.h"
 
 namespace guestos {
 namespace {
@@ -43,7 +43,7 @@ public:
     }
     void enable_instant_present() override {}
     void send_dl(const OSTask* task) override {
-        qv::find_rsp_task_metadata(task->data_pointer());
+        qv::find_sp_task_metadata(task->data_pointer());
         calls.push_back("send_dl " + std::to_string(task->data_pointer() & 0xFFFF));
     }
     void send_dummy_workload(uint32_t) override {}
@@ -127,7 +127,7 @@ TEST(SpTaskThread, OnlyNonGraphicsTasksReachTheTaskQueue) {
         qv::GuestRam ram = qv::allocate_guest_ram();
         for (uint32_t type : {1u, 2u, 7u}) {
             qv::write_u32(ram.get(), 0x80100000 + 0x40 * type, type);
-            submit_rsp_task(ram.get(), 0x80100000 + 0x40 * type);
+            submit_sp_task(ram.get(), 0x80100000 + 0x40 * type);
         }
         OSTask* task = nullptr;
         ASSERT_TRUE(runtime().sp_tasks.try_dequeue(task));

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "core/events/event_text.h"
-#include "runtime/src/graphics_config.h"
+#include "runtime/graphics_config.h"
 #include "core/guest/guest_ram.h"
-#include "runtime/src/host_thread.h"
+#include "runtime/host_thread.h"
 #include "tests/runtime/runtime_scenario.h"
-#include "runtime/src/runtime_callbacks.h"
-#include "runtime/src/runtime_init.h"
-#include "runtime/src/runtime_state.h"
+#include "runtime/runtime_callbacks.h"
+#include "runtime/runtime_init.h"
+#include "runtime/runtime_state.h"
 #include "tests/support/exact_line.h"
-#include "runtime/src/thread_locals.h"
+#include "runtime/thread_locals.h"
 
 namespace guestos {
 namespace {

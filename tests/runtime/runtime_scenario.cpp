@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "runtime/src/guest_threads.h"
-#include "runtime/src/message_queues.h"
-#include "runtime/src/runtime_state.h"
+#include "runtime/guest_threads.h"
+#include "runtime/message_queues.h"
+#include "runtime/runtime_state.h"
 
 namespace guestos::test {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_registry.h"
-#include "runtime/src/queued_message.h"
-#include "runtime/src/runtime_queues.h"
+#include "runtime/queued_message.h"
+#include "runtime/runtime_queues.h"
 
 namespace guestos::test {
 

@@ -6,11 +6,11 @@
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
 #include "guest_functions.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/message_queues.h"
 #include "host/rsp/sp_task_status.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "host/runtime_event_mask.h"
-#include "runtime/src/runtime_state.h"
+#include "runtime/runtime_state.h"
 #include "tests/support/exact_line.h"
 
 namespace guestos {
@@ -67,7 +67,7 @@ TEST(SpTaskBridges, YieldAndResumeStatesOfTheSpStatusWord) {
         yield(rdram);
         EXPECT_EQ(sp_status(rdram), 0x181u);
         EXPECT_EQ(sp_events(), 1);
-        EXPECT_TRUE(qv::find_rsp_task_metadata(kDisplayList));
+        EXPECT_TRUE(qv::find_sp_task_metadata(kDisplayList));
         EXPECT_FALSE(qv::finish_gfx_task(kTask));
         EXPECT_EQ(sp_status(rdram), 0x181u);
         yield(rdram);  // not active: nothing

@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "core/guest/guest_memory.h"
-#include "runtime/src/guest_clock.h"
-#include "runtime/src/message_queues.h"
+#include "runtime/guest_clock.h"
+#include "runtime/message_queues.h"
 #include "tests/runtime/runtime_scenario.h"
 #include "host/runtime_event_mask.h"
-#include "runtime/src/runtime_state.h"
-#include "runtime/src/timers.h"
+#include "runtime/runtime_state.h"
+#include "runtime/timers.h"
 
 namespace guestos {
 namespace {

@@ -1,0 +1,73 @@
+#include "runtime/gfx_thread.h"
+
+#include <chrono>
+
+#include "host/bridges/rsp_task_state.h"
+#include "runtime/graphics_config.h"
+#include "runtime/host_thread.h"
+#include "runtime/message_queues.h"
+#include "runtime/runtime_state.h"
+
+namespace guestos {
+namespace {
+
+void run_graphics_task(renderer::RendererContext& context, const SpTaskAction& action) {
+    const uint32_t task = qv::lookup_gfx_task(action.task.data_pointer());
+    context.send_dl(&action.task);
+    if (qv::finish_gfx_task(task)) send_sp_event();
+    if (qv::take_dp_event_pending()) send_dp_event();
+}
+
+void update_screen(renderer::RendererContext& context, const ScreenUpdateAction& action) {
+    Runtime& state = runtime();
+    state.published_vi = action.registers;
+    context.update_screen();
+    state.display_rate.store(context.get_display_framerate());
+    state.resolution_scale.store(context.get_resolution_scale());
+}
+
+void update_config(renderer::RendererContext& context, renderer::GraphicsConfig& applied) {
+    renderer::GraphicsConfig current = get_graphics_config();
+    if (context.update_config(applied, current)) applied = current;
+}
+
+}  // namespace
+
+void run_gfx_thread(NativeWindow window, Semaphore* started, uint8_t* rdram) {
+    Runtime& state = runtime();
+    describe_host_thread("Gfx Thread");
+    request_priority_class(1);
+    renderer::GraphicsConfig applied = get_graphics_config();
+    std::unique_ptr<renderer::RendererContext> context = create_render_context(rdram, window, applied.flag);
+    state.chosen_api.store(context->chosen_graphics_api());
+    if (!context->valid()) {
+        state.setup_result.store(context->setup_result());
+        started->signal();
+        return;
+    }
+    if (state.events.gfx_init_callback != nullptr) state.events.gfx_init_callback();
+    if (state.rsp.init != nullptr) state.rsp.init();
+    started->signal();
+    run_gfx_actions(*context, applied);
+    // Nothing signals the graphics-shutdown semaphore yet, so the renderer stays
+    // up until the process ends; when something does, it is shut down in order.
+    state.graphics_shutdown.wait();
+    context->shutdown();
+}
+
+void run_gfx_actions(renderer::RendererContext& context, renderer::GraphicsConfig& applied) {
+    Runtime& state = runtime();
+    while (!state.exit.load()) {
+        GfxAction action;
+        if (!state.actions.wait_dequeue_timed(action, std::chrono::milliseconds(1))) continue;
+        switch (action.index()) {
+            case 0: run_graphics_task(context, std::get<SpTaskAction>(action)); break;
+            case 1: update_screen(context, std::get<ScreenUpdateAction>(action)); break;
+            case 2: update_config(context, applied); break;
+            case 3: context.send_dummy_workload(std::get<DummyWorkloadAction>(action).framebuffer); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace guestos
