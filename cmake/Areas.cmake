@@ -25,7 +25,7 @@ ostrivel_area(qv_core SOURCES ${QV_CORE_SOURCES})
 
 # The port's own code (entry, bridges, ROM, saves, input, audio output, glue).
 file(GLOB_RECURSE QV_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.cpp)
-list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/main\\.cpp$|/host/rom/expected_rom_digest\\.cpp$")
+list(FILTER QV_HOST_SOURCES EXCLUDE REGEX "/host/entry/main\\.cpp$|/host/rom/expected_rom_digest\\.cpp$")
 ostrivel_area(qv_host SOURCES ${QV_HOST_SOURCES})
 
 # The OS runtime.
@@ -81,6 +81,6 @@ function(ostrivel_rom_digest target digest)
 endfunction()
 ostrivel_rom_digest(rom_digest_configured "${OSTRIVEL_ROM_SHA1}")
 
-add_executable(ostrivel ${PROJECT_SOURCE_DIR}/host/main.cpp)
+add_executable(ostrivel ${PROJECT_SOURCE_DIR}/host/entry/main.cpp)
 target_link_libraries(ostrivel PRIVATE rom_digest_configured ostrivel_game)
 set_target_properties(ostrivel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/bridges/rsp_task_state.h"
+#include "host/bridges/sp_task_bridges.h"
 #include "runtime/graphics_config.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"

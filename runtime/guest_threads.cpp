@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/game_thread.h"
+#include "host/system/game_thread.h"
 #include "core/guest/guest_memory.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"

@@ -7,7 +7,7 @@
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
-#include "host/program_state.h"
+#include "host/entry/program_state.h"
 
 namespace qv {
 namespace {

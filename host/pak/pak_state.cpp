@@ -11,7 +11,7 @@
 #include "host/pak/legacy_progress_import.h"
 #include "host/persistence/backed_up_file.h"
 #include "host/persistence/eeprom_file.h"
-#include "host/program_state.h"
+#include "host/entry/program_state.h"
 
 namespace qv {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/settings.h"
+#include "host/settings/settings.h"
 
 namespace qv {
 

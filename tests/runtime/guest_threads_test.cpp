@@ -8,7 +8,7 @@
 #include "runtime/guest_threads.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
-#include "tests/runtime/runtime_scenario.h"
+#include "tests/support/runtime_scenario.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/runtime_state.h"
 #include "runtime/thread_locals.h"

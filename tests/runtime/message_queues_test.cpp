@@ -6,8 +6,8 @@
 #include "core/guest/guest_memory.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
-#include "tests/runtime/runtime_scenario.h"
-#include "host/runtime_event_mask.h"
+#include "tests/support/runtime_scenario.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "runtime/thread_locals.h"
 

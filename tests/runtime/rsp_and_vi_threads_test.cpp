@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "runtime/audio_interface.h"
-#include "host/bridges/rsp_task_state.h"
+#include "host/bridges/sp_task_bridges.h"
 #include "runtime/controller_interface.h"
 #include "runtime/gfx_thread.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
 #include "runtime/message_queues.h"
 #include "runtime/sp_task_submission.h"
-#include "tests/runtime/runtime_scenario.h"
-#include "host/runtime_event_mask.h"
+#include "tests/support/runtime_scenario.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "runtime/sp_task_thread.h"
 #include "tests/support/exact_line.h"

@@ -12,7 +12,7 @@
 #include "runtime/graphics_config.h"
 #include "core/guest/guest_ram.h"
 #include "runtime/host_thread.h"
-#include "tests/runtime/runtime_scenario.h"
+#include "tests/support/runtime_scenario.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/runtime_init.h"
 #include "runtime/runtime_state.h"

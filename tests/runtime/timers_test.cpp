@@ -5,8 +5,8 @@
 #include "core/guest/guest_memory.h"
 #include "runtime/guest_clock.h"
 #include "runtime/message_queues.h"
-#include "tests/runtime/runtime_scenario.h"
-#include "host/runtime_event_mask.h"
+#include "tests/support/runtime_scenario.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "runtime/timers.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/program_state.h"
+#include "host/entry/program_state.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/temp_dir.h"

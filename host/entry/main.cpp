@@ -1,4 +1,4 @@
-#include "host/program_main.h"
+#include "host/entry/program_main.h"
 
 int main(int argc, char** argv) {
     return qv::program_main(argc, argv);

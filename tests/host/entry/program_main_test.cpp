@@ -1,4 +1,4 @@
-#include "host/program_main.h"
+#include "host/entry/program_main.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line_options.h"
+#include "host/entry/command_line_options.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/temp_dir.h"
 

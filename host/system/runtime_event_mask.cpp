@@ -1,4 +1,4 @@
-#include "host/runtime_event_mask.h"
+#include "host/system/runtime_event_mask.h"
 
 #include "runtime/message_queues.h"
 

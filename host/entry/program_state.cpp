@@ -1,4 +1,4 @@
-#include "host/program_state.h"
+#include "host/entry/program_state.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "tests/runtime/runtime_scenario.h"
+#include "tests/support/runtime_scenario.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
-#include "tests/runtime/runtime_scenario.h"
+#include "tests/support/runtime_scenario.h"
 #include "runtime/thread_locals.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "host/game_thread.h"
+#include "host/system/game_thread.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 #include "runtime/thread_locals.h"

@@ -1,4 +1,4 @@
-#include "host/guest_layout.h"
+#include "host/system/guest_layout.h"
 
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_memory.h"

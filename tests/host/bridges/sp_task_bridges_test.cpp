@@ -2,14 +2,14 @@
 
 #include <chrono>
 
-#include "host/bridges/rsp_task_state.h"
+#include "host/bridges/sp_task_bridges.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
 #include "guest_functions.h"
 #include "runtime/message_queues.h"
 #include "host/rsp/sp_task_status.h"
-#include "tests/runtime/runtime_scenario.h"
-#include "host/runtime_event_mask.h"
+#include "tests/support/runtime_scenario.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "tests/support/exact_line.h"
 

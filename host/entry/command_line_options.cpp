@@ -1,4 +1,4 @@
-#include "host/command_line_options.h"
+#include "host/entry/command_line_options.h"
 
 #include <cerrno>
 #include <cmath>

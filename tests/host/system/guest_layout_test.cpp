@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/guest_layout.h"
+#include "host/system/guest_layout.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 

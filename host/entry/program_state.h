@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/guest/guest_ram.h"
-#include "host/settings.h"
+#include "host/settings/settings.h"
 
 namespace qv {
 

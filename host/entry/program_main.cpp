@@ -1,4 +1,4 @@
-#include "host/program_main.h"
+#include "host/entry/program_main.h"
 
 #include <SDL.h>
 
@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "host/audio/audio_output.h"
-#include "host/command_line_options.h"
+#include "host/entry/command_line_options.h"
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "host/persistence/settings_file.h"
 #include "host/bridges/eeprom_bridges.h"
-#include "host/guest_layout.h"
+#include "host/system/guest_layout.h"
 #include "host/import/data_import.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/pak_state.h"
-#include "host/program_state.h"
+#include "host/entry/program_state.h"
 #include "host/rom/process_rom.h"
 #include "host/rom/rom_chooser.h"
 #include "host/rom/rom_resolution.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/settings.h"
+#include "host/settings/settings.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
-#include "host/game_thread.h"
+#include "host/system/game_thread.h"
 
 #include <memory>
 
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
-#include "host/guest_layout.h"
+#include "host/system/guest_layout.h"
 #include "runtime/thread_locals.h"
 
 namespace qv {
