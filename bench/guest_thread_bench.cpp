@@ -7,9 +7,11 @@
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/system/game_thread.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
 #include "runtime/runtime_queues.h"
+#include "runtime/runtime_state.h"
 #include "runtime/thread_locals.h"
 
 namespace {
@@ -27,6 +29,7 @@ public:
         : ram_(qv::allocate_guest_ram()),
           entry_("guest_empty_function", [this](uint8_t*, GuestCpuContext* ctx) { body(ctx->u32(qv::reg::a0)); }) {
         mark_game_thread();
+        runtime().threads.run_thread_entry = qv::thread_callbacks().run_thread_entry;
         for (int n = 0; n < 4; ++n) make_queue(n);
         create(0, 0);  // idle
         start_thread(ram(), thread(0));

@@ -1,8 +1,9 @@
 #include "runtime/gfx_thread.h"
 
 #include <chrono>
+#include <string>
 
-#include "host/bridges/sp_task_bridges.h"
+#include "runtime/error_report.h"
 #include "runtime/graphics_config.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
@@ -11,11 +12,21 @@
 namespace guestos {
 namespace {
 
+void require_task_callback(bool registered, const char* name) {
+    if (registered) return;
+    report_error(std::string("[Error] The mandatory render callback `") + name + "` was not registered");
+    error_exit("runtime/gfx_thread", 20, "run_graphics_task", 1);
+}
+
 void run_graphics_task(renderer::RendererContext& context, const SpTaskAction& action) {
-    const uint32_t task = qv::lookup_gfx_task(action.task.data_pointer());
+    const GfxTaskCallbacks& tasks = runtime().renderer.tasks;
+    require_task_callback(tasks.lookup_task != nullptr, "lookup_task");
+    require_task_callback(tasks.finish_task != nullptr, "finish_task");
+    require_task_callback(tasks.take_dp_event_pending != nullptr, "take_dp_event_pending");
+    const uint32_t task = tasks.lookup_task(action.task.data_pointer());
     context.send_dl(&action.task);
-    if (qv::finish_gfx_task(task)) send_sp_event();
-    if (qv::take_dp_event_pending()) send_dp_event();
+    if (tasks.finish_task(task)) send_sp_event();
+    if (tasks.take_dp_event_pending()) send_dp_event();
 }
 
 void update_screen(renderer::RendererContext& context, const ScreenUpdateAction& action) {

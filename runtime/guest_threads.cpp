@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/system/game_thread.h"
 #include "core/guest/guest_memory.h"
+#include "runtime/error_report.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
 #include "runtime/runtime_state.h"
@@ -226,6 +226,19 @@ std::string game_thread_name(const uint8_t* rdram, uint32_t thread) {
     return "Game Thread " + std::to_string(read_s32(rdram, thread + os_thread::kId));
 }
 
+namespace {
+
+void run_thread_entry(uint8_t* rdram, uint32_t entry, uint32_t stack_pointer, uint32_t argument) {
+    auto run = runtime().threads.run_thread_entry;
+    if (run == nullptr) {
+        report_error("[Error] The mandatory thread callback `run_thread_entry` was not registered");
+        error_exit("runtime/guest_threads", 240, "run_guest_thread", 1);
+    }
+    run(rdram, entry, stack_pointer, argument);
+}
+
+}  // namespace
+
 void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t argument,
                       GuestThreadContext* context) {
     set_this_thread(thread);
@@ -236,7 +249,7 @@ void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t 
         wait_until_resumed(rdram, context);
         if (thread_context(rdram, thread) == context) {
             try {
-                qv::guest_thread_entry(rdram, entry, read_u32(rdram, thread + os_thread::kStackPointer), argument);
+                run_thread_entry(rdram, entry, read_u32(rdram, thread + os_thread::kStackPointer), argument);
             } catch (const thread_terminated&) {
                 // Destroyed by itself, or by another thread while it waited.
             }

@@ -18,11 +18,23 @@ struct RspCallbacks {
     bool (*run_task)(uint8_t* rdram, OSTask* task) = nullptr;  // required by the SP Task Thread
 };
 
+// The port's graphics-task bookkeeping, which the Gfx Thread calls around each
+// graphics task: the task's guest address for its display-list address, whether
+// the task's completion is to be signalled now that the renderer returned, and
+// the DP-event-pending flag (read and cleared). All three are required once a
+// graphics task arrives.
+struct GfxTaskCallbacks {
+    uint32_t (*lookup_task)(uint32_t display_list) = nullptr;
+    bool (*finish_task)(uint32_t task) = nullptr;
+    bool (*take_dp_event_pending)() = nullptr;
+};
+
 struct RendererCallbacks {
     // Null: a fatal start-up error when the Gfx Thread starts.
     std::unique_ptr<renderer::RendererContext> (*create_render_context)(uint8_t* rdram, const NativeWindow& window,
                                                                         bool flag) = nullptr;
     std::string (*get_graphics_api_name)(int32_t api) = nullptr;  // null: the built-in names
+    GfxTaskCallbacks tasks;
 };
 
 struct AudioCallbacks {
@@ -58,6 +70,10 @@ struct ErrorCallbacks {
 struct ThreadCallbacks {
     // Gets a host pointer to the guest OSThread; null: "Game Thread <id>".
     std::string (*get_game_thread_name)(const uint8_t* os_thread) = nullptr;
+    // Runs a guest thread's entry function on the thread's host thread (guest RAM,
+    // entry address, initial stack pointer, argument) and returns when it returns.
+    // Required by every guest thread the runtime starts.
+    void (*run_thread_entry)(uint8_t* rdram, uint32_t entry, uint32_t stack_pointer, uint32_t argument) = nullptr;
 };
 
 // Copies every set but the graphics one into the runtime; called once, before `init`.

@@ -158,6 +158,8 @@ void set_dp_status(uint8_t* rdram, uint32_t bits) {
 
 uint32_t dp_status() { return dp_status_word; }
 
+guestos::GfxTaskCallbacks gfx_task_callbacks() { return {lookup_gfx_task, finish_gfx_task, take_dp_event_pending}; }
+
 }  // namespace qv
 
 QV_GUEST_FUNCTION(0x802DAF7C, osSpTaskStartGo) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/runtime_callbacks.h"
+
 namespace qv {
 
 inline constexpr uint32_t kSpStatusRunning = 0;
@@ -28,5 +30,8 @@ void start_sp_task(uint8_t* rdram, uint32_t task);
 void yield_sp_task();
 void set_dp_status(uint8_t* rdram, uint32_t bits);
 uint32_t dp_status();
+
+// The bookkeeping calls the runtime's Gfx Thread makes around each graphics task.
+guestos::GfxTaskCallbacks gfx_task_callbacks();
 
 }  // namespace qv

@@ -25,4 +25,6 @@ void guest_thread_entry(uint8_t* rdram, uint32_t entry, uint32_t stack_pointer, 
     function(rdram, &ctx);
 }
 
+guestos::ThreadCallbacks thread_callbacks() { return {nullptr, guest_thread_entry}; }
+
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
+#include "host/system/game_thread.h"
 #include "runtime/guest_threads.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
@@ -230,7 +231,8 @@ TEST(GuestThreads, HostThreadsAreNamedAfterTheGuestThread) {
         s.wait_finished();
         EXPECT_EQ(seen, "Game Thread 3");
 
-        ThreadCallbacks threads{[](const uint8_t*) { return std::string("A Rather Long Thread Name"); }};
+        ThreadCallbacks threads = qv::thread_callbacks();
+        threads.get_game_thread_name = [](const uint8_t*) { return std::string("A Rather Long Thread Name"); };
         set_callbacks({}, {}, {}, {}, {}, {}, {}, threads);
         s.create(4, 10, [&] {
             seen = host_thread_description();

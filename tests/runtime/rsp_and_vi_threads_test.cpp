@@ -71,6 +71,7 @@ TEST(GfxThread, TasksReachTheRendererInOrderAndTheScreenUpdateFollows) {
         seed_graphics_task(ram.get(), 0x80100010, 0x80101111);
         seed_graphics_task(ram.get(), 0x80100110, 0x80102222);
         RecordingContext context;
+        runtime().renderer.tasks = qv::gfx_task_callbacks();
         qv::start_sp_task(ram.get(), 0x80100010);
         // The renderer finishes the first task before the second starts, as the scheduler waits for it.
         renderer::GraphicsConfig applied;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/system/game_thread.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
 #include "runtime/runtime_state.h"
@@ -54,7 +55,9 @@ GuestScenario::GuestScenario()
       bodies_(64),
       entry_("guest_empty_function", [this](uint8_t*, GuestCpuContext* ctx) {
           bodies_.at(ctx->u32(qv::reg::a0))();
-      }) {}
+      }) {
+    runtime().threads.run_thread_entry = qv::thread_callbacks().run_thread_entry;
+}
 
 void GuestScenario::park() {
     Semaphore never;
