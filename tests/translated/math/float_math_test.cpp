@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
-#include "tests/translated/float_math_seed.h"
+#include "tests/translated/math/float_math_seed.h"
 
 namespace qv {
 namespace {
