@@ -4,8 +4,8 @@
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
-#include "renderer/interpreter.h"
-#include "renderer/state.h"
+#include "renderer/hle/interpreter.h"
+#include "renderer/hle/state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
-#include "renderer/thread_utilities.h"
+#include "renderer/app/thread_utilities.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ foreach(line ${spirv_op_lines})
   endif()
 endforeach()
 file(CONFIGURE OUTPUT ${KILN_SHADER_DIR}/spirv_opcode_names.cpp CONTENT
-"#include \"renderer/spirv_opcode_names.h\"
+"#include \"renderer/gpu/spirv_opcode_names.h\"
 
 namespace Kiln {
 

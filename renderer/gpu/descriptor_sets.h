@@ -1,0 +1,80 @@
+#pragma once
+
+// The descriptor sets of the vertex passes, the raster shaders and the
+// framebuffer renderer. Each field holds the descriptor index of its binding.
+// Without a device only the layout description is made.
+
+#include <cstdint>
+#include <span>
+
+#include "renderer/gpu/descriptor_set_builder.h"
+
+namespace Kiln {
+
+struct RSPModifyDescriptorSet : DescriptorSetBuilder {
+    uint32_t srcModifyPos, screenPos;
+    explicit RSPModifyDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+struct RSPProcessDescriptorSet : DescriptorSetBuilder {
+    uint32_t srcPos, srcVel, srcTc, srcTcVel, srcCol, srcNorm, srcViewProjIndices, srcWorldIndices, srcFogIndices,
+        srcLightIndices, srcLightCounts, srcLookAtIndices;
+    uint32_t rspViewportVector, rspFogVector, rspLightVector, rspLookAtVector, viewProjTransforms, worldTransforms;
+    uint32_t dstPos, dstTc, dstCol;
+    explicit RSPProcessDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+struct RSPWorldDescriptorSet : DescriptorSetBuilder {
+    uint32_t srcPos, srcVel, srcNorm, srcIndices;
+    uint32_t worldMats, invTWorldMats, prevWorldMats;
+    uint32_t dstPos, dstNorm, dstVel;
+    explicit RSPWorldDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+struct RSPSmoothNormalDescriptorSet : DescriptorSetBuilder {
+    uint32_t srcWorldPos, srcCol, srcFaceIndices, dstWorldNorm;
+    explicit RSPSmoothNormalDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+struct RSPVertexTestZDescriptorSet : DescriptorSetBuilder {
+    uint32_t screenPos, srcFaceIndices, dstFaceIndices;
+    explicit RSPVertexTestZDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+// The samplers the raster shaders bind: the sampler library's linear family
+// then its nearest family, ten each (the tenth of each is the border sampler).
+using SamplerLibrarySamplers = std::span<const rhi::RenderSampler *const, 20>;
+
+struct RasterGlobalDescriptorSet : DescriptorSetBuilder {
+    static constexpr uint32_t kSamplerCount = 18;
+    uint32_t FrParams;
+    uint32_t instanceRDPParams, RDPTiles, GPUTiles, instanceRenderIndices, DynamicRenderParams;
+    uint32_t samplers[kSamplerCount];  // bindings 7 to 24: linear then nearest, (wrap, mirror, clamp) squared
+    uint32_t RtParams;
+    uint32_t accelerationStructure = UINT32_MAX;  // only with raytracing
+    uint32_t byteAddressBuffers[9];               // bindings 27 to 35
+    uint32_t structuredBuffers[5];                // bindings 36 to 40
+    uint32_t readWriteFormattedBuffers[4];        // bindings 41 to 44
+    uint32_t readWriteTextures[22];               // bindings 45 to 66
+    uint32_t gShadingPosition, gShadingNormal, gShadingSpecular, gDiffuse, gInstanceId, gDirectLightAccum,
+        gIndirectLightAccum, gReflection, gRefraction, gTransparent, gFlow, gReactiveMask, gLockMask, gDepth,
+        gFilteredDirectLight, gFilteredIndirectLight;
+    uint32_t texture;  // binding 67
+    RasterGlobalDescriptorSet(rhi::RenderDevice *device, SamplerLibrarySamplers samplerLibrary, bool raytracing);
+};
+
+struct TextureArrayDescriptorSet : DescriptorSetBuilder {
+    static constexpr uint32_t kMaxTextures = 8192;
+    uint32_t gTextures;
+    uint32_t capacity;
+    TextureArrayDescriptorSet(rhi::RenderDevice *device, uint32_t capacity);
+    // The capacity the set is made again with when it must hold n + 1 textures.
+    static uint32_t grownCapacity(uint32_t n) { return (3 * n + 3) / 2; }
+};
+
+struct FramebufferDescriptorSet : DescriptorSetBuilder {
+    uint32_t FbParams, texture, gBackgroundDepth;
+    explicit FramebufferDescriptorSet(rhi::RenderDevice *device = nullptr);
+};
+
+}  // namespace Kiln

@@ -1,0 +1,131 @@
+#include "renderer/hle/gbi_manager.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "renderer/hle/extended_gbi.h"
+
+namespace Kiln {
+
+namespace {
+
+struct HashStateFree {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+// One pass over a segment table in ascending size: the segment is hashed once,
+// growing the prefix to each row's size; the longest matching row wins.
+const GBISegmentEntry* findSegment(const GuestMemoryView& memory, uint32_t address,
+                                   const std::vector<GBISegmentEntry>& rows) {
+    std::unique_ptr<XXH3_state_t, HashStateFree> hashState(XXH3_createState());
+    if (!hashState || XXH3_64bits_reset(hashState.get()) == XXH_ERROR) return nullptr;
+    uint32_t hashedLength = 0;
+    uint64_t digest = XXH3_64bits_digest(hashState.get());
+    const GBISegmentEntry* found = nullptr;
+    std::array<uint8_t, 1024> chunk;
+    for (const GBISegmentEntry& row : rows) {
+        if (row.size > hashedLength) {
+            while (hashedLength < row.size) {
+                const uint32_t count = std::min<uint32_t>(row.size - hashedLength, chunk.size());
+                std::span<uint8_t> bytes(chunk.data(), count);
+                memory.copyRaw(address + hashedLength, bytes);
+                XXH3_64bits_update(hashState.get(), bytes.data(), bytes.size());
+                hashedLength += count;
+            }
+            digest = XXH3_64bits_digest(hashState.get());
+        }
+        if (row.hash == kGBIUnknownHash) {
+            std::printf("HASH: 0x%016llXULL SIZE: 0x%X\n", static_cast<unsigned long long>(digest), hashedLength);
+        }
+        if (digest == row.hash) found = &row;
+    }
+    return found;
+}
+
+}  // namespace
+
+GBIManager::GBIManager() : GBIManager(GBIDatabase::builtIn()) {}
+
+GBIManager::GBIManager(const GBIDatabase& database) : database(&database) { fillExtendedGBITable(); }
+
+std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress,
+                                             uint32_t dataAddress) const {
+    const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
+    const GBISegmentEntry* text = findSegment(memory, textAddress, database->textSegments);
+    const GBISegmentEntry* data = findSegment(memory, dataAddress, database->dataSegments);
+    if (text == nullptr || data == nullptr) {
+        std::fprintf(stderr,
+                     "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
+        printNameReport(rdram, dataAddress);
+        return std::nullopt;
+    }
+    std::optional<uint32_t> chosen;
+    for (uint32_t info : text->infos) {
+        if (std::find(data->infos.begin(), data->infos.end(), info) != data->infos.end()) chosen = info;
+    }
+    if (!chosen || *chosen >= database->infos.size()) {
+        std::fprintf(stderr,
+                     "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
+                     "configured incorrectly?\n");
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+GBI* GBIManager::getGBIForUCode(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) {
+    const std::optional<uint32_t> row = identify(rdram, textAddress, dataAddress);
+    if (!row) return nullptr;
+    const GBIInfo& info = database->infos[*row];
+    const uint32_t family = static_cast<uint32_t>(info.family);
+    if (family >= kUcodeFamilyCount) return nullptr;
+    GBI& gbi = gbis[family];
+    if (gbi.family == UcodeFamily::RDPCommandsOnly) {
+        // Family 0 stays "not set up", so its RDP commands are installed on every selection.
+        gbi.family = info.family;
+        if (setups.rdpCommands != nullptr) setups.rdpCommands(gbi);
+        if (setups.families[family] != nullptr) setups.families[family](gbi);
+    }
+    gbi.options = info.options;
+    gbi.pointLighting = info.pointLighting;
+    return &gbi;
+}
+
+GBI& GBIManager::getGBIForRDP() {
+    GBI& gbi = gbis[static_cast<uint32_t>(UcodeFamily::RawRDP)];
+    if (gbi.family != UcodeFamily::RawRDP) {
+        gbi.family = UcodeFamily::RawRDP;
+        if (setups.rawRDP != nullptr) setups.rawRDP(gbi);
+    }
+    return gbi;
+}
+
+GBIFunction GBIManager::getExtendedGBIHandler() const { return dispatchExtendedGBI; }
+
+void GBIManager::printNameReport(const uint8_t* rdram, uint32_t dataAddress) const {
+    const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
+    std::array<uint8_t, 2048> bytes;
+    memory.copyGuestBytes(dataAddress, bytes);
+    const std::string_view buffer(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t start = buffer.find("RSP");
+    if (start == std::string_view::npos) return;
+    size_t end = start;
+    while (end < buffer.size() && static_cast<uint8_t>(buffer[end]) > 0x0A) ++end;
+    const std::string_view name = buffer.substr(start, end - start);
+    std::fprintf(stderr, "Detected name in data: %.*s\n", static_cast<int>(name.size()), name.data());
+    const bool isVersion2 = name.size() >= 5 && name.find("2.") != std::string_view::npos;
+    if (isVersion2 && name.find("F3DEX") != std::string_view::npos) {
+        std::fprintf(stderr, "Detected text size is 0x%X\n",
+                     memory.word(dataAddress + 0x410) + memory.half(dataAddress + 0x414) + 1);
+        std::fprintf(stderr, "Estimated data size is 0x%X\n", static_cast<uint32_t>(memory.half(dataAddress + 0x380)));
+    }
+    if (isVersion2 && name.find("S2DEX") != std::string_view::npos) {
+        std::fprintf(stderr, "Detected text size is 0x%X\n",
+                     memory.word(dataAddress + 0x31C) + memory.half(dataAddress + 0x320) + 1);
+    }
+}
+
+}  // namespace Kiln

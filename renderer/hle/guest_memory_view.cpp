@@ -1,0 +1,82 @@
+#include "renderer/hle/guest_memory_view.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "core/guest/guest_memory.h"
+
+namespace Kiln {
+
+namespace {
+std::atomic<uint64_t> outOfRangeCount{0};
+}
+
+GuestMemoryView GuestMemoryView::guestRam(const uint8_t* rdram) { return GuestMemoryView(rdram, qv::kRdramSize); }
+
+uint64_t GuestMemoryView::outOfRangeReads() { return outOfRangeCount.load(); }
+
+void GuestMemoryView::reportOutOfRange(uint32_t offset, uint32_t count) const {
+    outOfRangeCount.fetch_add(1);
+    std::fprintf(stderr, "Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count,
+                 offset);
+}
+
+uint32_t GuestMemoryView::word(uint32_t offset) const {
+    if (!contains(offset, 4)) [[unlikely]] {
+        reportOutOfRange(offset, 4);
+        return 0;
+    }
+    uint32_t value;
+    std::memcpy(&value, data_ + offset, sizeof value);
+    return value;
+}
+
+uint16_t GuestMemoryView::half(uint32_t offset) const {
+    const uint32_t hostOffset = offset ^ 2;
+    if (!contains(offset, 2) || !contains(hostOffset, 2)) [[unlikely]] {
+        reportOutOfRange(offset, 2);
+        return 0;
+    }
+    uint16_t value;
+    std::memcpy(&value, data_ + hostOffset, sizeof value);
+    return value;
+}
+
+uint8_t GuestMemoryView::byte(uint32_t offset) const {
+    const uint32_t hostOffset = offset ^ 3;
+    if (!contains(offset, 1) || !contains(hostOffset, 1)) [[unlikely]] {
+        reportOutOfRange(offset, 1);
+        return 0;
+    }
+    return data_[hostOffset];
+}
+
+void GuestMemoryView::copyRaw(uint32_t offset, std::span<uint8_t> out) const {
+    const uint32_t count = static_cast<uint32_t>(out.size());
+    if (contains(offset, count)) [[likely]] {
+        if (count != 0) std::memcpy(out.data(), data_ + offset, count);
+        return;
+    }
+    const uint32_t available = offset < size_ ? size_ - offset : 0;
+    if (available != 0) std::memcpy(out.data(), data_ + offset, available);
+    std::memset(out.data() + available, 0, count - available);
+    reportOutOfRange(offset, count);
+}
+
+void GuestMemoryView::copyGuestBytes(uint32_t offset, std::span<uint8_t> out) const {
+    const uint32_t count = static_cast<uint32_t>(out.size());
+    bool outside = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t hostOffset = (offset + i) ^ 3;
+        if (offset + i < offset || !contains(offset + i, 1) || !contains(hostOffset, 1)) {
+            out[i] = 0;
+            outside = true;
+        } else {
+            out[i] = data_[hostOffset];
+        }
+    }
+    if (outside) reportOutOfRange(offset, count);
+}
+
+}  // namespace Kiln

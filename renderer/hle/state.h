@@ -1,0 +1,71 @@
+// The draw-call State that the display-list handlers feed. This holds what
+// the walk itself uses: guest RAM, the RSP and RDP, the display-list stack,
+// the extended-addressing flag and the walk's bookkeeping and timer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "renderer/hle/command_pointer.h"
+#include "renderer/hle/guest_memory_view.h"
+#include "renderer/hle/rdp.h"
+#include "renderer/hle/rsp.h"
+#include "renderer/app/sample_timer.h"
+
+namespace Kiln {
+
+class Interpreter;
+
+// Calls nested deeper than this end the task's walk.
+inline constexpr uint32_t kDefaultDisplayListDepthLimit = 1024;
+// Samples kept by the profiling timers the game editor plots.
+inline constexpr uint32_t kProfileSampleCount = 120;
+
+class State {
+public:
+    State(uint8_t* rdram, Interpreter* interpreter);
+
+    GuestMemoryView memory() const { return GuestMemoryView::guestRam(rdram); }
+
+    // The display-list stack. A push beyond the depth limit prints a warning
+    // and ends the walk; popping an empty stack clears the pointer.
+    void pushReturnAddress(const CommandPointer& pointer);
+    void popReturnAddress(CommandPointer& pointer);
+
+    // Ends the current walk after the running handler (the walk's guards use it).
+    void abandonWalk() { walkAbandoned = true; }
+
+    void enableExtendedGBI(uint8_t commandId);
+    void disableExtendedGBI();
+    void setExtendedRDRAM(bool enabled) { extendedRDRAM = enabled; }
+
+    // The "Display List (CPU)" timer: every walk adds its time to the total,
+    // which the frame's end logs as one sample.
+    void beginDisplayListTimer() { displayListTimer.start(); }
+    void endDisplayListTimer() { displayListTimer.end(); }
+
+    // Closes the current draw call.
+    void flush();
+    // Runs before each display list: syncs framebuffers written back to RAM.
+    void preWalk();
+
+    uint8_t* rdram;
+    Interpreter* interpreter;
+    std::unique_ptr<RSP> rsp;
+    std::unique_ptr<RDP> rdp;
+
+    bool extendedRDRAM = false;
+    bool ramSyncPending = false;
+    uint32_t rdpHalf1 = 0;
+    uint32_t rdpHalf2 = 0;
+
+    uint32_t displayListAddress = 0;  // the list being walked
+    uint64_t displayListCounter = 0;  // lists walked so far
+    std::vector<CommandPointer> displayListStack;
+    uint32_t displayListDepthLimit = kDefaultDisplayListDepthLimit;
+    bool walkAbandoned = false;
+    SampleTimer displayListTimer{kProfileSampleCount};
+};
+
+}  // namespace Kiln

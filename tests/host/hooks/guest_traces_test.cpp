@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/events/event_counters.h"
+#include "core/hooks/guest_traces.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/guest_fixture.h"
+
+namespace qv {
+namespace {
+
+class GuestTracesTest : public test::GuestTest {};
+
+TEST_F(GuestTracesTest, GuestStateTraceIsSwitchedAndRateLimited) {
+    unsetenv("QV_TRACE_GAMEPLAY");
+    testing::internal::CaptureStderr();
+    trace_guest_state(rdram());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    setenv("QV_TRACE_GAMEPLAY", "", 1);
+    write_s32(rdram(), 0x802E8BDC, 3);
+    write_u32(rdram(), 0x80364A94, 0x40);
+    write_s16(rdram(), 0x8036BB18, -1);
+    write_s32(rdram(), 0x803643E4, -20);
+    write_f32(rdram(), 0x80364414, 90.5f);
+    write_u8(rdram(), 0x80364456, 2);
+    vi_count = 1000;
+    testing::internal::CaptureStderr();
+    trace_guest_state(rdram());
+    trace_guest_state(rdram());  // suppressed: fewer than 15 retraces later
+    vi_count = 1015;
+    trace_guest_state(rdram());
+    std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GAMEPLAY");
+    vi_count = 0;
+    EXPECT_EQ(out,
+              "{\"event\":\"guest_state\",\"vi\":1000,\"level\":3,\"state_hi\":0,\"state_lo\":64,\"paused\":0,"
+              "\"failed\":0,\"complete\":0,\"window\":-1,\"x\":0,\"y\":-20,\"z\":0,\"money\":0,"
+              "\"buildings_destroyed\":0,\"rdus_found\":0,\"camera_yaw\":90.500,\"vehicle_heading\":0,"
+              "\"vehicle_type\":2}\n"
+              "{\"event\":\"guest_state\",\"vi\":1015,\"level\":3,\"state_hi\":0,\"state_lo\":64,\"paused\":0,"
+              "\"failed\":0,\"complete\":0,\"window\":-1,\"x\":0,\"y\":-20,\"z\":0,\"money\":0,"
+              "\"buildings_destroyed\":0,\"rdus_found\":0,\"camera_yaw\":90.500,\"vehicle_heading\":0,"
+              "\"vehicle_type\":2}\n");
+}
+
+TEST_F(GuestTracesTest, WindowTraces) {
+    ctx()->set_u32(reg::a0, 0x12345);
+    write_u32(rdram(), 0x80358060, 77);
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    testing::internal::CaptureStderr();
+    trace_guest_window(rdram(), ctx(), true);  // nothing pending: a draw is not reported
+    trace_guest_window(rdram(), ctx(), false);
+    std::string windows = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    EXPECT_EQ(windows,
+              "{\"event\":\"guest_window\",\"draw\":false,\"demand\":9029,\"pending\":0,\"frame\":77,"
+              "\"state_hi\":0,\"state_lo\":0}\n");
+
+    testing::internal::CaptureStderr();
+    trace_original_fade_window(rdram(), ctx(), 7);
+    trace_original_window_off(rdram(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "{\"event\":\"original_fade_window\",\"phase\":\"restore\",\"pending\":0,\"saved\":0,\"demand\":9029,"
+              "\"frame\":77,\"state_hi\":0,\"state_lo\":0,\"vi\":0}\n"
+              "{\"event\":\"original_window_off\",\"phase\":\"begin\",\"pc\":\"8026BF7C\",\"pending\":0,"
+              "\"failed\":0,\"state_hi\":0,\"state_lo\":0}\n");
+}
+
+}  // namespace
+}  // namespace qv
