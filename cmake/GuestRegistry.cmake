@@ -1,8 +1,11 @@
 # Generates guest_functions.h and guest_registry.cpp from the registry lines
-# of every source that can hold guest functions, bridges and stubs.
+# of every source that can hold guest functions, bridges and stubs. The header
+# is spelled "generated/guest_functions.h" from its own include root; it only
+# declares signatures, so every layer may see it.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-set(GUEST_REGISTRY_DIR ${CMAKE_BINARY_DIR}/generated)
+set(GUEST_REGISTRY_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include/generated)
+set(GUEST_REGISTRY_DIR ${GUEST_REGISTRY_INCLUDE_DIR}/generated)
 set(GUEST_REGISTRY_ROOTS
     ${PROJECT_SOURCE_DIR}/core
     ${PROJECT_SOURCE_DIR}/host

@@ -133,7 +133,7 @@ def generate(functions, lookup, out_dir):
 
     source = [
         "// Generated from the guest-function registry lines of the sources; do not edit.",
-        '#include "guest_functions.h"',
+        '#include "generated/guest_functions.h"',
         "",
         "#include <algorithm>",
         "#include <array>",

@@ -13,4 +13,4 @@
 #include "core/guest/guest_registry.h"
 #include "core/guest/guest_stack_frame.h"
 #include "core/guest/guest_traps.h"
-#include "guest_functions.h"
+#include "generated/guest_functions.h"

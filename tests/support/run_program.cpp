@@ -69,4 +69,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return result;
 }
 
+const char* program_path() { return OSTRIVEL_PROGRAM; }
+
+const char* fixture_program_path() { return OSTRIVEL_FIXTURE_PROGRAM; }
+
 }  // namespace qv::test

@@ -5,7 +5,7 @@
 #include "host/bridges/sp_task_bridges.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
-#include "guest_functions.h"
+#include "generated/guest_functions.h"
 #include "runtime/message_queues.h"
 #include "host/rsp/sp_task_status.h"
 #include "tests/support/runtime_scenario.h"

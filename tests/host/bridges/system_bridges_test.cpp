@@ -4,7 +4,7 @@
 
 #include "host/bridges/system_stubs.h"
 #include "core/hooks/translucent_mode_hook.h"
-#include "guest_functions.h"
+#include "generated/guest_functions.h"
 #include "host/rom/process_rom.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"

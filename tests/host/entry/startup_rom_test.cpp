@@ -17,7 +17,7 @@ constexpr char kRomLoaded[] =
 
 TEST(StartupRomTest, WithoutAnyRomTheProgramExplainsAndExits66) {
     test::TempDir data;
-    test::ProgramResult result = test::run_program(OSTRIVEL_PROGRAM, {"--no-rom-dialog"}, {{"QUARVAK_DATA_DIR", data.path()}});
+    test::ProgramResult result = test::run_program(test::program_path(), {"--no-rom-dialog"}, {{"QUARVAK_DATA_DIR", data.path()}});
     EXPECT_EQ(result.exit_code, 66);
     EXPECT_NE(result.err.find("\nROM: No ROM installed. Select your Quarvak USA Rev 1 ROM with --rom PATH\n"),
               std::string::npos)
@@ -43,7 +43,7 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
         test::TempDir data;
         test::write_test_file(inputs / form.name, form.bytes);
         test::ProgramResult result = test::run_program(
-            OSTRIVEL_FIXTURE_PROGRAM, {"--rom", (inputs / form.name).string(), "--save-settings"},
+            test::fixture_program_path(), {"--rom", (inputs / form.name).string(), "--save-settings"},
             {{"QUARVAK_DATA_DIR", data.path()}});
         // Start-up goes on through guest memory and the save images.
         EXPECT_NE(result.err.find(kRomLoaded), std::string::npos) << result.err;
@@ -57,7 +57,7 @@ TEST(StartupRomTest, TheProgramRefusesAnImageWhoseDigestIsNotItsOwn) {
     test::TempDir data;
     test::write_test_file(data / "game.z64", test::make_synthetic_rom());
     test::ProgramResult result =
-        test::run_program(OSTRIVEL_PROGRAM, {"--rom", (data / "game.z64").string()}, {{"QUARVAK_DATA_DIR", data.path()}});
+        test::run_program(test::program_path(), {"--rom", (data / "game.z64").string()}, {{"QUARVAK_DATA_DIR", data.path()}});
     EXPECT_EQ(result.exit_code, 66);
     EXPECT_NE(result.err.find("\nROM: Unmodified Quarvak USA Rev 1 ROM required\n"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(data / "cache"));

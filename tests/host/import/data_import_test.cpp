@@ -122,7 +122,7 @@ TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
     save_eeprom_file(root / "old" / "eeprom.bin", eeprom);
     test::write_test_file(root / "game.z64", test::make_synthetic_rom());
     const test::ProgramResult result =
-        test::run_program(OSTRIVEL_FIXTURE_PROGRAM,
+        test::run_program(test::fixture_program_path(),
                           {"--import-data", (root / "old").string(), "--data-dir", (root / "new").string(), "--rom",
                            (root / "game.z64").string()},
                           {}, {"QUARVAK_DATA_DIR"});

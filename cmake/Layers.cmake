@@ -1,0 +1,106 @@
+# One static library per layer. A layer's headers are reached through an
+# include root of its own, made at configure time under the build directory:
+# include/<layer>/<layer> links to the layer's folder, so every header is spelled
+# with its folder ("core/guest/guest_memory.h") and a library sees only its own
+# root and the roots of the layers it links. An include of a layer above does
+# not compile.
+#
+#   host        -> runtime, renderer, core   (and everything, for the program)
+#   runtime     -> core
+#   renderer    -> core
+#   translated  -> core
+#   core
+#
+# Game code calls the host functions declared in core/hooks/ and defined in
+# host/hooks/; the link closes that seam. The generated guest-function registry
+# names every guest function of every layer and is linked into each program,
+# test and benchmark as objects, so no library needs another one twice.
+
+set(OSTRIVEL_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
+
+# include/<name>/<name> -> ${PROJECT_SOURCE_DIR}/<name>; the root is include/<name>.
+function(ostrivel_include_root name)
+  set(link ${OSTRIVEL_INCLUDE_DIR}/${name}/${name})
+  set(source ${PROJECT_SOURCE_DIR}/${name})
+  file(MAKE_DIRECTORY ${OSTRIVEL_INCLUDE_DIR}/${name})
+  set(current "")
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} current)
+  endif()
+  if(NOT current STREQUAL source)
+    file(REMOVE ${link})
+    file(CREATE_LINK ${source} ${link} SYMBOLIC)
+  endif()
+endfunction()
+
+# A layer's library: every source below its folder, and its include root.
+function(ostrivel_layer target folder)
+  cmake_parse_arguments(LAYER "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  foreach(pattern IN LISTS LAYER_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX ${pattern})
+  endforeach()
+  ostrivel_include_root(${folder})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${OSTRIVEL_INCLUDE_DIR}/${folder})
+  add_dependencies(${target} guest_registry_generated)
+  target_link_libraries(${target} PUBLIC Threads::Threads)
+endfunction()
+
+# The guest toolkit, the event stream, the hooks' declarations and the shared checksums.
+ostrivel_layer(qv_core core)
+target_include_directories(qv_core PUBLIC ${GUEST_REGISTRY_INCLUDE_DIR})
+
+# The OS runtime.
+ostrivel_layer(guestos runtime)
+target_link_libraries(guestos PUBLIC qv_core ostrivel_concurrentqueue)
+
+# Translated game code. The guest toolkit is its one shared header, precompiled.
+ostrivel_layer(qv_translated translated)
+target_link_libraries(qv_translated PUBLIC qv_core INTERFACE "$<LINK_ONLY:qv_host>")
+target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]])
+
+# The renderer.
+ostrivel_layer(kiln renderer)
+target_link_libraries(kiln PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
+                      nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
+                      ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_concurrentqueue)
+include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
+
+# The port's own code (bridges, hooks, ROM, saves, input, audio output, glue);
+# the entry's main and the ROM digest belong to each executable.
+ostrivel_layer(qv_host host EXCLUDE "/host/entry/main\\.cpp$" "/host/rom/expected_rom_digest\\.cpp$")
+target_link_libraries(qv_host PUBLIC guestos kiln qv_core SDL2::SDL2 nlohmann_json::nlohmann_json ZLIB::ZLIB
+                      PkgConfig::MINIZIP ostrivel_concurrentqueue)
+
+# The registry, linked as objects into whatever links ostrivel_game.
+add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)
+set_source_files_properties(${GUEST_REGISTRY_DIR}/guest_registry.cpp PROPERTIES GENERATED TRUE)
+add_dependencies(guest_registry guest_registry_generated)
+target_link_libraries(guest_registry PUBLIC qv_core)
+
+# Everything the program is made of, for the executable, tests and benchmarks.
+add_library(ostrivel_game INTERFACE)
+target_link_libraries(ostrivel_game INTERFACE guest_registry $<TARGET_OBJECTS:guest_registry> qv_translated qv_host
+                      kiln guestos qv_core)
+
+# The accepted ROM digest is a constant of each executable: the program gets
+# the configured one, the tests a synthetic fixture's.
+set(OSTRIVEL_ROM_SHA1 "" CACHE STRING "SHA-1 (40 lower-case hex digits) of the one cartridge image the program accepts")
+if(NOT OSTRIVEL_ROM_SHA1 STREQUAL "" AND NOT OSTRIVEL_ROM_SHA1 MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "OSTRIVEL_ROM_SHA1 must be 40 lower-case hexadecimal digits")
+endif()
+string(LENGTH "${OSTRIVEL_ROM_SHA1}" rom_sha1_length)
+if(NOT rom_sha1_length EQUAL 0 AND NOT rom_sha1_length EQUAL 40)
+  message(FATAL_ERROR "OSTRIVEL_ROM_SHA1 must be 40 lower-case hexadecimal digits")
+endif()
+function(ostrivel_rom_digest target digest)
+  add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/host/rom/expected_rom_digest.cpp)
+  target_link_libraries(${target} PRIVATE qv_host)
+  target_compile_definitions(${target} PRIVATE OSTRIVEL_EXPECTED_ROM_SHA1="${digest}")
+endfunction()
+ostrivel_rom_digest(rom_digest_configured "${OSTRIVEL_ROM_SHA1}")
+
+add_executable(ostrivel ${PROJECT_SOURCE_DIR}/host/entry/main.cpp)
+target_link_libraries(ostrivel PRIVATE rom_digest_configured ostrivel_game)
+set_target_properties(ostrivel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
