@@ -11,11 +11,6 @@
 namespace guestos {
 namespace {
 
-// Fields of the guest OSContStatus.
-constexpr uint32_t kStatusType = 0;
-constexpr uint32_t kStatusStatus = 2;
-constexpr uint32_t kStatusError = 3;
-constexpr uint32_t kStatusBytes = 4;
 constexpr uint16_t kStandardController = 5;
 
 // The angle the octagon's edge makes with the axis, and the reach along an
@@ -30,17 +25,17 @@ uint8_t fill_status(uint8_t* rdram, uint32_t status_array) {
     uint8_t pattern = 0;
     const uint32_t channels = state.controller_channels.load();
     for (uint32_t i = 0; i < channels; ++i) {
-        const uint32_t record = status_array + kStatusBytes * i;
+        const uint32_t record = status_array + os_cont_status::kBytes * i;
         ConnectedDeviceInfo info;  // no device without the callback
         if (state.input.get_connected_device_info != nullptr)
             info = state.input.get_connected_device_info(static_cast<int>(i));
         if (info.device_kind != 0) {
-            qv::write_u16(rdram, record + kStatusType, info.device_kind == 1 ? kStandardController : 0);
-            qv::write_u8(rdram, record + kStatusStatus, info.pak_kind != 0 ? 1 : 0);
-            qv::write_u8(rdram, record + kStatusError, 0);
+            qv::write_u16(rdram, record + os_cont_status::kType, info.device_kind == 1 ? kStandardController : 0);
+            qv::write_u8(rdram, record + os_cont_status::kStatus, info.pak_kind != 0 ? 1 : 0);
+            qv::write_u8(rdram, record + os_cont_status::kError, 0);
             pattern = static_cast<uint8_t>(pattern | (1u << i));
         } else {
-            qv::write_u8(rdram, record + kStatusError, kContErrorNoResponse);
+            qv::write_u8(rdram, record + os_cont_status::kError, kContErrorNoResponse);
         }
     }
     return pattern;

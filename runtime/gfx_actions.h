@@ -5,20 +5,9 @@
 #include <cstdint>
 #include <variant>
 
+#include "runtime/os_task.h"
+
 namespace guestos {
-
-// The guest OSTask as it lies in guest RAM: sixteen 32-bit words in host order.
-struct OSTask {
-    static constexpr uint32_t kTypeGraphics = 1;
-    static constexpr uint32_t kTypeAudio = 2;
-    static constexpr int kDataPointerWord = 12;
-
-    std::array<uint32_t, 16> words;
-
-    uint32_t type() const { return words[0]; }
-    uint32_t data_pointer() const { return words[kDataPointerWord]; }
-};
-static_assert(sizeof(OSTask) == 64);
 
 // The video-interface register words latched each retrace, in the order
 // status, origin, width, vertical interrupt, current line, burst, vertical

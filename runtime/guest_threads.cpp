@@ -103,7 +103,7 @@ bool thread_queue_remove(uint8_t* rdram, uint32_t queue, uint32_t thread) {
 
 void queue_runnable(uint8_t* rdram, uint32_t thread) {
     thread_queue_insert(rdram, kRunQueue, thread);
-    write_u16(rdram, thread + os_thread::kState, 1);
+    write_u16(rdram, thread + os_thread::kState, os_thread::kStateStarted);
 }
 
 void create_thread(uint8_t* rdram, uint32_t thread, uint32_t id, uint32_t entry, uint32_t argument, uint32_t stack,
@@ -112,7 +112,7 @@ void create_thread(uint8_t* rdram, uint32_t thread, uint32_t id, uint32_t entry,
     qv::write_s32(rdram, thread + os_thread::kPriority, priority);
     write_u32(rdram, thread + os_thread::kQueue, 0);
     write_u32(rdram, thread + os_thread::kId, id);
-    write_u16(rdram, thread + os_thread::kState, 0);
+    write_u16(rdram, thread + os_thread::kState, os_thread::kStateCreated);
     write_u32(rdram, thread + os_thread::kStackPointer, stack - 16);
     auto* context = new GuestThreadContext;
     set_context(rdram, thread, context);
@@ -127,7 +127,7 @@ void start_thread(uint8_t* rdram, uint32_t thread) {
         check_preemption(rdram);
     } else {
         // The boot code runs no guest thread: the new one runs at once.
-        write_u16(rdram, thread + os_thread::kState, 1);
+        write_u16(rdram, thread + os_thread::kState, os_thread::kStateStarted);
         thread_context(rdram, thread)->running.signal();
     }
 }
@@ -137,7 +137,7 @@ void set_thread_priority(uint8_t* rdram, uint32_t thread, int32_t priority) {
     if (priority_of(rdram, thread) == priority) return;
     qv::write_s32(rdram, thread + os_thread::kPriority, priority);
     uint32_t queue = queue_of(rdram, thread);
-    if (thread != this_thread() && state_of(rdram, thread) == 1 && queue != 0) {
+    if (thread != this_thread() && state_of(rdram, thread) == os_thread::kStateStarted && queue != 0) {
         if (thread_queue_remove(rdram, queue, thread)) thread_queue_insert(rdram, queue, thread);
     }
     check_preemption(rdram);
@@ -149,7 +149,7 @@ void destroy_thread(uint8_t* rdram, uint32_t thread) {
     thread = resolve(thread);
     if (thread == this_thread()) throw thread_terminated{};
     uint32_t queue = queue_of(rdram, thread);
-    if (state_of(rdram, thread) == 1 && queue != 0) {
+    if (state_of(rdram, thread) == os_thread::kStateStarted && queue != 0) {
         thread_queue_remove(rdram, queue, thread);
         write_u32(rdram, thread + os_thread::kQueue, 0);
     }

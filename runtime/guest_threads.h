@@ -24,6 +24,13 @@ inline constexpr uint32_t kState = 0x10;  // 16-bit
 inline constexpr uint32_t kId = 0x14;
 inline constexpr uint32_t kContext = 0x20;  // host pointer over two words
 inline constexpr uint32_t kStackPointer = 0x28;
+
+// Values of the state field: a thread created and never started holds 0; a
+// started one holds 1 (what this runtime writes) or 2 (the console's value for
+// a runnable thread).
+inline constexpr uint16_t kStateCreated = 0;
+inline constexpr uint16_t kStateStarted = 1;
+inline constexpr uint16_t kStateRunnable = 2;
 }  // namespace os_thread
 
 // The queue id of the run queue; any other id is the guest address of a list's head word.

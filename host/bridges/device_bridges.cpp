@@ -92,7 +92,7 @@ QV_GUEST_FUNCTION(0x802D4400, osStartThread) {
     const uint32_t thread = ctx->u32(qv::reg::a0);
     qv::write_event_line(qv::format_text("start thread object=%08X\n", thread), true);
     const uint16_t state = qv::read_u16(rdram, thread + guestos::os_thread::kState);
-    if (state == 1 || state == 2) {
+    if (state == guestos::os_thread::kStateStarted || state == guestos::os_thread::kStateRunnable) {
         qv::trace_call(0xC0DE00D0);  // already started
         return;
     }

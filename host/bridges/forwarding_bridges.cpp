@@ -13,16 +13,6 @@
 #include "runtime/video_interface.h"
 
 namespace qv {
-namespace {
-
-// Fields of the guest OSContPad.
-constexpr uint32_t kPadBytes = 6;
-constexpr uint32_t kPadButtons = 0;
-constexpr uint32_t kPadStickX = 2;
-constexpr uint32_t kPadStickY = 3;
-constexpr uint32_t kPadError = 4;
-
-}  // namespace
 
 void osRecvMesg_forward(uint8_t* rdram, GuestCpuContext* ctx) {
     ctx->set_s32(reg::v0, guestos::receive_message(rdram, ctx->u32(reg::a0), ctx->u32(reg::a1), ctx->u32(reg::a2)));
@@ -136,11 +126,11 @@ QV_GUEST_FUNCTION(0x802DB594, osContGetReadData) {
     const uint32_t channels = guestos::controller_channels();
     for (uint32_t i = 0; i < channels; ++i) {
         if (reads[i].error != 0) continue;
-        const uint32_t pad = pads + qv::kPadBytes * i;
-        qv::write_u16(rdram, pad + qv::kPadButtons, reads[i].buttons);
-        qv::write_s8(rdram, pad + qv::kPadStickX, reads[i].stick_x);
-        qv::write_s8(rdram, pad + qv::kPadStickY, reads[i].stick_y);
-        qv::write_u8(rdram, pad + qv::kPadError, 0);
+        const uint32_t pad = pads + guestos::os_cont_pad::kBytes * i;
+        qv::write_u16(rdram, pad + guestos::os_cont_pad::kButtons, reads[i].buttons);
+        qv::write_s8(rdram, pad + guestos::os_cont_pad::kStickX, reads[i].stick_x);
+        qv::write_s8(rdram, pad + guestos::os_cont_pad::kStickY, reads[i].stick_y);
+        qv::write_u8(rdram, pad + guestos::os_cont_pad::kError, 0);
     }
 }
 

@@ -8,15 +8,14 @@
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
 #include "runtime/message_queues.h"
+#include "runtime/os_task.h"
 #include "host/rsp/sp_task_status.h"
 #include "runtime/sp_task_submission.h"
 
 namespace qv {
 namespace {
 
-constexpr uint32_t kTaskTypeGraphics = 1;
-constexpr uint32_t kTaskFlags = 0x04;
-constexpr uint32_t kTaskDataPointer = 0x30;
+using guestos::OSTask;
 constexpr uint32_t kRecordFlagsBeforeTask = 8;  // the game's task record holds its flags 8 bytes before the OSTask
 constexpr uint32_t kDpSignalFlag = 0x40;
 constexpr uint32_t kDpFrozen = 0x2;
@@ -55,7 +54,7 @@ uint32_t submit_lines = 0;
 }
 
 void clear_task_yield_flag(uint8_t* rdram, uint32_t task) {
-    write_u32(rdram, task + kTaskFlags, read_u32(rdram, task + kTaskFlags) & ~1u);
+    write_u32(rdram, task + OSTask::kFlags, read_u32(rdram, task + OSTask::kFlags) & ~1u);
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ void set_dp_event_pending(bool pending) { dp_event_pending.store(pending); }
 
 void start_sp_task(uint8_t* rdram, uint32_t task) {
     const uint32_t type = read_u32(rdram, task);
-    if (type == kTaskTypeGraphics) {
+    if (type == OSTask::kTypeGraphics) {
         std::unique_lock lock(sp_task_mutex);
         GraphicsTaskState& state = graphics();
         set_sp_status_word_locked(kSpStatusRunning);
@@ -117,7 +116,7 @@ void start_sp_task(uint8_t* rdram, uint32_t task) {
         state.done = false;
         state.in_flight = true;
         const bool dp_signal = (read_u32(rdram, task - kRecordFlagsBeforeTask) & kDpSignalFlag) != 0;
-        state.metadata[read_u32(rdram, task + kTaskDataPointer)] = TaskMetadata{task, dp_signal};
+        state.metadata[read_u32(rdram, task + OSTask::kDataPointer)] = TaskMetadata{task, dp_signal};
         lock.unlock();
         clear_task_yield_flag(rdram, task);
     }
@@ -127,7 +126,7 @@ void start_sp_task(uint8_t* rdram, uint32_t task) {
                                      read_u32(rdram, task - kRecordFlagsBeforeTask)),
                          true);
     }
-    if (type == kTaskTypeGraphics && (dp_status_word & kDpFrozen) != 0) {
+    if (type == OSTask::kTypeGraphics && (dp_status_word & kDpFrozen) != 0) {
         if (held_task != 0) fatal_event("pending_gfx_overflow", 0);
         held_task = task;
         return;

@@ -14,10 +14,7 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kTaskType = 0x00;
-constexpr uint32_t kTaskUcode = 0x10;
-constexpr uint32_t kTaskUcodeData = 0x18;
-constexpr uint32_t kTaskRecordBytes = 64;
+using guestos::OSTask;
 constexpr uint64_t kTracedTasks = 3;
 
 std::atomic<RspMicrocodeLookup> microcode_lookup{nullptr};
@@ -33,11 +30,11 @@ uint32_t rsp_task_word(const uint8_t* task, uint32_t offset) {
 void set_rsp_microcode_lookup(RspMicrocodeLookup lookup) { microcode_lookup.store(lookup); }
 
 RspMicrocode lookup_rsp_microcode(const uint8_t* task) {
-    return rsp_task_word(task, kTaskType) == kRspTaskTypeAudio ? quarvak_audio_rsp : nullptr;
+    return rsp_task_word(task, OSTask::kType) == kRspTaskTypeAudio ? quarvak_audio_rsp : nullptr;
 }
 
 bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task) {
-    const uint32_t type = rsp_task_word(task, kTaskType);
+    const uint32_t type = rsp_task_word(task, OSTask::kType);
     const RspMicrocodeLookup lookup = microcode_lookup.load();
     const RspMicrocode microcode = lookup != nullptr ? lookup(task) : nullptr;
     if (microcode == nullptr) {
@@ -46,11 +43,11 @@ bool run_rsp_microcode(uint8_t* rdram, const uint8_t* task) {
     }
 
     // Both layouts keep 32-bit words whole, so word-aligned copies need no byte swapping.
-    std::memcpy(rsp_dmem + kRspTaskRecordDmem, task, kTaskRecordBytes);
-    const uint32_t base = rsp_task_word(task, kTaskUcodeData) & 0xFFFFF8;
+    std::memcpy(rsp_dmem + kRspTaskRecordDmem, task, OSTask::kBytes);
+    const uint32_t base = rsp_task_word(task, OSTask::kUcodeData) & 0xFFFFF8;
     std::memcpy(rsp_dmem, rdram + guest_offset(kGuestBase + base, kRspUcodeDataBytes), kRspUcodeDataBytes);
 
-    const uint32_t exit = microcode(rdram, rsp_task_word(task, kTaskUcode));
+    const uint32_t exit = microcode(rdram, rsp_task_word(task, OSTask::kUcode));
     if (exit == kRspExitFinished) return true;
     write_event_line(
         format_text("RSP ucode %u exited unexpectedly. exit_reason: %i\n", type, static_cast<int32_t>(exit)), true);
@@ -65,8 +62,8 @@ void rsp_callbacks_init() {
 bool rsp_callbacks_run_task(uint8_t* rdram, const uint8_t* task) {
     const uint64_t count = audio_task_count.fetch_add(1) + 1;
     if (count <= kTracedTasks) {
-        write_event_line(format_text("audio rsp ucode=%08X type=%u\n", rsp_task_word(task, kTaskUcode),
-                                     rsp_task_word(task, kTaskType)),
+        write_event_line(format_text("audio rsp ucode=%08X type=%u\n", rsp_task_word(task, OSTask::kUcode),
+                                     rsp_task_word(task, OSTask::kType)),
                          true);
     }
     const bool result = run_rsp_microcode(rdram, task);

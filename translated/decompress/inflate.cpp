@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "core/guest/guest_toolkit.h"
-#include "translated/decompress/inflate_accelerator.h"
+#include "translated/decompress/inflate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tests/support/deflate_writer.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
-#include "translated/decompress/inflate_accelerator.h"
+#include "translated/decompress/inflate.h"
 
 namespace qv {
 namespace {
