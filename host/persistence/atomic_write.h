@@ -16,8 +16,15 @@ namespace qv {
 // std::runtime_error ("Cannot create temporary file", "Cannot reserve
 // temporary file", "Cannot write complete file", "Cannot synchronize file",
 // "Cannot close file", "Cannot commit complete file") or the filesystem error
-// of creating the parent directories. On failure the target is untouched and
-// no temporary file is left behind.
+// of creating the parent directories. No temporary file is left behind.
+//
+// What a failure leaves: every failure up to and including the rename leaves
+// the target untouched. The directory flush comes after the rename; when it
+// fails ("Cannot synchronize file") the new content is already in place and
+// readers see it, but whether the replacement survives a crash is unknown. The
+// text is the same as a failed file flush before the rename, so after "Cannot
+// synchronize file" a caller knows neither which content is in place nor
+// whether it is durable, only that one complete file is there.
 void write_file_atomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 // The system calls behind the atomic write, replaceable for one scope so that

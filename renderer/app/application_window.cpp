@@ -1,6 +1,7 @@
 #include "renderer/app/application_window.h"
 
 #include <cstdio>
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -45,7 +46,7 @@ bool ApplicationWindow::setup(const std::string& title, Listener* windowListener
                                           SDL_WINDOWPOS_CENTERED_DISPLAY(0), kWidth, kHeight,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
-        std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
+        Kiln::logMessage("SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;
     }
     ownsWindow_ = true;
@@ -58,12 +59,12 @@ bool ApplicationWindow::setup(const std::string& title, Listener* windowListener
 void ApplicationWindow::measureRefreshRate() {
     const int display = SDL_GetWindowDisplayIndex(windowHandle);
     if (display < 0) {
-        std::fprintf(stderr, "GetMonitorInfo failed.\n");
+        Kiln::logMessage("GetMonitorInfo failed.\n");
         return;
     }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(display, &mode) != 0) {
-        std::fprintf(stderr, "EnumDisplaySettings failed.\n");
+        Kiln::logMessage("EnumDisplaySettings failed.\n");
         return;
     }
     // SDL reports progressive rates only; 0 means the rate is unknown.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -161,7 +162,7 @@ bool UserConfiguration::read(std::istream& stream) {
         const json configuration = root.value("configuration", json::object());
         *this = configurationFromJson(configuration);
     } catch (const json::exception& error) {
-        std::fprintf(stderr, "JSON parsing error: %s\n", error.what());
+        Kiln::logMessage("JSON parsing error: %s\n", error.what());
         *this = UserConfiguration();
         return false;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "renderer/gpu/spirv_opcode_names.h"
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -192,15 +193,15 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     clear();
     // The header.
     if (byteLength <= 19) {
-        std::fprintf(stderr, "Not enough words in SPIR-V.\n");
+        Kiln::logMessage("Not enough words in SPIR-V.\n");
         return false;
     }
     if (words[0] != kMagic) {
-        std::fprintf(stderr, "Invalid SPIR-V Magic Number on header.\n");
+        Kiln::logMessage("Invalid SPIR-V Magic Number on header.\n");
         return false;
     }
     if (words[1] > kMaxVersion) {
-        std::fprintf(stderr, "SPIR-V Version is too new for the library. Max version for the library is 0x%X.\n",
+        Kiln::logMessage("SPIR-V Version is too new for the library. Max version for the library is 0x%X.\n",
                      kMaxVersion);
         return false;
     }
@@ -214,11 +215,11 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         const uint32_t length = lengthOf(words[w]);
         const uint32_t opcode = opcodeOf(words[w]);
         if (length == 0) {
-            std::fprintf(stderr, "SPIR-V Parsing error. Instruction at word %zu has a word count of 0.\n", w);
+            Kiln::logMessage("SPIR-V Parsing error. Instruction at word %zu has a word count of 0.\n", w);
             return false;
         }
         if (w + length > wordCount_) {
-            std::fprintf(stderr, "SPIR-V Parsing error. Instruction at word %zu runs past the end of the module.\n",
+            Kiln::logMessage("SPIR-V Parsing error. Instruction at word %zu runs past the end of the module.\n",
                          w);
             return false;
         }
@@ -228,7 +229,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         if (resultWords(opcode, resultWord, typeWord) && static_cast<uint32_t>(resultWord) < length) {
             const uint32_t id = words[w + resultWord];
             if (id >= bound) {
-                std::fprintf(stderr, "SPIR-V Parsing error. Invalid Result ID: %u.\n", id);
+                Kiln::logMessage("SPIR-V Parsing error. Invalid Result ID: %u.\n", id);
                 return false;
             }
             results_[id] = static_cast<int32_t>(index);
@@ -246,11 +247,11 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     bool hasSwitch = false;
     auto defined = [&](uint32_t id, const char *invalidMessage, int32_t &instruction) {
         if (id >= bound) {
-            std::fprintf(stderr, invalidMessage, id);
+            Kiln::logMessage(invalidMessage, id);
             return false;
         }
         if (results_[id] < 0) {
-            std::fprintf(stderr, "SPIR-V Parsing error. Result %u is not valid.\n", id);
+            Kiln::logMessage("SPIR-V Parsing error. Result %u is not valid.\n", id);
             return false;
         }
         instruction = results_[id];
@@ -261,7 +262,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         const uint32_t opcode = opcodeOf(in[0]);
         const uint32_t length = lengthOf(in[0]);
         if (!supported(opcode)) {
-            std::fprintf(stderr, "%s is not supported yet.\n", spirvOpcodeName(opcode));
+            Kiln::logMessage("%s is not supported yet.\n", spirvOpcodeName(opcode));
             return false;
         }
         int resultWord = -1, typeWord = -1;
@@ -291,7 +292,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
             if (ok && id < bound && results_[id] >= 0) {
                 addEdge(i, static_cast<uint32_t>(results_[id]));
             } else if (ok) {
-                std::fprintf(stderr, "SPIR-V Parsing error. Invalid Operand ID: %u.\n", id);
+                Kiln::logMessage("SPIR-V Parsing error. Invalid Operand ID: %u.\n", id);
                 ok = false;
             }
         });
@@ -305,7 +306,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
             for (uint32_t w = 4; w < length; w += 2) {
                 const uint32_t parent = in[w];
                 if (parent >= bound || results_[parent] < 0) {
-                    std::fprintf(stderr, "SPIR-V Parsing error. Invalid Parent ID: %u.\n", parent);
+                    Kiln::logMessage("SPIR-V Parsing error. Invalid Parent ID: %u.\n", parent);
                     return false;
                 }
                 addEdge(static_cast<uint32_t>(results_[parent]), i);
@@ -321,8 +322,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         }
     }
     if (hasSwitch && switchConstant_ < 0) {
-        std::fprintf(stderr,
-                     "Unable to find an OpConstantInt to use as replacement for switches. Adding this instruction "
+        Kiln::logMessage("Unable to find an OpConstantInt to use as replacement for switches. Adding this instruction "
                      "automatically is not supported yet.\n");
         return false;
     }
@@ -359,8 +359,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         }
     }
     if (sorted != count) {
-        std::fprintf(stderr,
-                     "Sorting shader failed, possibly due to a cyclic dependency in the instruction graph (possibly "
+        Kiln::logMessage("Sorting shader failed, possibly due to a cyclic dependency in the instruction graph (possibly "
                      "from loop operations).\n");
         return false;
     }
@@ -475,7 +474,7 @@ bool SpirvSpecializerRun::fixPhi(uint32_t instruction) {
         }
     }
     if (label < 0) {
-        std::fprintf(stderr, "Unable to find a label before OpPhi.\n");
+        Kiln::logMessage("Unable to find a label before OpPhi.\n");
         return false;
     }
     const uint32_t block = at(label)[1];
@@ -687,7 +686,7 @@ bool SpirvSpecializerRun::resolve(uint32_t instruction) {
             forEachIdOperand(in, [&](uint32_t w) {
                 const State state = values_[in[w]].state;
                 if (state == UNSOLVED && ok) {
-                    std::fprintf(stderr, "Error in resolution of the operations. Operand %u was not solved.\n", in[w]);
+                    Kiln::logMessage("Error in resolution of the operations. Operand %u was not solved.\n", in[w]);
                     ok = false;
                 }
                 variable |= state != CONSTANT;
@@ -730,16 +729,15 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
         uint32_t *in = at(entry.constant);
         const uint32_t length = lengthOf(in[0]);
         if (!is(opcodeOf(in[0]), Op::OpSpecConstant)) {
-            std::fprintf(stderr, "Optimization error. Can't patch opCode %u.\n", opcodeOf(in[0]));
+            Kiln::logMessage("Optimization error. Can't patch opCode %u.\n", opcodeOf(in[0]));
             return false;
         }
         if (length < 4) {
-            std::fprintf(stderr, "Optimization error. Specialization constant has less words than expected.\n");
+            Kiln::logMessage("Optimization error. Specialization constant has less words than expected.\n");
             return false;
         }
         if (constant.values.size() != length - 3) {
-            std::fprintf(stderr,
-                         "Optimization error. Value count for specialization constant %u differs from the expected "
+            Kiln::logMessage("Optimization error. Value count for specialization constant %u differs from the expected "
                          "size.\n",
                          constant.specId);
             return false;
@@ -804,7 +802,7 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
 bool SpirvSpecializer::specialize(const SpecConstant *constants, uint32_t constantCount,
                                   std::vector<uint8_t> &output, bool stripDebug) const {
     if (!prepared_) {
-        std::fprintf(stderr, "The SPIR-V module was not parsed.\n");
+        Kiln::logMessage("The SPIR-V module was not parsed.\n");
         return false;
     }
     // Each thread keeps its own working arrays from call to call.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "renderer/hle/extended_gbi.h"
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -58,8 +59,7 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
     const GBISegmentEntry* text = findSegment(memory, textAddress, database->textSegments);
     const GBISegmentEntry* data = findSegment(memory, dataAddress, database->dataSegments);
     if (text == nullptr || data == nullptr) {
-        std::fprintf(stderr,
-                     "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
+        Kiln::logMessage("Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
         printNameReport(rdram, dataAddress);
         return std::nullopt;
     }
@@ -68,8 +68,7 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
         if (std::find(data->infos.begin(), data->infos.end(), info) != data->infos.end()) chosen = info;
     }
     if (!chosen || *chosen >= database->infos.size()) {
-        std::fprintf(stderr,
-                     "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
+        Kiln::logMessage("Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
                      "configured incorrectly?\n");
         return std::nullopt;
     }
@@ -115,15 +114,15 @@ void GBIManager::printNameReport(const uint8_t* rdram, uint32_t dataAddress) con
     size_t end = start;
     while (end < buffer.size() && static_cast<uint8_t>(buffer[end]) > 0x0A) ++end;
     const std::string_view name = buffer.substr(start, end - start);
-    std::fprintf(stderr, "Detected name in data: %.*s\n", static_cast<int>(name.size()), name.data());
+    Kiln::logMessage("Detected name in data: %.*s\n", static_cast<int>(name.size()), name.data());
     const bool isVersion2 = name.size() >= 5 && name.find("2.") != std::string_view::npos;
     if (isVersion2 && name.find("F3DEX") != std::string_view::npos) {
-        std::fprintf(stderr, "Detected text size is 0x%X\n",
+        Kiln::logMessage("Detected text size is 0x%X\n",
                      memory.word(dataAddress + 0x410) + memory.half(dataAddress + 0x414) + 1);
-        std::fprintf(stderr, "Estimated data size is 0x%X\n", static_cast<uint32_t>(memory.half(dataAddress + 0x380)));
+        Kiln::logMessage("Estimated data size is 0x%X\n", static_cast<uint32_t>(memory.half(dataAddress + 0x380)));
     }
     if (isVersion2 && name.find("S2DEX") != std::string_view::npos) {
-        std::fprintf(stderr, "Detected text size is 0x%X\n",
+        Kiln::logMessage("Detected text size is 0x%X\n",
                      memory.word(dataAddress + 0x31C) + memory.half(dataAddress + 0x320) + 1);
     }
 }

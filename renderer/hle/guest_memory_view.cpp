@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/guest/guest_memory.h"
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -18,7 +19,7 @@ uint64_t GuestMemoryView::outOfRangeReads() { return outOfRangeCount.load(); }
 
 void GuestMemoryView::reportOutOfRange(uint32_t offset, uint32_t count) const {
     outOfRangeCount.fetch_add(1);
-    std::fprintf(stderr, "Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count,
+    Kiln::logMessage("Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count,
                  offset);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "renderer/hle/state.h"
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -37,13 +38,12 @@ void Interpreter::beginWalk(uint32_t address) {
 bool Interpreter::withinBudget(uint64_t& commands, const CommandPointer& pointer) {
     if (!pointer.memory().contains(pointer.offset(), 8)) {
         // Nothing the game built lies there; walking zeros would only run the budget out.
-        std::fprintf(stderr, "Display list 0x%X reached 0x%X, outside guest memory; the rest of the list is skipped.\n",
+        Kiln::logMessage("Display list 0x%X reached 0x%X, outside guest memory; the rest of the list is skipped.\n",
                      state->displayListAddress, pointer.offset());
         return false;
     }
     if (++commands <= commandBudget) return true;
-    std::fprintf(stderr,
-                 "Display list 0x%X ran %llu commands without ending at 0x%X; the rest of the list is skipped.\n",
+    Kiln::logMessage("Display list 0x%X ran %llu commands without ending at 0x%X; the rest of the list is skipped.\n",
                  state->displayListAddress, static_cast<unsigned long long>(commandBudget), pointer.offset());
     return false;
 }
@@ -56,7 +56,7 @@ void Interpreter::endAbandonedWalk() {
 
 void Interpreter::runHLE(uint32_t address) {
     if (hleGBI == nullptr) {
-        std::fprintf(stderr, "Display list 0x%X has no microcode table to walk with; it is skipped.\n", address);
+        Kiln::logMessage("Display list 0x%X has no microcode table to walk with; it is skipped.\n", address);
         return;
     }
     beginWalk(address);

@@ -4,6 +4,7 @@
 
 #include "core/events/fatal_event.h"
 #include "renderer/hle/interpreter.h"
+#include "renderer/app/log.h"
 
 namespace Kiln {
 
@@ -12,8 +13,7 @@ State::State(uint8_t* rdram, Interpreter* interpreter)
 
 void State::pushReturnAddress(const CommandPointer& pointer) {
     if (displayListStack.size() >= displayListDepthLimit) {
-        std::fprintf(stderr,
-                     "Display list 0x%X nests calls deeper than %u at 0x%X; the rest of the list is skipped.\n",
+        Kiln::logMessage("Display list 0x%X nests calls deeper than %u at 0x%X; the rest of the list is skipped.\n",
                      displayListAddress, displayListDepthLimit, pointer.offset());
         abandonWalk();
         return;

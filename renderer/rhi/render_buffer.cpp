@@ -5,6 +5,7 @@
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -70,7 +71,7 @@ RenderBuffer::RenderBuffer(RenderDevice *device, const RenderBufferDesc &desc) :
     }
     allocation_ = device->allocator().allocate(requirements, required, preferred, MemoryAllocator::Kind::LINEAR);
     if (!allocation_.valid()) {
-        std::fprintf(stderr, "Unable to allocate %llu bytes of GPU memory for a buffer.\n",
+        Kiln::logMessage("Unable to allocate %llu bytes of GPU memory for a buffer.\n",
                      static_cast<unsigned long long>(requirements.size));
         vkDestroyBuffer(device->vk(), buffer, nullptr);
         return;
@@ -127,7 +128,7 @@ RenderBufferFormattedView::RenderBufferFormattedView(RenderBuffer *buffer, Rende
     info.offset = 0;
     info.range = VK_WHOLE_SIZE;
     if (info.format == VK_FORMAT_UNDEFINED || (buffer->desc().flags & RenderBufferFlag::FORMATTED) == 0) {
-        std::fprintf(stderr, "A formatted view needs a formatted buffer and a known format.\n");
+        Kiln::logMessage("A formatted view needs a formatted buffer and a known format.\n");
         return;
     }
     // A view holds at most maxTexelBufferElements elements.

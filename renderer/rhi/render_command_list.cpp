@@ -15,6 +15,7 @@
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -234,7 +235,7 @@ void RenderCommandList::setGraphicsDescriptorSet(RenderDescriptorSet *descriptor
 
 void RenderCommandList::pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data) {
     if (layout == nullptr || rangeIndex >= layout->pushConstantRanges().size()) {
-        std::fprintf(stderr, "Push constants need a pipeline layout with range %u.\n", rangeIndex);
+        Kiln::logMessage("Push constants need a pipeline layout with range %u.\n", rangeIndex);
         return;
     }
     const RenderPushConstantRange &range = layout->pushConstantRanges()[rangeIndex];
@@ -245,7 +246,7 @@ void RenderCommandList::pushConstants(const RenderPipelineLayout *layout, uint32
 void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
                                           RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
     if (layout == nullptr) {
-        std::fprintf(stderr, "Descriptor sets need a pipeline layout.\n");
+        Kiln::logMessage("Descriptor sets need a pipeline layout.\n");
         return;
     }
     VkDescriptorSet set = descriptorSet->vk();
@@ -333,7 +334,7 @@ void RenderCommandList::setFramebuffer(RenderFramebuffer *framebuffer) {
 void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect *rects,
                                    uint32_t rectCount) {
     if (framebuffer_ == nullptr) {
-        std::fprintf(stderr, "clearColor needs a framebuffer.\n");
+        Kiln::logMessage("clearColor needs a framebuffer.\n");
         return;
     }
     setFramebuffer(framebuffer_);
@@ -362,7 +363,7 @@ void RenderCommandList::clearAttachment(const VkClearAttachment &attachment, con
 void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const RenderRect *rects,
                                    uint32_t rectCount) {
     if (framebuffer_ == nullptr || framebuffer_->depthView() == nullptr) {
-        std::fprintf(stderr, "clearDepth needs a framebuffer with a depth attachment.\n");
+        Kiln::logMessage("clearDepth needs a framebuffer with a depth attachment.\n");
         return;
     }
     if (!clearDepthValue) {
@@ -461,7 +462,7 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
         vkCmdCopyImage(commandBuffer_, src.texture->vk(), toVulkanLayout(src.texture->layout()), dst.texture->vk(),
                        toVulkanLayout(dst.texture->layout()), 1, &region);
     } else {
-        std::fprintf(stderr, "copyTextureRegion cannot copy a buffer into a buffer.\n");
+        Kiln::logMessage("copyTextureRegion cannot copy a buffer into a buffer.\n");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
 #include "core/events/fatal_event.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -66,13 +67,13 @@ VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const Rend
         binding.descriptorCount = range.count;
         binding.stageFlags = VK_SHADER_STAGE_ALL;
         if (binding.descriptorType == VK_DESCRIPTOR_TYPE_MAX_ENUM) {
-            std::fprintf(stderr, "Unknown descriptor range type %u.\n", static_cast<unsigned>(range.type));
+            Kiln::logMessage("Unknown descriptor range type %u.\n", static_cast<unsigned>(range.type));
             return VK_NULL_HANDLE;
         }
         if (range.type == RenderDescriptorRangeType::SAMPLER && range.immutableSampler != nullptr) {
             for (uint32_t j = 0; j < range.count; ++j) {
                 if (range.immutableSampler[j] == nullptr) {
-                    std::fprintf(stderr, "Immutable sampler %u of binding %u is missing.\n", j, range.binding);
+                    Kiln::logMessage("Immutable sampler %u of binding %u is missing.\n", j, range.binding);
                     return VK_NULL_HANDLE;
                 }
                 samplers[i].push_back(range.immutableSampler[j]->vk());
@@ -173,7 +174,7 @@ RenderDescriptorSet::~RenderDescriptorSet() {
 
 bool RenderDescriptorSet::slot(uint32_t descriptorIndex, Slot &out) const {
     if (descriptorIndex >= descriptorBindings_.size()) {
-        std::fprintf(stderr, "Descriptor index %u is outside the set of %zu descriptors.\n", descriptorIndex,
+        Kiln::logMessage("Descriptor index %u is outside the set of %zu descriptors.\n", descriptorIndex,
                      descriptorBindings_.size());
         return false;
     }
@@ -205,7 +206,7 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
     if (write.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER ||
         write.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER) {
         if (formattedView == nullptr) {
-            std::fprintf(stderr, "A formatted buffer descriptor needs a formatted view.\n");
+            Kiln::logMessage("A formatted buffer descriptor needs a formatted view.\n");
             return;
         }
         texelView = formattedView->vk();

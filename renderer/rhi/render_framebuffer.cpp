@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "renderer/rhi/render_texture.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -21,7 +22,7 @@ RenderFramebuffer::RenderFramebuffer(RenderDevice *, const RenderFramebufferDesc
     };
     for (RenderTexture *texture : desc.colorAttachments) {
         if (texture == nullptr || !takeSize(texture)) {
-            std::fprintf(stderr, "Framebuffer attachments must exist and share one size.\n");
+            Kiln::logMessage("Framebuffer attachments must exist and share one size.\n");
             return;
         }
         colorViews_.push_back(texture->createTextureView({}));
@@ -31,7 +32,7 @@ RenderFramebuffer::RenderFramebuffer(RenderDevice *, const RenderFramebufferDesc
     }
     if (desc.depthAttachment != nullptr) {
         if (!takeSize(desc.depthAttachment)) {
-            std::fprintf(stderr, "Framebuffer attachments must exist and share one size.\n");
+            Kiln::logMessage("Framebuffer attachments must exist and share one size.\n");
             return;
         }
         depthView_ = desc.depthAttachment->createTextureView({});

@@ -7,6 +7,7 @@
 
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -72,7 +73,7 @@ RenderInterface::RenderInterface(const RenderInterfaceOptions &options) {
     const bool validation = options.validation && hasLayer(kValidationLayer) &&
                             hasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (options.validation && !validation) {
-        std::fprintf(stderr, "The Vulkan validation layer is not available.\n");
+        Kiln::logMessage("The Vulkan validation layer is not available.\n");
     }
     if (validation) {
         layers.push_back(kValidationLayer);
@@ -141,7 +142,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL RenderInterface::debugMessage(VkDebugUtilsMessage
     if (error) {
         self->validationErrors_.fetch_add(1);
     }
-    std::fprintf(stderr, "Vulkan %s: %s\n", error ? "error" : "warning",
+    Kiln::logMessage("Vulkan %s: %s\n", error ? "error" : "warning",
                  data != nullptr && data->pMessage != nullptr ? data->pMessage : "");
     return VK_FALSE;
 }

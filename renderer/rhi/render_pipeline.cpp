@@ -8,6 +8,7 @@
 #include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -84,7 +85,7 @@ VkBlendOp toVulkanBlendOp(RenderBlendOperation operation) {
 RenderPipeline::RenderPipeline(RenderDevice *device, const RenderComputePipelineDesc &desc)
     : device_(device), type_(Type::COMPUTE) {
     if (desc.pipelineLayout == nullptr || desc.computeShader == nullptr) {
-        std::fprintf(stderr, "A compute pipeline needs a layout and a shader.\n");
+        Kiln::logMessage("A compute pipeline needs a layout and a shader.\n");
         return;
     }
     const Specialization specialization(desc.specConstants, desc.specConstantsCount);
@@ -106,11 +107,11 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderComputePipeline
 RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelineDesc &desc)
     : device_(device), type_(Type::GRAPHICS) {
     if (desc.pipelineLayout == nullptr || desc.vertexShader == nullptr) {
-        std::fprintf(stderr, "A graphics pipeline needs a layout and a vertex shader.\n");
+        Kiln::logMessage("A graphics pipeline needs a layout and a vertex shader.\n");
         return;
     }
     if (desc.renderTargetCount > kRenderMaxColorTargets) {
-        std::fprintf(stderr, "A graphics pipeline has at most %u render targets.\n", kRenderMaxColorTargets);
+        Kiln::logMessage("A graphics pipeline has at most %u render targets.\n", kRenderMaxColorTargets);
         return;
     }
     const Specialization specialization(desc.specConstants, desc.specConstantsCount);

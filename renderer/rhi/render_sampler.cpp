@@ -5,6 +5,7 @@
 
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -58,7 +59,7 @@ RenderSampler::RenderSampler(RenderDevice *device, const RenderSamplerDesc &desc
         info.addressModeV == VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE ||
         info.addressModeW == VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE) {
         if (!device->getCapabilities().samplerMirrorClampToEdge) {
-            std::fprintf(stderr, "The device does not support mirror-once addressing.\n");
+            Kiln::logMessage("The device does not support mirror-once addressing.\n");
             return;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -12,11 +13,11 @@ RenderShader::RenderShader(RenderDevice *device, const void *data, size_t size, 
                            RenderShaderFormat format)
     : device_(device), entryPointName_(entryPointName != nullptr ? entryPointName : "main") {
     if (format != RenderShaderFormat::SPIRV) {
-        std::fprintf(stderr, "Vulkan shaders must be SPIR-V.\n");
+        Kiln::logMessage("Vulkan shaders must be SPIR-V.\n");
         return;
     }
     if (data == nullptr || size == 0 || size % sizeof(uint32_t) != 0) {
-        std::fprintf(stderr, "SPIR-V code of %zu bytes is not a whole number of words.\n", size);
+        Kiln::logMessage("SPIR-V code of %zu bytes is not a whole number of words.\n", size);
         return;
     }
     VkShaderModuleCreateInfo info{};

@@ -12,6 +12,7 @@
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -39,14 +40,14 @@ RenderSwapChain::RenderSwapChain(RenderCommandQueue *queue, RenderWindow window,
       maxFrameLatency_(std::max(maxFrameLatency, 1u)) {
     VkSurfaceKHR surface = VK_NULL_HANDLE;
     if (SDL_Vulkan_CreateSurface(window, device_->renderInterface()->vk(), &surface) != SDL_TRUE) {
-        std::fprintf(stderr, "Unable to create a Vulkan surface for the window: %s\n", SDL_GetError());
+        Kiln::logMessage("Unable to create a Vulkan surface for the window: %s\n", SDL_GetError());
         return;
     }
     surface_ = surface;
     VkBool32 supported = VK_FALSE;
     vkGetPhysicalDeviceSurfaceSupportKHR(device_->physicalDevice(), queue->familyIndex(), surface_, &supported);
     if (!supported) {
-        std::fprintf(stderr, "The queue cannot present to the window's surface.\n");
+        Kiln::logMessage("The queue cannot present to the window's surface.\n");
         return;
     }
     create();
@@ -94,7 +95,7 @@ bool RenderSwapChain::create() {
     std::vector<VkSurfaceFormatKHR> formats(formatCount);
     vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface_, &formatCount, formats.data());
     if (formats.empty()) {
-        std::fprintf(stderr, "The window's surface offers no formats.\n");
+        Kiln::logMessage("The window's surface offers no formats.\n");
         return false;
     }
     VkSurfaceFormatKHR chosen = formats[0];

@@ -7,13 +7,14 @@
 #include "renderer/rhi/render_interface.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
+#include "renderer/app/log.h"
 
 namespace rhi {
 
 RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc) : device_(device), desc_(desc) {
     const VkFormat format = toVulkanFormat(desc.format);
     if (format == VK_FORMAT_UNDEFINED) {
-        std::fprintf(stderr, "Unknown texture format %u.\n", static_cast<unsigned>(desc.format));
+        Kiln::logMessage("Unknown texture format %u.\n", static_cast<unsigned>(desc.format));
         return;
     }
     VkImageCreateInfo info{};
@@ -53,7 +54,7 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
     allocation_ = device->allocator().allocate(requirements, 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
                                                MemoryAllocator::Kind::OPTIMAL);
     if (!allocation_.valid()) {
-        std::fprintf(stderr, "Unable to allocate %llu bytes of GPU memory for a texture.\n",
+        Kiln::logMessage("Unable to allocate %llu bytes of GPU memory for a texture.\n",
                      static_cast<unsigned long long>(requirements.size));
         vkDestroyImage(device->vk(), image, nullptr);
         return;

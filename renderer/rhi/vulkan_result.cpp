@@ -1,6 +1,7 @@
 #include "renderer/rhi/vulkan_result.h"
 
 #include <cstdio>
+#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -8,7 +9,7 @@ bool vulkanSucceeded(VkResult result, const char *call) {
     if (result >= VK_SUCCESS) {
         return true;
     }
-    std::fprintf(stderr, "%s failed with error code 0x%X.\n", call, static_cast<unsigned>(result));
+    Kiln::logMessage("%s failed with error code 0x%X.\n", call, static_cast<unsigned>(result));
     return false;
 }
 
