@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 git
+  build-essential cmake ninja-build pkg-config python3 git ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev nlohmann-json3-dev libconcurrentqueue-dev
   zlib1g-dev libminizip-dev libzstd-dev libxxhash-dev libstb-dev
