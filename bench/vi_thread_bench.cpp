@@ -41,8 +41,7 @@ void BM_ViThreadPacing(benchmark::State& state) {
         guestos::start_vi_thread();
         guestos::GfxAction action;
         while (steady_clock::now() - start < 10s) {
-            while (runtime.actions.try_dequeue(action)) {
-            }
+            while (runtime.actions.try_dequeue(action)) {}
             std::this_thread::sleep_for(50ms);
         }
         const double seconds = duration<double>(steady_clock::now() - start).count();

@@ -72,11 +72,20 @@ void run_gfx_actions(renderer::RendererContext& context, renderer::GraphicsConfi
         GfxAction action;
         if (!state.actions.wait_dequeue_timed(action, std::chrono::milliseconds(1))) continue;
         switch (action.index()) {
-            case 0: run_graphics_task(context, std::get<SpTaskAction>(action)); break;
-            case 1: update_screen(context, std::get<ScreenUpdateAction>(action)); break;
-            case 2: update_config(context, applied); break;
-            case 3: context.send_dummy_workload(std::get<DummyWorkloadAction>(action).framebuffer); break;
-            default: break;
+            case 0:
+                run_graphics_task(context, std::get<SpTaskAction>(action));
+                break;
+            case 1:
+                update_screen(context, std::get<ScreenUpdateAction>(action));
+                break;
+            case 2:
+                update_config(context, applied);
+                break;
+            case 3:
+                context.send_dummy_workload(std::get<DummyWorkloadAction>(action).framebuffer);
+                break;
+            default:
+                break;
         }
     }
 }

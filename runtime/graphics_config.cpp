@@ -24,11 +24,16 @@ void send_update_config() { runtime().actions.enqueue(GfxAction{UpdateConfigActi
 std::string graphics_api_name(int32_t api) {
     if (runtime().renderer.get_graphics_api_name != nullptr) return runtime().renderer.get_graphics_api_name(api);
     switch (api) {
-        case 0: return "Auto";
-        case 1: return "D3D12";
-        case 2: return "Vulkan";
-        case 3: return "Metal";
-        default: return "[Unknown graphics API]";
+        case 0:
+            return "Auto";
+        case 1:
+            return "D3D12";
+        case 2:
+            return "Vulkan";
+        case 3:
+            return "Metal";
+        default:
+            return "[Unknown graphics API]";
     }
 }
 

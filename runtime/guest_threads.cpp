@@ -239,8 +239,7 @@ void run_thread_entry(uint8_t* rdram, uint32_t entry, uint32_t stack_pointer, ui
 
 }  // namespace
 
-void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t argument,
-                      GuestThreadContext* context) {
+void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t argument, GuestThreadContext* context) {
     set_this_thread(thread);
     mark_game_thread();
     describe_host_thread(game_thread_name(rdram, thread));

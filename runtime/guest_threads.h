@@ -70,8 +70,7 @@ void resume_next_thread(uint8_t* rdram);
 void yield_to_next_thread(uint8_t* rdram);
 
 // The body of a guest thread's host thread.
-void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t argument,
-                      GuestThreadContext* context);
+void run_guest_thread(uint8_t* rdram, uint32_t thread, uint32_t entry, uint32_t argument, GuestThreadContext* context);
 
 // The callback's name for the thread, else "Game Thread <id>".
 std::string game_thread_name(const uint8_t* rdram, uint32_t thread);

@@ -37,11 +37,16 @@ int32_t send_or_jam(uint8_t* rdram, uint32_t queue, uint32_t message, uint32_t f
 EventMessage* event_pair(uint32_t event) {
     Runtime& state = runtime();
     switch (event) {
-        case kConsoleEventSp: return &state.sp_event;
-        case kConsoleEventSi: return &state.si_event;
-        case kConsoleEventAi: return &state.ai_event;
-        case kConsoleEventDp: return &state.dp_event;
-        default: return nullptr;
+        case kConsoleEventSp:
+            return &state.sp_event;
+        case kConsoleEventSi:
+            return &state.si_event;
+        case kConsoleEventAi:
+            return &state.ai_event;
+        case kConsoleEventDp:
+            return &state.dp_event;
+        default:
+            return nullptr;
     }
 }
 

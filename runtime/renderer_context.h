@@ -63,7 +63,6 @@ public:
 
 // The context the port's factory returns. Without a factory the runtime
 // reports the missing callback and takes its error exit with status 1.
-std::unique_ptr<renderer::RendererContext> create_render_context(uint8_t* rdram, const NativeWindow& window,
-                                                                 bool flag);
+std::unique_ptr<renderer::RendererContext> create_render_context(uint8_t* rdram, const NativeWindow& window, bool flag);
 
 }  // namespace guestos

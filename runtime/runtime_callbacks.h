@@ -14,7 +14,7 @@
 namespace guestos {
 
 struct RspCallbacks {
-    void (*init)() = nullptr;                                 // skipped when null
+    void (*init)() = nullptr;                                  // skipped when null
     bool (*run_task)(uint8_t* rdram, OSTask* task) = nullptr;  // required by the SP Task Thread
 };
 

@@ -1,7 +1,7 @@
 #include "runtime/sp_task_thread.h"
 
-#include "runtime/error_report.h"
 #include "core/events/event_text.h"
+#include "runtime/error_report.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
 #include "runtime/runtime_state.h"

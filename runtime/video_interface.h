@@ -51,8 +51,8 @@ inline constexpr uint32_t kVIntr = 0x38;
 
 // Indices of the ViRegisters words.
 namespace vi_register {
-inline constexpr int kStatus = 0, kOrigin = 1, kWidth = 2, kVIntr = 3, kCurrent = 4, kBurst = 5, kVSync = 6,
-                     kHSync = 7, kLeap = 8, kHStart = 9, kVStart = 10, kVBurst = 11, kXScale = 12, kYScale = 13;
+inline constexpr int kStatus = 0, kOrigin = 1, kWidth = 2, kVIntr = 3, kCurrent = 4, kBurst = 5, kVSync = 6, kHSync = 7,
+                     kLeap = 8, kHStart = 9, kVStart = 10, kVBurst = 11, kXScale = 12, kYScale = 13;
 }
 
 // Guest-side operations; each takes the events mutex.

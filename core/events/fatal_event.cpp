@@ -12,10 +12,10 @@
 namespace qv {
 
 void fatal_event(std::string_view symbol, uint32_t address) {
-    std::string line = format_text(
-        "{\"event\":\"fatal\",\"symbol\":\"%s\",\"address\":\"0x%08X\",\"vi\":%" PRIu64 ",\"gfx\":%" PRIu64
-        ",\"audio\":%" PRIu64 "}\n",
-        json_escape(symbol).c_str(), address, vi_count.load(), gfx_task_count.load(), audio_task_count.load());
+    std::string line = format_text("{\"event\":\"fatal\",\"symbol\":\"%s\",\"address\":\"0x%08X\",\"vi\":%" PRIu64
+                                   ",\"gfx\":%" PRIu64 ",\"audio\":%" PRIu64 "}\n",
+                                   json_escape(symbol).c_str(), address, vi_count.load(), gfx_task_count.load(),
+                                   audio_task_count.load());
     write_event_line(line, true);
     _exit(kFatalExitCode);
 }

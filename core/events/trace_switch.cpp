@@ -5,9 +5,7 @@
 
 namespace qv {
 
-bool trace_enabled(const char* variable) {
-    return std::getenv(variable) != nullptr;
-}
+bool trace_enabled(const char* variable) { return std::getenv(variable) != nullptr; }
 
 bool TraceSwitchOnce::enabled() {
     std::atomic_ref<int> state(state_);

@@ -4,11 +4,16 @@
 
 uint32_t get_fpu_rounding_mode() {
     switch (std::fegetround()) {
-        case FE_TONEAREST: return 0;
-        case FE_TOWARDZERO: return 1;
-        case FE_UPWARD: return 2;
-        case FE_DOWNWARD: return 3;
-        default: return 0;
+        case FE_TONEAREST:
+            return 0;
+        case FE_TOWARDZERO:
+            return 1;
+        case FE_UPWARD:
+            return 2;
+        case FE_DOWNWARD:
+            return 3;
+        default:
+            return 0;
     }
 }
 

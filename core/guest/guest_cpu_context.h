@@ -49,9 +49,7 @@ struct GuestCpuContext {
     void set_s32(int r, int32_t value) { set_u32(r, static_cast<uint32_t>(value)); }
 
     // A 64-bit value in a register pair: high word in the even register, low word in the odd one.
-    uint64_t pair_u64(int even) const {
-        return (static_cast<uint64_t>(u32(even)) << 32) | u32(even + 1);
-    }
+    uint64_t pair_u64(int even) const { return (static_cast<uint64_t>(u32(even)) << 32) | u32(even + 1); }
     void set_pair_u64(int even, uint64_t value) {
         set_u32(even, static_cast<uint32_t>(value >> 32));
         set_u32(even + 1, static_cast<uint32_t>(value));

@@ -4,9 +4,7 @@
 
 namespace qv {
 
-void guest_bounds_fault(uint32_t address) {
-    fatal_event("guest_bounds", address);
-}
+void guest_bounds_fault(uint32_t address) { fatal_event("guest_bounds", address); }
 
 void copy_to_guest(uint8_t* rdram, uint32_t address, std::span<const uint8_t> bytes) {
     if (bytes.empty()) return;

@@ -17,7 +17,7 @@
 namespace qv {
 
 inline constexpr uint32_t kGuestBase = 0x80000000u;
-inline constexpr uint32_t kRdramSize = 0x900000u;     // 9 MiB block
+inline constexpr uint32_t kRdramSize = 0x900000u;       // 9 MiB block
 inline constexpr uint32_t kConsoleRamSize = 0x800000u;  // the first 8 MiB are the console's memory
 inline constexpr uint32_t kConsoleRamEnd = kGuestBase + kConsoleRamSize;
 inline constexpr uint32_t kRdramEnd = kGuestBase + kRdramSize;
@@ -27,7 +27,8 @@ inline constexpr uint32_t kRdramEnd = kGuestBase + kRdramSize;
 // Offset of an access of `width` bytes at guest address `address` (low 32 bits of a register value).
 inline uint32_t guest_offset(uint32_t address, uint32_t width) {
     uint32_t offset = address - kGuestBase;
-    if (offset > kRdramSize - width) [[unlikely]] guest_bounds_fault(address);
+    if (offset > kRdramSize - width) [[unlikely]]
+        guest_bounds_fault(address);
     return offset;
 }
 
@@ -40,16 +41,10 @@ inline constexpr bool in_console_ram(uint32_t address, uint32_t size, uint32_t a
 }
 
 // Guest address held in a sign-extended 64-bit register value.
-inline constexpr uint32_t guest_address(uint64_t register_value) {
-    return static_cast<uint32_t>(register_value);
-}
+inline constexpr uint32_t guest_address(uint64_t register_value) { return static_cast<uint32_t>(register_value); }
 
-inline uint8_t read_u8(const uint8_t* rdram, uint32_t address) {
-    return rdram[guest_offset(address, 1) ^ 3];
-}
-inline int8_t read_s8(const uint8_t* rdram, uint32_t address) {
-    return static_cast<int8_t>(read_u8(rdram, address));
-}
+inline uint8_t read_u8(const uint8_t* rdram, uint32_t address) { return rdram[guest_offset(address, 1) ^ 3]; }
+inline int8_t read_s8(const uint8_t* rdram, uint32_t address) { return static_cast<int8_t>(read_u8(rdram, address)); }
 inline uint16_t read_u16(const uint8_t* rdram, uint32_t address) {
     uint16_t value;
     std::memcpy(&value, rdram + (guest_offset(address, 2) ^ 2), sizeof value);
@@ -94,9 +89,7 @@ inline uint64_t read_host_u64(const uint8_t* rdram, uint32_t address) {
     return value;
 }
 
-inline void write_u8(uint8_t* rdram, uint32_t address, uint8_t value) {
-    rdram[guest_offset(address, 1) ^ 3] = value;
-}
+inline void write_u8(uint8_t* rdram, uint32_t address, uint8_t value) { rdram[guest_offset(address, 1) ^ 3] = value; }
 inline void write_s8(uint8_t* rdram, uint32_t address, int8_t value) {
     write_u8(rdram, address, static_cast<uint8_t>(value));
 }

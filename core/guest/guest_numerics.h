@@ -103,8 +103,10 @@ struct QuotientRemainder {
 // the most negative dividend over -1, end the program with "mips_break" at the
 // address of the break that guards it.
 inline QuotientRemainder div32(int32_t dividend, int32_t divisor, uint32_t break_address) {
-    if (divisor == 0) [[unlikely]] mips_break(break_address);
-    if (divisor == -1 && dividend == INT32_MIN) [[unlikely]] mips_break(break_address);
+    if (divisor == 0) [[unlikely]]
+        mips_break(break_address);
+    if (divisor == -1 && dividend == INT32_MIN) [[unlikely]]
+        mips_break(break_address);
     return {dividend / divisor, dividend % divisor};
 }
 
@@ -114,7 +116,8 @@ struct UnsignedQuotientRemainder {
 };
 
 inline UnsignedQuotientRemainder divu32(uint32_t dividend, uint32_t divisor, uint32_t break_address) {
-    if (divisor == 0) [[unlikely]] mips_break(break_address);
+    if (divisor == 0) [[unlikely]]
+        mips_break(break_address);
     return {dividend / divisor, dividend % divisor};
 }
 

@@ -6,9 +6,7 @@
 
 namespace qv {
 
-void AlignedFree::operator()(uint8_t* block) const {
-    std::free(block);
-}
+void AlignedFree::operator()(uint8_t* block) const { std::free(block); }
 
 GuestRam allocate_guest_ram() {
     void* block = std::aligned_alloc(64, kRdramSize);

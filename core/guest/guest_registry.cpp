@@ -17,9 +17,7 @@ std::vector<GuestFake::Body>& fake_bodies() {
     return bodies;
 }
 
-size_t index_of(const GuestRegistryEntry* entry) {
-    return static_cast<size_t>(entry - guest_registry().data());
-}
+size_t index_of(const GuestRegistryEntry* entry) { return static_cast<size_t>(entry - guest_registry().data()); }
 
 }  // namespace
 
@@ -45,9 +43,7 @@ GuestFake::~GuestFake() {
     entry_->slot->store(previous_slot_);
 }
 
-void GuestFake::call_real(uint8_t* rdram, GuestCpuContext* ctx) const {
-    entry_->real(rdram, ctx);
-}
+void GuestFake::call_real(uint8_t* rdram, GuestCpuContext* ctx) const { entry_->real(rdram, ctx); }
 
 namespace detail {
 

@@ -8,16 +8,10 @@ GuestStackFrame::GuestStackFrame(uint8_t* rdram, GuestCpuContext* ctx, uint32_t 
     ctx_->set_u32(reg::sp, base_);
 }
 
-GuestStackFrame::~GuestStackFrame() {
-    ctx_->set_u32(reg::sp, base_ + size_);
-}
+GuestStackFrame::~GuestStackFrame() { ctx_->set_u32(reg::sp, base_ + size_); }
 
-void GuestStackFrame::save_register(int r, uint32_t offset) {
-    write_u64(rdram_, at(offset), ctx_->gpr[r]);
-}
+void GuestStackFrame::save_register(int r, uint32_t offset) { write_u64(rdram_, at(offset), ctx_->gpr[r]); }
 
-void GuestStackFrame::restore_register(int r, uint32_t offset) {
-    ctx_->gpr[r] = read_u64(rdram_, at(offset));
-}
+void GuestStackFrame::restore_register(int r, uint32_t offset) { ctx_->gpr[r] = read_u64(rdram_, at(offset)); }
 
 }  // namespace qv

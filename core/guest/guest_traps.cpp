@@ -4,9 +4,7 @@
 
 namespace qv {
 
-void mips_break(uint32_t break_address) {
-    fatal_event("mips_break", break_address);
-}
+void mips_break(uint32_t break_address) { fatal_event("mips_break", break_address); }
 
 void mips_syscall(uint8_t*, GuestCpuContext*, uint32_t syscall_address) {
     fatal_event("mips_syscall", syscall_address);

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/audio/sdl_audio_backend.h"
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
+#include "host/audio/sdl_audio_backend.h"
 
 namespace qv {
 
@@ -38,8 +38,8 @@ AudioOutput::AudioOutput(AudioBackend& backend, AudioClock clock_source) : clock
 
 void AudioOutput::report_audio_output_status() {
     if (status_reported && state.device_open == last_reported_availability) return;
-    print_event(format_text("{\"event\":\"audio_output_status\",\"available\":%s}\n",
-                            state.device_open ? "true" : "false"));
+    print_event(
+        format_text("{\"event\":\"audio_output_status\",\"available\":%s}\n", state.device_open ? "true" : "false"));
     status_reported = true;
     last_reported_availability = state.device_open;
 }
@@ -214,9 +214,7 @@ bool audio_can_accept_buffer() {
     return guarded([] { return audio_output().can_accept_buffer(); });
 }
 
-guestos::AudioCallbacks audio_callbacks() {
-    return {queue_audio_samples, audio_frames_remaining, audio_set_frequency};
-}
+guestos::AudioCallbacks audio_callbacks() { return {queue_audio_samples, audio_frames_remaining, audio_set_frequency}; }
 
 void audio_device_check() {
     guarded([] { audio_output().check_device(); });

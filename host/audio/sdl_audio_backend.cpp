@@ -23,9 +23,7 @@ void SDLAudioBackend::close() {
     device_ = 0;
 }
 
-bool SDLAudioBackend::is_playing() {
-    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
-}
+bool SDLAudioBackend::is_playing() { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING; }
 
 uint32_t SDLAudioBackend::queued_bytes() { return device_ != 0 ? SDL_GetQueuedAudioSize(device_) : 0; }
 

@@ -3,18 +3,18 @@
 
 #include <atomic>
 
-#include "host/audio/audio_output.h"
-#include "runtime/audio_interface.h"
-#include "host/bridges/audio_queue_guard.h"
-#include "host/bridges/forwarding_bridges.h"
 #include "core/events/call_trace.h"
 #include "core/events/event_counters.h"
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/audio/audio_output.h"
+#include "host/bridges/audio_queue_guard.h"
+#include "host/bridges/forwarding_bridges.h"
+#include "host/rom/process_rom.h"
+#include "runtime/audio_interface.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
-#include "host/rom/process_rom.h"
 
 namespace qv {
 namespace {

@@ -18,9 +18,7 @@ constexpr uint32_t kBlockCount = kEepromBytes / kBlockBytes;
 std::mutex eeprom_mutex;
 EepromImage eeprom_image;  // guarded by eeprom_mutex
 
-std::filesystem::path eeprom_path() {
-    return program_state().data_directory / "eeprom.bin";
-}
+std::filesystem::path eeprom_path() { return program_state().data_directory / "eeprom.bin"; }
 
 [[noreturn]] void save_failure(const std::exception& error, const char* symbol) {
     write_event_line(format_text("Save: %s\n", plain_text(error.what()).c_str()), true);
@@ -83,18 +81,10 @@ QV_GUEST_FUNCTION(0x80202880, osEepromProbe) {
     ctx->set_u32(qv::reg::v0, 1);  // a 4-Kbit EEPROM is present
 }
 
-QV_GUEST_FUNCTION(0x802050F0, osEepromRead) {
-    qv::eeprom_transfer(rdram, ctx, false, false);
-}
+QV_GUEST_FUNCTION(0x802050F0, osEepromRead) { qv::eeprom_transfer(rdram, ctx, false, false); }
 
-QV_GUEST_FUNCTION(0x80204C10, osEepromWrite) {
-    qv::eeprom_transfer(rdram, ctx, true, false);
-}
+QV_GUEST_FUNCTION(0x80204C10, osEepromWrite) { qv::eeprom_transfer(rdram, ctx, true, false); }
 
-QV_GUEST_FUNCTION(0x80204410, osEepromLongRead) {
-    qv::eeprom_transfer(rdram, ctx, false, true);
-}
+QV_GUEST_FUNCTION(0x80204410, osEepromLongRead) { qv::eeprom_transfer(rdram, ctx, false, true); }
 
-QV_GUEST_FUNCTION(0x802042D0, osEepromLongWrite) {
-    qv::eeprom_transfer(rdram, ctx, true, true);
-}
+QV_GUEST_FUNCTION(0x802042D0, osEepromLongWrite) { qv::eeprom_transfer(rdram, ctx, true, true); }

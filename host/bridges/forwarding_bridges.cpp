@@ -4,8 +4,8 @@
 
 #include "host/bridges/forwarding_bridges.h"
 
-#include "runtime/controller_interface.h"
 #include "core/guest/guest_toolkit.h"
+#include "runtime/controller_interface.h"
 #include "runtime/guest_clock.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"

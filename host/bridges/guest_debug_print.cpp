@@ -30,13 +30,25 @@ std::string format_guest_print(const uint8_t* rdram, const GuestCpuContext* ctx)
         uint32_t value = next_argument();
         switch (format[i]) {
             case 'd':
-            case 'i': out += format_text("%d", static_cast<int32_t>(value)); break;
-            case 'u': out += format_text("%u", value); break;
+            case 'i':
+                out += format_text("%d", static_cast<int32_t>(value));
+                break;
+            case 'u':
+                out += format_text("%u", value);
+                break;
             case 'x':
-            case 'X': out += format_text("%x", value); break;
-            case 'c': out.push_back(static_cast<char>(value & 0xFF)); break;
-            case 's': out += read_guest_string(rdram, value); break;
-            default: out += "<format>"; break;
+            case 'X':
+                out += format_text("%x", value);
+                break;
+            case 'c':
+                out.push_back(static_cast<char>(value & 0xFF));
+                break;
+            case 's':
+                out += read_guest_string(rdram, value);
+                break;
+            default:
+                out += "<format>";
+                break;
         }
     }
     return out;

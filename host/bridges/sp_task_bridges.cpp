@@ -3,13 +3,13 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "host/bridges/sp_task_bridges.h"
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/bridges/sp_task_bridges.h"
+#include "host/rsp/sp_task_status.h"
 #include "runtime/message_queues.h"
 #include "runtime/os_task.h"
-#include "host/rsp/sp_task_status.h"
 #include "runtime/sp_task_submission.h"
 
 namespace qv {

@@ -49,8 +49,7 @@ int32_t parse_integer_option(const std::string& text) {
     if (end == start) {
         throw std::invalid_argument("invalid stoi argument");
     }
-    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
+    if (errno == ERANGE || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
         throw std::out_of_range("stoi argument out of range");
     }
     if (end != start + text.size()) {

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_output.h"
-#include "host/entry/command_line_options.h"
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
-#include "host/persistence/settings_file.h"
+#include "host/audio/audio_output.h"
 #include "host/bridges/eeprom_bridges.h"
-#include "host/system/guest_layout.h"
+#include "host/entry/command_line_options.h"
+#include "host/entry/program_state.h"
 #include "host/import/data_import.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/pak_state.h"
-#include "host/entry/program_state.h"
+#include "host/persistence/settings_file.h"
 #include "host/rom/process_rom.h"
 #include "host/rom/rom_chooser.h"
 #include "host/rom/rom_resolution.h"
+#include "host/system/guest_layout.h"
 
 namespace qv {
 namespace {
@@ -34,7 +34,7 @@ constexpr int kExitRom = 66;
 // The entry's locals that live through start-up.
 struct StartupLocals {
     StartupOptions options;
-    Settings stored;                // as read from settings.json
+    Settings stored;                   // as read from settings.json
     std::string family_copy = "auto";  // handed to input start-up
 };
 
@@ -96,9 +96,7 @@ void publish_settings(StartupLocals& locals) {
     audio_mute.store(state.effective.mute);
 }
 
-const char* boolean_text(bool value) {
-    return value ? "true" : "false";
-}
+const char* boolean_text(bool value) { return value ? "true" : "false"; }
 
 // Step 11.
 void print_effective_settings() {
@@ -156,7 +154,7 @@ int program_main(int argc, char** argv) {
     if (std::optional<int> exit_code = read_configuration(args, locals)) {
         return *exit_code;
     }
-    publish_settings(locals);  // step 10
+    publish_settings(locals);    // step 10
     print_effective_settings();  // step 11
 
     // Steps 12 to 15.

@@ -2,7 +2,6 @@
 
 namespace qv {
 
-
 ProgramState& program_state() {
     static ProgramState state;
     return state;

@@ -32,7 +32,7 @@ constexpr GuestVar<uint32_t> kModeFrames{0x80358060};
 constexpr GuestVar<uint16_t> kWindowSaved{0x8036C770};
 
 constexpr uint64_t kGuestStateInterval = 15;  // retraces between two "guest_state" events
-uint64_t next_guest_state_vi = 0;              // written by the game thread only
+uint64_t next_guest_state_vi = 0;             // written by the game thread only
 
 }  // namespace
 
@@ -42,7 +42,8 @@ void trace_guest_state(const uint8_t* rdram) {
     if (vi < next_guest_state_vi) return;
     next_guest_state_vi = vi + kGuestStateInterval;
     write_event_line(format_text(
-        "{\"event\":\"guest_state\",\"vi\":%" PRIu64 ",\"level\":%d,\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u,"
+        "{\"event\":\"guest_state\",\"vi\":%" PRIu64
+        ",\"level\":%d,\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u,"
         "\"failed\":%u,\"complete\":%u,\"window\":%d,\"x\":%d,\"y\":%d,\"z\":%d,\"money\":%u,"
         "\"buildings_destroyed\":%u,\"rdus_found\":%u,\"camera_yaw\":%.3f,\"vehicle_heading\":%u,"
         "\"vehicle_type\":%u}\n",
@@ -69,8 +70,7 @@ void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx
         "{\"event\":\"original_fade_window\",\"phase\":\"%s\",\"pending\":%u,\"saved\":%u,\"demand\":%u,"
         "\"frame\":%u,\"state_hi\":%u,\"state_lo\":%u,\"vi\":%" PRIu64 "}\n",
         name, static_cast<unsigned>(kWindowPending.get(rdram)), static_cast<unsigned>(kWindowSaved.get(rdram)),
-        ctx->u32(reg::a0) & 0xFFFF, kModeFrames.get(rdram), kStateHi.get(rdram), kStateLo.get(rdram),
-        vi_count.load()));
+        ctx->u32(reg::a0) & 0xFFFF, kModeFrames.get(rdram), kStateHi.get(rdram), kStateLo.get(rdram), vi_count.load()));
 }
 
 void trace_original_window_off(const uint8_t* rdram, int phase) {

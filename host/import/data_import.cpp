@@ -29,9 +29,7 @@ constexpr std::array<const char*, 4> kImportedFiles = {"eeprom.bin", "controller
 
 std::atomic<uint64_t> staging_counter{0};
 
-[[noreturn]] void fail(const char* message) {
-    throw std::runtime_error(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 // The status of the path itself, links not followed; "not found" is a status.
 fs::file_status own_status(const fs::path& path) {
@@ -140,16 +138,14 @@ void stage_and_commit(const fs::path& source, const fs::path& destination, const
 
 void import_data_directory(const fs::path& source, const fs::path& given_destination) {
     // "data/" names the directory "data".
-    const fs::path destination =
-        given_destination.has_filename() ? given_destination : given_destination.parent_path();
+    const fs::path destination = given_destination.has_filename() ? given_destination : given_destination.parent_path();
     const fs::file_status source_status = own_status(source);
     if (fs::is_symlink(source_status) || !fs::is_directory(source_status)) {
         fail("Import source must be an existing data directory");
     }
     const fs::file_status destination_status = own_status(destination);
-    if (fs::is_symlink(destination_status) ||
-        (destination_status.type() != fs::file_type::not_found &&
-         (!fs::is_directory(destination_status) || !fs::is_empty(destination)))) {
+    if (fs::is_symlink(destination_status) || (destination_status.type() != fs::file_type::not_found &&
+                                               (!fs::is_directory(destination_status) || !fs::is_empty(destination)))) {
         fail("Import destination must be new or empty; existing progress cannot be merged");
     }
     const fs::path parent = destination.parent_path();

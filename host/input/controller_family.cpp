@@ -30,18 +30,23 @@ bool contains_any(const std::string& text, std::initializer_list<std::string_vie
 DetectedFamily detect_controller_family(int sdl_type, std::string_view name) {
     switch (sdl_type) {
         case SDL_CONTROLLER_TYPE_XBOX360:
-        case SDL_CONTROLLER_TYPE_XBOXONE: return {kFamilyXbox, sdl_type};
+        case SDL_CONTROLLER_TYPE_XBOXONE:
+            return {kFamilyXbox, sdl_type};
         case SDL_CONTROLLER_TYPE_PS3:
         case SDL_CONTROLLER_TYPE_PS4:
-        case SDL_CONTROLLER_TYPE_PS5: return {kFamilyPlayStation, sdl_type};
+        case SDL_CONTROLLER_TYPE_PS5:
+            return {kFamilyPlayStation, sdl_type};
         case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
-        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return {kFamilySwitch, sdl_type};
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR:
+            return {kFamilySwitch, sdl_type};
         case SDL_CONTROLLER_TYPE_AMAZON_LUNA:
         case SDL_CONTROLLER_TYPE_GOOGLE_STADIA:
         case SDL_CONTROLLER_TYPE_NVIDIA_SHIELD:
         case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT:
-        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return {kFamilyGeneric, sdl_type};
-        default: break;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT:
+            return {kFamilyGeneric, sdl_type};
+        default:
+            break;
     }
 
     std::string text = reduced_name(name);
@@ -76,18 +81,21 @@ int effective_family(const Controls& controls) {
 }
 
 int effective_subtype(const Controls& controls) {
-    bool own_family =
-        controls.family_override == kFamilyAuto || controls.family_override == controls.detected_family;
+    bool own_family = controls.family_override == kFamilyAuto || controls.family_override == controls.detected_family;
     return own_family ? controls.controller_subtype : 0;
 }
 
 std::string active_family_name(const Controls& controls) {
     if (controls.active_device == kDeviceKeyboard) return "keyboard";
     switch (effective_family(controls)) {
-        case kFamilyXbox: return "xbox";
-        case kFamilyPlayStation: return "playstation";
-        case kFamilySwitch: return "switch";
-        default: return "unknown";
+        case kFamilyXbox:
+            return "xbox";
+        case kFamilyPlayStation:
+            return "playstation";
+        case kFamilySwitch:
+            return "switch";
+        default:
+            return "unknown";
     }
 }
 

@@ -28,7 +28,8 @@ float binding_value(const Controls& controls, const RawInputState& snapshot, con
             if (mask.axes[i] != 0.0f) return 0.0f;
             return std::max(0.0f, apply_stick_deadzone(snapshot.axes[i]) * static_cast<float>(binding.direction));
         }
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -81,9 +82,15 @@ void suppress_binding(Controls& controls, const InputBinding& binding) {
     validate_binding(binding);
     size_t i = static_cast<size_t>(binding.code);
     switch (binding.kind) {
-        case kInputKey: controls.suppressed.keys[i] = 1; break;
-        case kInputButton: controls.suppressed.buttons[i] = 1; break;
-        default: controls.suppressed.axes[i] = 1.0f; break;
+        case kInputKey:
+            controls.suppressed.keys[i] = 1;
+            break;
+        case kInputButton:
+            controls.suppressed.buttons[i] = 1;
+            break;
+        default:
+            controls.suppressed.axes[i] = 1.0f;
+            break;
     }
 }
 

@@ -31,7 +31,9 @@ const FileFormat<ControlsDocument>& controls_file_format() {
             return file;
         },
         [](const ControlsDocument& file) { return file.text; },
-        [] { return ControlsDocument{nlohmann::json::object(), {}}; },
+        [] {
+            return ControlsDocument{nlohmann::json::object(), {}};
+        },
         "Controls and backup are invalid; restore a valid controls.json",
     };
     return format;

@@ -79,8 +79,7 @@ void read_versioned(const json& document, Controls& controls) {
             replace_device_bindings(controls, action, kDeviceKeyboard, bindings_from_json(member.at("keyboard")));
         }
         if (member.contains("controller")) {
-            replace_device_bindings(controls, action, kDeviceController,
-                                    bindings_from_json(member.at("controller")));
+            replace_device_bindings(controls, action, kDeviceController, bindings_from_json(member.at("controller")));
         }
     }
 }
@@ -114,17 +113,24 @@ json binding_to_json(const InputBinding& binding) {
     validate_binding(binding);
     const char* name = nullptr;
     switch (binding.kind) {
-        case kInputKey: name = SDL_GetScancodeName(static_cast<SDL_Scancode>(binding.code)); break;
+        case kInputKey:
+            name = SDL_GetScancodeName(static_cast<SDL_Scancode>(binding.code));
+            break;
         case kInputButton:
             name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(binding.code));
             break;
-        default: name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(binding.code)); break;
+        default:
+            name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(binding.code));
+            break;
     }
     if (name == nullptr || name[0] == '\0') throw std::invalid_argument("Input binding has no portable name");
     switch (binding.kind) {
-        case kInputKey: return json{{"key", name}};
-        case kInputButton: return json{{"button", name}};
-        default: return json{{"axis", name}, {"direction", binding.direction}};
+        case kInputKey:
+            return json{{"key", name}};
+        case kInputButton:
+            return json{{"button", name}};
+        default:
+            return json{{"axis", name}, {"direction", binding.direction}};
     }
 }
 

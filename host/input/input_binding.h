@@ -8,9 +8,9 @@ enum InputKind : int { kInputKey = 0, kInputButton = 1, kInputAxis = 2 };
 
 enum InputDevice : int { kDeviceKeyboard = 0, kDeviceController = 1 };
 
-inline constexpr int kScancodeLimit = 512;   // keys 1..511
-inline constexpr int kButtonCount = 21;      // SDL game-controller buttons 0..20
-inline constexpr int kAxisCount = 6;         // SDL game-controller axes 0..5
+inline constexpr int kScancodeLimit = 512;  // keys 1..511
+inline constexpr int kButtonCount = 21;     // SDL game-controller buttons 0..20
+inline constexpr int kAxisCount = 6;        // SDL game-controller axes 0..5
 
 struct InputBinding {
     int kind = kInputKey;

@@ -53,7 +53,9 @@ void follow_active_device(InputState& state, const SDL_Event& event) {
             if (event.key.repeat == 0) state.controls.active_device = kDeviceKeyboard;
             break;
         case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN: state.controls.active_device = kDeviceKeyboard; break;
+        case SDL_MOUSEBUTTONDOWN:
+            state.controls.active_device = kDeviceKeyboard;
+            break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (from_open_controller(state, event.cbutton.which)) state.controls.active_device = kDeviceController;
             break;
@@ -62,7 +64,8 @@ void follow_active_device(InputState& state, const SDL_Event& event) {
                 state.controls.active_device = kDeviceController;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

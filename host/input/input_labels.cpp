@@ -24,10 +24,14 @@ BindingLabel face_label(int family, int face) {
     static constexpr std::array<const char*, 4> kGeneric = {"SOUTH", "EAST", "WEST", "NORTH"};
     size_t index = static_cast<size_t>(face);
     switch (family) {
-        case kFamilyXbox: return {kXbox[index], kGlyphFaceSouth + face, true};
-        case kFamilySwitch: return {kSwitch[index], kGlyphFaceSouth + face, true};
-        case kFamilyPlayStation: return {kPlayStation[index], kGlyphPlayStationSouth + face, true};
-        default: return {kGeneric[index], kGlyphFaceSouth + face, true};
+        case kFamilyXbox:
+            return {kXbox[index], kGlyphFaceSouth + face, true};
+        case kFamilySwitch:
+            return {kSwitch[index], kGlyphFaceSouth + face, true};
+        case kFamilyPlayStation:
+            return {kPlayStation[index], kGlyphPlayStationSouth + face, true};
+        default:
+            return {kGeneric[index], kGlyphFaceSouth + face, true};
     }
 }
 
@@ -36,28 +40,39 @@ std::string back_text(int family, int subtype) {
     if (subtype == SDL_CONTROLLER_TYPE_XBOX360) return "BACK";
     if (subtype == SDL_CONTROLLER_TYPE_PS5) return "CREATE";
     switch (family) {
-        case kFamilySwitch: return "-";
-        case kFamilyPlayStation: return "SHARE";
-        case kFamilyXbox: return "VIEW";
-        default: return "BACK";
+        case kFamilySwitch:
+            return "-";
+        case kFamilyPlayStation:
+            return "SHARE";
+        case kFamilyXbox:
+            return "VIEW";
+        default:
+            return "BACK";
     }
 }
 
 std::string guide_text(int family) {
     switch (family) {
-        case kFamilySwitch: return "HOME";
-        case kFamilyPlayStation: return "PS";
-        case kFamilyXbox: return "XBOX";
-        default: return "GUIDE";
+        case kFamilySwitch:
+            return "HOME";
+        case kFamilyPlayStation:
+            return "PS";
+        case kFamilyXbox:
+            return "XBOX";
+        default:
+            return "GUIDE";
     }
 }
 
 std::string start_text(int family, int subtype) {
     if (subtype == SDL_CONTROLLER_TYPE_XBOX360 || subtype == SDL_CONTROLLER_TYPE_PS3) return "START";
     switch (family) {
-        case kFamilySwitch: return "PLUS";
-        case kFamilyPlayStation: return "OPTIONS";
-        default: return "MENU";
+        case kFamilySwitch:
+            return "PLUS";
+        case kFamilyPlayStation:
+            return "OPTIONS";
+        default:
+            return "MENU";
     }
 }
 
@@ -66,10 +81,14 @@ BindingLabel button_label(int family, int subtype, int code) {
         case SDL_CONTROLLER_BUTTON_A:
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_X:
-        case SDL_CONTROLLER_BUTTON_Y: return face_label(family, code);
-        case SDL_CONTROLLER_BUTTON_BACK: return {back_text(family, subtype), kGlyphSystem, true};
-        case SDL_CONTROLLER_BUTTON_GUIDE: return {guide_text(family), kGlyphSystem, true};
-        case SDL_CONTROLLER_BUTTON_START: return {start_text(family, subtype), kGlyphSystem, true};
+        case SDL_CONTROLLER_BUTTON_Y:
+            return face_label(family, code);
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return {back_text(family, subtype), kGlyphSystem, true};
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return {guide_text(family), kGlyphSystem, true};
+        case SDL_CONTROLLER_BUTTON_START:
+            return {start_text(family, subtype), kGlyphSystem, true};
         case SDL_CONTROLLER_BUTTON_LEFTSTICK:
             return {family == kFamilyPlayStation ? "L3" : "LS CLICK", kGlyphStickClick, true};
         case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
@@ -78,10 +97,14 @@ BindingLabel button_label(int family, int subtype, int code) {
             return {family == kFamilySwitch ? "L" : family == kFamilyPlayStation ? "L1" : "LB", kGlyphShoulder, true};
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
             return {family == kFamilySwitch ? "R" : family == kFamilyPlayStation ? "R1" : "RB", kGlyphShoulder, true};
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return {"DPAD UP", kGlyphDpad, true};
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {"DPAD DOWN", kGlyphDpad, true};
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {"DPAD LEFT", kGlyphDpad, true};
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {"DPAD RIGHT", kGlyphDpad, true};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return {"DPAD UP", kGlyphDpad, true};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return {"DPAD DOWN", kGlyphDpad, true};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return {"DPAD LEFT", kGlyphDpad, true};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return {"DPAD RIGHT", kGlyphDpad, true};
         default: {
             const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(code));
             std::string text = upper(name);
@@ -96,7 +119,8 @@ BindingLabel axis_label(int family, const InputBinding& binding) {
             return {family == kFamilyPlayStation ? "L2" : family == kFamilySwitch ? "ZL" : "LT", kGlyphTrigger, true};
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
             return {family == kFamilyPlayStation ? "R2" : family == kFamilySwitch ? "ZR" : "RT", kGlyphTrigger, true};
-        default: break;
+        default:
+            break;
     }
     bool left_stick = binding.code == SDL_CONTROLLER_AXIS_LEFTX || binding.code == SDL_CONTROLLER_AXIS_LEFTY;
     bool x_axis = binding.code == SDL_CONTROLLER_AXIS_LEFTX || binding.code == SDL_CONTROLLER_AXIS_RIGHTX;
@@ -124,9 +148,12 @@ BindingLabel binding_label(const Controls& controls, const InputBinding& binding
     int family = effective_family(controls);
     int subtype = effective_subtype(controls);
     switch (binding.kind) {
-        case kInputKey: return {key_label(binding.code), kGlyphKey, false};
-        case kInputButton: return button_label(family, subtype, binding.code);
-        default: return axis_label(family, binding);
+        case kInputKey:
+            return {key_label(binding.code), kGlyphKey, false};
+        case kInputButton:
+            return button_label(family, subtype, binding.code);
+        default:
+            return axis_label(family, binding);
     }
 }
 

@@ -10,7 +10,7 @@ namespace qv {
 
 enum GlyphClass : int {
     kGlyphKey = 0,
-    kGlyphFaceSouth = 1,  // 1..4 south, east, west, north
+    kGlyphFaceSouth = 1,         // 1..4 south, east, west, north
     kGlyphPlayStationSouth = 5,  // 5..8 the same on a PlayStation pad
     kGlyphShoulder = 9,
     kGlyphTrigger = 10,

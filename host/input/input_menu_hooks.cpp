@@ -1,6 +1,5 @@
 #include "host/input/input_menu_hooks.h"
 
-
 #include "core/events/fatal_event.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 namespace qv {
 
 struct RawInputState {
-    std::array<uint8_t, kScancodeLimit> keys{};  // by SDL scancode, 1 while down
+    std::array<uint8_t, kScancodeLimit> keys{};   // by SDL scancode, 1 while down
     std::array<uint8_t, kButtonCount> buttons{};  // by SDL game-controller button, 1 while down
     std::array<float, kAxisCount> axes{};         // raw value * 2^-15; SDL's Y axes point down
 };

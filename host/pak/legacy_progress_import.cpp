@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/pak/game_save_note.h"
 #include "core/checksums/pak_data_crc.h"
+#include "host/pak/game_save_note.h"
 
 namespace qv {
 namespace {
@@ -26,8 +26,8 @@ constexpr size_t kCompletionBlockBytes = 32;
 
 // Level kinds; a level of kind 1 has a demolition block in the note.
 constexpr std::array<uint8_t, kLevelCount> kLevelKinds = {
-    1, 1, 1, 1, 1, 1, 8, 4, 16, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 4, 2, 2, 2, 64, 64, 2, 1, 2, 4, 1,
-    32, 32, 4, 1, 4, 2, 32, 32, 1, 4, 4, 2, 2, 2, 4, 32, 2, 1, 32, 1, 1, 4, 4, 4, 32, 4, 2, 1, 1, 4};
+    1,  1,  1, 1, 1, 1, 8,  4,  16, 1, 1, 2, 1, 1, 1, 1,  1, 1, 1,  4, 2, 2, 2, 64, 64, 2, 1, 2, 4, 1,
+    32, 32, 4, 1, 4, 2, 32, 32, 1,  4, 4, 2, 2, 2, 4, 32, 2, 1, 32, 1, 1, 4, 4, 4,  32, 4, 2, 1, 1, 4};
 
 // Time slot of each EEPROM vehicle code; slots above 13 are not valid.
 constexpr std::array<uint8_t, 16> kVehicleTimeSlots = {0, 1, 2, 3, 4, 5, 14, 7, 8, 9, 10, 11, 15, 13, 6, 12};
@@ -35,9 +35,7 @@ constexpr uint8_t kLastTimeSlot = 13;
 
 constexpr std::array<uint8_t, 8> kDemolitionHeader = {0x12, 0x34, 0x56, 0x78, 0x87, 0x65, 0x43, 0x21};
 
-bool level_never_imported(int level) {
-    return level == 38 || level == 47 || level == 49;
-}
+bool level_never_imported(int level) { return level == 38 || level == 47 || level == 49; }
 
 [[noreturn]] void refuse(const char* field) {
     throw std::runtime_error(std::string("Legacy EEPROM ") + field +

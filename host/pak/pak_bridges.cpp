@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "host/bridges/forwarding_bridges.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/bridges/forwarding_bridges.h"
 #include "host/pak/pak_state.h"
 
 namespace qv {
@@ -17,26 +17,19 @@ constexpr int32_t kMaxTransferBytes = kPakCapacity;
 
 // Whether [address, address + size) lies in the first 8 MiB of guest memory.
 bool valid_handle(const uint8_t* rdram, uint32_t handle) {
-    return in_console_ram(handle, kHandleBytes, 4) && read_u32(rdram, handle) == 1 &&
-           read_u32(rdram, handle + 8) == 0;
+    return in_console_ram(handle, kHandleBytes, 4) && read_u32(rdram, handle) == 1 && read_u32(rdram, handle + 8) == 0;
 }
 
 // The stack argument words up to sp + `bytes` lie in memory and sp is aligned.
-bool stack_readable(const GuestCpuContext* ctx, uint32_t bytes) {
-    return in_console_ram(ctx->u32(reg::sp), bytes, 4);
-}
+bool stack_readable(const GuestCpuContext* ctx, uint32_t bytes) { return in_console_ram(ctx->u32(reg::sp), bytes, 4); }
 
 uint32_t stack_word(const uint8_t* rdram, const GuestCpuContext* ctx, uint32_t offset) {
     return read_u32(rdram, ctx->u32(reg::sp) + offset);
 }
 
-void set_status(GuestCpuContext* ctx, int32_t status) {
-    ctx->set_s32(reg::v0, status);
-}
+void set_status(GuestCpuContext* ctx, int32_t status) { ctx->set_s32(reg::v0, status); }
 
-bool result_word_ok(uint32_t address) {
-    return in_console_ram(address, 4, 4);
-}
+bool result_word_ok(uint32_t address) { return in_console_ram(address, 4, 4); }
 
 // Controller 1 reports a Pak when its query had no error.
 void mark_pak_inserted(uint8_t* rdram, uint32_t status_array) {
@@ -104,7 +97,7 @@ QV_GUEST_FUNCTION(0x80203350, osPfsInitPak) {
         return;
     }
     fill_guest(rdram, handle, 0, kHandleBytes);
-    write_u32(rdram, handle + 0, 1);    // status: initialised
+    write_u32(rdram, handle + 0, 1);  // status: initialised
     write_u32(rdram, handle + 4, queue);
     write_u32(rdram, handle + 8, 0);    // channel
     write_u32(rdram, handle + 76, 1);   // version
@@ -229,8 +222,7 @@ QV_GUEST_FUNCTION(0x8020480C, osPfsReadWriteFile) {
     const int32_t offset = ctx->s32(reg::a3);
     const int32_t size = static_cast<int32_t>(stack_word(rdram, ctx, 16));
     const uint32_t buffer = stack_word(rdram, ctx, 20);
-    if (flag > 1 || size < 1 || size > kMaxTransferBytes ||
-        !in_console_ram(buffer, static_cast<uint32_t>(size))) {
+    if (flag > 1 || size < 1 || size > kMaxTransferBytes || !in_console_ram(buffer, static_cast<uint32_t>(size))) {
         set_status(ctx, kPakInvalid);
         return;
     }
@@ -246,10 +238,6 @@ QV_GUEST_FUNCTION(0x8020480C, osPfsReadWriteFile) {
     set_status(ctx, run_pak_write(number, offset, bytes));
 }
 
-QV_GUEST_FUNCTION(0x802DB0A0, osContInit) {
-    cont_init_with_pak(rdram, ctx, qv::osContInit_forward);
-}
+QV_GUEST_FUNCTION(0x802DB0A0, osContInit) { cont_init_with_pak(rdram, ctx, qv::osContInit_forward); }
 
-QV_GUEST_FUNCTION(0x802DB8D4, osContGetQuery) {
-    cont_get_query_with_pak(rdram, ctx, qv::osContGetQuery_forward);
-}
+QV_GUEST_FUNCTION(0x802DB8D4, osContGetQuery) { cont_get_query_with_pak(rdram, ctx, qv::osContGetQuery_forward); }

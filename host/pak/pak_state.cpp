@@ -7,16 +7,16 @@
 
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
+#include "host/entry/program_state.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/legacy_progress_import.h"
 #include "host/persistence/backed_up_file.h"
 #include "host/persistence/eeprom_file.h"
-#include "host/entry/program_state.h"
 
 namespace qv {
 namespace {
 
-PakState pak_state;  // guarded by controller_pak_mutex()
+PakState pak_state;                        // guarded by controller_pak_mutex()
 std::filesystem::path pak_data_directory;  // guarded by controller_pak_mutex()
 // The last "Controller Pak save" message printed: a failure that keeps
 // coming back with the same reason while the game retries prints once.
@@ -165,9 +165,7 @@ void load_controller_pak(const std::filesystem::path& data_directory) {
     }
 }
 
-void load_controller_pak_at_startup() {
-    load_controller_pak(program_state().data_directory);
-}
+void load_controller_pak_at_startup() { load_controller_pak(program_state().data_directory); }
 
 void reset_pak_state() {
     std::lock_guard lock(controller_pak_mutex());

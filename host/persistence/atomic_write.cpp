@@ -12,9 +12,7 @@
 namespace qv {
 namespace {
 
-int posix_create_exclusive(const char* path) {
-    return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
+int posix_create_exclusive(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 
 int posix_sync_directory(const char* path) {
     int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -28,8 +26,7 @@ int posix_sync_directory(const char* path) {
     return result;
 }
 
-const AtomicWriteSystem kPosixSystem{posix_create_exclusive, ::write, ::fsync, ::close, ::rename,
-                                     posix_sync_directory};
+const AtomicWriteSystem kPosixSystem{posix_create_exclusive, ::write, ::fsync, ::close, ::rename, posix_sync_directory};
 
 std::atomic<const AtomicWriteSystem*> current_system{&kPosixSystem};
 std::atomic<uint64_t> temporary_counter{0};
@@ -48,9 +45,9 @@ std::filesystem::path parent_directory(const std::filesystem::path& target) {
 }
 
 std::string temporary_name(const std::filesystem::path& target) {
-    long long clock = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    long long clock =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     uint64_t counter = temporary_counter.fetch_add(1);
     return target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(clock) + "." +
            std::to_string(counter);
@@ -122,15 +119,11 @@ void write_file_atomically(const std::filesystem::path& target, std::span<const 
     throw std::runtime_error("Cannot reserve temporary file");
 }
 
-const AtomicWriteSystem& posix_atomic_write_system() {
-    return kPosixSystem;
-}
+const AtomicWriteSystem& posix_atomic_write_system() { return kPosixSystem; }
 
 ScopedAtomicWriteSystem::ScopedAtomicWriteSystem(const AtomicWriteSystem& system)
     : previous_(current_system.exchange(&system)) {}
 
-ScopedAtomicWriteSystem::~ScopedAtomicWriteSystem() {
-    current_system.store(previous_);
-}
+ScopedAtomicWriteSystem::~ScopedAtomicWriteSystem() { current_system.store(previous_); }
 
 }  // namespace qv

@@ -39,8 +39,6 @@ std::optional<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path
     return bytes;
 }
 
-bool path_exists(const std::filesystem::path& path) {
-    return std::filesystem::exists(path);
-}
+bool path_exists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 }  // namespace qv

@@ -31,13 +31,10 @@ void append_le(std::vector<uint8_t>& out, uint32_t value, int count) {
 }
 
 uint32_t body_crc(std::span<const uint8_t> body) {
-    return static_cast<uint32_t>(
-        ::crc32(::crc32(0L, Z_NULL, 0), body.data(), static_cast<uInt>(body.size())));
+    return static_cast<uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), body.data(), static_cast<uInt>(body.size())));
 }
 
-[[noreturn]] void fail(const char* message) {
-    throw std::runtime_error(message);
-}
+[[noreturn]] void fail(const char* message) { throw std::runtime_error(message); }
 
 FileFormat<PakNoteSlots> pak_format(const ControllerPakFile::CompletenessTest& test) {
     FileFormat<PakNoteSlots> format;
@@ -102,9 +99,8 @@ PakNoteSlots parse_controller_pak(std::span<const uint8_t> bytes) {
             }
             duplicate = duplicate || (earlier && static_cast<const PakNoteId&>(*earlier) == note);
         }
-        if (written > 1 || note.company_code == 0 || note.game_code == 0 || size == 0 ||
-            size % kPakPageBytes != 0 || total + size > static_cast<size_t>(kPakCapacity) || n - p < size ||
-            duplicate) {
+        if (written > 1 || note.company_code == 0 || note.game_code == 0 || size == 0 || size % kPakPageBytes != 0 ||
+            total + size > static_cast<size_t>(kPakCapacity) || n - p < size || duplicate) {
             fail("Invalid Pak directory");
         }
         total += size;
@@ -156,9 +152,7 @@ bool ControllerPakFile::try_read(const std::filesystem::path& path, PakNoteSlots
     return true;
 }
 
-PakNoteSlots ControllerPakFile::load() const {
-    return load_backed_up_file(pak_format(test_), path_);
-}
+PakNoteSlots ControllerPakFile::load() const { return load_backed_up_file(pak_format(test_), path_); }
 
 void ControllerPakFile::save(const PakNoteSlots& slots) const {
     if (test_ && !test_(slots)) {

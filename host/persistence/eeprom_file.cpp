@@ -85,9 +85,7 @@ bool try_read_eeprom_file(const std::filesystem::path& path, EepromImage& image)
     return true;
 }
 
-EepromImage load_eeprom_file(const std::filesystem::path& path) {
-    return load_backed_up_file(eeprom_format(), path);
-}
+EepromImage load_eeprom_file(const std::filesystem::path& path) { return load_backed_up_file(eeprom_format(), path); }
 
 void save_eeprom_file(const std::filesystem::path& path, const EepromImage& image) {
     save_backed_up_file(eeprom_format(), path, image);

@@ -3,8 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "host/persistence/backed_up_file.h"
 #include "host/persistence/atomic_write.h"
+#include "host/persistence/backed_up_file.h"
 #include "host/persistence/json_file.h"
 
 namespace qv {
@@ -13,9 +13,9 @@ namespace {
 constexpr const char* kTooLarge = "Settings exceed the 64 KiB limit";
 
 const FileFormat<nlohmann::json>& settings_format() {
-    static const FileFormat<nlohmann::json> format = json_file_format(
-        [](const nlohmann::json& value) { settings_from_json(value); },
-        "Settings and backup are invalid; restore a valid settings.json", kTooLarge);
+    static const FileFormat<nlohmann::json> format =
+        json_file_format([](const nlohmann::json& value) { settings_from_json(value); },
+                         "Settings and backup are invalid; restore a valid settings.json", kTooLarge);
     return format;
 }
 
@@ -104,9 +104,7 @@ nlohmann::json read_settings_json(const std::filesystem::path& path) {
     return load_backed_up_file(settings_format(), path);
 }
 
-Settings load_settings(const std::filesystem::path& path) {
-    return settings_from_json(read_settings_json(path));
-}
+Settings load_settings(const std::filesystem::path& path) { return settings_from_json(read_settings_json(path)); }
 
 void write_settings_json(const std::filesystem::path& path, const nlohmann::json& value) {
     write_file_atomically(path, dump_json_bytes(value, kTooLarge));

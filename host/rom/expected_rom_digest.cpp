@@ -7,8 +7,6 @@
 
 namespace qv {
 
-std::string_view expected_rom_sha1() {
-    return OSTRIVEL_EXPECTED_ROM_SHA1;
-}
+std::string_view expected_rom_sha1() { return OSTRIVEL_EXPECTED_ROM_SHA1; }
 
 }  // namespace qv

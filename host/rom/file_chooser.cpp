@@ -95,8 +95,7 @@ FileChooserResult FileChooser::open(const std::string& filter_name, const std::s
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status)) return {FileChooserResult::Kind::error, {}, "file chooser ended abnormally"};
     int code = WEXITSTATUS(status);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -10,12 +10,8 @@ std::vector<uint8_t>& rom_storage() {
 
 }  // namespace
 
-void set_process_rom(std::vector<uint8_t> rom) {
-    rom_storage() = std::move(rom);
-}
+void set_process_rom(std::vector<uint8_t> rom) { rom_storage() = std::move(rom); }
 
-std::span<const uint8_t> process_rom() {
-    return rom_storage();
-}
+std::span<const uint8_t> process_rom() { return rom_storage(); }
 
 }  // namespace qv

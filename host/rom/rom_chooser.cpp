@@ -88,9 +88,12 @@ std::optional<RomImage> select_rom_gui(const std::filesystem::path& data_dir) {
     callbacks.choose = [&]() -> std::optional<std::filesystem::path> {
         FileChooserResult result = chooser->open("Quarvak USA Rev 1 ROM", "z64,v64,n64,zip");
         switch (result.kind) {
-            case FileChooserResult::Kind::chosen: return result.path;
-            case FileChooserResult::Kind::cancelled: return std::nullopt;
-            case FileChooserResult::Kind::error: break;
+            case FileChooserResult::Kind::chosen:
+                return result.path;
+            case FileChooserResult::Kind::cancelled:
+                return std::nullopt;
+            case FileChooserResult::Kind::error:
+                break;
         }
         std::string text = result.error.empty() ? "unknown error" : result.error;
         show_file_chooser_unavailable();

@@ -12,9 +12,9 @@
 namespace qv {
 
 struct RomChooserCallbacks {
-    std::function<RomImage(const std::filesystem::path&)> load;     // empty path: the installed ROM
-    std::function<std::optional<std::filesystem::path>()> choose;   // nullopt: cancelled
-    std::function<bool(const std::string&)> report_error;           // true: choose another
+    std::function<RomImage(const std::filesystem::path&)> load;    // empty path: the installed ROM
+    std::function<std::optional<std::filesystem::path>()> choose;  // nullopt: cancelled
+    std::function<bool(const std::string&)> report_error;          // true: choose another
 };
 
 // Tries the installed ROM first when asked, then asks for files until one

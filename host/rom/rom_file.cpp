@@ -48,9 +48,7 @@ std::vector<uint8_t> normalize_rom_byte_order(std::vector<uint8_t> bytes) {
     return bytes;
 }
 
-RomImage verify_rom_image(const std::filesystem::path& path) {
-    return verify_rom_image(path, expected_rom_sha1());
-}
+RomImage verify_rom_image(const std::filesystem::path& path) { return verify_rom_image(path, expected_rom_sha1()); }
 
 RomImage verify_rom_image(const std::filesystem::path& path, std::string_view expected_sha1) {
     std::vector<uint8_t> image = read_rom_file(path);

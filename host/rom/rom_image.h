@@ -6,9 +6,9 @@
 
 namespace qv {
 
-inline constexpr size_t kRomSize = 8 * 1024 * 1024;           // the accepted image
-inline constexpr size_t kRomInputLimit = 32 * 1024 * 1024;    // largest file read
-inline constexpr size_t kCodeSegmentSize = 672784 + 158352;   // overlays one and two
+inline constexpr size_t kRomSize = 8 * 1024 * 1024;             // the accepted image
+inline constexpr size_t kRomInputLimit = 32 * 1024 * 1024;      // largest file read
+inline constexpr size_t kCodeSegmentSize = 672784 + 158352;     // overlays one and two
 inline constexpr size_t kFrontendSegmentSize = 135232 + 36432;  // overlays three and four
 
 struct RomImage {

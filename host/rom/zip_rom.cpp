@@ -43,10 +43,17 @@ long ZCALLBACK memory_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* file = static_cast<MemoryFile*>(stream);
     uint64_t base = 0;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: base = file->position; break;
-        case ZLIB_FILEFUNC_SEEK_END: base = file->bytes->size(); break;
-        default: return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = file->position;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = file->bytes->size();
+            break;
+        default:
+            return -1;
     }
     if (offset > file->bytes->size() || base > file->bytes->size() - offset) return -1;
     file->position = base + offset;
@@ -133,7 +140,8 @@ std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
             bool supported = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
             if (encrypted || !supported) throw std::runtime_error("Encrypted or unsupported ZIP ROM");
             if (info.uncompressed_size != kRomSize) throw std::runtime_error("ZIP ROM must expand to exactly 8 MiB");
-            if (unzGetFilePos64(reader.get(), &rom_position) != UNZ_OK) throw std::runtime_error("Invalid ZIP directory");
+            if (unzGetFilePos64(reader.get(), &rom_position) != UNZ_OK)
+                throw std::runtime_error("Invalid ZIP directory");
             found = true;
         }
         if (index + 1 < global.number_entry) {

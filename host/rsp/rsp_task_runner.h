@@ -11,8 +11,8 @@
 namespace qv {
 
 inline constexpr uint32_t kRspTaskTypeAudio = guestos::OSTask::kTypeAudio;
-inline constexpr uint32_t kRspTaskRecordDmem = 0xFC0;   // the 64-byte task record
-inline constexpr uint32_t kRspUcodeDataBytes = 0xF80;   // microcode data copied to DMEM 0
+inline constexpr uint32_t kRspTaskRecordDmem = 0xFC0;  // the 64-byte task record
+inline constexpr uint32_t kRspUcodeDataBytes = 0xF80;  // microcode data copied to DMEM 0
 inline constexpr uint32_t kRspExitFinished = 1;
 
 // A translated microcode: (rdram, ucode address) -> exit reason.

@@ -90,9 +90,7 @@ namespace lanes {
 inline __m128i ones() { return _mm_set1_epi16(-1); }
 inline __m128i bias() { return _mm_set1_epi16(static_cast<int16_t>(0x8000)); }
 // Unsigned a < b per lane, as a mask.
-inline __m128i ult(__m128i a, __m128i b) {
-    return _mm_cmplt_epi16(_mm_xor_si128(a, bias()), _mm_xor_si128(b, bias()));
-}
+inline __m128i ult(__m128i a, __m128i b) { return _mm_cmplt_epi16(_mm_xor_si128(a, bias()), _mm_xor_si128(b, bias())); }
 inline __m128i pick(__m128i mask, __m128i if_set, __m128i if_clear) {
     return _mm_or_si128(_mm_and_si128(mask, if_set), _mm_andnot_si128(mask, if_clear));
 }
@@ -123,8 +121,7 @@ inline void add_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) {
     const __m128i carry_lo = lanes::ult(sum_lo, lo);  // mask: carry into mid
     const __m128i mid_raw = _mm_add_epi16(vu.acc_mid, mid);
     const __m128i carry_mid = lanes::ult(mid_raw, mid);
-    const __m128i carry_through =
-        _mm_and_si128(carry_lo, _mm_cmpeq_epi16(mid_raw, lanes::ones()));  // mid + 1 wraps
+    const __m128i carry_through = _mm_and_si128(carry_lo, _mm_cmpeq_epi16(mid_raw, lanes::ones()));  // mid + 1 wraps
     vu.acc_lo = sum_lo;
     vu.acc_mid = _mm_sub_epi16(mid_raw, carry_lo);
     vu.acc_hi = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(vu.acc_hi, hi), carry_mid), carry_through);
@@ -142,8 +139,7 @@ struct Wide {
 inline Wide doubled_product(__m128i s, __m128i t) {
     const __m128i lo = _mm_mullo_epi16(s, t);
     const __m128i hi = _mm_mulhi_epi16(s, t);
-    return {_mm_srai_epi16(hi, 15), _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)),
-            _mm_slli_epi16(lo, 1)};
+    return {_mm_srai_epi16(hi, 15), _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)), _mm_slli_epi16(lo, 1)};
 }
 
 template <int E>
@@ -473,7 +469,8 @@ inline void sqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
     const uint32_t a = vector_address(base, offset, 16);
     if ((a & 15) == 0) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(rsp_dmem + a), _mm_shuffle_epi32(vu.vr[vt], _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rsp_dmem + a),
+                        _mm_shuffle_epi32(vu.vr[vt], _MM_SHUFFLE(0, 1, 2, 3)));
         return;
     }
     const uint32_t n = 16 - (a & 15);

@@ -42,9 +42,9 @@ void ApplicationWindow::setup(NativeWindow window, Listener* windowListener, uin
 bool ApplicationWindow::setup(const std::string& title, Listener* windowListener) {
     constexpr int kWidth = 1280;
     constexpr int kHeight = 720;
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                          SDL_WINDOWPOS_CENTERED_DISPLAY(0), kWidth, kHeight,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), kWidth,
+                         kHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
         Kiln::logMessage("SDL_CreateWindow failed: %s\n", SDL_GetError());
         return false;

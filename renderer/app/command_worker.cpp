@@ -7,7 +7,7 @@
 
 namespace Kiln {
 
-CommandWorker::CommandWorker(rhi::RenderDevice *device, const std::string &name, rhi::RenderCommandListType queueType)
+CommandWorker::CommandWorker(rhi::RenderDevice* device, const std::string& name, rhi::RenderCommandListType queueType)
     : device(device), name(name) {
     commandQueue = device->createCommandQueue(queueType);
     commandList = commandQueue->createCommandList();
@@ -21,17 +21,13 @@ CommandWorker::~CommandWorker() {
 }
 
 void CommandWorker::execute() {
-    rhi::RenderCommandList *list = commandList.get();
+    rhi::RenderCommandList* list = commandList.get();
     commandQueue->executeCommandLists(&list, 1, nullptr, 0, nullptr, 0, commandFence.get());
 }
 
-void CommandWorker::wait() {
-    commandQueue->waitForCommandFence(commandFence.get());
-}
+void CommandWorker::wait() { commandQueue->waitForCommandFence(commandFence.get()); }
 
-CommandWorkerExecution::CommandWorkerExecution(CommandWorker *worker) : worker(worker) {
-    worker->commandList->begin();
-}
+CommandWorkerExecution::CommandWorkerExecution(CommandWorker* worker) : worker(worker) { worker->commandList->begin(); }
 
 CommandWorkerExecution::~CommandWorkerExecution() {
     worker->commandList->end();
@@ -39,8 +35,6 @@ CommandWorkerExecution::~CommandWorkerExecution() {
     worker->wait();
 }
 
-rhi::RenderCommandList *CommandWorkerExecution::operator->() const {
-    return worker->commandList.get();
-}
+rhi::RenderCommandList* CommandWorkerExecution::operator->() const { return worker->commandList.get(); }
 
 }  // namespace Kiln

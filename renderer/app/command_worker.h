@@ -19,15 +19,15 @@ namespace Kiln {
 
 class CommandWorker {
 public:
-    CommandWorker(rhi::RenderDevice *device, const std::string &name, rhi::RenderCommandListType queueType);
+    CommandWorker(rhi::RenderDevice* device, const std::string& name, rhi::RenderCommandListType queueType);
     ~CommandWorker();
-    CommandWorker(const CommandWorker &) = delete;
-    CommandWorker &operator=(const CommandWorker &) = delete;
+    CommandWorker(const CommandWorker&) = delete;
+    CommandWorker& operator=(const CommandWorker&) = delete;
 
     void execute();
     void wait();
 
-    rhi::RenderDevice *device;
+    rhi::RenderDevice* device;
     std::string name;
     std::unique_ptr<rhi::RenderCommandQueue> commandQueue;
     std::unique_ptr<rhi::RenderCommandList> commandList;
@@ -37,15 +37,15 @@ public:
 // Begins the worker's list; the end of its scope ends, executes and waits.
 class CommandWorkerExecution {
 public:
-    explicit CommandWorkerExecution(CommandWorker *worker);
+    explicit CommandWorkerExecution(CommandWorker* worker);
     ~CommandWorkerExecution();
-    CommandWorkerExecution(const CommandWorkerExecution &) = delete;
-    CommandWorkerExecution &operator=(const CommandWorkerExecution &) = delete;
+    CommandWorkerExecution(const CommandWorkerExecution&) = delete;
+    CommandWorkerExecution& operator=(const CommandWorkerExecution&) = delete;
 
-    rhi::RenderCommandList *operator->() const;
+    rhi::RenderCommandList* operator->() const;
 
 private:
-    CommandWorker *worker;
+    CommandWorker* worker;
 };
 
 }  // namespace Kiln

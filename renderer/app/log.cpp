@@ -5,7 +5,7 @@
 
 namespace Kiln {
 
-void logMessage(const char *format, ...) {
+void logMessage(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);

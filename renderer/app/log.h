@@ -4,6 +4,6 @@
 
 namespace Kiln {
 
-void logMessage(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Kiln

@@ -8,9 +8,7 @@ namespace Kiln {
 
 SampleTimer::SampleTimer(uint32_t sampleCount) : samples(sampleCount, 0.0) {}
 
-void SampleTimer::start() {
-    startTime = steadyNowNanoseconds();
-}
+void SampleTimer::start() { startTime = steadyNowNanoseconds(); }
 
 void SampleTimer::end() {
     const int64_t microseconds = (steadyNowNanoseconds() - startTime) / 1000;
@@ -18,13 +16,9 @@ void SampleTimer::end() {
     startTime = 0;
 }
 
-void SampleTimer::clear() {
-    total = 0.0;
-}
+void SampleTimer::clear() { total = 0.0; }
 
-void SampleTimer::log() {
-    addSample(total);
-}
+void SampleTimer::log() { addSample(total); }
 
 void SampleTimer::addSample(double milliseconds) {
     if (samples.empty()) {
@@ -52,12 +46,8 @@ double SampleTimer::getAverage() const {
     return std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
 }
 
-void ElapsedTimer::start() {
-    startTime = steadyNowNanoseconds();
-}
+void ElapsedTimer::start() { startTime = steadyNowNanoseconds(); }
 
-int64_t ElapsedTimer::elapsedMicroseconds() const {
-    return (steadyNowNanoseconds() - startTime) / 1000;
-}
+int64_t ElapsedTimer::elapsedMicroseconds() const { return (steadyNowNanoseconds() - startTime) / 1000; }
 
 }  // namespace Kiln

@@ -22,7 +22,7 @@ public:
     double getAverage() const;
     uint32_t getIndex() const { return index; }
     size_t size() const { return samples.size(); }
-    const std::vector<double> &getSamples() const { return samples; }
+    const std::vector<double>& getSamples() const { return samples; }
     double getTotal() const { return total; }
     bool isRunning() const { return startTime != 0; }
 

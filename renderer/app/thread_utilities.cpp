@@ -11,7 +11,7 @@
 
 namespace Kiln {
 
-void applyThreadName(const std::string &utf8Name) {
+void applyThreadName(const std::string& utf8Name) {
     // The platform keeps at most 15 bytes of a thread's name.
     std::string name = utf8Name.substr(0, 15);
     pthread_setname_np(pthread_self(), name.c_str());
@@ -19,12 +19,18 @@ void applyThreadName(const std::string &utf8Name) {
 
 int threadNiceValue(ThreadPriority priority) {
     switch (priority) {
-    case ThreadPriority::Idle: return 19;
-    case ThreadPriority::Lowest: return 10;
-    case ThreadPriority::BelowNormal: return 5;
-    case ThreadPriority::AboveNormal: return -5;
-    case ThreadPriority::Highest: return -10;
-    case ThreadPriority::Normal: break;
+        case ThreadPriority::Idle:
+            return 19;
+        case ThreadPriority::Lowest:
+            return 10;
+        case ThreadPriority::BelowNormal:
+            return 5;
+        case ThreadPriority::AboveNormal:
+            return -5;
+        case ThreadPriority::Highest:
+            return -10;
+        case ThreadPriority::Normal:
+            break;
     }
     return 0;
 }
@@ -35,9 +41,7 @@ void applyThreadPriority(ThreadPriority priority) {
     setpriority(PRIO_PROCESS, tid, threadNiceValue(priority));
 }
 
-void sleepMilliseconds(uint32_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void sleepMilliseconds(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 int64_t steadyNowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

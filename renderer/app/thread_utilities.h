@@ -17,7 +17,7 @@ enum class ThreadPriority : uint32_t {
 };
 
 // Names the calling thread (as debuggers and process lists show it).
-void applyThreadName(const std::string &utf8Name);
+void applyThreadName(const std::string& utf8Name);
 // Sets the calling thread's scheduling priority. Raising it above normal needs
 // a privilege most users lack; the thread then stays where it is.
 void applyThreadPriority(ThreadPriority priority);

@@ -218,10 +218,14 @@ void UserConfiguration::validate() {
 
 int UserConfiguration::sampleCount(Antialiasing antialiasing) {
     switch (antialiasing) {
-        case Antialiasing::MSAA2X: return 2;
-        case Antialiasing::MSAA4X: return 4;
-        case Antialiasing::MSAA8X: return 8;
-        default: return 1;
+        case Antialiasing::MSAA2X:
+            return 2;
+        case Antialiasing::MSAA4X:
+            return 4;
+        case Antialiasing::MSAA8X:
+            return 8;
+        default:
+            return 1;
     }
 }
 

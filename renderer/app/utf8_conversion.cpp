@@ -6,11 +6,9 @@ namespace win32 {
 
 namespace {
 
-constexpr const char *kInvalidSequence = "Invalid UTF-8 sequence found in input string.";
+constexpr const char* kInvalidSequence = "Invalid UTF-8 sequence found in input string.";
 
-[[noreturn]] void invalid() {
-    throw Utf8ConversionException(kInvalidSequence, kNoUnicodeTranslation);
-}
+[[noreturn]] void invalid() { throw Utf8ConversionException(kInvalidSequence, kNoUnicodeTranslation); }
 
 }  // namespace
 
@@ -23,7 +21,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
         throw std::overflow_error("Input string too long: size_t-length doesn't fit into int.");
     }
     result.reserve(utf8.size());
-    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
     size_t i = 0;
     while (i < size) {

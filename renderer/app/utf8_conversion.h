@@ -12,7 +12,7 @@ namespace win32 {
 
 class Utf8ConversionException : public std::runtime_error {
 public:
-    Utf8ConversionException(const std::string &message, int32_t errorCode)
+    Utf8ConversionException(const std::string& message, int32_t errorCode)
         : std::runtime_error(message), errorCode_(errorCode) {}
     int32_t errorCode() const { return errorCode_; }
 

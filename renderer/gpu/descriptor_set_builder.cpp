@@ -12,7 +12,7 @@ void DescriptorSetBuilder::begin() {
 }
 
 uint32_t DescriptorSetBuilder::add(RenderDescriptorRangeType type, uint32_t binding, uint32_t count,
-                                   const rhi::RenderSampler *const *samplers) {
+                                   const rhi::RenderSampler* const* samplers) {
     const uint32_t index = descriptorCount_;
     ranges_.push_back({type, count, binding, samplers});
     descriptorCount_ += count;
@@ -34,7 +34,7 @@ uint32_t DescriptorSetBuilder::addTexture(uint32_t binding, uint32_t count) {
 uint32_t DescriptorSetBuilder::addReadWriteTexture(uint32_t binding, uint32_t count) {
     return add(RenderDescriptorRangeType::READ_WRITE_TEXTURE, binding, count);
 }
-uint32_t DescriptorSetBuilder::addImmutableSampler(uint32_t binding, const rhi::RenderSampler *sampler) {
+uint32_t DescriptorSetBuilder::addImmutableSampler(uint32_t binding, const rhi::RenderSampler* sampler) {
     samplerPointers_.push_back(sampler);
     return add(RenderDescriptorRangeType::SAMPLER, binding, 1, &samplerPointers_.back());
 }
@@ -54,7 +54,7 @@ uint32_t DescriptorSetBuilder::addAccelerationStructure(uint32_t binding) {
     return add(RenderDescriptorRangeType::ACCELERATION_STRUCTURE, binding, 1);
 }
 
-void DescriptorSetBuilder::end(bool boundless, uint32_t boundlessCount, rhi::RenderDevice *device) {
+void DescriptorSetBuilder::end(bool boundless, uint32_t boundlessCount, rhi::RenderDevice* device) {
     setDesc_.descriptorRanges = ranges_.data();
     setDesc_.descriptorRangesCount = static_cast<uint32_t>(ranges_.size());
     setDesc_.lastRangeIsBoundless = boundless;
@@ -65,9 +65,9 @@ void DescriptorSetBuilder::end(bool boundless, uint32_t boundlessCount, rhi::Ren
     }
 }
 
-void DescriptorSetBuilder::setBuffer(uint32_t descriptorIndex, const rhi::RenderBuffer *buffer, uint64_t bufferSize,
-                                     const rhi::RenderBufferStructuredView *structuredView,
-                                     const rhi::RenderBufferFormattedView *formattedView) {
+void DescriptorSetBuilder::setBuffer(uint32_t descriptorIndex, const rhi::RenderBuffer* buffer, uint64_t bufferSize,
+                                     const rhi::RenderBufferStructuredView* structuredView,
+                                     const rhi::RenderBufferFormattedView* formattedView) {
     descriptorSet_->setBuffer(descriptorIndex, buffer, bufferSize, structuredView, formattedView);
 }
 

@@ -21,8 +21,8 @@ class DescriptorSetBuilder {
 public:
     DescriptorSetBuilder() = default;
     virtual ~DescriptorSetBuilder() = default;
-    DescriptorSetBuilder(const DescriptorSetBuilder &) = delete;
-    DescriptorSetBuilder &operator=(const DescriptorSetBuilder &) = delete;
+    DescriptorSetBuilder(const DescriptorSetBuilder&) = delete;
+    DescriptorSetBuilder& operator=(const DescriptorSetBuilder&) = delete;
 
     void begin();
     uint32_t addConstantBuffer(uint32_t binding);
@@ -30,7 +30,7 @@ public:
     uint32_t addReadWriteFormattedBuffer(uint32_t binding);
     uint32_t addTexture(uint32_t binding, uint32_t count = 1);
     uint32_t addReadWriteTexture(uint32_t binding, uint32_t count = 1);
-    uint32_t addImmutableSampler(uint32_t binding, const rhi::RenderSampler *sampler);
+    uint32_t addImmutableSampler(uint32_t binding, const rhi::RenderSampler* sampler);
     uint32_t addStructuredBuffer(uint32_t binding);
     uint32_t addReadWriteStructuredBuffer(uint32_t binding);
     uint32_t addByteAddressBuffer(uint32_t binding);
@@ -38,24 +38,24 @@ public:
     uint32_t addAccelerationStructure(uint32_t binding);
     // Completes the description; with a device the set is created from it,
     // replacing an earlier one.
-    void end(bool boundless = false, uint32_t boundlessCount = 0, rhi::RenderDevice *device = nullptr);
+    void end(bool boundless = false, uint32_t boundlessCount = 0, rhi::RenderDevice* device = nullptr);
 
-    void setBuffer(uint32_t descriptorIndex, const rhi::RenderBuffer *buffer, uint64_t bufferSize = 0,
-                   const rhi::RenderBufferStructuredView *structuredView = nullptr,
-                   const rhi::RenderBufferFormattedView *formattedView = nullptr);
+    void setBuffer(uint32_t descriptorIndex, const rhi::RenderBuffer* buffer, uint64_t bufferSize = 0,
+                   const rhi::RenderBufferStructuredView* structuredView = nullptr,
+                   const rhi::RenderBufferFormattedView* formattedView = nullptr);
 
-    const rhi::RenderDescriptorSetDesc &setDesc() const { return setDesc_; }
-    const std::vector<rhi::RenderDescriptorRange> &ranges() const { return ranges_; }
+    const rhi::RenderDescriptorSetDesc& setDesc() const { return setDesc_; }
+    const std::vector<rhi::RenderDescriptorRange>& ranges() const { return ranges_; }
     bool isOpen() const { return open_; }
     uint32_t descriptorCount() const { return descriptorCount_; }
-    rhi::RenderDescriptorSet *get() const { return descriptorSet_.get(); }
+    rhi::RenderDescriptorSet* get() const { return descriptorSet_.get(); }
 
 private:
     uint32_t add(rhi::RenderDescriptorRangeType type, uint32_t binding, uint32_t count,
-                 const rhi::RenderSampler *const *samplers = nullptr);
+                 const rhi::RenderSampler* const* samplers = nullptr);
 
     // A deque, so that each sampler pointer stays where it is while more are added.
-    std::deque<const rhi::RenderSampler *> samplerPointers_;
+    std::deque<const rhi::RenderSampler*> samplerPointers_;
     std::vector<rhi::RenderDescriptorRange> ranges_;
     rhi::RenderDescriptorSetDesc setDesc_;
     bool open_ = false;

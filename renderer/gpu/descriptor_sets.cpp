@@ -2,14 +2,14 @@
 
 namespace Kiln {
 
-RSPModifyDescriptorSet::RSPModifyDescriptorSet(rhi::RenderDevice *device) {
+RSPModifyDescriptorSet::RSPModifyDescriptorSet(rhi::RenderDevice* device) {
     begin();
     srcModifyPos = addFormattedBuffer(1);
     screenPos = addReadWriteStructuredBuffer(2);
     end(false, 0, device);
 }
 
-RSPProcessDescriptorSet::RSPProcessDescriptorSet(rhi::RenderDevice *device) {
+RSPProcessDescriptorSet::RSPProcessDescriptorSet(rhi::RenderDevice* device) {
     begin();
     srcPos = addFormattedBuffer(1);
     srcVel = addFormattedBuffer(2);
@@ -35,7 +35,7 @@ RSPProcessDescriptorSet::RSPProcessDescriptorSet(rhi::RenderDevice *device) {
     end(false, 0, device);
 }
 
-RSPWorldDescriptorSet::RSPWorldDescriptorSet(rhi::RenderDevice *device) {
+RSPWorldDescriptorSet::RSPWorldDescriptorSet(rhi::RenderDevice* device) {
     begin();
     srcPos = addFormattedBuffer(1);
     srcVel = addFormattedBuffer(2);
@@ -50,7 +50,7 @@ RSPWorldDescriptorSet::RSPWorldDescriptorSet(rhi::RenderDevice *device) {
     end(false, 0, device);
 }
 
-RSPSmoothNormalDescriptorSet::RSPSmoothNormalDescriptorSet(rhi::RenderDevice *device) {
+RSPSmoothNormalDescriptorSet::RSPSmoothNormalDescriptorSet(rhi::RenderDevice* device) {
     begin();
     srcWorldPos = addStructuredBuffer(1);
     srcCol = addStructuredBuffer(2);
@@ -59,7 +59,7 @@ RSPSmoothNormalDescriptorSet::RSPSmoothNormalDescriptorSet(rhi::RenderDevice *de
     end(false, 0, device);
 }
 
-RSPVertexTestZDescriptorSet::RSPVertexTestZDescriptorSet(rhi::RenderDevice *device) {
+RSPVertexTestZDescriptorSet::RSPVertexTestZDescriptorSet(rhi::RenderDevice* device) {
     begin();
     screenPos = addStructuredBuffer(1);
     srcFaceIndices = addStructuredBuffer(2);
@@ -67,7 +67,7 @@ RSPVertexTestZDescriptorSet::RSPVertexTestZDescriptorSet(rhi::RenderDevice *devi
     end(false, 0, device);
 }
 
-RasterGlobalDescriptorSet::RasterGlobalDescriptorSet(rhi::RenderDevice *device, SamplerLibrarySamplers samplerLibrary,
+RasterGlobalDescriptorSet::RasterGlobalDescriptorSet(rhi::RenderDevice* device, SamplerLibrarySamplers samplerLibrary,
                                                      bool raytracing) {
     begin();
     FrParams = addConstantBuffer(1);
@@ -119,14 +119,14 @@ RasterGlobalDescriptorSet::RasterGlobalDescriptorSet(rhi::RenderDevice *device, 
     end(false, 0, device);
 }
 
-TextureArrayDescriptorSet::TextureArrayDescriptorSet(rhi::RenderDevice *device, uint32_t capacity)
+TextureArrayDescriptorSet::TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity)
     : capacity(capacity) {
     begin();
     gTextures = addTexture(0, kMaxTextures);
     end(true, capacity, device);
 }
 
-FramebufferDescriptorSet::FramebufferDescriptorSet(rhi::RenderDevice *device) {
+FramebufferDescriptorSet::FramebufferDescriptorSet(rhi::RenderDevice* device) {
     begin();
     FbParams = addConstantBuffer(0);
     texture = addTexture(1);

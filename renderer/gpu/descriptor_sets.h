@@ -13,7 +13,7 @@ namespace Kiln {
 
 struct RSPModifyDescriptorSet : DescriptorSetBuilder {
     uint32_t srcModifyPos, screenPos;
-    explicit RSPModifyDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit RSPModifyDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 struct RSPProcessDescriptorSet : DescriptorSetBuilder {
@@ -21,29 +21,29 @@ struct RSPProcessDescriptorSet : DescriptorSetBuilder {
         srcLightIndices, srcLightCounts, srcLookAtIndices;
     uint32_t rspViewportVector, rspFogVector, rspLightVector, rspLookAtVector, viewProjTransforms, worldTransforms;
     uint32_t dstPos, dstTc, dstCol;
-    explicit RSPProcessDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit RSPProcessDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 struct RSPWorldDescriptorSet : DescriptorSetBuilder {
     uint32_t srcPos, srcVel, srcNorm, srcIndices;
     uint32_t worldMats, invTWorldMats, prevWorldMats;
     uint32_t dstPos, dstNorm, dstVel;
-    explicit RSPWorldDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit RSPWorldDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 struct RSPSmoothNormalDescriptorSet : DescriptorSetBuilder {
     uint32_t srcWorldPos, srcCol, srcFaceIndices, dstWorldNorm;
-    explicit RSPSmoothNormalDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit RSPSmoothNormalDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 struct RSPVertexTestZDescriptorSet : DescriptorSetBuilder {
     uint32_t screenPos, srcFaceIndices, dstFaceIndices;
-    explicit RSPVertexTestZDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit RSPVertexTestZDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 // The samplers the raster shaders bind: the sampler library's linear family
 // then its nearest family, ten each (the tenth of each is the border sampler).
-using SamplerLibrarySamplers = std::span<const rhi::RenderSampler *const, 20>;
+using SamplerLibrarySamplers = std::span<const rhi::RenderSampler* const, 20>;
 
 struct RasterGlobalDescriptorSet : DescriptorSetBuilder {
     static constexpr uint32_t kSamplerCount = 18;
@@ -60,21 +60,21 @@ struct RasterGlobalDescriptorSet : DescriptorSetBuilder {
         gIndirectLightAccum, gReflection, gRefraction, gTransparent, gFlow, gReactiveMask, gLockMask, gDepth,
         gFilteredDirectLight, gFilteredIndirectLight;
     uint32_t texture;  // binding 67
-    RasterGlobalDescriptorSet(rhi::RenderDevice *device, SamplerLibrarySamplers samplerLibrary, bool raytracing);
+    RasterGlobalDescriptorSet(rhi::RenderDevice* device, SamplerLibrarySamplers samplerLibrary, bool raytracing);
 };
 
 struct TextureArrayDescriptorSet : DescriptorSetBuilder {
     static constexpr uint32_t kMaxTextures = 8192;
     uint32_t gTextures;
     uint32_t capacity;
-    TextureArrayDescriptorSet(rhi::RenderDevice *device, uint32_t capacity);
+    TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity);
     // The capacity the set is made again with when it must hold n + 1 textures.
     static uint32_t grownCapacity(uint32_t n) { return (3 * n + 3) / 2; }
 };
 
 struct FramebufferDescriptorSet : DescriptorSetBuilder {
     uint32_t FbParams, texture, gBackgroundDepth;
-    explicit FramebufferDescriptorSet(rhi::RenderDevice *device = nullptr);
+    explicit FramebufferDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 }  // namespace Kiln

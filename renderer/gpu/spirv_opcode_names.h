@@ -7,6 +7,6 @@
 
 namespace Kiln {
 
-const char *spirvOpcodeName(uint32_t opcode);
+const char* spirvOpcodeName(uint32_t opcode);
 
 }  // namespace Kiln

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "renderer/gpu/spirv_opcode_names.h"
 #include "renderer/app/log.h"
+#include "renderer/gpu/spirv_opcode_names.h"
 
 namespace Kiln {
 
@@ -32,18 +32,48 @@ bool inRange(uint32_t opcode, Op first, Op last) {
 
 bool supported(uint32_t o) {
     switch (static_cast<Op>(o)) {
-    case Op::OpUndef: case Op::OpSource: case Op::OpName: case Op::OpMemberName: case Op::OpExtension:
-    case Op::OpExtInstImport: case Op::OpExtInst: case Op::OpMemoryModel: case Op::OpEntryPoint:
-    case Op::OpExecutionMode: case Op::OpCapability: case Op::OpTypeStruct: case Op::OpTypePointer:
-    case Op::OpTypeFunction: case Op::OpConstantTrue: case Op::OpConstantFalse: case Op::OpConstant:
-    case Op::OpConstantComposite: case Op::OpConstantNull: case Op::OpSpecConstant: case Op::OpFunction:
-    case Op::OpFunctionParameter: case Op::OpFunctionEnd: case Op::OpFunctionCall: case Op::OpVariable:
-    case Op::OpLoad: case Op::OpStore: case Op::OpAccessChain: case Op::OpDecorate: case Op::OpMemberDecorate:
-    case Op::OpImageQuerySizeLod: case Op::OpImageQueryLevels: case Op::OpBitcast: case Op::OpAny: case Op::OpAll:
-    case Op::OpDPdx: case Op::OpDPdy: case Op::OpFwidth: case Op::OpCopyLogical:
-        return true;
-    default:
-        break;
+        case Op::OpUndef:
+        case Op::OpSource:
+        case Op::OpName:
+        case Op::OpMemberName:
+        case Op::OpExtension:
+        case Op::OpExtInstImport:
+        case Op::OpExtInst:
+        case Op::OpMemoryModel:
+        case Op::OpEntryPoint:
+        case Op::OpExecutionMode:
+        case Op::OpCapability:
+        case Op::OpTypeStruct:
+        case Op::OpTypePointer:
+        case Op::OpTypeFunction:
+        case Op::OpConstantTrue:
+        case Op::OpConstantFalse:
+        case Op::OpConstant:
+        case Op::OpConstantComposite:
+        case Op::OpConstantNull:
+        case Op::OpSpecConstant:
+        case Op::OpFunction:
+        case Op::OpFunctionParameter:
+        case Op::OpFunctionEnd:
+        case Op::OpFunctionCall:
+        case Op::OpVariable:
+        case Op::OpLoad:
+        case Op::OpStore:
+        case Op::OpAccessChain:
+        case Op::OpDecorate:
+        case Op::OpMemberDecorate:
+        case Op::OpImageQuerySizeLod:
+        case Op::OpImageQueryLevels:
+        case Op::OpBitcast:
+        case Op::OpAny:
+        case Op::OpAll:
+        case Op::OpDPdx:
+        case Op::OpDPdy:
+        case Op::OpFwidth:
+        case Op::OpCopyLogical:
+            return true;
+        default:
+            break;
     }
     return inRange(o, Op::OpTypeVoid, Op::OpTypeRuntimeArray) || inRange(o, Op::OpVectorShuffle, Op::OpTranspose) ||
            inRange(o, Op::OpSampledImage, Op::OpImage) || inRange(o, Op::OpConvertFToU, Op::OpConvertUToF) ||
@@ -57,7 +87,7 @@ bool isTerminator(uint32_t opcode) { return inRange(opcode, Op::OpBranch, Op::Op
 // Calls f(word position) for every ID operand of the instruction at `in`
 // (its first word), as the operand layout of each opcode says.
 template <typename F>
-void forEachIdOperand(const uint32_t *in, F f) {
+void forEachIdOperand(const uint32_t* in, F f) {
     const uint32_t opcode = opcodeOf(in[0]);
     const uint32_t length = lengthOf(in[0]);
     auto run = [&](uint32_t start, uint32_t count, uint32_t skip = 0) {
@@ -72,61 +102,130 @@ void forEachIdOperand(const uint32_t *in, F f) {
     };
     constexpr uint32_t all = UINT32_MAX;
     switch (static_cast<Op>(opcode)) {
-    case Op::OpExtInst: run(3, all, 4); return;
-    case Op::OpEntryPoint: {
-        if (length > 2) {
-            f(2);
+        case Op::OpExtInst:
+            run(3, all, 4);
+            return;
+        case Op::OpEntryPoint: {
+            if (length > 2) {
+                f(2);
+            }
+            // The name is a literal string after the entry point's id.
+            size_t chars = 0;
+            const char* name = reinterpret_cast<const char*>(in + 3);
+            const size_t available = length > 3 ? (length - 3) * 4 : 0;
+            while (chars < available && name[chars] != '\0') {
+                ++chars;
+            }
+            run(static_cast<uint32_t>(3 + (chars + 4) / 4), all);
+            return;
         }
-        // The name is a literal string after the entry point's id.
-        size_t chars = 0;
-        const char *name = reinterpret_cast<const char *>(in + 3);
-        const size_t available = length > 3 ? (length - 3) * 4 : 0;
-        while (chars < available && name[chars] != '\0') {
-            ++chars;
-        }
-        run(static_cast<uint32_t>(3 + (chars + 4) / 4), all);
-        return;
+        case Op::OpExecutionMode:
+        case Op::OpDecorate:
+        case Op::OpMemberDecorate:
+        case Op::OpBranchConditional:
+        case Op::OpSwitch:
+        case Op::OpReturnValue:
+            run(1, 1);
+            return;
+        case Op::OpTypeVector:
+        case Op::OpTypeImage:
+        case Op::OpTypeSampledImage:
+        case Op::OpTypeRuntimeArray:
+            run(2, 1);
+            return;
+        case Op::OpTypeArray:
+            run(2, 2);
+            return;
+        case Op::OpTypeStruct:
+        case Op::OpTypeFunction:
+            run(2, all);
+            return;
+        case Op::OpTypePointer:
+        case Op::OpLoad:
+        case Op::OpCompositeExtract:
+        case Op::OpCopyObject:
+        case Op::OpTranspose:
+        case Op::OpImage:
+        case Op::OpImageQueryLevels:
+        case Op::OpConvertFToU:
+        case Op::OpConvertFToS:
+        case Op::OpConvertSToF:
+        case Op::OpConvertUToF:
+        case Op::OpBitcast:
+        case Op::OpSNegate:
+        case Op::OpFNegate:
+        case Op::OpAny:
+        case Op::OpAll:
+        case Op::OpLogicalNot:
+        case Op::OpNot:
+        case Op::OpBitReverse:
+        case Op::OpBitCount:
+        case Op::OpDPdx:
+        case Op::OpDPdy:
+        case Op::OpFwidth:
+        case Op::OpCopyLogical:
+            run(3, 1);
+            return;
+        case Op::OpConstantComposite:
+        case Op::OpFunctionCall:
+        case Op::OpAccessChain:
+        case Op::OpCompositeConstruct:
+            run(3, all);
+            return;
+        case Op::OpFunction:
+        case Op::OpVariable:
+            run(4, 1);
+            return;
+        case Op::OpStore:
+            run(1, 2);
+            return;
+        case Op::OpVectorShuffle:
+        case Op::OpCompositeInsert:
+        case Op::OpSampledImage:
+        case Op::OpImageQuerySizeLod:
+        case Op::OpLogicalEqual:
+        case Op::OpLogicalNotEqual:
+        case Op::OpLogicalOr:
+        case Op::OpLogicalAnd:
+            run(3, 2);
+            return;
+        case Op::OpSelect:
+        case Op::OpBitFieldSExtract:
+        case Op::OpBitFieldUExtract:
+            run(3, 3);
+            return;
+        case Op::OpBitFieldInsert:
+            run(3, 4);
+            return;
+        case Op::OpImageSampleImplicitLod:
+        case Op::OpImageSampleExplicitLod:
+        case Op::OpImageSampleProjImplicitLod:
+        case Op::OpImageSampleProjExplicitLod:
+        case Op::OpImageFetch:
+        case Op::OpImageRead:
+            run(3, all, 5);
+            return;
+        case Op::OpImageSampleDrefImplicitLod:
+        case Op::OpImageSampleDrefExplicitLod:
+        case Op::OpImageSampleProjDrefImplicitLod:
+        case Op::OpImageSampleProjDrefExplicitLod:
+        case Op::OpImageGather:
+        case Op::OpImageDrefGather:
+            run(3, all, 6);
+            return;
+        case Op::OpImageWrite:
+            run(1, all, 4);
+            return;
+        case Op::OpPhi:
+            for (uint32_t w = 3; w < length; w += 2) {
+                f(w);
+            }
+            return;
+        default:
+            break;
     }
-    case Op::OpExecutionMode: case Op::OpDecorate: case Op::OpMemberDecorate: case Op::OpBranchConditional:
-    case Op::OpSwitch: case Op::OpReturnValue:
-        run(1, 1); return;
-    case Op::OpTypeVector: case Op::OpTypeImage: case Op::OpTypeSampledImage: case Op::OpTypeRuntimeArray:
-        run(2, 1); return;
-    case Op::OpTypeArray: run(2, 2); return;
-    case Op::OpTypeStruct: case Op::OpTypeFunction: run(2, all); return;
-    case Op::OpTypePointer: case Op::OpLoad: case Op::OpCompositeExtract: case Op::OpCopyObject:
-    case Op::OpTranspose: case Op::OpImage: case Op::OpImageQueryLevels: case Op::OpConvertFToU:
-    case Op::OpConvertFToS: case Op::OpConvertSToF: case Op::OpConvertUToF: case Op::OpBitcast: case Op::OpSNegate:
-    case Op::OpFNegate: case Op::OpAny: case Op::OpAll: case Op::OpLogicalNot: case Op::OpNot:
-    case Op::OpBitReverse: case Op::OpBitCount: case Op::OpDPdx: case Op::OpDPdy: case Op::OpFwidth:
-    case Op::OpCopyLogical:
-        run(3, 1); return;
-    case Op::OpConstantComposite: case Op::OpFunctionCall: case Op::OpAccessChain: case Op::OpCompositeConstruct:
-        run(3, all); return;
-    case Op::OpFunction: case Op::OpVariable: run(4, 1); return;
-    case Op::OpStore: run(1, 2); return;
-    case Op::OpVectorShuffle: case Op::OpCompositeInsert: case Op::OpSampledImage: case Op::OpImageQuerySizeLod:
-    case Op::OpLogicalEqual: case Op::OpLogicalNotEqual: case Op::OpLogicalOr: case Op::OpLogicalAnd:
-        run(3, 2); return;
-    case Op::OpSelect: case Op::OpBitFieldSExtract: case Op::OpBitFieldUExtract: run(3, 3); return;
-    case Op::OpBitFieldInsert: run(3, 4); return;
-    case Op::OpImageSampleImplicitLod: case Op::OpImageSampleExplicitLod: case Op::OpImageSampleProjImplicitLod:
-    case Op::OpImageSampleProjExplicitLod: case Op::OpImageFetch: case Op::OpImageRead:
-        run(3, all, 5); return;
-    case Op::OpImageSampleDrefImplicitLod: case Op::OpImageSampleDrefExplicitLod:
-    case Op::OpImageSampleProjDrefImplicitLod: case Op::OpImageSampleProjDrefExplicitLod: case Op::OpImageGather:
-    case Op::OpImageDrefGather:
-        run(3, all, 6); return;
-    case Op::OpImageWrite: run(1, all, 4); return;
-    case Op::OpPhi:
-        for (uint32_t w = 3; w < length; w += 2) {
-            f(w);
-        }
-        return;
-    default:
-        break;
-    }
-    if (inRange(opcode, Op::OpIAdd, Op::OpSMulExtended) || inRange(opcode, Op::OpIEqual, Op::OpFUnordGreaterThanEqual) ||
+    if (inRange(opcode, Op::OpIAdd, Op::OpSMulExtended) ||
+        inRange(opcode, Op::OpIEqual, Op::OpFUnordGreaterThanEqual) ||
         inRange(opcode, Op::OpShiftRightLogical, Op::OpBitwiseAnd)) {
         run(3, 2);
     }
@@ -134,7 +233,7 @@ void forEachIdOperand(const uint32_t *in, F f) {
 
 // Calls f(word position) for every label an instruction names.
 template <typename F>
-void forEachLabel(const uint32_t *in, F f) {
+void forEachLabel(const uint32_t* in, F f) {
     const uint32_t opcode = opcodeOf(in[0]);
     const uint32_t length = lengthOf(in[0]);
     auto at = [&](uint32_t w) {
@@ -143,21 +242,32 @@ void forEachLabel(const uint32_t *in, F f) {
         }
     };
     switch (static_cast<Op>(opcode)) {
-    case Op::OpLoopMerge: at(1); at(2); return;
-    case Op::OpSelectionMerge: at(1); return;
-    case Op::OpBranch: at(1); return;
-    case Op::OpBranchConditional: at(2); at(3); return;
-    case Op::OpSwitch:
-        at(2);
-        for (uint32_t w = 4; w < length; w += 2) {
-            f(w);
-        }
-        return;
-    default: return;
+        case Op::OpLoopMerge:
+            at(1);
+            at(2);
+            return;
+        case Op::OpSelectionMerge:
+            at(1);
+            return;
+        case Op::OpBranch:
+            at(1);
+            return;
+        case Op::OpBranchConditional:
+            at(2);
+            at(3);
+            return;
+        case Op::OpSwitch:
+            at(2);
+            for (uint32_t w = 4; w < length; w += 2) {
+                f(w);
+            }
+            return;
+        default:
+            return;
     }
 }
 
-bool resultWords(uint32_t opcode, int &resultWord, int &typeWord) {
+bool resultWords(uint32_t opcode, int& resultWord, int& typeWord) {
     bool hasResult = false, hasType = false;
     spv::HasResultAndType(static_cast<Op>(opcode), &hasResult, &hasType);
     resultWord = hasResult ? (hasType ? 2 : 1) : -1;
@@ -189,7 +299,7 @@ bool SpirvSpecializer::addEdge(uint32_t from, uint32_t to) {
     return true;
 }
 
-bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
+bool SpirvSpecializer::parse(const uint32_t* words, size_t byteLength) {
     clear();
     // The header.
     if (byteLength <= 19) {
@@ -202,7 +312,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     }
     if (words[1] > kMaxVersion) {
         Kiln::logMessage("SPIR-V Version is too new for the library. Max version for the library is 0x%X.\n",
-                     kMaxVersion);
+                         kMaxVersion);
         return false;
     }
     words_ = words;
@@ -219,8 +329,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
             return false;
         }
         if (w + length > wordCount_) {
-            Kiln::logMessage("SPIR-V Parsing error. Instruction at word %zu runs past the end of the module.\n",
-                         w);
+            Kiln::logMessage("SPIR-V Parsing error. Instruction at word %zu runs past the end of the module.\n", w);
             return false;
         }
         const uint32_t index = static_cast<uint32_t>(instructions_.size());
@@ -245,7 +354,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
     // The dependency graph: types and operands before their users, blocks
     // before the blocks they branch to.
     bool hasSwitch = false;
-    auto defined = [&](uint32_t id, const char *invalidMessage, int32_t &instruction) {
+    auto defined = [&](uint32_t id, const char* invalidMessage, int32_t& instruction) {
         if (id >= bound) {
             Kiln::logMessage(invalidMessage, id);
             return false;
@@ -258,7 +367,7 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         return true;
     };
     for (uint32_t i = 0; i < instructions_.size(); ++i) {
-        const uint32_t *in = words + instructions_[i].wordIndex;
+        const uint32_t* in = words + instructions_[i].wordIndex;
         const uint32_t opcode = opcodeOf(in[0]);
         const uint32_t length = lengthOf(in[0]);
         if (!supported(opcode)) {
@@ -322,8 +431,9 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         }
     }
     if (hasSwitch && switchConstant_ < 0) {
-        Kiln::logMessage("Unable to find an OpConstantInt to use as replacement for switches. Adding this instruction "
-                     "automatically is not supported yet.\n");
+        Kiln::logMessage(
+            "Unable to find an OpConstantInt to use as replacement for switches. Adding this instruction "
+            "automatically is not supported yet.\n");
         return false;
     }
 
@@ -359,16 +469,16 @@ bool SpirvSpecializer::parse(const uint32_t *words, size_t byteLength) {
         }
     }
     if (sorted != count) {
-        Kiln::logMessage("Sorting shader failed, possibly due to a cyclic dependency in the instruction graph (possibly "
-                     "from loop operations).\n");
+        Kiln::logMessage(
+            "Sorting shader failed, possibly due to a cyclic dependency in the instruction graph (possibly "
+            "from loop operations).\n");
         return false;
     }
     order_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         order_[i] = i;
     }
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](uint32_t a, uint32_t b) { return levels[a] < levels[b]; });
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) { return levels[a] < levels[b]; });
     prepared_ = true;
     return true;
 }
@@ -383,41 +493,52 @@ public:
         uint32_t value;
     };
 
-    SpirvSpecializerRun(const SpirvSpecializer &s, std::vector<uint32_t> &module, std::vector<uint32_t> &references,
-                        std::vector<uint32_t> &uses, std::vector<Value> &values, std::vector<uint32_t> &labelWork,
-                        std::vector<uint32_t> &useWork)
-        : s_(s), m_(module), refs_(references), uses_(uses), values_(values), labelWork_(labelWork),
+    SpirvSpecializerRun(const SpirvSpecializer& s, std::vector<uint32_t>& module, std::vector<uint32_t>& references,
+                        std::vector<uint32_t>& uses, std::vector<Value>& values, std::vector<uint32_t>& labelWork,
+                        std::vector<uint32_t>& useWork)
+        : s_(s),
+          m_(module),
+          refs_(references),
+          uses_(uses),
+          values_(values),
+          labelWork_(labelWork),
           useWork_(useWork) {}
 
-    bool run(const SpirvSpecializer::SpecConstant *constants, uint32_t constantCount, std::vector<uint8_t> &output,
+    bool run(const SpirvSpecializer::SpecConstant* constants, uint32_t constantCount, std::vector<uint8_t>& output,
              bool stripDebug);
 
 private:
-    uint32_t *at(uint32_t instruction) { return m_.data() + s_.instructions_[instruction].wordIndex; }
+    uint32_t* at(uint32_t instruction) { return m_.data() + s_.instructions_[instruction].wordIndex; }
     bool removed(uint32_t instruction) const { return m_[s_.instructions_[instruction].wordIndex] == kRemoved; }
     int32_t definition(uint32_t id) const { return id < s_.results_.size() ? s_.results_[id] : -1; }
-    void markRemoved(uint32_t *from, uint32_t *to) { std::fill(from, to, kRemoved); }
+    void markRemoved(uint32_t* from, uint32_t* to) { std::fill(from, to, kRemoved); }
     // Removes an instruction, queueing the uses and references it held.
     void remove(uint32_t instruction);
-    void loseUse(uint32_t id) { useWork_.push_back(id); drain(); }
-    void loseReference(uint32_t label) { labelWork_.push_back(label); drain(); }
+    void loseUse(uint32_t id) {
+        useWork_.push_back(id);
+        drain();
+    }
+    void loseReference(uint32_t label) {
+        labelWork_.push_back(label);
+        drain();
+    }
     void drain();
     bool fixPhi(uint32_t instruction);
     bool resolve(uint32_t instruction);
     void evaluate(uint32_t instruction);
     void fold(uint32_t instruction);
 
-    const SpirvSpecializer &s_;
-    std::vector<uint32_t> &m_;
-    std::vector<uint32_t> &refs_;
-    std::vector<uint32_t> &uses_;
-    std::vector<Value> &values_;
-    std::vector<uint32_t> &labelWork_;
-    std::vector<uint32_t> &useWork_;
+    const SpirvSpecializer& s_;
+    std::vector<uint32_t>& m_;
+    std::vector<uint32_t>& refs_;
+    std::vector<uint32_t>& uses_;
+    std::vector<Value>& values_;
+    std::vector<uint32_t>& labelWork_;
+    std::vector<uint32_t>& useWork_;
 };
 
 void SpirvSpecializerRun::remove(uint32_t instruction) {
-    uint32_t *in = at(instruction);
+    uint32_t* in = at(instruction);
     if (in[0] == kRemoved) {
         return;
     }
@@ -487,7 +608,7 @@ bool SpirvSpecializerRun::fixPhi(uint32_t instruction) {
             if (removed(i)) {
                 continue;
             }
-            const uint32_t *in = at(i);
+            const uint32_t* in = at(i);
             const uint32_t opcode = opcodeOf(in[0]);
             const uint32_t length = lengthOf(in[0]);
             if (is(opcode, Op::OpBranch)) {
@@ -514,7 +635,7 @@ bool SpirvSpecializerRun::fixPhi(uint32_t instruction) {
         }
         return false;
     };
-    uint32_t *in = at(instruction);
+    uint32_t* in = at(instruction);
     const uint32_t length = lengthOf(in[0]);
     uint32_t write = 3;
     std::vector<uint32_t> dropped;
@@ -538,12 +659,12 @@ bool SpirvSpecializerRun::fixPhi(uint32_t instruction) {
 }
 
 void SpirvSpecializerRun::evaluate(uint32_t instruction) {
-    const uint32_t *in = at(instruction);
+    const uint32_t* in = at(instruction);
     const uint32_t opcode = opcodeOf(in[0]);
     const uint32_t length = lengthOf(in[0]);
     int resultWord = -1, typeWord = -1;
     resultWords(opcode, resultWord, typeWord);
-    Value &result = values_[in[resultWord]];
+    Value& result = values_[in[resultWord]];
     result = {VARIABLE, 0};
     // Only the opcodes below that take ID operands read these; for the others
     // the words are literals or absent.
@@ -552,81 +673,140 @@ void SpirvSpecializerRun::evaluate(uint32_t instruction) {
     const auto sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
     auto constant = [&](uint32_t value) { result = {CONSTANT, value}; };
     switch (static_cast<Op>(opcode)) {
-    case Op::OpConstantTrue: constant(1); return;
-    case Op::OpConstantFalse: constant(0); return;
-    case Op::OpConstant: {
-        const int32_t type = definition(in[1]);
-        const uint32_t *typeIn = type >= 0 ? at(type) : nullptr;
-        if (typeIn != nullptr && is(opcodeOf(typeIn[0]), Op::OpTypeInt) && typeIn[2] == 32 && length > 3) {
-            constant(in[3]);
-        }
-        return;
-    }
-    case Op::OpBitcast: constant(a); return;
-    case Op::OpIAdd: constant(a + b); return;
-    case Op::OpISub: constant(a - b); return;
-    case Op::OpIMul: constant(a * b); return;
-    case Op::OpUDiv:
-        if (b != 0) {
-            constant(a / b);
-        }
-        return;
-    case Op::OpSDiv:
-        // A division by zero, or of the most negative value by -1, has no
-        // defined result and is left to the GPU.
-        if (sb != 0 && !(sa == INT32_MIN && sb == -1)) {
-            constant(static_cast<uint32_t>(sa / sb));
-        }
-        return;
-    case Op::OpLogicalEqual: constant((a != 0) == (b != 0)); return;
-    case Op::OpLogicalNotEqual: constant((a != 0) != (b != 0)); return;
-    case Op::OpLogicalOr: constant((a != 0) || (b != 0)); return;
-    case Op::OpLogicalAnd: constant((a != 0) && (b != 0)); return;
-    case Op::OpLogicalNot: constant(a == 0); return;
-    case Op::OpSelect: result = values_[in[a != 0 ? 4 : 5]]; return;
-    case Op::OpIEqual: constant(a == b); return;
-    case Op::OpINotEqual: constant(a != b); return;
-    case Op::OpUGreaterThan: constant(a > b); return;
-    case Op::OpUGreaterThanEqual: constant(a >= b); return;
-    case Op::OpULessThan: constant(a < b); return;
-    case Op::OpULessThanEqual: constant(a <= b); return;
-    case Op::OpSGreaterThan: constant(sa > sb); return;
-    case Op::OpSGreaterThanEqual: constant(sa >= sb); return;
-    case Op::OpSLessThan: constant(sa < sb); return;
-    case Op::OpSLessThanEqual: constant(sa <= sb); return;
-    case Op::OpShiftRightLogical: constant(a >> (b & 31)); return;
-    case Op::OpShiftRightArithmetic: constant(static_cast<uint32_t>(sa >> (b & 31))); return;
-    case Op::OpShiftLeftLogical: constant(a << (b & 31)); return;
-    case Op::OpBitwiseOr: constant(a | b); return;
-    case Op::OpBitwiseXor: constant(a ^ b); return;
-    case Op::OpBitwiseAnd: constant(a & b); return;
-    case Op::OpNot: constant(~a); return;
-    case Op::OpPhi:
-        if (length == 5) {
-            result = values_[in[3]];
-            if (result.state == UNSOLVED) {
-                result.state = VARIABLE;
+        case Op::OpConstantTrue:
+            constant(1);
+            return;
+        case Op::OpConstantFalse:
+            constant(0);
+            return;
+        case Op::OpConstant: {
+            const int32_t type = definition(in[1]);
+            const uint32_t* typeIn = type >= 0 ? at(type) : nullptr;
+            if (typeIn != nullptr && is(opcodeOf(typeIn[0]), Op::OpTypeInt) && typeIn[2] == 32 && length > 3) {
+                constant(in[3]);
             }
+            return;
         }
-        return;
-    default: return;
+        case Op::OpBitcast:
+            constant(a);
+            return;
+        case Op::OpIAdd:
+            constant(a + b);
+            return;
+        case Op::OpISub:
+            constant(a - b);
+            return;
+        case Op::OpIMul:
+            constant(a * b);
+            return;
+        case Op::OpUDiv:
+            if (b != 0) {
+                constant(a / b);
+            }
+            return;
+        case Op::OpSDiv:
+            // A division by zero, or of the most negative value by -1, has no
+            // defined result and is left to the GPU.
+            if (sb != 0 && !(sa == INT32_MIN && sb == -1)) {
+                constant(static_cast<uint32_t>(sa / sb));
+            }
+            return;
+        case Op::OpLogicalEqual:
+            constant((a != 0) == (b != 0));
+            return;
+        case Op::OpLogicalNotEqual:
+            constant((a != 0) != (b != 0));
+            return;
+        case Op::OpLogicalOr:
+            constant((a != 0) || (b != 0));
+            return;
+        case Op::OpLogicalAnd:
+            constant((a != 0) && (b != 0));
+            return;
+        case Op::OpLogicalNot:
+            constant(a == 0);
+            return;
+        case Op::OpSelect:
+            result = values_[in[a != 0 ? 4 : 5]];
+            return;
+        case Op::OpIEqual:
+            constant(a == b);
+            return;
+        case Op::OpINotEqual:
+            constant(a != b);
+            return;
+        case Op::OpUGreaterThan:
+            constant(a > b);
+            return;
+        case Op::OpUGreaterThanEqual:
+            constant(a >= b);
+            return;
+        case Op::OpULessThan:
+            constant(a < b);
+            return;
+        case Op::OpULessThanEqual:
+            constant(a <= b);
+            return;
+        case Op::OpSGreaterThan:
+            constant(sa > sb);
+            return;
+        case Op::OpSGreaterThanEqual:
+            constant(sa >= sb);
+            return;
+        case Op::OpSLessThan:
+            constant(sa < sb);
+            return;
+        case Op::OpSLessThanEqual:
+            constant(sa <= sb);
+            return;
+        case Op::OpShiftRightLogical:
+            constant(a >> (b & 31));
+            return;
+        case Op::OpShiftRightArithmetic:
+            constant(static_cast<uint32_t>(sa >> (b & 31)));
+            return;
+        case Op::OpShiftLeftLogical:
+            constant(a << (b & 31));
+            return;
+        case Op::OpBitwiseOr:
+            constant(a | b);
+            return;
+        case Op::OpBitwiseXor:
+            constant(a ^ b);
+            return;
+        case Op::OpBitwiseAnd:
+            constant(a & b);
+            return;
+        case Op::OpNot:
+            constant(~a);
+            return;
+        case Op::OpPhi:
+            if (length == 5) {
+                result = values_[in[3]];
+                if (result.state == UNSOLVED) {
+                    result.state = VARIABLE;
+                }
+            }
+            return;
+        default:
+            return;
     }
 }
 
 void SpirvSpecializerRun::fold(uint32_t instruction) {
-    uint32_t *in = at(instruction);
+    uint32_t* in = at(instruction);
     const uint32_t length = lengthOf(in[0]);
     const uint32_t selector = in[1];
     const uint32_t value = values_[selector].value;
     if (is(opcodeOf(in[0]), Op::OpBranchConditional)) {
         const uint32_t taken = value != 0 ? in[2] : in[3];
         const uint32_t other = value != 0 ? in[3] : in[2];
-        uint32_t *merge = in - 3;
+        uint32_t* merge = in - 3;
         const bool merged = s_.instructions_[instruction].wordIndex >= kHeaderWords + 3 &&
                             merge[0] == ((3u << 16) | static_cast<uint32_t>(Op::OpSelectionMerge));
         const uint32_t mergeLabel = merged ? merge[1] : 0;
-        uint32_t *branch = merged ? merge : in;
-        uint32_t *end = in + length;
+        uint32_t* branch = merged ? merge : in;
+        uint32_t* end = in + length;
         branch[0] = (2u << 16) | static_cast<uint32_t>(Op::OpBranch);
         branch[1] = taken;
         markRemoved(branch + 2, end);
@@ -671,7 +851,7 @@ void SpirvSpecializerRun::fold(uint32_t instruction) {
 }
 
 bool SpirvSpecializerRun::resolve(uint32_t instruction) {
-    const uint32_t *in = at(instruction);
+    const uint32_t* in = at(instruction);
     const uint32_t opcode = opcodeOf(in[0]);
     int resultWord = -1, typeWord = -1;
     if (resultWords(opcode, resultWord, typeWord)) {
@@ -709,8 +889,8 @@ bool SpirvSpecializerRun::resolve(uint32_t instruction) {
     return true;
 }
 
-bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, uint32_t constantCount,
-                              std::vector<uint8_t> &output, bool stripDebug) {
+bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant* constants, uint32_t constantCount,
+                              std::vector<uint8_t>& output, bool stripDebug) {
     // Fresh working copies.
     refs_ = s_.inDegrees_;
     uses_ = s_.outDegrees_;
@@ -721,12 +901,12 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
 
     // Patch the constants.
     for (uint32_t c = 0; c < constantCount; ++c) {
-        const SpirvSpecializer::SpecConstant &constant = constants[c];
+        const SpirvSpecializer::SpecConstant& constant = constants[c];
         if (constant.specId >= s_.specConstants_.size() || s_.specConstants_[constant.specId].constant < 0) {
             continue;
         }
-        const SpirvSpecializer::SpecConstantEntry &entry = s_.specConstants_[constant.specId];
-        uint32_t *in = at(entry.constant);
+        const SpirvSpecializer::SpecConstantEntry& entry = s_.specConstants_[constant.specId];
+        uint32_t* in = at(entry.constant);
         const uint32_t length = lengthOf(in[0]);
         if (!is(opcodeOf(in[0]), Op::OpSpecConstant)) {
             Kiln::logMessage("Optimization error. Can't patch opCode %u.\n", opcodeOf(in[0]));
@@ -737,15 +917,16 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
             return false;
         }
         if (constant.values.size() != length - 3) {
-            Kiln::logMessage("Optimization error. Value count for specialization constant %u differs from the expected "
-                         "size.\n",
-                         constant.specId);
+            Kiln::logMessage(
+                "Optimization error. Value count for specialization constant %u differs from the expected "
+                "size.\n",
+                constant.specId);
             return false;
         }
         in[0] = (length << 16) | static_cast<uint32_t>(Op::OpConstant);
         std::copy(constant.values.begin(), constant.values.end(), in + 3);
         // The SpecId decoration goes; the constant loses it as a use.
-        uint32_t *decoration = at(entry.decoration);
+        uint32_t* decoration = at(entry.decoration);
         if (decoration[0] != kRemoved) {
             const uint32_t target = decoration[1];
             markRemoved(decoration, decoration + lengthOf(decoration[0]));
@@ -762,7 +943,7 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
 
     if (stripDebug) {
         for (uint32_t decoration : s_.decorations_) {
-            uint32_t *in = at(decoration);
+            uint32_t* in = at(decoration);
             if (in[0] == kRemoved) {
                 continue;
             }
@@ -783,7 +964,7 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
     std::memcpy(output.data(), m_.data(), kHeaderWords * sizeof(uint32_t));
     size_t written = kHeaderWords;
     for (uint32_t i = 0; i < s_.instructions_.size(); ++i) {
-        const uint32_t *in = at(i);
+        const uint32_t* in = at(i);
         if (in[0] == kRemoved) {
             continue;
         }
@@ -799,8 +980,8 @@ bool SpirvSpecializerRun::run(const SpirvSpecializer::SpecConstant *constants, u
     return true;
 }
 
-bool SpirvSpecializer::specialize(const SpecConstant *constants, uint32_t constantCount,
-                                  std::vector<uint8_t> &output, bool stripDebug) const {
+bool SpirvSpecializer::specialize(const SpecConstant* constants, uint32_t constantCount, std::vector<uint8_t>& output,
+                                  bool stripDebug) const {
     if (!prepared_) {
         Kiln::logMessage("The SPIR-V module was not parsed.\n");
         return false;

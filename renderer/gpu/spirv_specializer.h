@@ -23,11 +23,11 @@ public:
     // Prepares the module; the words are not copied and must outlive the
     // specializer. Prints the problem to standard error and returns false
     // when the module cannot be prepared.
-    bool parse(const uint32_t *words, size_t byteLength);
+    bool parse(const uint32_t* words, size_t byteLength);
     // Writes the specialised module into output. Constants whose id the module
     // does not declare are ignored. False (after a message on standard error)
     // on failure; output then holds a partial result.
-    bool specialize(const SpecConstant *constants, uint32_t constantCount, std::vector<uint8_t> &output,
+    bool specialize(const SpecConstant* constants, uint32_t constantCount, std::vector<uint8_t>& output,
                     bool stripDebug) const;
 
 private:
@@ -47,7 +47,7 @@ private:
     void clear();
     bool addEdge(uint32_t from, uint32_t to);
 
-    const uint32_t *words_ = nullptr;
+    const uint32_t* words_ = nullptr;
     size_t wordCount_ = 0;
     std::vector<Instruction> instructions_;
     std::vector<int32_t> results_;

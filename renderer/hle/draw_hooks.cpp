@@ -12,7 +12,7 @@ struct DrawHooks {
     DeinitHook deinit;
 };
 
-DrawHooks &hooks() {
+DrawHooks& hooks() {
     static DrawHooks instance;
     return instance;
 }
@@ -25,8 +25,8 @@ void setDrawHooks(InitHook init, DrawHook draw, DeinitHook deinit) {
     hooks().deinit = std::move(deinit);
 }
 
-const InitHook &getInitHook() { return hooks().init; }
-const DrawHook &getDrawHook() { return hooks().draw; }
-const DeinitHook &getDeinitHook() { return hooks().deinit; }
+const InitHook& getInitHook() { return hooks().init; }
+const DrawHook& getDrawHook() { return hooks().draw; }
+const DeinitHook& getDeinitHook() { return hooks().deinit; }
 
 }  // namespace Kiln

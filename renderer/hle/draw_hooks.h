@@ -15,14 +15,14 @@ class RenderFramebuffer;
 
 namespace Kiln {
 
-using InitHook = std::function<void(rhi::RenderInterface *, rhi::RenderDevice *)>;
-using DrawHook = std::function<void(rhi::RenderCommandList *, rhi::RenderFramebuffer *)>;
+using InitHook = std::function<void(rhi::RenderInterface*, rhi::RenderDevice*)>;
+using DrawHook = std::function<void(rhi::RenderCommandList*, rhi::RenderFramebuffer*)>;
 using DeinitHook = std::function<void()>;
 
 void setDrawHooks(InitHook init, DrawHook draw, DeinitHook deinit);
 // Each is empty when unset.
-const InitHook &getInitHook();
-const DrawHook &getDrawHook();
-const DeinitHook &getDeinitHook();
+const InitHook& getInitHook();
+const DrawHook& getDrawHook();
+const DeinitHook& getDeinitHook();
 
 }  // namespace Kiln

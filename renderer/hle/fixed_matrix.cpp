@@ -4,7 +4,7 @@
 
 namespace Kiln {
 
-void fixedMatrixToFloat(const void *guestMatrix, FloatMatrix &out) {
+void fixedMatrixToFloat(const void* guestMatrix, FloatMatrix& out) {
     uint16_t halves[32];
     std::memcpy(halves, guestMatrix, sizeof(halves));
     for (int row = 0; row < 4; ++row) {
@@ -18,13 +18,13 @@ void fixedMatrixToFloat(const void *guestMatrix, FloatMatrix &out) {
     }
 }
 
-void setMatrixElementInteger(FloatMatrix &matrix, int row, int column, int32_t value) {
+void setMatrixElementInteger(FloatMatrix& matrix, int row, int column, int32_t value) {
     const int32_t current = static_cast<int32_t>(matrix[row][column] * 65536.0f);
     const uint32_t fixed = (static_cast<uint32_t>(value) & 0xFFFF) << 16 | (static_cast<uint32_t>(current) & 0xFFFF);
     matrix[row][column] = static_cast<float>(static_cast<int32_t>(fixed)) / 65536.0f;
 }
 
-void setMatrixElementFraction(FloatMatrix &matrix, int row, int column, int32_t value) {
+void setMatrixElementFraction(FloatMatrix& matrix, int row, int column, int32_t value) {
     const int32_t current = static_cast<int32_t>(matrix[row][column] * 65536.0f);
     const uint32_t fixed = (static_cast<uint32_t>(current) & ~0xFFFFu) | (static_cast<uint32_t>(value) & 0xFFFF);
     matrix[row][column] = static_cast<float>(static_cast<int32_t>(fixed)) / 65536.0f;

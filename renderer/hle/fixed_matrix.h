@@ -12,9 +12,9 @@ namespace Kiln {
 using FloatMatrix = float[4][4];
 
 // `guestMatrix` points at the matrix's 64 bytes in guest RAM (host word order).
-void fixedMatrixToFloat(const void *guestMatrix, FloatMatrix &out);
+void fixedMatrixToFloat(const void* guestMatrix, FloatMatrix& out);
 // Replace the integer or the fraction part of one element.
-void setMatrixElementInteger(FloatMatrix &matrix, int row, int column, int32_t value);
-void setMatrixElementFraction(FloatMatrix &matrix, int row, int column, int32_t value);
+void setMatrixElementInteger(FloatMatrix& matrix, int row, int column, int32_t value);
+void setMatrixElementFraction(FloatMatrix& matrix, int row, int column, int32_t value);
 
 }  // namespace Kiln

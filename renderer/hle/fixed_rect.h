@@ -27,13 +27,13 @@ struct FixedRect {
     bool isNull() const;
     bool isEmpty() const;
     bool contains(int32_t x, int32_t y) const;
-    bool fullyContains(const FixedRect &other) const;
-    void merge(const FixedRect &other);
-    FixedRect intersection(const FixedRect &other) const;
+    bool fullyContains(const FixedRect& other) const;
+    void merge(const FixedRect& other);
+    FixedRect intersection(const FixedRect& other) const;
     void reset();
     FixedRect scaled(float x, float y) const;
 
-    bool operator==(const FixedRect &) const = default;
+    bool operator==(const FixedRect&) const = default;
 };
 
 }  // namespace Kiln

@@ -26,8 +26,8 @@ struct GBIInfo {
 inline constexpr uint64_t kGBIUnknownHash = 0xFFFFFFFFFFFFFFFFull;
 
 struct GBISegmentEntry {
-    uint32_t size = 0;           // bytes of the segment that are hashed
-    uint64_t hash = 0;           // XXH3-64 of those bytes
+    uint32_t size = 0;            // bytes of the segment that are hashed
+    uint64_t hash = 0;            // XXH3-64 of those bytes
     std::vector<uint32_t> infos;  // indices into GBIDatabase::infos, in the database's order
 };
 

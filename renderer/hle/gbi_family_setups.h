@@ -12,8 +12,8 @@ namespace Kiln {
 struct GBISetups {
     using Setup = void (*)(GBI& gbi);
 
-    Setup rdpCommands = nullptr;  // RDP commands 0xE4-0xFF and the no-operation at 0x00, HLE ids
-    Setup rawRDP = nullptr;       // the raw RDP-list table
+    Setup rdpCommands = nullptr;                      // RDP commands 0xE4-0xFF and the no-operation at 0x00, HLE ids
+    Setup rawRDP = nullptr;                           // the raw RDP-list table
     std::array<Setup, kUcodeFamilyCount> families{};  // by family; none for families 0 and 1
 
     // The renderer's own setups.

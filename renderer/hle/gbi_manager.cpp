@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "renderer/hle/extended_gbi.h"
 #include "renderer/app/log.h"
+#include "renderer/hle/extended_gbi.h"
 
 namespace Kiln {
 
@@ -53,8 +53,7 @@ GBIManager::GBIManager() : GBIManager(GBIDatabase::builtIn()) {}
 
 GBIManager::GBIManager(const GBIDatabase& database) : database(&database) { fillExtendedGBITable(); }
 
-std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress,
-                                             uint32_t dataAddress) const {
+std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) const {
     const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
     const GBISegmentEntry* text = findSegment(memory, textAddress, database->textSegments);
     const GBISegmentEntry* data = findSegment(memory, dataAddress, database->dataSegments);
@@ -68,8 +67,9 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
         if (std::find(data->infos.begin(), data->infos.end(), info) != data->infos.end()) chosen = info;
     }
     if (!chosen || *chosen >= database->infos.size()) {
-        Kiln::logMessage("Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
-                     "configured incorrectly?\n");
+        Kiln::logMessage(
+            "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
+            "configured incorrectly?\n");
         return std::nullopt;
     }
     return chosen;
@@ -118,12 +118,12 @@ void GBIManager::printNameReport(const uint8_t* rdram, uint32_t dataAddress) con
     const bool isVersion2 = name.size() >= 5 && name.find("2.") != std::string_view::npos;
     if (isVersion2 && name.find("F3DEX") != std::string_view::npos) {
         Kiln::logMessage("Detected text size is 0x%X\n",
-                     memory.word(dataAddress + 0x410) + memory.half(dataAddress + 0x414) + 1);
+                         memory.word(dataAddress + 0x410) + memory.half(dataAddress + 0x414) + 1);
         Kiln::logMessage("Estimated data size is 0x%X\n", static_cast<uint32_t>(memory.half(dataAddress + 0x380)));
     }
     if (isVersion2 && name.find("S2DEX") != std::string_view::npos) {
         Kiln::logMessage("Detected text size is 0x%X\n",
-                     memory.word(dataAddress + 0x31C) + memory.half(dataAddress + 0x320) + 1);
+                         memory.word(dataAddress + 0x31C) + memory.half(dataAddress + 0x320) + 1);
     }
 }
 

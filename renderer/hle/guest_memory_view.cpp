@@ -19,8 +19,7 @@ uint64_t GuestMemoryView::outOfRangeReads() { return outOfRangeCount.load(); }
 
 void GuestMemoryView::reportOutOfRange(uint32_t offset, uint32_t count) const {
     outOfRangeCount.fetch_add(1);
-    Kiln::logMessage("Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count,
-                 offset);
+    Kiln::logMessage("Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count, offset);
 }
 
 uint32_t GuestMemoryView::word(uint32_t offset) const {

@@ -20,9 +20,7 @@ public:
 
     const uint8_t* data() const { return data_; }
     uint32_t size() const { return size_; }
-    bool contains(uint32_t offset, uint32_t count) const {
-        return offset <= size_ && count <= size_ - offset;
-    }
+    bool contains(uint32_t offset, uint32_t count) const { return offset <= size_ && count <= size_ - offset; }
 
     // The 32-bit word stored at `offset` (host order, as display-list commands are read).
     uint32_t word(uint32_t offset) const;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "renderer/hle/state.h"
 #include "renderer/app/log.h"
+#include "renderer/hle/state.h"
 
 namespace Kiln {
 
@@ -39,12 +39,12 @@ bool Interpreter::withinBudget(uint64_t& commands, const CommandPointer& pointer
     if (!pointer.memory().contains(pointer.offset(), 8)) {
         // Nothing the game built lies there; walking zeros would only run the budget out.
         Kiln::logMessage("Display list 0x%X reached 0x%X, outside guest memory; the rest of the list is skipped.\n",
-                     state->displayListAddress, pointer.offset());
+                         state->displayListAddress, pointer.offset());
         return false;
     }
     if (++commands <= commandBudget) return true;
     Kiln::logMessage("Display list 0x%X ran %llu commands without ending at 0x%X; the rest of the list is skipped.\n",
-                 state->displayListAddress, static_cast<unsigned long long>(commandBudget), pointer.offset());
+                     state->displayListAddress, static_cast<unsigned long long>(commandBudget), pointer.offset());
     return false;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/events/fatal_event.h"
-#include "renderer/hle/interpreter.h"
 #include "renderer/app/log.h"
+#include "renderer/hle/interpreter.h"
 
 namespace Kiln {
 
@@ -14,7 +14,7 @@ State::State(uint8_t* rdram, Interpreter* interpreter)
 void State::pushReturnAddress(const CommandPointer& pointer) {
     if (displayListStack.size() >= displayListDepthLimit) {
         Kiln::logMessage("Display list 0x%X nests calls deeper than %u at 0x%X; the rest of the list is skipped.\n",
-                     displayListAddress, displayListDepthLimit, pointer.offset());
+                         displayListAddress, displayListDepthLimit, pointer.offset());
         abandonWalk();
         return;
     }

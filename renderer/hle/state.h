@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/app/sample_timer.h"
 #include "renderer/hle/command_pointer.h"
 #include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
-#include "renderer/app/sample_timer.h"
 
 namespace Kiln {
 

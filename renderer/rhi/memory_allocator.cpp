@@ -24,7 +24,7 @@ MemoryAllocator::MemoryAllocator(VkPhysicalDevice physicalDevice, VkDevice devic
 
 MemoryAllocator::~MemoryAllocator() {
     std::lock_guard lock(mutex_);
-    for (auto &block : blocks_) {
+    for (auto& block : blocks_) {
         if (block->mapped != nullptr) {
             vkUnmapMemory(device_, block->memory);
         }
@@ -50,8 +50,8 @@ int MemoryAllocator::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags req
     return best;
 }
 
-MemoryAllocator::Block *MemoryAllocator::createBlock(uint32_t memoryType, VkDeviceSize size, Kind kind,
-                                                      bool dedicated) {
+MemoryAllocator::Block* MemoryAllocator::createBlock(uint32_t memoryType, VkDeviceSize size, Kind kind,
+                                                     bool dedicated) {
     VkMemoryAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     info.allocationSize = size;
@@ -77,17 +77,17 @@ MemoryAllocator::Block *MemoryAllocator::createBlock(uint32_t memoryType, VkDevi
     return blocks_.back().get();
 }
 
-void MemoryAllocator::destroyBlock(Block *block) {
+void MemoryAllocator::destroyBlock(Block* block) {
     if (block->mapped != nullptr) {
         vkUnmapMemory(device_, block->memory);
     }
     vkFreeMemory(device_, block->memory, nullptr);
-    std::erase_if(blocks_, [block](const std::unique_ptr<Block> &entry) { return entry.get() == block; });
+    std::erase_if(blocks_, [block](const std::unique_ptr<Block>& entry) { return entry.get() == block; });
 }
 
-MemoryAllocator::Allocation MemoryAllocator::allocate(const VkMemoryRequirements &requirements,
-                                                      VkMemoryPropertyFlags required,
-                                                      VkMemoryPropertyFlags preferred, Kind kind) {
+MemoryAllocator::Allocation MemoryAllocator::allocate(const VkMemoryRequirements& requirements,
+                                                      VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred,
+                                                      Kind kind) {
     Allocation result;
     const int type = findMemoryType(requirements.memoryTypeBits, required, preferred);
     if (type < 0) {
@@ -95,15 +95,15 @@ MemoryAllocator::Allocation MemoryAllocator::allocate(const VkMemoryRequirements
     }
     const uint32_t memoryType = static_cast<uint32_t>(type);
     const VkMemoryPropertyFlags flags = properties_.memoryTypes[memoryType].propertyFlags;
-    const bool coherent = (flags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0 ||
-                          (flags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) == 0;
+    const bool coherent =
+        (flags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) != 0 || (flags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) == 0;
     // Non-coherent memory is flushed in whole atoms, so placements never share one.
-    const VkDeviceSize alignment =
-        std::max<VkDeviceSize>(requirements.alignment, coherent ? 1 : nonCoherentAtomSize_);
-    const VkDeviceSize size = alignUp(std::max<VkDeviceSize>(requirements.size, 1), coherent ? 1 : nonCoherentAtomSize_);
+    const VkDeviceSize alignment = std::max<VkDeviceSize>(requirements.alignment, coherent ? 1 : nonCoherentAtomSize_);
+    const VkDeviceSize size =
+        alignUp(std::max<VkDeviceSize>(requirements.size, 1), coherent ? 1 : nonCoherentAtomSize_);
 
     std::lock_guard lock(mutex_);
-    Block *chosen = nullptr;
+    Block* chosen = nullptr;
     VkDeviceSize offset = 0;
     if (size > kBlockSize / 2) {
         chosen = createBlock(memoryType, size, kind, true);
@@ -112,11 +112,11 @@ MemoryAllocator::Allocation MemoryAllocator::allocate(const VkMemoryRequirements
         }
         offset = 0;
     } else {
-        for (auto &block : blocks_) {
+        for (auto& block : blocks_) {
             if (block->dedicated || block->memoryType != memoryType || block->kind != kind) {
                 continue;
             }
-            for (const auto &[rangeOffset, rangeSize] : block->freeRanges) {
+            for (const auto& [rangeOffset, rangeSize] : block->freeRanges) {
                 const VkDeviceSize aligned = alignUp(rangeOffset, alignment);
                 if (aligned + size <= rangeOffset + rangeSize) {
                     chosen = block.get();
@@ -154,18 +154,18 @@ MemoryAllocator::Allocation MemoryAllocator::allocate(const VkMemoryRequirements
     result.offset = offset;
     result.size = size;
     result.memoryType = memoryType;
-    result.mapped = chosen->mapped == nullptr ? nullptr : static_cast<uint8_t *>(chosen->mapped) + offset;
+    result.mapped = chosen->mapped == nullptr ? nullptr : static_cast<uint8_t*>(chosen->mapped) + offset;
     result.coherent = coherent;
     result.block = chosen;
     return result;
 }
 
-void MemoryAllocator::free(const Allocation &allocation) {
+void MemoryAllocator::free(const Allocation& allocation) {
     if (!allocation.valid()) {
         return;
     }
     std::lock_guard lock(mutex_);
-    Block *block = allocation.block;
+    Block* block = allocation.block;
     block->used -= allocation.size;
     if (block->used == 0) {
         destroyBlock(block);
@@ -189,7 +189,7 @@ void MemoryAllocator::free(const Allocation &allocation) {
     block->freeRanges.emplace(offset, size);
 }
 
-VkMappedMemoryRange MemoryAllocator::mappedRange(const Allocation &allocation, VkDeviceSize offset,
+VkMappedMemoryRange MemoryAllocator::mappedRange(const Allocation& allocation, VkDeviceSize offset,
                                                  VkDeviceSize size) const {
     // Whole atoms inside the allocation, which is itself aligned to atoms.
     const VkDeviceSize begin = offset / nonCoherentAtomSize_ * nonCoherentAtomSize_;
@@ -202,7 +202,7 @@ VkMappedMemoryRange MemoryAllocator::mappedRange(const Allocation &allocation, V
     return range;
 }
 
-void MemoryAllocator::flush(const Allocation &allocation, VkDeviceSize offset, VkDeviceSize size) const {
+void MemoryAllocator::flush(const Allocation& allocation, VkDeviceSize offset, VkDeviceSize size) const {
     if (allocation.coherent || allocation.mapped == nullptr || size == 0) {
         return;
     }
@@ -210,7 +210,7 @@ void MemoryAllocator::flush(const Allocation &allocation, VkDeviceSize offset, V
     vulkanSucceeded(vkFlushMappedMemoryRanges(device_, 1, &range), "vkFlushMappedMemoryRanges");
 }
 
-void MemoryAllocator::invalidate(const Allocation &allocation, VkDeviceSize offset, VkDeviceSize size) const {
+void MemoryAllocator::invalidate(const Allocation& allocation, VkDeviceSize offset, VkDeviceSize size) const {
     if (allocation.coherent || allocation.mapped == nullptr || size == 0) {
         return;
     }
@@ -226,7 +226,7 @@ size_t MemoryAllocator::blockCount() const {
 VkDeviceSize MemoryAllocator::allocatedBytes() const {
     std::lock_guard lock(mutex_);
     VkDeviceSize total = 0;
-    for (const auto &block : blocks_) {
+    for (const auto& block : blocks_) {
         total += block->used;
     }
     return total;

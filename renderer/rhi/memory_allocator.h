@@ -27,9 +27,9 @@ public:
         VkDeviceSize offset = 0;
         VkDeviceSize size = 0;
         uint32_t memoryType = 0;
-        void *mapped = nullptr;  // host pointer of offset 0, when host visible
+        void* mapped = nullptr;  // host pointer of offset 0, when host visible
         bool coherent = true;
-        Block *block = nullptr;
+        Block* block = nullptr;
         bool valid() const { return memory != VK_NULL_HANDLE; }
     };
 
@@ -39,19 +39,19 @@ public:
 
     MemoryAllocator(VkPhysicalDevice physicalDevice, VkDevice device);
     ~MemoryAllocator();
-    MemoryAllocator(const MemoryAllocator &) = delete;
-    MemoryAllocator &operator=(const MemoryAllocator &) = delete;
+    MemoryAllocator(const MemoryAllocator&) = delete;
+    MemoryAllocator& operator=(const MemoryAllocator&) = delete;
 
     // Chooses a memory type with every required property and as many of the
     // preferred ones as possible; an invalid allocation when none fits.
-    Allocation allocate(const VkMemoryRequirements &requirements, VkMemoryPropertyFlags required,
+    Allocation allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags required,
                         VkMemoryPropertyFlags preferred, Kind kind);
-    void free(const Allocation &allocation);
+    void free(const Allocation& allocation);
 
     // Makes host writes of [offset, offset + size) visible to the device, and
     // device writes visible to the host, on memory that is not coherent.
-    void flush(const Allocation &allocation, VkDeviceSize offset, VkDeviceSize size) const;
-    void invalidate(const Allocation &allocation, VkDeviceSize offset, VkDeviceSize size) const;
+    void flush(const Allocation& allocation, VkDeviceSize offset, VkDeviceSize size) const;
+    void invalidate(const Allocation& allocation, VkDeviceSize offset, VkDeviceSize size) const;
 
     size_t blockCount() const;
     VkDeviceSize allocatedBytes() const;
@@ -62,16 +62,16 @@ public:
         uint32_t memoryType = 0;
         Kind kind = Kind::LINEAR;
         bool dedicated = false;
-        void *mapped = nullptr;
+        void* mapped = nullptr;
         std::map<VkDeviceSize, VkDeviceSize> freeRanges;  // offset -> size
         VkDeviceSize used = 0;
     };
 
 private:
     int findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, VkMemoryPropertyFlags preferred) const;
-    Block *createBlock(uint32_t memoryType, VkDeviceSize size, Kind kind, bool dedicated);
-    void destroyBlock(Block *block);
-    VkMappedMemoryRange mappedRange(const Allocation &allocation, VkDeviceSize offset, VkDeviceSize size) const;
+    Block* createBlock(uint32_t memoryType, VkDeviceSize size, Kind kind, bool dedicated);
+    void destroyBlock(Block* block);
+    VkMappedMemoryRange mappedRange(const Allocation& allocation, VkDeviceSize offset, VkDeviceSize size) const;
 
     VkDevice device_;
     VkPhysicalDeviceMemoryProperties properties_{};

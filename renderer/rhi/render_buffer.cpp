@@ -2,16 +2,16 @@
 
 #include <cstdio>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
 namespace {
 
-VkBufferUsageFlags usageOf(const RenderBufferDesc &desc) {
+VkBufferUsageFlags usageOf(const RenderBufferDesc& desc) {
     // Every buffer can take part in copies.
     VkBufferUsageFlags usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     const uint32_t flags = desc.flags;
@@ -41,7 +41,7 @@ VkBufferUsageFlags usageOf(const RenderBufferDesc &desc) {
 
 }  // namespace
 
-RenderBuffer::RenderBuffer(RenderDevice *device, const RenderBufferDesc &desc) : device_(device), desc_(desc) {
+RenderBuffer::RenderBuffer(RenderDevice* device, const RenderBufferDesc& desc) : device_(device), desc_(desc) {
     if (desc.size == 0) {
         return;
     }
@@ -59,20 +59,22 @@ RenderBuffer::RenderBuffer(RenderDevice *device, const RenderBufferDesc &desc) :
     VkMemoryPropertyFlags required = 0;
     VkMemoryPropertyFlags preferred = 0;
     switch (desc.heapType) {
-    case RenderHeapType::DEFAULT: preferred = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT; break;
-    case RenderHeapType::UPLOAD:
-        required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
-        preferred = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        break;
-    case RenderHeapType::READBACK:
-        required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
-        preferred = VK_MEMORY_PROPERTY_HOST_CACHED_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        break;
+        case RenderHeapType::DEFAULT:
+            preferred = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+            break;
+        case RenderHeapType::UPLOAD:
+            required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+            preferred = VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+            break;
+        case RenderHeapType::READBACK:
+            required = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
+            preferred = VK_MEMORY_PROPERTY_HOST_CACHED_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+            break;
     }
     allocation_ = device->allocator().allocate(requirements, required, preferred, MemoryAllocator::Kind::LINEAR);
     if (!allocation_.valid()) {
         Kiln::logMessage("Unable to allocate %llu bytes of GPU memory for a buffer.\n",
-                     static_cast<unsigned long long>(requirements.size));
+                         static_cast<unsigned long long>(requirements.size));
         vkDestroyBuffer(device->vk(), buffer, nullptr);
         return;
     }
@@ -93,7 +95,7 @@ RenderBuffer::~RenderBuffer() {
     }
 }
 
-void *RenderBuffer::map(RenderRange readRange) {
+void* RenderBuffer::map(RenderRange readRange) {
     // Default-heap memory may happen to be host visible, but is never mapped.
     if (allocation_.mapped == nullptr || desc_.heapType == RenderHeapType::DEFAULT) {
         return nullptr;
@@ -119,7 +121,7 @@ std::unique_ptr<RenderBufferFormattedView> RenderBuffer::createBufferFormattedVi
     return validOrNull(std::make_unique<RenderBufferFormattedView>(this, format));
 }
 
-RenderBufferFormattedView::RenderBufferFormattedView(RenderBuffer *buffer, RenderFormat format)
+RenderBufferFormattedView::RenderBufferFormattedView(RenderBuffer* buffer, RenderFormat format)
     : buffer_(buffer), format_(format) {
     VkBufferViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO;

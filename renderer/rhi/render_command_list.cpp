@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_descriptor_set.h"
@@ -15,13 +16,12 @@
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
 namespace {
 
-VkImageSubresourceRange wholeRange(const RenderTexture *texture) {
+VkImageSubresourceRange wholeRange(const RenderTexture* texture) {
     VkImageSubresourceRange range{};
     range.aspectMask = texture->aspect();
     range.levelCount = VK_REMAINING_MIP_LEVELS;
@@ -30,28 +30,28 @@ VkImageSubresourceRange wholeRange(const RenderTexture *texture) {
 }
 
 // A rectangle as Vulkan takes it: an inverted one is empty.
-VkRect2D toVulkanRect(const RenderRect &rect) {
+VkRect2D toVulkanRect(const RenderRect& rect) {
     return {{rect.left, rect.top},
             {static_cast<uint32_t>(std::max(rect.right - rect.left, 0)),
              static_cast<uint32_t>(std::max(rect.bottom - rect.top, 0))}};
 }
 
-VkOffset3D boxOffset(const RenderBox &box) { return {box.left, box.top, box.front}; }
+VkOffset3D boxOffset(const RenderBox& box) { return {box.left, box.top, box.front}; }
 
-VkExtent3D boxExtent(const RenderBox &box) {
+VkExtent3D boxExtent(const RenderBox& box) {
     return {static_cast<uint32_t>(box.right - box.left), static_cast<uint32_t>(box.bottom - box.top),
             static_cast<uint32_t>(box.back - box.front)};
 }
 
-VkExtent3D mipExtent(const RenderTexture *texture, uint32_t mipLevel) {
-    const RenderTextureDesc &desc = texture->desc();
+VkExtent3D mipExtent(const RenderTexture* texture, uint32_t mipLevel) {
+    const RenderTextureDesc& desc = texture->desc();
     return {std::max(desc.width >> mipLevel, 1u), std::max(desc.height >> mipLevel, 1u),
             std::max(desc.depth >> mipLevel, 1u)};
 }
 
 }  // namespace
 
-RenderTextureCopyLocation RenderTextureCopyLocation::Subresource(RenderTexture *texture, uint32_t mipLevel,
+RenderTextureCopyLocation RenderTextureCopyLocation::Subresource(RenderTexture* texture, uint32_t mipLevel,
                                                                  uint32_t arrayIndex) {
     RenderTextureCopyLocation location;
     location.kind = Kind::TEXTURE;
@@ -61,7 +61,7 @@ RenderTextureCopyLocation RenderTextureCopyLocation::Subresource(RenderTexture *
     return location;
 }
 
-RenderTextureCopyLocation RenderTextureCopyLocation::PlacedFootprint(RenderBuffer *buffer, RenderFormat format,
+RenderTextureCopyLocation RenderTextureCopyLocation::PlacedFootprint(RenderBuffer* buffer, RenderFormat format,
                                                                      uint32_t width, uint32_t height, uint32_t depth,
                                                                      uint32_t rowWidth, uint64_t offset) {
     RenderTextureCopyLocation location;
@@ -76,7 +76,7 @@ RenderTextureCopyLocation RenderTextureCopyLocation::PlacedFootprint(RenderBuffe
     return location;
 }
 
-RenderCommandList::RenderCommandList(RenderCommandQueue *queue) : queue_(queue), type_(queue->type()) {
+RenderCommandList::RenderCommandList(RenderCommandQueue* queue) : queue_(queue), type_(queue->type()) {
     VkDevice device = queue->device()->vk();
     VkCommandPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
@@ -130,8 +130,8 @@ void RenderCommandList::endRendering() {
     }
 }
 
-void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier *bufferBarriers,
-                                 uint32_t bufferBarrierCount, const RenderTextureBarrier *textureBarriers,
+void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* bufferBarriers,
+                                 uint32_t bufferBarrierCount, const RenderTextureBarrier* textureBarriers,
                                  uint32_t textureBarrierCount) {
     if (bufferBarrierCount == 0 && textureBarrierCount == 0) {
         return;
@@ -159,7 +159,7 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier *buf
     std::vector<VkImageMemoryBarrier> images;
     images.reserve(textureBarrierCount);
     for (uint32_t i = 0; i < textureBarrierCount; ++i) {
-        RenderTexture *texture = textureBarriers[i].texture;
+        RenderTexture* texture = textureBarriers[i].texture;
         VkImageMemoryBarrier barrier{};
         barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
         barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
@@ -202,49 +202,49 @@ void RenderCommandList::drawIndexedInstanced(uint32_t indexCountPerInstance, uin
                      startInstanceLocation);
 }
 
-void RenderCommandList::setPipeline(const RenderPipeline *pipeline) {
+void RenderCommandList::setPipeline(const RenderPipeline* pipeline) {
     const VkPipelineBindPoint bindPoint = pipeline->type() == RenderPipeline::Type::COMPUTE
                                               ? VK_PIPELINE_BIND_POINT_COMPUTE
                                               : VK_PIPELINE_BIND_POINT_GRAPHICS;
     vkCmdBindPipeline(commandBuffer_, bindPoint, pipeline->vk());
 }
 
-void RenderCommandList::setComputePipelineLayout(const RenderPipelineLayout *pipelineLayout) {
+void RenderCommandList::setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) {
     computeLayout_ = pipelineLayout;
 }
 
-void RenderCommandList::setComputePushConstants(uint32_t rangeIndex, const void *data) {
+void RenderCommandList::setComputePushConstants(uint32_t rangeIndex, const void* data) {
     pushConstants(computeLayout_, rangeIndex, data);
 }
 
-void RenderCommandList::setComputeDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+void RenderCommandList::setComputeDescriptorSet(RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
     bindDescriptorSet(VK_PIPELINE_BIND_POINT_COMPUTE, computeLayout_, descriptorSet, setIndex);
 }
 
-void RenderCommandList::setGraphicsPipelineLayout(const RenderPipelineLayout *pipelineLayout) {
+void RenderCommandList::setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout) {
     graphicsLayout_ = pipelineLayout;
 }
 
-void RenderCommandList::setGraphicsPushConstants(uint32_t rangeIndex, const void *data) {
+void RenderCommandList::setGraphicsPushConstants(uint32_t rangeIndex, const void* data) {
     pushConstants(graphicsLayout_, rangeIndex, data);
 }
 
-void RenderCommandList::setGraphicsDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+void RenderCommandList::setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
     bindDescriptorSet(VK_PIPELINE_BIND_POINT_GRAPHICS, graphicsLayout_, descriptorSet, setIndex);
 }
 
-void RenderCommandList::pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data) {
+void RenderCommandList::pushConstants(const RenderPipelineLayout* layout, uint32_t rangeIndex, const void* data) {
     if (layout == nullptr || rangeIndex >= layout->pushConstantRanges().size()) {
         Kiln::logMessage("Push constants need a pipeline layout with range %u.\n", rangeIndex);
         return;
     }
-    const RenderPushConstantRange &range = layout->pushConstantRanges()[rangeIndex];
-    vkCmdPushConstants(commandBuffer_, layout->vk(), toVulkanShaderStages(range.stageFlags), range.offset,
-                       range.size, data);
+    const RenderPushConstantRange& range = layout->pushConstantRanges()[rangeIndex];
+    vkCmdPushConstants(commandBuffer_, layout->vk(), toVulkanShaderStages(range.stageFlags), range.offset, range.size,
+                       data);
 }
 
-void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
-                                          RenderDescriptorSet *descriptorSet, uint32_t setIndex) {
+void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
+                                          RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
     if (layout == nullptr) {
         Kiln::logMessage("Descriptor sets need a pipeline layout.\n");
         return;
@@ -253,12 +253,12 @@ void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const R
     vkCmdBindDescriptorSets(commandBuffer_, bindPoint, layout->vk(), setIndex, 1, &set, 0, nullptr);
 }
 
-void RenderCommandList::setIndexBuffer(RenderBuffer *buffer, uint64_t offset, RenderIndexFormat format) {
+void RenderCommandList::setIndexBuffer(RenderBuffer* buffer, uint64_t offset, RenderIndexFormat format) {
     vkCmdBindIndexBuffer(commandBuffer_, buffer->vk(), offset,
                          format == RenderIndexFormat::UINT16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
 }
 
-void RenderCommandList::setVertexBuffers(uint32_t startSlot, RenderBuffer *const *buffers, const uint64_t *offsets,
+void RenderCommandList::setVertexBuffers(uint32_t startSlot, RenderBuffer* const* buffers, const uint64_t* offsets,
                                          uint32_t count) {
     std::vector<VkBuffer> handles;
     std::vector<VkDeviceSize> handleOffsets;
@@ -271,7 +271,7 @@ void RenderCommandList::setVertexBuffers(uint32_t startSlot, RenderBuffer *const
     }
 }
 
-void RenderCommandList::setViewports(const RenderViewport *viewports, uint32_t count) {
+void RenderCommandList::setViewports(const RenderViewport* viewports, uint32_t count) {
     std::vector<VkViewport> handles;
     for (uint32_t i = 0; i < count; ++i) {
         handles.push_back({viewports[i].x, viewports[i].y, viewports[i].width, viewports[i].height,
@@ -282,7 +282,7 @@ void RenderCommandList::setViewports(const RenderViewport *viewports, uint32_t c
     }
 }
 
-void RenderCommandList::setScissors(const RenderRect *scissors, uint32_t count) {
+void RenderCommandList::setScissors(const RenderRect* scissors, uint32_t count) {
     std::vector<VkRect2D> handles;
     for (uint32_t i = 0; i < count; ++i) {
         handles.push_back(toVulkanRect(scissors[i]));
@@ -292,7 +292,7 @@ void RenderCommandList::setScissors(const RenderRect *scissors, uint32_t count) 
     }
 }
 
-void RenderCommandList::setFramebuffer(RenderFramebuffer *framebuffer) {
+void RenderCommandList::setFramebuffer(RenderFramebuffer* framebuffer) {
     if (rendering_ && framebuffer == framebuffer_) {
         return;
     }
@@ -303,7 +303,7 @@ void RenderCommandList::setFramebuffer(RenderFramebuffer *framebuffer) {
     }
     std::vector<VkRenderingAttachmentInfo> colors;
     for (size_t i = 0; i < framebuffer->colorCount(); ++i) {
-        RenderTextureView *view = framebuffer->colorView(i);
+        RenderTextureView* view = framebuffer->colorView(i);
         VkRenderingAttachmentInfo attachment{};
         attachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
         attachment.imageView = view->vk();
@@ -331,7 +331,7 @@ void RenderCommandList::setFramebuffer(RenderFramebuffer *framebuffer) {
     rendering_ = true;
 }
 
-void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect *rects,
+void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect* rects,
                                    uint32_t rectCount) {
     if (framebuffer_ == nullptr) {
         Kiln::logMessage("clearColor needs a framebuffer.\n");
@@ -347,7 +347,7 @@ void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, 
 
 // Clears one attachment of the current framebuffer over the rectangles, or
 // over the whole framebuffer when none are given.
-void RenderCommandList::clearAttachment(const VkClearAttachment &attachment, const RenderRect *rects,
+void RenderCommandList::clearAttachment(const VkClearAttachment& attachment, const RenderRect* rects,
                                         uint32_t rectCount) {
     std::vector<VkClearRect> clearRects;
     for (uint32_t i = 0; i < rectCount; ++i) {
@@ -356,11 +356,10 @@ void RenderCommandList::clearAttachment(const VkClearAttachment &attachment, con
     if (clearRects.empty()) {
         clearRects.push_back({{{0, 0}, {framebuffer_->width(), framebuffer_->height()}}, 0, 1});
     }
-    vkCmdClearAttachments(commandBuffer_, 1, &attachment, static_cast<uint32_t>(clearRects.size()),
-                          clearRects.data());
+    vkCmdClearAttachments(commandBuffer_, 1, &attachment, static_cast<uint32_t>(clearRects.size()), clearRects.data());
 }
 
-void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const RenderRect *rects,
+void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const RenderRect* rects,
                                    uint32_t rectCount) {
     if (framebuffer_ == nullptr || framebuffer_->depthView() == nullptr) {
         Kiln::logMessage("clearDepth needs a framebuffer with a depth attachment.\n");
@@ -376,22 +375,22 @@ void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const
     clearAttachment(attachment, rects, rectCount);
 }
 
-void RenderCommandList::copyBufferRegion(RenderBuffer *dst, uint64_t dstOffset, RenderBuffer *src,
-                                         uint64_t srcOffset, uint64_t size) {
+void RenderCommandList::copyBufferRegion(RenderBuffer* dst, uint64_t dstOffset, RenderBuffer* src, uint64_t srcOffset,
+                                         uint64_t size) {
     endRendering();
     const VkBufferCopy region{srcOffset, dstOffset, size};
     vkCmdCopyBuffer(commandBuffer_, src->vk(), dst->vk(), 1, &region);
 }
 
-void RenderCommandList::copyBuffer(RenderBuffer *dst, RenderBuffer *src) {
+void RenderCommandList::copyBuffer(RenderBuffer* dst, RenderBuffer* src) {
     copyBufferRegion(dst, 0, src, 0, std::min(dst->desc().size, src->desc().size));
 }
 
-void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, const RenderTextureCopyLocation &src,
-                                          uint32_t dstX, uint32_t dstY, uint32_t dstZ, const RenderBox *srcBox) {
+void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation& dst, const RenderTextureCopyLocation& src,
+                                          uint32_t dstX, uint32_t dstY, uint32_t dstZ, const RenderBox* srcBox) {
     endRendering();
     using Kind = RenderTextureCopyLocation::Kind;
-    auto layers = [](const RenderTextureCopyLocation &location) {
+    auto layers = [](const RenderTextureCopyLocation& location) {
         VkImageSubresourceLayers subresource{};
         subresource.aspectMask = location.texture->aspect();
         subresource.mipLevel = location.mipLevel;
@@ -399,7 +398,7 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
         subresource.layerCount = 1;
         return subresource;
     };
-    auto bufferRegion = [&](const RenderTextureCopyLocation &footprint, const RenderTextureCopyLocation &texture,
+    auto bufferRegion = [&](const RenderTextureCopyLocation& footprint, const RenderTextureCopyLocation& texture,
                             VkOffset3D offset, VkExtent3D extent, int32_t footprintX, int32_t footprintY,
                             int32_t footprintZ) {
         const uint32_t blockWidth = formatBlockWidth(footprint.format);
@@ -432,9 +431,8 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
         extent.height = std::min(extent.height, mip.height - dstY);
         extent.depth = std::min(extent.depth, mip.depth - dstZ);
         const VkBufferImageCopy region =
-            bufferRegion(src, dst,
-                         {static_cast<int32_t>(dstX), static_cast<int32_t>(dstY), static_cast<int32_t>(dstZ)}, extent,
-                         sx, sy, sz);
+            bufferRegion(src, dst, {static_cast<int32_t>(dstX), static_cast<int32_t>(dstY), static_cast<int32_t>(dstZ)},
+                         extent, sx, sy, sz);
         vkCmdCopyBufferToImage(commandBuffer_, src.buffer->vk(), dst.texture->vk(),
                                toVulkanLayout(dst.texture->layout()), 1, &region);
     } else if (dst.kind == Kind::BUFFER && src.kind == Kind::TEXTURE) {
@@ -444,9 +442,8 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
             offset = boxOffset(*srcBox);
             extent = boxExtent(*srcBox);
         }
-        const VkBufferImageCopy region =
-            bufferRegion(dst, src, offset, extent, static_cast<int32_t>(dstX), static_cast<int32_t>(dstY),
-                         static_cast<int32_t>(dstZ));
+        const VkBufferImageCopy region = bufferRegion(dst, src, offset, extent, static_cast<int32_t>(dstX),
+                                                      static_cast<int32_t>(dstY), static_cast<int32_t>(dstZ));
         vkCmdCopyImageToBuffer(commandBuffer_, src.texture->vk(), toVulkanLayout(src.texture->layout()),
                                dst.buffer->vk(), 1, &region);
     } else if (dst.kind == Kind::TEXTURE && src.kind == Kind::TEXTURE) {
@@ -466,7 +463,7 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation &dst, 
     }
 }
 
-void RenderCommandList::copyTexture(RenderTexture *dst, RenderTexture *src) {
+void RenderCommandList::copyTexture(RenderTexture* dst, RenderTexture* src) {
     endRendering();
     const uint32_t mips = std::min(dst->desc().mipLevels, src->desc().mipLevels);
     std::vector<VkImageCopy> regions;
@@ -481,12 +478,12 @@ void RenderCommandList::copyTexture(RenderTexture *dst, RenderTexture *src) {
                    static_cast<uint32_t>(regions.size()), regions.data());
 }
 
-void RenderCommandList::resolveTexture(RenderTexture *dst, RenderTexture *src) {
+void RenderCommandList::resolveTexture(RenderTexture* dst, RenderTexture* src) {
     resolveTextureRegion(dst, 0, 0, src, nullptr);
 }
 
-void RenderCommandList::resolveTextureRegion(RenderTexture *dst, uint32_t dstX, uint32_t dstY, RenderTexture *src,
-                                             const RenderRect *srcRect) {
+void RenderCommandList::resolveTextureRegion(RenderTexture* dst, uint32_t dstX, uint32_t dstY, RenderTexture* src,
+                                             const RenderRect* srcRect) {
     endRendering();
     VkImageResolve region{};
     region.srcSubresource = {src->aspect(), 0, 0, 1};
@@ -502,7 +499,7 @@ void RenderCommandList::resolveTextureRegion(RenderTexture *dst, uint32_t dstX, 
                       toVulkanLayout(dst->layout()), 1, &region);
 }
 
-void RenderCommandList::discardTexture(RenderTexture *texture) {
+void RenderCommandList::discardTexture(RenderTexture* texture) {
     endRendering();
     // A transition from the undefined layout throws the contents away.
     VkImageMemoryBarrier barrier{};
@@ -518,16 +515,16 @@ void RenderCommandList::discardTexture(RenderTexture *texture) {
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = texture->vk();
     barrier.subresourceRange = wholeRange(texture);
-    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
-                         0, nullptr, 0, nullptr, 1, &barrier);
+    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                         nullptr, 0, nullptr, 1, &barrier);
 }
 
-void RenderCommandList::resetQueryPool(RenderQueryPool *queryPool, uint32_t queryFirstIndex, uint32_t queryCount) {
+void RenderCommandList::resetQueryPool(RenderQueryPool* queryPool, uint32_t queryFirstIndex, uint32_t queryCount) {
     endRendering();
     vkCmdResetQueryPool(commandBuffer_, queryPool->vk(), queryFirstIndex, queryCount);
 }
 
-void RenderCommandList::writeTimestamp(RenderQueryPool *queryPool, uint32_t queryIndex) {
+void RenderCommandList::writeTimestamp(RenderQueryPool* queryPool, uint32_t queryIndex) {
     vkCmdWriteTimestamp(commandBuffer_, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool->vk(), queryIndex);
 }
 

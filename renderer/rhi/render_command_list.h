@@ -22,12 +22,12 @@ class RenderQueryPool;
 class RenderTexture;
 
 struct RenderBufferBarrier {
-    RenderBuffer *buffer = nullptr;
+    RenderBuffer* buffer = nullptr;
     uint32_t accessBits = RenderBufferAccess::READ;
 };
 
 struct RenderTextureBarrier {
-    RenderTexture *texture = nullptr;
+    RenderTexture* texture = nullptr;
     RenderTextureLayout layout = RenderTextureLayout::UNKNOWN;
 };
 
@@ -35,28 +35,28 @@ struct RenderTextureBarrier {
 // buffer region laid out as rows of texels ("placed footprint").
 struct RenderTextureCopyLocation {
     enum class Kind { TEXTURE, BUFFER } kind = Kind::TEXTURE;
-    RenderTexture *texture = nullptr;
+    RenderTexture* texture = nullptr;
     uint32_t mipLevel = 0;
     uint32_t arrayIndex = 0;
-    RenderBuffer *buffer = nullptr;
+    RenderBuffer* buffer = nullptr;
     uint64_t offset = 0;
     RenderFormat format = RenderFormat::UNKNOWN;
     uint32_t width = 0, height = 0, depth = 1;
     uint32_t rowWidth = 0;  // texels per row in the buffer
 
-    static RenderTextureCopyLocation Subresource(RenderTexture *texture, uint32_t mipLevel = 0,
+    static RenderTextureCopyLocation Subresource(RenderTexture* texture, uint32_t mipLevel = 0,
                                                  uint32_t arrayIndex = 0);
-    static RenderTextureCopyLocation PlacedFootprint(RenderBuffer *buffer, RenderFormat format, uint32_t width,
+    static RenderTextureCopyLocation PlacedFootprint(RenderBuffer* buffer, RenderFormat format, uint32_t width,
                                                      uint32_t height, uint32_t depth, uint32_t rowWidth,
                                                      uint64_t offset = 0);
 };
 
 class RenderCommandList {
 public:
-    RenderCommandList(RenderCommandQueue *queue);
+    RenderCommandList(RenderCommandQueue* queue);
     ~RenderCommandList();
-    RenderCommandList(const RenderCommandList &) = delete;
-    RenderCommandList &operator=(const RenderCommandList &) = delete;
+    RenderCommandList(const RenderCommandList&) = delete;
+    RenderCommandList& operator=(const RenderCommandList&) = delete;
 
     bool valid() const { return commandBuffer_ != VK_NULL_HANDLE; }
     bool isOpen() const { return open_; }
@@ -68,10 +68,10 @@ public:
     // Makes earlier work visible to the given stages. Buffers get the access
     // they are used with next; textures move from their tracked layout to the
     // given one, and the tracked layout follows.
-    void barriers(uint32_t stages, const RenderBufferBarrier *bufferBarriers, uint32_t bufferBarrierCount,
-                  const RenderTextureBarrier *textureBarriers, uint32_t textureBarrierCount);
-    void barriers(uint32_t stages, const RenderBufferBarrier &barrier) { barriers(stages, &barrier, 1, nullptr, 0); }
-    void barriers(uint32_t stages, const RenderTextureBarrier &barrier) { barriers(stages, nullptr, 0, &barrier, 1); }
+    void barriers(uint32_t stages, const RenderBufferBarrier* bufferBarriers, uint32_t bufferBarrierCount,
+                  const RenderTextureBarrier* textureBarriers, uint32_t textureBarrierCount);
+    void barriers(uint32_t stages, const RenderBufferBarrier& barrier) { barriers(stages, &barrier, 1, nullptr, 0); }
+    void barriers(uint32_t stages, const RenderTextureBarrier& barrier) { barriers(stages, nullptr, 0, &barrier, 1); }
 
     void dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ);
     void drawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertexLocation,
@@ -79,66 +79,66 @@ public:
     void drawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndexLocation,
                               int32_t baseVertexLocation, uint32_t startInstanceLocation);
 
-    void setPipeline(const RenderPipeline *pipeline);
+    void setPipeline(const RenderPipeline* pipeline);
     // Layouts, push constants (the bytes of the layout's range rangeIndex) and
     // descriptor sets (at their position in the layout) of each bind point.
-    void setComputePipelineLayout(const RenderPipelineLayout *pipelineLayout);
-    void setComputePushConstants(uint32_t rangeIndex, const void *data);
-    void setComputeDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex);
-    void setGraphicsPipelineLayout(const RenderPipelineLayout *pipelineLayout);
-    void setGraphicsPushConstants(uint32_t rangeIndex, const void *data);
-    void setGraphicsDescriptorSet(RenderDescriptorSet *descriptorSet, uint32_t setIndex);
+    void setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout);
+    void setComputePushConstants(uint32_t rangeIndex, const void* data);
+    void setComputeDescriptorSet(RenderDescriptorSet* descriptorSet, uint32_t setIndex);
+    void setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout);
+    void setGraphicsPushConstants(uint32_t rangeIndex, const void* data);
+    void setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, uint32_t setIndex);
 
-    void setIndexBuffer(RenderBuffer *buffer, uint64_t offset, RenderIndexFormat format);
-    void setVertexBuffers(uint32_t startSlot, RenderBuffer *const *buffers, const uint64_t *offsets, uint32_t count);
-    void setViewports(const RenderViewport *viewports, uint32_t count);
-    void setViewports(const RenderViewport &viewport) { setViewports(&viewport, 1); }
-    void setScissors(const RenderRect *scissors, uint32_t count);
-    void setScissors(const RenderRect &scissor) { setScissors(&scissor, 1); }
+    void setIndexBuffer(RenderBuffer* buffer, uint64_t offset, RenderIndexFormat format);
+    void setVertexBuffers(uint32_t startSlot, RenderBuffer* const* buffers, const uint64_t* offsets, uint32_t count);
+    void setViewports(const RenderViewport* viewports, uint32_t count);
+    void setViewports(const RenderViewport& viewport) { setViewports(&viewport, 1); }
+    void setScissors(const RenderRect* scissors, uint32_t count);
+    void setScissors(const RenderRect& scissor) { setScissors(&scissor, 1); }
 
     // Starts rendering into the framebuffer's attachments (ending rendering into
     // the previous one); null only ends it. Attachments keep their contents.
-    void setFramebuffer(RenderFramebuffer *framebuffer);
+    void setFramebuffer(RenderFramebuffer* framebuffer);
     // Clear rectangles of the current framebuffer (none: the whole framebuffer).
-    void clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect *rects = nullptr,
+    void clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect* rects = nullptr,
                     uint32_t rectCount = 0);
-    void clearDepth(bool clearDepth, float depthValue, const RenderRect *rects = nullptr, uint32_t rectCount = 0);
+    void clearDepth(bool clearDepth, float depthValue, const RenderRect* rects = nullptr, uint32_t rectCount = 0);
 
-    void copyBufferRegion(RenderBuffer *dst, uint64_t dstOffset, RenderBuffer *src, uint64_t srcOffset, uint64_t size);
-    void copyBuffer(RenderBuffer *dst, RenderBuffer *src);
+    void copyBufferRegion(RenderBuffer* dst, uint64_t dstOffset, RenderBuffer* src, uint64_t srcOffset, uint64_t size);
+    void copyBuffer(RenderBuffer* dst, RenderBuffer* src);
     // Copies between textures and buffers; the textures must be in their copy
     // layouts. srcBox (texels) limits the source; none copies all of it.
-    void copyTextureRegion(const RenderTextureCopyLocation &dst, const RenderTextureCopyLocation &src,
-                           uint32_t dstX = 0, uint32_t dstY = 0, uint32_t dstZ = 0, const RenderBox *srcBox = nullptr);
-    void copyTexture(RenderTexture *dst, RenderTexture *src);
+    void copyTextureRegion(const RenderTextureCopyLocation& dst, const RenderTextureCopyLocation& src,
+                           uint32_t dstX = 0, uint32_t dstY = 0, uint32_t dstZ = 0, const RenderBox* srcBox = nullptr);
+    void copyTexture(RenderTexture* dst, RenderTexture* src);
     // Resolves a multisampled texture (in the resolve-source layout) into a
     // single-sample one (in the resolve-destination layout).
-    void resolveTexture(RenderTexture *dst, RenderTexture *src);
-    void resolveTextureRegion(RenderTexture *dst, uint32_t dstX, uint32_t dstY, RenderTexture *src,
-                              const RenderRect *srcRect);
+    void resolveTexture(RenderTexture* dst, RenderTexture* src);
+    void resolveTextureRegion(RenderTexture* dst, uint32_t dstX, uint32_t dstY, RenderTexture* src,
+                              const RenderRect* srcRect);
     // The texture's contents become undefined; it stays in its tracked layout.
-    void discardTexture(RenderTexture *texture);
+    void discardTexture(RenderTexture* texture);
 
-    void resetQueryPool(RenderQueryPool *queryPool, uint32_t queryFirstIndex, uint32_t queryCount);
-    void writeTimestamp(RenderQueryPool *queryPool, uint32_t queryIndex);
+    void resetQueryPool(RenderQueryPool* queryPool, uint32_t queryFirstIndex, uint32_t queryCount);
+    void writeTimestamp(RenderQueryPool* queryPool, uint32_t queryIndex);
 
     VkCommandBuffer vk() const { return commandBuffer_; }
-    RenderCommandQueue *queue() const { return queue_; }
+    RenderCommandQueue* queue() const { return queue_; }
 
 private:
-    void clearAttachment(const VkClearAttachment &attachment, const RenderRect *rects, uint32_t rectCount);
+    void clearAttachment(const VkClearAttachment& attachment, const RenderRect* rects, uint32_t rectCount);
     void endRendering();
-    void pushConstants(const RenderPipelineLayout *layout, uint32_t rangeIndex, const void *data);
-    void bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout *layout,
-                           RenderDescriptorSet *descriptorSet, uint32_t setIndex);
+    void pushConstants(const RenderPipelineLayout* layout, uint32_t rangeIndex, const void* data);
+    void bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
+                           RenderDescriptorSet* descriptorSet, uint32_t setIndex);
 
-    RenderCommandQueue *queue_;
+    RenderCommandQueue* queue_;
     RenderCommandListType type_;
     VkCommandPool commandPool_ = VK_NULL_HANDLE;
     VkCommandBuffer commandBuffer_ = VK_NULL_HANDLE;
-    RenderFramebuffer *framebuffer_ = nullptr;
-    const RenderPipelineLayout *computeLayout_ = nullptr;
-    const RenderPipelineLayout *graphicsLayout_ = nullptr;
+    RenderFramebuffer* framebuffer_ = nullptr;
+    const RenderPipelineLayout* computeLayout_ = nullptr;
+    const RenderPipelineLayout* graphicsLayout_ = nullptr;
     bool rendering_ = false;
     bool open_ = false;
 };

@@ -11,7 +11,7 @@
 
 namespace rhi {
 
-RenderCommandQueue::RenderCommandQueue(RenderDevice *device, RenderCommandListType type)
+RenderCommandQueue::RenderCommandQueue(RenderDevice* device, RenderCommandListType type)
     : device_(device), type_(type) {
     const RenderDevice::QueueSlot slot = device->queueSlot(type);
     familyIndex_ = slot.familyIndex;
@@ -25,16 +25,15 @@ std::unique_ptr<RenderCommandList> RenderCommandQueue::createCommandList() {
     return validOrNull(std::make_unique<RenderCommandList>(this));
 }
 
-std::unique_ptr<RenderSwapChain> RenderCommandQueue::createSwapChain(SDL_Window *window, uint32_t textureCount,
-                                                                    RenderFormat format, uint32_t maxFrameLatency) {
+std::unique_ptr<RenderSwapChain> RenderCommandQueue::createSwapChain(SDL_Window* window, uint32_t textureCount,
+                                                                     RenderFormat format, uint32_t maxFrameLatency) {
     return validOrNull(std::make_unique<RenderSwapChain>(this, window, textureCount, format, maxFrameLatency));
 }
 
-void RenderCommandQueue::executeCommandLists(RenderCommandList *const *commandLists, uint32_t commandListCount,
-                                             RenderCommandSemaphore *const *waitSemaphores,
-                                             uint32_t waitSemaphoreCount,
-                                             RenderCommandSemaphore *const *signalSemaphores,
-                                             uint32_t signalSemaphoreCount, RenderCommandFence *signalFence) {
+void RenderCommandQueue::executeCommandLists(RenderCommandList* const* commandLists, uint32_t commandListCount,
+                                             RenderCommandSemaphore* const* waitSemaphores, uint32_t waitSemaphoreCount,
+                                             RenderCommandSemaphore* const* signalSemaphores,
+                                             uint32_t signalSemaphoreCount, RenderCommandFence* signalFence) {
     std::vector<VkCommandBuffer> buffers;
     for (uint32_t i = 0; i < commandListCount; ++i) {
         buffers.push_back(commandLists[i]->vk());
@@ -65,7 +64,7 @@ void RenderCommandQueue::executeCommandLists(RenderCommandList *const *commandLi
     }
 }
 
-void RenderCommandQueue::waitForCommandFence(RenderCommandFence *fence) {
+void RenderCommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     if (fence == nullptr || !fence->pending.load()) {
         return;  // nothing was submitted with it: there is nothing to wait for
     }

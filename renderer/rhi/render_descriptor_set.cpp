@@ -4,27 +4,27 @@
 #include <cstdio>
 #include <map>
 
+#include "core/events/fatal_event.h"
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_sampler.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "core/events/fatal_event.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
 namespace {
 
-bool boundlessRange(const RenderDescriptorSetDesc &desc, uint32_t rangeIndex) {
+bool boundlessRange(const RenderDescriptorSetDesc& desc, uint32_t rangeIndex) {
     return desc.lastRangeIsBoundless && rangeIndex + 1 == desc.descriptorRangesCount;
 }
 
 // The range's count as allocated: the boundless range takes its allocated
 // size (at least one), bounded by its declared count.
-uint32_t allocatedCount(const RenderDescriptorSetDesc &desc, uint32_t rangeIndex) {
-    const RenderDescriptorRange &range = desc.descriptorRanges[rangeIndex];
+uint32_t allocatedCount(const RenderDescriptorSetDesc& desc, uint32_t rangeIndex) {
+    const RenderDescriptorRange& range = desc.descriptorRanges[rangeIndex];
     if (!boundlessRange(desc, rangeIndex)) {
         return range.count;
     }
@@ -35,29 +35,38 @@ uint32_t allocatedCount(const RenderDescriptorSetDesc &desc, uint32_t rangeIndex
 
 VkDescriptorType toVulkanDescriptorType(RenderDescriptorRangeType type) {
     switch (type) {
-    case RenderDescriptorRangeType::CONSTANT_BUFFER: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    case RenderDescriptorRangeType::FORMATTED_BUFFER: return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
-    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER: return VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
-    case RenderDescriptorRangeType::TEXTURE: return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    case RenderDescriptorRangeType::READ_WRITE_TEXTURE: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    case RenderDescriptorRangeType::SAMPLER: return VK_DESCRIPTOR_TYPE_SAMPLER;
-    case RenderDescriptorRangeType::STRUCTURED_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
-    case RenderDescriptorRangeType::BYTE_ADDRESS_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    case RenderDescriptorRangeType::ACCELERATION_STRUCTURE: return VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
-    case RenderDescriptorRangeType::UNKNOWN: break;
+        case RenderDescriptorRangeType::CONSTANT_BUFFER:
+            return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        case RenderDescriptorRangeType::FORMATTED_BUFFER:
+            return VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+        case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
+            return VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER;
+        case RenderDescriptorRangeType::TEXTURE:
+            return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
+            return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+        case RenderDescriptorRangeType::SAMPLER:
+            return VK_DESCRIPTOR_TYPE_SAMPLER;
+        case RenderDescriptorRangeType::STRUCTURED_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
+        case RenderDescriptorRangeType::BYTE_ADDRESS_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
+            return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        case RenderDescriptorRangeType::ACCELERATION_STRUCTURE:
+            return VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
+        case RenderDescriptorRangeType::UNKNOWN:
+            break;
     }
     return VK_DESCRIPTOR_TYPE_MAX_ENUM;
 }
 
-VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const RenderDescriptorSetDesc &desc) {
+VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice* device, const RenderDescriptorSetDesc& desc) {
     const bool indexing = device->getCapabilities().descriptorIndexing;
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     std::vector<VkDescriptorBindingFlags> flags;
     std::vector<std::vector<VkSampler>> samplers(desc.descriptorRangesCount);
     for (uint32_t i = 0; i < desc.descriptorRangesCount; ++i) {
-        const RenderDescriptorRange &range = desc.descriptorRanges[i];
+        const RenderDescriptorRange& range = desc.descriptorRanges[i];
         if (range.type == RenderDescriptorRangeType::ACCELERATION_STRUCTURE) {
             qv::not_built("acceleration_structure_descriptors");
         }
@@ -83,8 +92,8 @@ VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const Rend
         VkDescriptorBindingFlags bindingFlags = 0;
         if (boundlessRange(desc, i)) {
             if (indexing) {
-                bindingFlags = VK_DESCRIPTOR_BINDING_VARIABLE_DESCRIPTOR_COUNT_BIT |
-                               VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT;
+                bindingFlags =
+                    VK_DESCRIPTOR_BINDING_VARIABLE_DESCRIPTOR_COUNT_BIT | VK_DESCRIPTOR_BINDING_PARTIALLY_BOUND_BIT;
             } else {
                 binding.descriptorCount = allocatedCount(desc, i);
             }
@@ -109,7 +118,7 @@ VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const Rend
     return layout;
 }
 
-RenderDescriptorSet::RenderDescriptorSet(RenderDevice *device, const RenderDescriptorSetDesc &desc) : device_(device) {
+RenderDescriptorSet::RenderDescriptorSet(RenderDevice* device, const RenderDescriptorSetDesc& desc) : device_(device) {
     layout_ = createDescriptorSetLayout(device, desc);
     if (layout_ == VK_NULL_HANDLE) {
         return;
@@ -118,7 +127,7 @@ RenderDescriptorSet::RenderDescriptorSet(RenderDevice *device, const RenderDescr
     std::map<VkDescriptorType, uint32_t> typeCounts;
     uint32_t variableCount = 0;
     for (uint32_t i = 0; i < desc.descriptorRangesCount; ++i) {
-        const RenderDescriptorRange &range = desc.descriptorRanges[i];
+        const RenderDescriptorRange& range = desc.descriptorRanges[i];
         const uint32_t count = allocatedCount(desc, i);
         if (boundlessRange(desc, i)) {
             variableCount = count;
@@ -129,7 +138,7 @@ RenderDescriptorSet::RenderDescriptorSet(RenderDevice *device, const RenderDescr
         }
     }
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const auto &[type, count] : typeCounts) {
+    for (const auto& [type, count] : typeCounts) {
         sizes.push_back({type, count});
     }
     VkDescriptorPoolCreateInfo poolInfo{};
@@ -172,17 +181,17 @@ RenderDescriptorSet::~RenderDescriptorSet() {
     }
 }
 
-bool RenderDescriptorSet::slot(uint32_t descriptorIndex, Slot &out) const {
+bool RenderDescriptorSet::slot(uint32_t descriptorIndex, Slot& out) const {
     if (descriptorIndex >= descriptorBindings_.size()) {
         Kiln::logMessage("Descriptor index %u is outside the set of %zu descriptors.\n", descriptorIndex,
-                     descriptorBindings_.size());
+                         descriptorBindings_.size());
         return false;
     }
     out = descriptorBindings_[descriptorIndex];
     return true;
 }
 
-VkWriteDescriptorSet RenderDescriptorSet::writeFor(const Slot &target, VkDescriptorType type) const {
+VkWriteDescriptorSet RenderDescriptorSet::writeFor(const Slot& target, VkDescriptorType type) const {
     VkWriteDescriptorSet write{};
     write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
     write.dstSet = set_;
@@ -193,9 +202,9 @@ VkWriteDescriptorSet RenderDescriptorSet::writeFor(const Slot &target, VkDescrip
     return write;
 }
 
-void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize,
-                                    const RenderBufferStructuredView *structuredView,
-                                    const RenderBufferFormattedView *formattedView) {
+void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer* buffer, uint64_t bufferSize,
+                                    const RenderBufferStructuredView* structuredView,
+                                    const RenderBufferFormattedView* formattedView) {
     Slot target{};
     if (!slot(descriptorIndex, target)) {
         return;
@@ -223,8 +232,8 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
 }
 
-void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTexture *texture,
-                                     RenderTextureLayout textureLayout, const RenderTextureView *textureView) {
+void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTexture* texture,
+                                     RenderTextureLayout textureLayout, const RenderTextureView* textureView) {
     Slot target{};
     if (!slot(descriptorIndex, target)) {
         return;
@@ -262,7 +271,7 @@ void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTextu
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
 }
 
-void RenderDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampler *sampler) {
+void RenderDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) {
     Slot target{};
     if (!slot(descriptorIndex, target)) {
         return;

@@ -30,28 +30,28 @@ VkDescriptorType toVulkanDescriptorType(RenderDescriptorRangeType type);
 
 // The Vulkan set layout of a description; VK_NULL_HANDLE (after a message)
 // when it cannot be made. The caller destroys it.
-VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice *device, const RenderDescriptorSetDesc &desc);
+VkDescriptorSetLayout createDescriptorSetLayout(RenderDevice* device, const RenderDescriptorSetDesc& desc);
 
 class RenderDescriptorSet {
 public:
-    RenderDescriptorSet(RenderDevice *device, const RenderDescriptorSetDesc &desc);
+    RenderDescriptorSet(RenderDevice* device, const RenderDescriptorSetDesc& desc);
     ~RenderDescriptorSet();
-    RenderDescriptorSet(const RenderDescriptorSet &) = delete;
-    RenderDescriptorSet &operator=(const RenderDescriptorSet &) = delete;
+    RenderDescriptorSet(const RenderDescriptorSet&) = delete;
+    RenderDescriptorSet& operator=(const RenderDescriptorSet&) = delete;
 
     bool valid() const { return set_ != VK_NULL_HANDLE; }
 
     // A buffer descriptor. bufferSize 0 binds the whole buffer; a structured
     // view starts the binding at its first element; formatted descriptors take
     // the formatted view.
-    void setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize = 0,
-                   const RenderBufferStructuredView *structuredView = nullptr,
-                   const RenderBufferFormattedView *formattedView = nullptr);
+    void setBuffer(uint32_t descriptorIndex, const RenderBuffer* buffer, uint64_t bufferSize = 0,
+                   const RenderBufferStructuredView* structuredView = nullptr,
+                   const RenderBufferFormattedView* formattedView = nullptr);
     // A texture descriptor in the given layout; no view: the texture's own
     // format, its first mip level and layer.
-    void setTexture(uint32_t descriptorIndex, const RenderTexture *texture, RenderTextureLayout textureLayout,
-                    const RenderTextureView *textureView = nullptr);
-    void setSampler(uint32_t descriptorIndex, const RenderSampler *sampler);
+    void setTexture(uint32_t descriptorIndex, const RenderTexture* texture, RenderTextureLayout textureLayout,
+                    const RenderTextureView* textureView = nullptr);
+    void setSampler(uint32_t descriptorIndex, const RenderSampler* sampler);
 
     // Descriptors the set holds (the boundless range counted at its allocated size).
     uint32_t descriptorCount() const { return static_cast<uint32_t>(descriptorBindings_.size()); }
@@ -64,11 +64,11 @@ private:
         uint32_t arrayElement;
         RenderDescriptorRangeType type;
     };
-    bool slot(uint32_t descriptorIndex, Slot &out) const;
+    bool slot(uint32_t descriptorIndex, Slot& out) const;
     // One descriptor of the slot's binding and array element, of the given type.
-    VkWriteDescriptorSet writeFor(const Slot &target, VkDescriptorType type) const;
+    VkWriteDescriptorSet writeFor(const Slot& target, VkDescriptorType type) const;
 
-    RenderDevice *device_;
+    RenderDevice* device_;
     VkDescriptorSetLayout layout_ = VK_NULL_HANDLE;
     VkDescriptorPool pool_ = VK_NULL_HANDLE;
     VkDescriptorSet set_ = VK_NULL_HANDLE;

@@ -30,8 +30,8 @@ std::vector<VkExtensionProperties> deviceExtensions(VkPhysicalDevice physicalDev
     return extensions;
 }
 
-bool hasExtension(const std::vector<VkExtensionProperties> &extensions, const char *name) {
-    for (const VkExtensionProperties &extension : extensions) {
+bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name) {
+    for (const VkExtensionProperties& extension : extensions) {
         if (std::strcmp(extension.extensionName, name) == 0) {
             return true;
         }
@@ -47,7 +47,7 @@ std::vector<VkQueueFamilyProperties> queueFamilies(VkPhysicalDevice physicalDevi
     return families;
 }
 
-int graphicsFamily(const std::vector<VkQueueFamilyProperties> &families) {
+int graphicsFamily(const std::vector<VkQueueFamilyProperties>& families) {
     for (size_t i = 0; i < families.size(); ++i) {
         const VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
         if ((families[i].queueFlags & needed) == needed) {
@@ -65,7 +65,7 @@ bool suitable(VkPhysicalDevice physicalDevice) {
 
 // Vulkan driver versions are packed by vendor; the description keeps four
 // 16-bit parts, most significant first.
-uint64_t driverVersionParts(const VkPhysicalDeviceProperties &properties) {
+uint64_t driverVersionParts(const VkPhysicalDeviceProperties& properties) {
     const uint32_t v = properties.driverVersion;
     uint64_t parts[4] = {};
     if (properties.vendorID == static_cast<uint32_t>(RenderDeviceVendor::NVIDIA)) {
@@ -83,7 +83,7 @@ uint64_t driverVersionParts(const VkPhysicalDeviceProperties &properties) {
 
 }  // namespace
 
-RenderDevice::RenderDevice(RenderInterface *renderInterface, const std::string &preferredName)
+RenderDevice::RenderDevice(RenderInterface* renderInterface, const std::string& preferredName)
     : renderInterface_(renderInterface) {
     if (!choosePhysicalDevice(preferredName) || !createLogicalDevice()) {
         return;
@@ -100,7 +100,7 @@ RenderDevice::~RenderDevice() {
     }
 }
 
-bool RenderDevice::choosePhysicalDevice(const std::string &preferredName) {
+bool RenderDevice::choosePhysicalDevice(const std::string& preferredName) {
     VkInstance instance = renderInterface_->vk();
     uint32_t count = 0;
     if (!vulkanSucceeded(vkEnumeratePhysicalDevices(instance, &count, nullptr), "vkEnumeratePhysicalDevices")) {
@@ -178,8 +178,8 @@ bool RenderDevice::createLogicalDevice() {
         queueInfos.push_back(copyInfo);
     }
 
-    std::vector<const char *> extensions;
-    auto enableIfPresent = [&](const char *name) {
+    std::vector<const char*> extensions;
+    auto enableIfPresent = [&](const char* name) {
         if (hasExtension(available, name)) {
             extensions.push_back(name);
             return true;
@@ -227,7 +227,7 @@ bool RenderDevice::createLogicalDevice() {
     capabilities_.scalarBlockLayout = features12.scalarBlockLayout;
     capabilities_.samplerMirrorClampToEdge = features12.samplerMirrorClampToEdge;
     capabilities_.regionResolve = true;  // vkCmdResolveImage takes regions
-    capabilities_.raytracing = false;     // not built
+    capabilities_.raytracing = false;    // not built
     capabilities_.raytracingStateUpdate = false;
     capabilities_.preferHDR = false;
 
@@ -286,12 +286,12 @@ uint32_t RenderDevice::getSampleCountsSupported(RenderFormat format) const {
     if (vkFormat == VK_FORMAT_UNDEFINED) {
         return 0;
     }
-    const VkImageUsageFlags usage = formatIsDepth(format) ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
-                                                          : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    const VkImageUsageFlags usage =
+        formatIsDepth(format) ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     VkImageFormatProperties properties{};
-    const VkResult result = vkGetPhysicalDeviceImageFormatProperties(
-        physicalDevice_, vkFormat, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL, usage | VK_IMAGE_USAGE_SAMPLED_BIT, 0,
-        &properties);
+    const VkResult result =
+        vkGetPhysicalDeviceImageFormatProperties(physicalDevice_, vkFormat, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+                                                 usage | VK_IMAGE_USAGE_SAMPLED_BIT, 0, &properties);
     if (result != VK_SUCCESS) {
         return 0;
     }
@@ -309,15 +309,15 @@ std::unique_ptr<RenderCommandQueue> RenderDevice::createCommandQueue(RenderComma
     return validOrNull(std::make_unique<RenderCommandQueue>(this, type));
 }
 
-std::unique_ptr<RenderBuffer> RenderDevice::createBuffer(const RenderBufferDesc &desc) {
+std::unique_ptr<RenderBuffer> RenderDevice::createBuffer(const RenderBufferDesc& desc) {
     return validOrNull(std::make_unique<RenderBuffer>(this, desc));
 }
 
-std::unique_ptr<RenderTexture> RenderDevice::createTexture(const RenderTextureDesc &desc) {
+std::unique_ptr<RenderTexture> RenderDevice::createTexture(const RenderTextureDesc& desc) {
     return validOrNull(std::make_unique<RenderTexture>(this, desc));
 }
 
-std::unique_ptr<RenderSampler> RenderDevice::createSampler(const RenderSamplerDesc &desc) {
+std::unique_ptr<RenderSampler> RenderDevice::createSampler(const RenderSamplerDesc& desc) {
     return validOrNull(std::make_unique<RenderSampler>(this, desc));
 }
 
@@ -329,7 +329,7 @@ std::unique_ptr<RenderCommandSemaphore> RenderDevice::createCommandSemaphore() {
     return validOrNull(std::make_unique<RenderCommandSemaphore>(this));
 }
 
-std::unique_ptr<RenderFramebuffer> RenderDevice::createFramebuffer(const RenderFramebufferDesc &desc) {
+std::unique_ptr<RenderFramebuffer> RenderDevice::createFramebuffer(const RenderFramebufferDesc& desc) {
     return validOrNull(std::make_unique<RenderFramebuffer>(this, desc));
 }
 
@@ -337,24 +337,24 @@ std::unique_ptr<RenderQueryPool> RenderDevice::createQueryPool(uint32_t queryCou
     return validOrNull(std::make_unique<RenderQueryPool>(this, queryCount));
 }
 
-std::unique_ptr<RenderShader> RenderDevice::createShader(const void *data, size_t size, const char *entryPointName,
-                                                        RenderShaderFormat format) {
+std::unique_ptr<RenderShader> RenderDevice::createShader(const void* data, size_t size, const char* entryPointName,
+                                                         RenderShaderFormat format) {
     return validOrNull(std::make_unique<RenderShader>(this, data, size, entryPointName, format));
 }
 
-std::unique_ptr<RenderDescriptorSet> RenderDevice::createDescriptorSet(const RenderDescriptorSetDesc &desc) {
+std::unique_ptr<RenderDescriptorSet> RenderDevice::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
     return validOrNull(std::make_unique<RenderDescriptorSet>(this, desc));
 }
 
-std::unique_ptr<RenderPipelineLayout> RenderDevice::createPipelineLayout(const RenderPipelineLayoutDesc &desc) {
+std::unique_ptr<RenderPipelineLayout> RenderDevice::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
     return validOrNull(std::make_unique<RenderPipelineLayout>(this, desc));
 }
 
-std::unique_ptr<RenderPipeline> RenderDevice::createComputePipeline(const RenderComputePipelineDesc &desc) {
+std::unique_ptr<RenderPipeline> RenderDevice::createComputePipeline(const RenderComputePipelineDesc& desc) {
     return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 
-std::unique_ptr<RenderPipeline> RenderDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc) {
+std::unique_ptr<RenderPipeline> RenderDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
     return validOrNull(std::make_unique<RenderPipeline>(this, desc));
 }
 

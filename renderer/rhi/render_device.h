@@ -37,30 +37,30 @@ public:
     // Picks the physical device whose name contains preferredName (when not
     // empty and present), else the first discrete, then integrated, then any
     // device with a graphics queue and Vulkan 1.3. valid() is false when none fits.
-    RenderDevice(RenderInterface *renderInterface, const std::string &preferredName);
+    RenderDevice(RenderInterface* renderInterface, const std::string& preferredName);
     ~RenderDevice();
-    RenderDevice(const RenderDevice &) = delete;
-    RenderDevice &operator=(const RenderDevice &) = delete;
+    RenderDevice(const RenderDevice&) = delete;
+    RenderDevice& operator=(const RenderDevice&) = delete;
 
     bool valid() const { return device_ != VK_NULL_HANDLE; }
 
     std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type);
-    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc &desc);
-    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc &desc);
-    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc &desc);
+    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc);
+    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc);
+    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc);
     std::unique_ptr<RenderCommandFence> createCommandFence();
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore();
-    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc &desc);
+    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc);
     std::unique_ptr<RenderQueryPool> createQueryPool(uint32_t queryCount);
-    std::unique_ptr<RenderShader> createShader(const void *data, size_t size, const char *entryPointName,
+    std::unique_ptr<RenderShader> createShader(const void* data, size_t size, const char* entryPointName,
                                                RenderShaderFormat format);
-    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc &desc);
-    std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc &desc);
-    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc &desc);
-    std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc &desc);
+    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc);
+    std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc);
+    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc);
+    std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc);
 
-    const RenderDeviceCapabilities &getCapabilities() const { return capabilities_; }
-    const RenderDeviceDescription &getDescription() const { return description_; }
+    const RenderDeviceCapabilities& getCapabilities() const { return capabilities_; }
+    const RenderDeviceDescription& getDescription() const { return description_; }
     // Mask of RenderSampleCount bits a 2D texture of the format supports as a
     // colour or depth target.
     uint32_t getSampleCountsSupported(RenderFormat format) const;
@@ -68,10 +68,10 @@ public:
     // Blocks until every queue of the device is idle.
     void waitIdle();
 
-    RenderInterface *renderInterface() const { return renderInterface_; }
+    RenderInterface* renderInterface() const { return renderInterface_; }
     VkDevice vk() const { return device_; }
     VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
-    MemoryAllocator &allocator() { return *allocator_; }
+    MemoryAllocator& allocator() { return *allocator_; }
     double timestampPeriod() const { return timestampPeriod_; }
 
     // The Vulkan queue of a kind, its family and the lock every submission to
@@ -80,14 +80,14 @@ public:
         uint32_t familyIndex = 0;
         uint32_t queueIndex = 0;
         VkQueue queue = VK_NULL_HANDLE;
-        std::mutex *mutex = nullptr;
+        std::mutex* mutex = nullptr;
     };
     QueueSlot queueSlot(RenderCommandListType type) const;
 
     // Lets a buffer or image be used from both the graphics and the copy
     // queue: fills the sharing fields of its create info when their families differ.
     template <class CreateInfo>
-    void shareAcrossQueues(CreateInfo &info) const {
+    void shareAcrossQueues(CreateInfo& info) const {
         if (queueFamilies_[0] != queueFamilies_[1]) {
             info.sharingMode = VK_SHARING_MODE_CONCURRENT;
             info.queueFamilyIndexCount = 2;
@@ -96,11 +96,11 @@ public:
     }
 
 private:
-    bool choosePhysicalDevice(const std::string &preferredName);
+    bool choosePhysicalDevice(const std::string& preferredName);
     bool createLogicalDevice();
     void describe();
 
-    RenderInterface *renderInterface_;
+    RenderInterface* renderInterface_;
     VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
     VkDevice device_ = VK_NULL_HANDLE;
     std::unique_ptr<MemoryAllocator> allocator_;

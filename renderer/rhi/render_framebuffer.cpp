@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "renderer/rhi/render_texture.h"
 #include "renderer/app/log.h"
+#include "renderer/rhi/render_texture.h"
 
 namespace rhi {
 
-RenderFramebuffer::RenderFramebuffer(RenderDevice *, const RenderFramebufferDesc &desc) : desc_(desc) {
+RenderFramebuffer::RenderFramebuffer(RenderDevice*, const RenderFramebufferDesc& desc) : desc_(desc) {
     bool first = true;
-    auto takeSize = [&](RenderTexture *texture) {
+    auto takeSize = [&](RenderTexture* texture) {
         const uint32_t w = texture->desc().width;
         const uint32_t h = texture->desc().height;
         if (first) {
@@ -20,7 +20,7 @@ RenderFramebuffer::RenderFramebuffer(RenderDevice *, const RenderFramebufferDesc
         }
         return w == width_ && h == height_;
     };
-    for (RenderTexture *texture : desc.colorAttachments) {
+    for (RenderTexture* texture : desc.colorAttachments) {
         if (texture == nullptr || !takeSize(texture)) {
             Kiln::logMessage("Framebuffer attachments must exist and share one size.\n");
             return;

@@ -12,8 +12,8 @@ namespace rhi {
 class RenderTexture;
 
 struct RenderFramebufferDesc {
-    std::vector<RenderTexture *> colorAttachments;
-    RenderTexture *depthAttachment = nullptr;
+    std::vector<RenderTexture*> colorAttachments;
+    RenderTexture* depthAttachment = nullptr;
 };
 
 class RenderDevice;
@@ -21,18 +21,18 @@ class RenderTextureView;
 
 class RenderFramebuffer {
 public:
-    RenderFramebuffer(RenderDevice *device, const RenderFramebufferDesc &desc);
+    RenderFramebuffer(RenderDevice* device, const RenderFramebufferDesc& desc);
     ~RenderFramebuffer();
-    RenderFramebuffer(const RenderFramebuffer &) = delete;
-    RenderFramebuffer &operator=(const RenderFramebuffer &) = delete;
+    RenderFramebuffer(const RenderFramebuffer&) = delete;
+    RenderFramebuffer& operator=(const RenderFramebuffer&) = delete;
 
     bool valid() const { return valid_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    const RenderFramebufferDesc &desc() const { return desc_; }
+    const RenderFramebufferDesc& desc() const { return desc_; }
     size_t colorCount() const { return colorViews_.size(); }
-    RenderTextureView *colorView(size_t index) const { return colorViews_[index].get(); }
-    RenderTextureView *depthView() const { return depthView_.get(); }
+    RenderTextureView* colorView(size_t index) const { return colorViews_[index].get(); }
+    RenderTextureView* depthView() const { return depthView_.get(); }
 
 private:
     RenderFramebufferDesc desc_;

@@ -5,15 +5,15 @@
 #include <mutex>
 #include <vector>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
 namespace {
 
-constexpr const char *kValidationLayer = "VK_LAYER_KHRONOS_validation";
+constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
 
 // The loader is opened once per process; the entry points volk keeps are the
 // loader's dispatching ones, the same for every instance and device.
@@ -24,17 +24,17 @@ bool loadVulkan() {
     return loaded;
 }
 
-std::mutex &instanceLoadMutex() {
+std::mutex& instanceLoadMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-bool hasLayer(const char *name) {
+bool hasLayer(const char* name) {
     uint32_t count = 0;
     vkEnumerateInstanceLayerProperties(&count, nullptr);
     std::vector<VkLayerProperties> layers(count);
     vkEnumerateInstanceLayerProperties(&count, layers.data());
-    for (const VkLayerProperties &layer : layers) {
+    for (const VkLayerProperties& layer : layers) {
         if (std::strcmp(layer.layerName, name) == 0) {
             return true;
         }
@@ -42,12 +42,12 @@ bool hasLayer(const char *name) {
     return false;
 }
 
-bool hasInstanceExtension(const char *name) {
+bool hasInstanceExtension(const char* name) {
     uint32_t count = 0;
     vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
     std::vector<VkExtensionProperties> extensions(count);
     vkEnumerateInstanceExtensionProperties(nullptr, &count, extensions.data());
-    for (const VkExtensionProperties &extension : extensions) {
+    for (const VkExtensionProperties& extension : extensions) {
         if (std::strcmp(extension.extensionName, name) == 0) {
             return true;
         }
@@ -57,21 +57,21 @@ bool hasInstanceExtension(const char *name) {
 
 }  // namespace
 
-RenderInterface::RenderInterface(const RenderInterfaceOptions &options) {
+RenderInterface::RenderInterface(const RenderInterfaceOptions& options) {
     capabilities_.shaderFormat = RenderShaderFormat::SPIRV;
 
-    std::vector<const char *> extensions;
+    std::vector<const char*> extensions;
     // Surface extensions are enabled when present so that swap chains can be
     // made for the window later.
-    for (const char *name : {VK_KHR_SURFACE_EXTENSION_NAME, "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
+    for (const char* name : {VK_KHR_SURFACE_EXTENSION_NAME, "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
                              "VK_KHR_wayland_surface", VK_KHR_GET_SURFACE_CAPABILITIES_2_EXTENSION_NAME}) {
         if (hasInstanceExtension(name)) {
             extensions.push_back(name);
         }
     }
-    std::vector<const char *> layers;
-    const bool validation = options.validation && hasLayer(kValidationLayer) &&
-                            hasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    std::vector<const char*> layers;
+    const bool validation =
+        options.validation && hasLayer(kValidationLayer) && hasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (options.validation && !validation) {
         Kiln::logMessage("The Vulkan validation layer is not available.\n");
     }
@@ -135,35 +135,33 @@ RenderInterface::~RenderInterface() {
 
 VKAPI_ATTR VkBool32 VKAPI_CALL RenderInterface::debugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                              VkDebugUtilsMessageTypeFlagsEXT,
-                                                             const VkDebugUtilsMessengerCallbackDataEXT *data,
-                                                             void *user) {
-    auto *self = static_cast<RenderInterface *>(user);
+                                                             const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                             void* user) {
+    auto* self = static_cast<RenderInterface*>(user);
     const bool error = (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) != 0;
     if (error) {
         self->validationErrors_.fetch_add(1);
     }
     Kiln::logMessage("Vulkan %s: %s\n", error ? "error" : "warning",
-                 data != nullptr && data->pMessage != nullptr ? data->pMessage : "");
+                     data != nullptr && data->pMessage != nullptr ? data->pMessage : "");
     return VK_FALSE;
 }
 
-std::unique_ptr<RenderDevice> RenderInterface::createDevice(const std::string &preferredDeviceName) {
+std::unique_ptr<RenderDevice> RenderInterface::createDevice(const std::string& preferredDeviceName) {
     return validOrNull(std::make_unique<RenderDevice>(this, preferredDeviceName));
 }
 
-PFN_vkVoidFunction RenderInterface::getInstanceProcAddress(const char *name) const {
+PFN_vkVoidFunction RenderInterface::getInstanceProcAddress(const char* name) const {
     return vkGetInstanceProcAddr(instance_, name);
 }
 
-std::unique_ptr<RenderInterface> CreateVulkanInterface(const RenderInterfaceOptions &options) {
+std::unique_ptr<RenderInterface> CreateVulkanInterface(const RenderInterfaceOptions& options) {
     if (!loadVulkan()) {
         return nullptr;
     }
     return validOrNull(std::make_unique<RenderInterface>(options));
 }
 
-std::unique_ptr<RenderInterface> CreateD3D12Interface() {
-    return nullptr;
-}
+std::unique_ptr<RenderInterface> CreateD3D12Interface() { return nullptr; }
 
 }  // namespace rhi

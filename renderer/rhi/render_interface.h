@@ -24,16 +24,16 @@ struct RenderInterfaceOptions {
 
 class RenderInterface {
 public:
-    explicit RenderInterface(const RenderInterfaceOptions &options);
+    explicit RenderInterface(const RenderInterfaceOptions& options);
     ~RenderInterface();
-    RenderInterface(const RenderInterface &) = delete;
-    RenderInterface &operator=(const RenderInterface &) = delete;
+    RenderInterface(const RenderInterface&) = delete;
+    RenderInterface& operator=(const RenderInterface&) = delete;
 
     bool valid() const { return instance_ != VK_NULL_HANDLE; }
 
     // None when no device fits.
-    std::unique_ptr<RenderDevice> createDevice(const std::string &preferredDeviceName = {});
-    const RenderInterfaceCapabilities &getCapabilities() const { return capabilities_; }
+    std::unique_ptr<RenderDevice> createDevice(const std::string& preferredDeviceName = {});
+    const RenderInterfaceCapabilities& getCapabilities() const { return capabilities_; }
 
     // Validation errors reported since the interface was created.
     uint32_t validationErrorCount() const { return validationErrors_.load(); }
@@ -41,13 +41,12 @@ public:
 
     VkInstance vk() const { return instance_; }
     // Instance-level entry points by name, for components that load their own.
-    PFN_vkVoidFunction getInstanceProcAddress(const char *name) const;
+    PFN_vkVoidFunction getInstanceProcAddress(const char* name) const;
 
 private:
     static VKAPI_ATTR VkBool32 VKAPI_CALL debugMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                        VkDebugUtilsMessageTypeFlagsEXT types,
-                                                       const VkDebugUtilsMessengerCallbackDataEXT *data,
-                                                       void *user);
+                                                       const VkDebugUtilsMessengerCallbackDataEXT* data, void* user);
 
     VkInstance instance_ = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
@@ -56,7 +55,7 @@ private:
 };
 
 // None when Vulkan cannot be loaded or no instance can be made.
-std::unique_ptr<RenderInterface> CreateVulkanInterface(const RenderInterfaceOptions &options = {});
+std::unique_ptr<RenderInterface> CreateVulkanInterface(const RenderInterfaceOptions& options = {});
 // Direct3D 12 is not part of this build: always none.
 std::unique_ptr<RenderInterface> CreateD3D12Interface();
 

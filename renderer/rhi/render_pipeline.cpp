@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_pipeline_layout.h"
 #include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -20,7 +20,7 @@ struct Specialization {
     std::vector<uint32_t> values;
     VkSpecializationInfo info{};
 
-    Specialization(const RenderSpecConstant *constants, uint32_t count) {
+    Specialization(const RenderSpecConstant* constants, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             entries.push_back({constants[i].index, static_cast<uint32_t>(i * sizeof(uint32_t)), sizeof(uint32_t)});
             values.push_back(constants[i].value);
@@ -30,16 +30,21 @@ struct Specialization {
         info.dataSize = values.size() * sizeof(uint32_t);
         info.pData = values.data();
     }
-    const VkSpecializationInfo *get() const { return entries.empty() ? nullptr : &info; }
+    const VkSpecializationInfo* get() const { return entries.empty() ? nullptr : &info; }
 };
 
 VkPrimitiveTopology toVulkanTopology(RenderPrimitiveTopology topology) {
     switch (topology) {
-    case RenderPrimitiveTopology::POINT_LIST: return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
-    case RenderPrimitiveTopology::LINE_LIST: return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-    case RenderPrimitiveTopology::LINE_STRIP: return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
-    case RenderPrimitiveTopology::TRIANGLE_LIST: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
-    case RenderPrimitiveTopology::TRIANGLE_STRIP: return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+        case RenderPrimitiveTopology::POINT_LIST:
+            return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+        case RenderPrimitiveTopology::LINE_LIST:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        case RenderPrimitiveTopology::LINE_STRIP:
+            return VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+        case RenderPrimitiveTopology::TRIANGLE_LIST:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        case RenderPrimitiveTopology::TRIANGLE_STRIP:
+            return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
     }
     return VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
 }
@@ -51,38 +56,57 @@ VkCompareOp toVulkanCompare(RenderComparisonFunction function) {
 
 VkBlendFactor toVulkanBlend(RenderBlend blend) {
     switch (blend) {
-    case RenderBlend::ZERO: return VK_BLEND_FACTOR_ZERO;
-    case RenderBlend::ONE: return VK_BLEND_FACTOR_ONE;
-    case RenderBlend::SRC_COLOR: return VK_BLEND_FACTOR_SRC_COLOR;
-    case RenderBlend::INV_SRC_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
-    case RenderBlend::SRC_ALPHA: return VK_BLEND_FACTOR_SRC_ALPHA;
-    case RenderBlend::INV_SRC_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
-    case RenderBlend::DEST_ALPHA: return VK_BLEND_FACTOR_DST_ALPHA;
-    case RenderBlend::INV_DEST_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
-    case RenderBlend::DEST_COLOR: return VK_BLEND_FACTOR_DST_COLOR;
-    case RenderBlend::INV_DEST_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
-    case RenderBlend::SRC1_COLOR: return VK_BLEND_FACTOR_SRC1_COLOR;
-    case RenderBlend::INV_SRC1_COLOR: return VK_BLEND_FACTOR_ONE_MINUS_SRC1_COLOR;
-    case RenderBlend::SRC1_ALPHA: return VK_BLEND_FACTOR_SRC1_ALPHA;
-    case RenderBlend::INV_SRC1_ALPHA: return VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA;
+        case RenderBlend::ZERO:
+            return VK_BLEND_FACTOR_ZERO;
+        case RenderBlend::ONE:
+            return VK_BLEND_FACTOR_ONE;
+        case RenderBlend::SRC_COLOR:
+            return VK_BLEND_FACTOR_SRC_COLOR;
+        case RenderBlend::INV_SRC_COLOR:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+        case RenderBlend::SRC_ALPHA:
+            return VK_BLEND_FACTOR_SRC_ALPHA;
+        case RenderBlend::INV_SRC_ALPHA:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+        case RenderBlend::DEST_ALPHA:
+            return VK_BLEND_FACTOR_DST_ALPHA;
+        case RenderBlend::INV_DEST_ALPHA:
+            return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+        case RenderBlend::DEST_COLOR:
+            return VK_BLEND_FACTOR_DST_COLOR;
+        case RenderBlend::INV_DEST_COLOR:
+            return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+        case RenderBlend::SRC1_COLOR:
+            return VK_BLEND_FACTOR_SRC1_COLOR;
+        case RenderBlend::INV_SRC1_COLOR:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC1_COLOR;
+        case RenderBlend::SRC1_ALPHA:
+            return VK_BLEND_FACTOR_SRC1_ALPHA;
+        case RenderBlend::INV_SRC1_ALPHA:
+            return VK_BLEND_FACTOR_ONE_MINUS_SRC1_ALPHA;
     }
     return VK_BLEND_FACTOR_ONE;
 }
 
 VkBlendOp toVulkanBlendOp(RenderBlendOperation operation) {
     switch (operation) {
-    case RenderBlendOperation::ADD: return VK_BLEND_OP_ADD;
-    case RenderBlendOperation::SUBTRACT: return VK_BLEND_OP_SUBTRACT;
-    case RenderBlendOperation::REV_SUBTRACT: return VK_BLEND_OP_REVERSE_SUBTRACT;
-    case RenderBlendOperation::MIN: return VK_BLEND_OP_MIN;
-    case RenderBlendOperation::MAX: return VK_BLEND_OP_MAX;
+        case RenderBlendOperation::ADD:
+            return VK_BLEND_OP_ADD;
+        case RenderBlendOperation::SUBTRACT:
+            return VK_BLEND_OP_SUBTRACT;
+        case RenderBlendOperation::REV_SUBTRACT:
+            return VK_BLEND_OP_REVERSE_SUBTRACT;
+        case RenderBlendOperation::MIN:
+            return VK_BLEND_OP_MIN;
+        case RenderBlendOperation::MAX:
+            return VK_BLEND_OP_MAX;
     }
     return VK_BLEND_OP_ADD;
 }
 
 }  // namespace
 
-RenderPipeline::RenderPipeline(RenderDevice *device, const RenderComputePipelineDesc &desc)
+RenderPipeline::RenderPipeline(RenderDevice* device, const RenderComputePipelineDesc& desc)
     : device_(device), type_(Type::COMPUTE) {
     if (desc.pipelineLayout == nullptr || desc.computeShader == nullptr) {
         Kiln::logMessage("A compute pipeline needs a layout and a shader.\n");
@@ -104,7 +128,7 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderComputePipeline
     }
 }
 
-RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelineDesc &desc)
+RenderPipeline::RenderPipeline(RenderDevice* device, const RenderGraphicsPipelineDesc& desc)
     : device_(device), type_(Type::GRAPHICS) {
     if (desc.pipelineLayout == nullptr || desc.vertexShader == nullptr) {
         Kiln::logMessage("A graphics pipeline needs a layout and a vertex shader.\n");
@@ -116,7 +140,7 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelin
     }
     const Specialization specialization(desc.specConstants, desc.specConstantsCount);
     std::vector<VkPipelineShaderStageCreateInfo> stages;
-    auto addStage = [&](const RenderShader *shader, VkShaderStageFlagBits stage) {
+    auto addStage = [&](const RenderShader* shader, VkShaderStageFlagBits stage) {
         if (shader == nullptr) {
             return;
         }
@@ -134,7 +158,7 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelin
 
     std::vector<VkVertexInputBindingDescription> bindings;
     for (uint32_t i = 0; i < desc.inputSlotsCount; ++i) {
-        const RenderInputSlot &slot = desc.inputSlots[i];
+        const RenderInputSlot& slot = desc.inputSlots[i];
         bindings.push_back({slot.index, slot.stride,
                             slot.classification == RenderInputSlotClassification::PER_INSTANCE_DATA
                                 ? VK_VERTEX_INPUT_RATE_INSTANCE
@@ -142,7 +166,7 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelin
     }
     std::vector<VkVertexInputAttributeDescription> attributes;
     for (uint32_t i = 0; i < desc.inputElementsCount; ++i) {
-        const RenderInputElement &element = desc.inputElements[i];
+        const RenderInputElement& element = desc.inputElements[i];
         attributes.push_back(
             {element.location, element.slotIndex, toVulkanFormat(element.format), element.alignedByteOffset});
     }
@@ -204,7 +228,7 @@ RenderPipeline::RenderPipeline(RenderDevice *device, const RenderGraphicsPipelin
     std::vector<VkPipelineColorBlendAttachmentState> blends;
     std::vector<VkFormat> colorFormats;
     for (uint32_t i = 0; i < desc.renderTargetCount; ++i) {
-        const RenderBlendDesc &blend = desc.renderTargetBlend[i];
+        const RenderBlendDesc& blend = desc.renderTargetBlend[i];
         VkPipelineColorBlendAttachmentState state{};
         state.blendEnable = blend.blendEnabled ? VK_TRUE : VK_FALSE;
         state.srcColorBlendFactor = toVulkanBlend(blend.srcBlend);

@@ -17,9 +17,9 @@ class RenderPipelineLayout;
 class RenderShader;
 
 struct RenderComputePipelineDesc {
-    const RenderPipelineLayout *pipelineLayout = nullptr;
-    const RenderShader *computeShader = nullptr;
-    const RenderSpecConstant *specConstants = nullptr;
+    const RenderPipelineLayout* pipelineLayout = nullptr;
+    const RenderShader* computeShader = nullptr;
+    const RenderSpecConstant* specConstants = nullptr;
     uint32_t specConstantsCount = 0;
     // The group size the shader declares; SPIR-V fixes it in the module.
     uint32_t threadGroupSizeX = 1;
@@ -28,11 +28,11 @@ struct RenderComputePipelineDesc {
 };
 
 struct RenderGraphicsPipelineDesc {
-    const RenderPipelineLayout *pipelineLayout = nullptr;
-    const RenderShader *vertexShader = nullptr;
-    const RenderShader *geometryShader = nullptr;
-    const RenderShader *pixelShader = nullptr;
-    const RenderSpecConstant *specConstants = nullptr;  // for every stage
+    const RenderPipelineLayout* pipelineLayout = nullptr;
+    const RenderShader* vertexShader = nullptr;
+    const RenderShader* geometryShader = nullptr;
+    const RenderShader* pixelShader = nullptr;
+    const RenderSpecConstant* specConstants = nullptr;  // for every stage
     uint32_t specConstantsCount = 0;
     RenderPrimitiveTopology primitiveTopology = RenderPrimitiveTopology::TRIANGLE_LIST;
     RenderCullMode cullMode = RenderCullMode::NONE;
@@ -46,9 +46,9 @@ struct RenderGraphicsPipelineDesc {
     RenderBlendDesc renderTargetBlend[kRenderMaxColorTargets] = {};
     bool alphaToCoverageEnabled = false;
     RenderMultisampling multisampling;
-    const RenderInputSlot *inputSlots = nullptr;
+    const RenderInputSlot* inputSlots = nullptr;
     uint32_t inputSlotsCount = 0;
-    const RenderInputElement *inputElements = nullptr;
+    const RenderInputElement* inputElements = nullptr;
     uint32_t inputElementsCount = 0;
 };
 
@@ -56,18 +56,18 @@ class RenderPipeline {
 public:
     enum class Type { COMPUTE, GRAPHICS };
 
-    RenderPipeline(RenderDevice *device, const RenderComputePipelineDesc &desc);
-    RenderPipeline(RenderDevice *device, const RenderGraphicsPipelineDesc &desc);
+    RenderPipeline(RenderDevice* device, const RenderComputePipelineDesc& desc);
+    RenderPipeline(RenderDevice* device, const RenderGraphicsPipelineDesc& desc);
     ~RenderPipeline();
-    RenderPipeline(const RenderPipeline &) = delete;
-    RenderPipeline &operator=(const RenderPipeline &) = delete;
+    RenderPipeline(const RenderPipeline&) = delete;
+    RenderPipeline& operator=(const RenderPipeline&) = delete;
 
     bool valid() const { return pipeline_ != VK_NULL_HANDLE; }
     Type type() const { return type_; }
     VkPipeline vk() const { return pipeline_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     Type type_;
     VkPipeline pipeline_ = VK_NULL_HANDLE;
 };

@@ -23,7 +23,7 @@ VkShaderStageFlags toVulkanShaderStages(uint32_t stageFlags) {
     return stages;
 }
 
-RenderPipelineLayout::RenderPipelineLayout(RenderDevice *device, const RenderPipelineLayoutDesc &desc)
+RenderPipelineLayout::RenderPipelineLayout(RenderDevice* device, const RenderPipelineLayoutDesc& desc)
     : device_(device),
       pushConstantRanges_(desc.pushConstantRanges, desc.pushConstantRanges + desc.pushConstantRangesCount) {
     for (uint32_t i = 0; i < desc.descriptorSetDescsCount; ++i) {
@@ -34,7 +34,7 @@ RenderPipelineLayout::RenderPipelineLayout(RenderDevice *device, const RenderPip
         setLayouts_.push_back(setLayout);
     }
     std::vector<VkPushConstantRange> ranges;
-    for (const RenderPushConstantRange &range : pushConstantRanges_) {
+    for (const RenderPushConstantRange& range : pushConstantRanges_) {
         ranges.push_back({toVulkanShaderStages(range.stageFlags), range.offset, range.size});
     }
     VkPipelineLayoutCreateInfo info{};

@@ -15,17 +15,17 @@ class RenderDevice;
 
 class RenderPipelineLayout {
 public:
-    RenderPipelineLayout(RenderDevice *device, const RenderPipelineLayoutDesc &desc);
+    RenderPipelineLayout(RenderDevice* device, const RenderPipelineLayoutDesc& desc);
     ~RenderPipelineLayout();
-    RenderPipelineLayout(const RenderPipelineLayout &) = delete;
-    RenderPipelineLayout &operator=(const RenderPipelineLayout &) = delete;
+    RenderPipelineLayout(const RenderPipelineLayout&) = delete;
+    RenderPipelineLayout& operator=(const RenderPipelineLayout&) = delete;
 
     bool valid() const { return layout_ != VK_NULL_HANDLE; }
-    const std::vector<RenderPushConstantRange> &pushConstantRanges() const { return pushConstantRanges_; }
+    const std::vector<RenderPushConstantRange>& pushConstantRanges() const { return pushConstantRanges_; }
     VkPipelineLayout vk() const { return layout_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     VkPipelineLayout layout_ = VK_NULL_HANDLE;
     std::vector<VkDescriptorSetLayout> setLayouts_;
     std::vector<RenderPushConstantRange> pushConstantRanges_;

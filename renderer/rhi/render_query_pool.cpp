@@ -7,7 +7,7 @@
 
 namespace rhi {
 
-RenderQueryPool::RenderQueryPool(RenderDevice *device, uint32_t queryCount)
+RenderQueryPool::RenderQueryPool(RenderDevice* device, uint32_t queryCount)
     : device_(device), count_(queryCount), results_(queryCount, 0) {
     VkQueryPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;

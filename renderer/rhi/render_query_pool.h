@@ -13,10 +13,10 @@ class RenderDevice;
 
 class RenderQueryPool {
 public:
-    RenderQueryPool(RenderDevice *device, uint32_t queryCount);
+    RenderQueryPool(RenderDevice* device, uint32_t queryCount);
     ~RenderQueryPool();
-    RenderQueryPool(const RenderQueryPool &) = delete;
-    RenderQueryPool &operator=(const RenderQueryPool &) = delete;
+    RenderQueryPool(const RenderQueryPool&) = delete;
+    RenderQueryPool& operator=(const RenderQueryPool&) = delete;
 
     bool valid() const { return pool_ != VK_NULL_HANDLE; }
     uint32_t count() const { return count_; }
@@ -24,12 +24,12 @@ public:
     // Reads every query of the pool (waiting until the GPU has written them)
     // and converts the ticks to nanoseconds; the results stay in the pool.
     void queryResults();
-    const uint64_t *getResults() const { return results_.data(); }
+    const uint64_t* getResults() const { return results_.data(); }
 
     VkQueryPool vk() const { return pool_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     uint32_t count_;
     VkQueryPool pool_ = VK_NULL_HANDLE;
     std::vector<uint64_t> results_;

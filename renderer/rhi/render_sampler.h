@@ -10,16 +10,16 @@ class RenderDevice;
 
 class RenderSampler {
 public:
-    RenderSampler(RenderDevice *device, const RenderSamplerDesc &desc);
+    RenderSampler(RenderDevice* device, const RenderSamplerDesc& desc);
     ~RenderSampler();
-    RenderSampler(const RenderSampler &) = delete;
-    RenderSampler &operator=(const RenderSampler &) = delete;
+    RenderSampler(const RenderSampler&) = delete;
+    RenderSampler& operator=(const RenderSampler&) = delete;
 
     bool valid() const { return sampler_ != VK_NULL_HANDLE; }
     VkSampler vk() const { return sampler_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     VkSampler sampler_ = VK_NULL_HANDLE;
 };
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
-RenderShader::RenderShader(RenderDevice *device, const void *data, size_t size, const char *entryPointName,
+RenderShader::RenderShader(RenderDevice* device, const void* data, size_t size, const char* entryPointName,
                            RenderShaderFormat format)
     : device_(device), entryPointName_(entryPointName != nullptr ? entryPointName : "main") {
     if (format != RenderShaderFormat::SPIRV) {
@@ -23,7 +23,7 @@ RenderShader::RenderShader(RenderDevice *device, const void *data, size_t size, 
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = size;
-    info.pCode = static_cast<const uint32_t *>(data);
+    info.pCode = static_cast<const uint32_t*>(data);
     VkShaderModule module = VK_NULL_HANDLE;
     if (vulkanSucceeded(vkCreateShaderModule(device->vk(), &info, nullptr, &module), "vkCreateShaderModule")) {
         module_ = module;

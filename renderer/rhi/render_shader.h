@@ -16,18 +16,18 @@ class RenderDevice;
 
 class RenderShader {
 public:
-    RenderShader(RenderDevice *device, const void *data, size_t size, const char *entryPointName,
+    RenderShader(RenderDevice* device, const void* data, size_t size, const char* entryPointName,
                  RenderShaderFormat format);
     ~RenderShader();
-    RenderShader(const RenderShader &) = delete;
-    RenderShader &operator=(const RenderShader &) = delete;
+    RenderShader(const RenderShader&) = delete;
+    RenderShader& operator=(const RenderShader&) = delete;
 
     bool valid() const { return module_ != VK_NULL_HANDLE; }
-    const std::string &entryPointName() const { return entryPointName_; }
+    const std::string& entryPointName() const { return entryPointName_; }
     VkShaderModule vk() const { return module_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     std::string entryPointName_;
     VkShaderModule module_ = VK_NULL_HANDLE;
 };

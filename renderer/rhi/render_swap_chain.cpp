@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"
@@ -12,7 +13,6 @@
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
@@ -20,17 +20,22 @@ namespace {
 
 RenderFormat fromVulkanSurfaceFormat(VkFormat format) {
     switch (format) {
-    case VK_FORMAT_B8G8R8A8_UNORM: return RenderFormat::B8G8R8A8_UNORM;
-    case VK_FORMAT_R8G8B8A8_UNORM: return RenderFormat::R8G8B8A8_UNORM;
-    case VK_FORMAT_A2B10G10R10_UNORM_PACK32: return RenderFormat::R10G10B10A2_UNORM;
-    case VK_FORMAT_R16G16B16A16_SFLOAT: return RenderFormat::R16G16B16A16_FLOAT;
-    default: return RenderFormat::UNKNOWN;
+        case VK_FORMAT_B8G8R8A8_UNORM:
+            return RenderFormat::B8G8R8A8_UNORM;
+        case VK_FORMAT_R8G8B8A8_UNORM:
+            return RenderFormat::R8G8B8A8_UNORM;
+        case VK_FORMAT_A2B10G10R10_UNORM_PACK32:
+            return RenderFormat::R10G10B10A2_UNORM;
+        case VK_FORMAT_R16G16B16A16_SFLOAT:
+            return RenderFormat::R16G16B16A16_FLOAT;
+        default:
+            return RenderFormat::UNKNOWN;
     }
 }
 
 }  // namespace
 
-RenderSwapChain::RenderSwapChain(RenderCommandQueue *queue, RenderWindow window, uint32_t textureCount,
+RenderSwapChain::RenderSwapChain(RenderCommandQueue* queue, RenderWindow window, uint32_t textureCount,
                                  RenderFormat format, uint32_t maxFrameLatency)
     : queue_(queue),
       device_(queue->device()),
@@ -63,9 +68,7 @@ RenderSwapChain::~RenderSwapChain() {
     }
 }
 
-void RenderSwapChain::releaseTextures() {
-    textures_.clear();
-}
+void RenderSwapChain::releaseTextures() { textures_.clear(); }
 
 bool RenderSwapChain::create() {
     VkPhysicalDevice physicalDevice = device_->physicalDevice();
@@ -99,7 +102,7 @@ bool RenderSwapChain::create() {
         return false;
     }
     VkSurfaceFormatKHR chosen = formats[0];
-    for (const VkSurfaceFormatKHR &candidate : formats) {
+    for (const VkSurfaceFormatKHR& candidate : formats) {
         if (candidate.format == toVulkanFormat(requestedFormat_) &&
             candidate.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) {
             chosen = candidate;
@@ -128,8 +131,8 @@ bool RenderSwapChain::create() {
     info.preTransform = capabilities.currentTransform;
     info.compositeAlpha = (capabilities.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
                               ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
-                              : static_cast<VkCompositeAlphaFlagBitsKHR>(
-                                    capabilities.supportedCompositeAlpha & -capabilities.supportedCompositeAlpha);
+                              : static_cast<VkCompositeAlphaFlagBitsKHR>(capabilities.supportedCompositeAlpha &
+                                                                         -capabilities.supportedCompositeAlpha);
     info.presentMode = VK_PRESENT_MODE_FIFO_KHR;  // always offered; paced to the display
     info.clipped = VK_TRUE;
     info.oldSwapchain = swapChain_;
@@ -160,7 +163,7 @@ bool RenderSwapChain::create() {
     return true;
 }
 
-bool RenderSwapChain::acquireTexture(RenderCommandSemaphore *signalSemaphore, uint32_t *textureIndex) {
+bool RenderSwapChain::acquireTexture(RenderCommandSemaphore* signalSemaphore, uint32_t* textureIndex) {
     if (swapChain_ == VK_NULL_HANDLE) {
         return false;
     }
@@ -177,7 +180,7 @@ bool RenderSwapChain::acquireTexture(RenderCommandSemaphore *signalSemaphore, ui
     return vulkanSucceeded(result, "vkAcquireNextImageKHR");
 }
 
-bool RenderSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore *const *waitSemaphores,
+bool RenderSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores,
                               uint32_t waitSemaphoreCount) {
     if (swapChain_ == VK_NULL_HANDLE) {
         return false;

@@ -20,27 +20,27 @@ class RenderCommandSemaphore;
 class RenderDevice;
 class RenderTexture;
 
-using RenderWindow = SDL_Window *;
+using RenderWindow = SDL_Window*;
 
 class RenderSwapChain {
 public:
     // textureCount is a wish, bounded by what the surface allows; format
     // falls back to the surface's first format when it is not offered.
     // maxFrameLatency is how many presents wait() lets stay in flight.
-    RenderSwapChain(RenderCommandQueue *queue, RenderWindow window, uint32_t textureCount, RenderFormat format,
+    RenderSwapChain(RenderCommandQueue* queue, RenderWindow window, uint32_t textureCount, RenderFormat format,
                     uint32_t maxFrameLatency);
     ~RenderSwapChain();
-    RenderSwapChain(const RenderSwapChain &) = delete;
-    RenderSwapChain &operator=(const RenderSwapChain &) = delete;
+    RenderSwapChain(const RenderSwapChain&) = delete;
+    RenderSwapChain& operator=(const RenderSwapChain&) = delete;
 
     bool valid() const { return surface_ != VK_NULL_HANDLE && (swapChain_ != VK_NULL_HANDLE || isEmpty()); }
 
     // The next image to render into; the semaphore is signalled once it may
     // be written. False when the swap chain must be resized first.
-    bool acquireTexture(RenderCommandSemaphore *signalSemaphore, uint32_t *textureIndex);
+    bool acquireTexture(RenderCommandSemaphore* signalSemaphore, uint32_t* textureIndex);
     // Presents an image after the semaphores; false when it could not be
     // presented (the swap chain then needs a resize).
-    bool present(uint32_t textureIndex, RenderCommandSemaphore *const *waitSemaphores, uint32_t waitSemaphoreCount);
+    bool present(uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores, uint32_t waitSemaphoreCount);
     // Blocks until no more than maxFrameLatency presents are in flight: with
     // the device's present wait when it has one, otherwise by waiting for the
     // queue's work.
@@ -56,7 +56,7 @@ public:
     uint32_t getWidth() const { return width_; }
     uint32_t getHeight() const { return height_; }
     uint32_t getTextureCount() const { return static_cast<uint32_t>(textures_.size()); }
-    RenderTexture *getTexture(uint32_t index) const { return textures_[index].get(); }
+    RenderTexture* getTexture(uint32_t index) const { return textures_[index].get(); }
     RenderFormat getFormat() const { return format_; }
     // The display's refresh rate in hertz, 0 when unknown.
     uint32_t getRefreshRate() const;
@@ -65,8 +65,8 @@ private:
     bool create();
     void releaseTextures();
 
-    RenderCommandQueue *queue_;
-    RenderDevice *device_;
+    RenderCommandQueue* queue_;
+    RenderDevice* device_;
     RenderWindow window_;
     uint32_t requestedTextureCount_;
     RenderFormat requestedFormat_;

@@ -5,7 +5,7 @@
 
 namespace rhi {
 
-RenderCommandFence::RenderCommandFence(RenderDevice *device) : device_(device) {
+RenderCommandFence::RenderCommandFence(RenderDevice* device) : device_(device) {
     VkFenceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     vulkanSucceeded(vkCreateFence(device->vk(), &info, nullptr, &fence_), "vkCreateFence");
@@ -17,7 +17,7 @@ RenderCommandFence::~RenderCommandFence() {
     }
 }
 
-RenderCommandSemaphore::RenderCommandSemaphore(RenderDevice *device) : device_(device) {
+RenderCommandSemaphore::RenderCommandSemaphore(RenderDevice* device) : device_(device) {
     VkSemaphoreCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
     vulkanSucceeded(vkCreateSemaphore(device->vk(), &info, nullptr, &semaphore_), "vkCreateSemaphore");

@@ -13,10 +13,10 @@ class RenderDevice;
 
 class RenderCommandFence {
 public:
-    explicit RenderCommandFence(RenderDevice *device);
+    explicit RenderCommandFence(RenderDevice* device);
     ~RenderCommandFence();
-    RenderCommandFence(const RenderCommandFence &) = delete;
-    RenderCommandFence &operator=(const RenderCommandFence &) = delete;
+    RenderCommandFence(const RenderCommandFence&) = delete;
+    RenderCommandFence& operator=(const RenderCommandFence&) = delete;
 
     bool valid() const { return fence_ != VK_NULL_HANDLE; }
     VkFence vk() const { return fence_; }
@@ -25,22 +25,22 @@ public:
     std::atomic<bool> pending{false};
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     VkFence fence_ = VK_NULL_HANDLE;
 };
 
 class RenderCommandSemaphore {
 public:
-    explicit RenderCommandSemaphore(RenderDevice *device);
+    explicit RenderCommandSemaphore(RenderDevice* device);
     ~RenderCommandSemaphore();
-    RenderCommandSemaphore(const RenderCommandSemaphore &) = delete;
-    RenderCommandSemaphore &operator=(const RenderCommandSemaphore &) = delete;
+    RenderCommandSemaphore(const RenderCommandSemaphore&) = delete;
+    RenderCommandSemaphore& operator=(const RenderCommandSemaphore&) = delete;
 
     bool valid() const { return semaphore_ != VK_NULL_HANDLE; }
     VkSemaphore vk() const { return semaphore_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     VkSemaphore semaphore_ = VK_NULL_HANDLE;
 };
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "renderer/app/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"
 #include "renderer/rhi/vulkan_format.h"
 #include "renderer/rhi/vulkan_result.h"
-#include "renderer/app/log.h"
 
 namespace rhi {
 
-RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc) : device_(device), desc_(desc) {
+RenderTexture::RenderTexture(RenderDevice* device, const RenderTextureDesc& desc) : device_(device), desc_(desc) {
     const VkFormat format = toVulkanFormat(desc.format);
     if (format == VK_FORMAT_UNDEFINED) {
         Kiln::logMessage("Unknown texture format %u.\n", static_cast<unsigned>(desc.format));
@@ -20,9 +20,15 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     switch (desc.dimension) {
-    case RenderTextureDimension::TEXTURE_1D: info.imageType = VK_IMAGE_TYPE_1D; break;
-    case RenderTextureDimension::TEXTURE_2D: info.imageType = VK_IMAGE_TYPE_2D; break;
-    case RenderTextureDimension::TEXTURE_3D: info.imageType = VK_IMAGE_TYPE_3D; break;
+        case RenderTextureDimension::TEXTURE_1D:
+            info.imageType = VK_IMAGE_TYPE_1D;
+            break;
+        case RenderTextureDimension::TEXTURE_2D:
+            info.imageType = VK_IMAGE_TYPE_2D;
+            break;
+        case RenderTextureDimension::TEXTURE_3D:
+            info.imageType = VK_IMAGE_TYPE_3D;
+            break;
     }
     info.format = format;
     info.extent = {std::max(desc.width, 1u), std::max(desc.height, 1u), std::max(desc.depth, 1u)};
@@ -55,7 +61,7 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
                                                MemoryAllocator::Kind::OPTIMAL);
     if (!allocation_.valid()) {
         Kiln::logMessage("Unable to allocate %llu bytes of GPU memory for a texture.\n",
-                     static_cast<unsigned long long>(requirements.size));
+                         static_cast<unsigned long long>(requirements.size));
         vkDestroyImage(device->vk(), image, nullptr);
         return;
     }
@@ -69,7 +75,7 @@ RenderTexture::RenderTexture(RenderDevice *device, const RenderTextureDesc &desc
     image_ = image;
 }
 
-RenderTexture::RenderTexture(RenderDevice *device, VkImage image, const RenderTextureDesc &desc)
+RenderTexture::RenderTexture(RenderDevice* device, VkImage image, const RenderTextureDesc& desc)
     : device_(device), desc_(desc), image_(image), ownsImage_(false) {}
 
 RenderTexture::~RenderTexture() {
@@ -79,15 +85,13 @@ RenderTexture::~RenderTexture() {
     }
 }
 
-VkImageAspectFlags RenderTexture::aspect() const {
-    return aspectOf(desc_.format);
-}
+VkImageAspectFlags RenderTexture::aspect() const { return aspectOf(desc_.format); }
 
-std::unique_ptr<RenderTextureView> RenderTexture::createTextureView(const RenderTextureViewDesc &desc) {
+std::unique_ptr<RenderTextureView> RenderTexture::createTextureView(const RenderTextureViewDesc& desc) {
     return validOrNull(std::make_unique<RenderTextureView>(this, desc));
 }
 
-void RenderTexture::setName(const std::string &name) {
+void RenderTexture::setName(const std::string& name) {
     // Names only exist while the debug-utils extension is loaded.
     if (vkSetDebugUtilsObjectNameEXT == nullptr || !device_->renderInterface()->validationEnabled()) {
         return;
@@ -100,17 +104,27 @@ void RenderTexture::setName(const std::string &name) {
     vulkanSucceeded(vkSetDebugUtilsObjectNameEXT(device_->vk(), &info), "vkSetDebugUtilsObjectNameEXT");
 }
 
-RenderTextureView::RenderTextureView(RenderTexture *texture, const RenderTextureViewDesc &desc)
+RenderTextureView::RenderTextureView(RenderTexture* texture, const RenderTextureViewDesc& desc)
     : texture_(texture), desc_(desc) {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = texture->vk();
     switch (desc.dimension) {
-    case RenderTextureViewDimension::TEXTURE_1D: info.viewType = VK_IMAGE_VIEW_TYPE_1D; break;
-    case RenderTextureViewDimension::TEXTURE_2D: info.viewType = VK_IMAGE_VIEW_TYPE_2D; break;
-    case RenderTextureViewDimension::TEXTURE_3D: info.viewType = VK_IMAGE_VIEW_TYPE_3D; break;
-    case RenderTextureViewDimension::TEXTURE_CUBE: info.viewType = VK_IMAGE_VIEW_TYPE_CUBE; break;
-    case RenderTextureViewDimension::TEXTURE_2D_ARRAY: info.viewType = VK_IMAGE_VIEW_TYPE_2D_ARRAY; break;
+        case RenderTextureViewDimension::TEXTURE_1D:
+            info.viewType = VK_IMAGE_VIEW_TYPE_1D;
+            break;
+        case RenderTextureViewDimension::TEXTURE_2D:
+            info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+            break;
+        case RenderTextureViewDimension::TEXTURE_3D:
+            info.viewType = VK_IMAGE_VIEW_TYPE_3D;
+            break;
+        case RenderTextureViewDimension::TEXTURE_CUBE:
+            info.viewType = VK_IMAGE_VIEW_TYPE_CUBE;
+            break;
+        case RenderTextureViewDimension::TEXTURE_2D_ARRAY:
+            info.viewType = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
+            break;
     }
     const RenderFormat format = desc.format == RenderFormat::UNKNOWN ? texture->desc().format : desc.format;
     info.format = toVulkanFormat(format);

@@ -17,18 +17,18 @@ class RenderTextureView;
 
 class RenderTexture {
 public:
-    RenderTexture(RenderDevice *device, const RenderTextureDesc &desc);
+    RenderTexture(RenderDevice* device, const RenderTextureDesc& desc);
     // A texture over an image another object owns (a swap-chain image).
-    RenderTexture(RenderDevice *device, VkImage image, const RenderTextureDesc &desc);
+    RenderTexture(RenderDevice* device, VkImage image, const RenderTextureDesc& desc);
     ~RenderTexture();
-    RenderTexture(const RenderTexture &) = delete;
-    RenderTexture &operator=(const RenderTexture &) = delete;
+    RenderTexture(const RenderTexture&) = delete;
+    RenderTexture& operator=(const RenderTexture&) = delete;
 
     bool valid() const { return image_ != VK_NULL_HANDLE; }
-    const RenderTextureDesc &desc() const { return desc_; }
+    const RenderTextureDesc& desc() const { return desc_; }
 
-    std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc &desc);
-    void setName(const std::string &name);
+    std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc);
+    void setName(const std::string& name);
 
     // The layout every subresource is in once the recorded barriers have run;
     // command lists update it as they record texture barriers.
@@ -37,10 +37,10 @@ public:
 
     VkImage vk() const { return image_; }
     VkImageAspectFlags aspect() const;
-    RenderDevice *device() const { return device_; }
+    RenderDevice* device() const { return device_; }
 
 private:
-    RenderDevice *device_;
+    RenderDevice* device_;
     RenderTextureDesc desc_;
     VkImage image_ = VK_NULL_HANDLE;
     MemoryAllocator::Allocation allocation_;
@@ -50,18 +50,18 @@ private:
 
 class RenderTextureView {
 public:
-    RenderTextureView(RenderTexture *texture, const RenderTextureViewDesc &desc);
+    RenderTextureView(RenderTexture* texture, const RenderTextureViewDesc& desc);
     ~RenderTextureView();
-    RenderTextureView(const RenderTextureView &) = delete;
-    RenderTextureView &operator=(const RenderTextureView &) = delete;
+    RenderTextureView(const RenderTextureView&) = delete;
+    RenderTextureView& operator=(const RenderTextureView&) = delete;
 
     bool valid() const { return view_ != VK_NULL_HANDLE; }
-    RenderTexture *texture() const { return texture_; }
-    const RenderTextureViewDesc &desc() const { return desc_; }
+    RenderTexture* texture() const { return texture_; }
+    const RenderTextureViewDesc& desc() const { return desc_; }
     VkImageView vk() const { return view_; }
 
 private:
-    RenderTexture *texture_;
+    RenderTexture* texture_;
     RenderTextureViewDesc desc_;
     VkImageView view_ = VK_NULL_HANDLE;
 };

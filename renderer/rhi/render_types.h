@@ -274,13 +274,13 @@ struct RenderDescriptorRange {
     RenderDescriptorRangeType type = RenderDescriptorRangeType::UNKNOWN;
     uint32_t count = 0;
     uint32_t binding = 0;
-    const RenderSampler *const *immutableSampler = nullptr;
+    const RenderSampler* const* immutableSampler = nullptr;
 };
 
 // The layout of a descriptor set. With `lastRangeIsBoundless` the last range's
 // count is an upper bound and `boundlessRangeSize` descriptors are allocated.
 struct RenderDescriptorSetDesc {
-    const RenderDescriptorRange *descriptorRanges = nullptr;
+    const RenderDescriptorRange* descriptorRanges = nullptr;
     uint32_t descriptorRangesCount = 0;
     bool lastRangeIsBoundless = false;
     uint32_t boundlessRangeSize = 0;
@@ -293,9 +293,9 @@ struct RenderPushConstantRange {
 };
 
 struct RenderPipelineLayoutDesc {
-    const RenderPushConstantRange *pushConstantRanges = nullptr;
+    const RenderPushConstantRange* pushConstantRanges = nullptr;
     uint32_t pushConstantRangesCount = 0;
-    const RenderDescriptorSetDesc *descriptorSetDescs = nullptr;
+    const RenderDescriptorSetDesc* descriptorSetDescs = nullptr;
     uint32_t descriptorSetDescsCount = 0;
 };
 

@@ -5,7 +5,7 @@
 
 namespace rhi {
 
-bool vulkanSucceeded(VkResult result, const char *call) {
+bool vulkanSucceeded(VkResult result, const char* call) {
     if (result >= VK_SUCCESS) {
         return true;
     }

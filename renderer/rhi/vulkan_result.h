@@ -12,7 +12,7 @@ namespace rhi {
 
 // Prints "<call> failed with error code 0x<result>." and returns false when
 // the result is an error; returns true otherwise.
-bool vulkanSucceeded(VkResult result, const char *call);
+bool vulkanSucceeded(VkResult result, const char* call);
 
 // The object when it could be made, else none: what every factory of the
 // interface returns.

@@ -9,7 +9,7 @@
 namespace Kiln {
 
 struct EmbeddedShader {
-    const uint32_t *words;
+    const uint32_t* words;
     size_t size;  // bytes
 };
 

@@ -17,11 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // a clear error
     }
     // A valid file's settings survive their own round trip.
-    nlohmann::json written = {{"schema", 1},       {"scale", settings.scale},
-                              {"wide", settings.wide}, {"fullscreen", settings.fullscreen},
-                              {"mute", settings.mute}, {"refresh", settings.refresh},
-                              {"msaa", settings.msaa}, {"volume", settings.volume},
-                              {"presentation", settings.presentation}, {"texture", settings.texture},
+    nlohmann::json written = {{"schema", 1},
+                              {"scale", settings.scale},
+                              {"wide", settings.wide},
+                              {"fullscreen", settings.fullscreen},
+                              {"mute", settings.mute},
+                              {"refresh", settings.refresh},
+                              {"msaa", settings.msaa},
+                              {"volume", settings.volume},
+                              {"presentation", settings.presentation},
+                              {"texture", settings.texture},
                               {"family", settings.family}};
     if (!(qv::parse_settings_bytes(qv::dump_json_bytes(written, "too large")) == settings)) {
         std::abort();

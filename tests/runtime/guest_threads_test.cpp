@@ -9,10 +9,10 @@
 #include "runtime/guest_threads.h"
 #include "runtime/host_thread.h"
 #include "runtime/message_queues.h"
-#include "tests/support/runtime_scenario.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/runtime_state.h"
 #include "runtime/thread_locals.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {
@@ -50,8 +50,8 @@ TEST(GuestThreads, EqualPriorityNeverPreemptsAndTheLatestQueuedRunsFirst) {
         s.create(3, 10, [&] { s.log("C"); });  // returns: the next runnable thread takes over
         start_thread(ram, GuestScenario::thread(1));
         s.wait_finished();
-        EXPECT_EQ(s.events(), (Log{"A", "A after starting B", "A after starting C", "C", "B", "B after send",
-                                   "A received"}));
+        EXPECT_EQ(s.events(),
+                  (Log{"A", "A after starting B", "A after starting C", "C", "B", "B after send", "A received"}));
     });
 }
 
@@ -90,7 +90,7 @@ TEST(GuestThreads, LoweringOwnPriorityBelowAReadyThreadHandsOver) {
             start_thread(ram, GuestScenario::thread(2));
             set_thread_priority(ram, 0, 10);  // unchanged: not even a preemption check
             s.log("A kept 10");
-            set_thread_priority(ram, 0, 8);   // still above B
+            set_thread_priority(ram, 0, 8);  // still above B
             s.log("A at 8");
             set_thread_priority(ram, 0, 5);
             s.log("A at 5");

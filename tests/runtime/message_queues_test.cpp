@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
-#include "tests/support/runtime_scenario.h"
-#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "runtime/thread_locals.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {

@@ -6,20 +6,20 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/audio_interface.h"
-#include "host/bridges/sp_task_bridges.h"
-#include "runtime/controller_interface.h"
-#include "runtime/gfx_thread.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
-#include "runtime/message_queues.h"
-#include "runtime/sp_task_submission.h"
-#include "tests/support/runtime_scenario.h"
+#include "host/bridges/sp_task_bridges.h"
 #include "host/system/runtime_event_mask.h"
+#include "runtime/audio_interface.h"
+#include "runtime/controller_interface.h"
+#include "runtime/gfx_thread.h"
+#include "runtime/message_queues.h"
 #include "runtime/runtime_state.h"
+#include "runtime/sp_task_submission.h"
 #include "runtime/sp_task_thread.h"
-#include "tests/support/exact_line.h"
 #include "runtime/vi_thread.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {

@@ -3,21 +3,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "core/events/event_text.h"
-#include "runtime/graphics_config.h"
 #include "core/guest/guest_ram.h"
+#include "runtime/graphics_config.h"
 #include "runtime/host_thread.h"
-#include "tests/support/runtime_scenario.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/runtime_init.h"
 #include "runtime/runtime_state.h"
-#include "tests/support/exact_line.h"
 #include "runtime/thread_locals.h"
+#include "tests/support/exact_line.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {

@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "core/guest/guest_memory.h"
+#include "host/system/runtime_event_mask.h"
 #include "runtime/guest_clock.h"
 #include "runtime/message_queues.h"
-#include "tests/support/runtime_scenario.h"
-#include "host/system/runtime_event_mask.h"
 #include "runtime/runtime_state.h"
 #include "runtime/timers.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {
@@ -18,7 +18,7 @@ using test::in_own_process;
 
 TEST(GuestClock, CountsAt46875TicksPerMillisecond) {
     EXPECT_EQ(count_after(0ns), 0u);
-    EXPECT_EQ(count_after(999ns), 0u);           // whole microseconds first
+    EXPECT_EQ(count_after(999ns), 0u);  // whole microseconds first
     EXPECT_EQ(count_after(1ms), 46875u);
     EXPECT_EQ(count_after(1s), 46875000u);
     // What osGetCount returns (the low 32 bits) wraps about 91.626 s after start.

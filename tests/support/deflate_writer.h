@@ -38,7 +38,6 @@ private:
 };
 
 // Raw DEFLATE data (no zlib or gzip framing) as zlib makes it.
-std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int level,
-                                      int strategy = Z_DEFAULT_STRATEGY);
+std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int level, int strategy = Z_DEFAULT_STRATEGY);
 
 }  // namespace qv::test

@@ -53,8 +53,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + program);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
 
     auto slurp = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);

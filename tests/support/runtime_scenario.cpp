@@ -53,9 +53,7 @@ std::vector<QueuedMessage> take_external_messages() {
 GuestScenario::GuestScenario()
     : ram_(qv::allocate_guest_ram()),
       bodies_(64),
-      entry_("guest_empty_function", [this](uint8_t*, GuestCpuContext* ctx) {
-          bodies_.at(ctx->u32(qv::reg::a0))();
-      }) {
+      entry_("guest_empty_function", [this](uint8_t*, GuestCpuContext* ctx) { bodies_.at(ctx->u32(qv::reg::a0))(); }) {
     runtime().threads.run_thread_entry = qv::thread_callbacks().run_thread_entry;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
 void put_le32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -89,8 +90,7 @@ std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {
     std::copy(std::begin(header), std::end(header), rom.begin());
     for (int i = 0; i < 4; ++i) {
         const auto& overlay = kExecutableOverlays[i];
-        std::vector<uint8_t> contents =
-            segments.overlay[i].empty() ? default_overlay_contents(i) : segments.overlay[i];
+        std::vector<uint8_t> contents = segments.overlay[i].empty() ? default_overlay_contents(i) : segments.overlay[i];
         std::vector<uint8_t> member = make_gzip_member(contents, overlay.stored_size);
         std::copy(member.begin(), member.end(), rom.begin() + overlay.rom_offset);
     }

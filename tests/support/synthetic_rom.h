@@ -39,8 +39,8 @@ struct ZipEntry {
     std::string name;
     std::vector<uint8_t> data;
     bool deflate = false;
-    bool encrypted = false;        // sets the entry's encryption flag
-    bool damage_crc = false;       // records a wrong CRC-32
+    bool encrypted = false;   // sets the entry's encryption flag
+    bool damage_crc = false;  // records a wrong CRC-32
     bool directory = false;
 };
 std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries);

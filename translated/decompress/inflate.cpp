@@ -129,7 +129,7 @@ struct BitMasks {
 // for a code that leads nowhere (empty table, invalid entry, a link chain
 // longer than a code can be); the entry's own bits are consumed.
 inline bool decode_symbol(const uint8_t* rdram, BitReader& bits, const BitMasks& masks, uint32_t table, uint32_t width,
-                   TableEntry& entry) {
+                          TableEntry& entry) {
     if (table == 0) return false;
     bits.need(width);
     entry = read_entry(rdram, table, bits.buffer & masks.mask[width]);
@@ -178,7 +178,7 @@ inline bool peek_entry(const uint8_t* rdram, uint32_t table, uint32_t index, Tab
 
 struct FastTable {
     std::array<FastEntry, 1u << kFastBits> entries;  // all set by build()
-    uint32_t low = UINT32_MAX;  // guest range the entries were read from
+    uint32_t low = UINT32_MAX;                       // guest range the entries were read from
     uint32_t high = 0;
 
     // Decodes `pattern` as decode_symbol would with enough bits available;
@@ -230,8 +230,7 @@ struct FastTable {
     }
     // True if guest bytes [address, address + count) overlap the range the entries came from.
     bool overlaps(uint32_t address, uint32_t count) const {
-        return low < high && static_cast<uint64_t>(address) < high &&
-               static_cast<uint64_t>(address) + count > low;
+        return low<high&& static_cast<uint64_t>(address) < high&& static_cast<uint64_t>(address) + count> low;
     }
 };
 
@@ -305,7 +304,8 @@ struct LookAhead {
         return true;
     }
     void written(uint32_t address, uint32_t count) {
-        if (static_cast<uint64_t>(address) < ahead_high && static_cast<uint64_t>(address) + count > ahead_low) valid = 0;
+        if (static_cast<uint64_t>(address) < ahead_high && static_cast<uint64_t>(address) + count > ahead_low)
+            valid = 0;
     }
 };
 
@@ -315,8 +315,8 @@ struct LookAhead {
 // overlap goes by words.
 void copy_match(uint8_t* rdram, uint32_t to, uint32_t from, uint32_t length, bool overlapping) {
     const uint32_t to_offset = to - qv::kGuestBase, from_offset = from - qv::kGuestBase;
-    const bool inside = length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length &&
-                        from_offset <= qv::kRdramSize - length;
+    const bool inside =
+        length <= qv::kRdramSize && to_offset <= qv::kRdramSize - length && from_offset <= qv::kRdramSize - length;
     if (inside && (overlapping || length < 32)) {
         for (uint32_t i = 0; i < length; ++i) rdram[(to_offset + i) ^ 3] = rdram[(from_offset + i) ^ 3];
     } else if (!overlapping) {

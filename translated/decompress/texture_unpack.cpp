@@ -23,7 +23,8 @@ constexpr uint32_t kDescAddress = 0, kDescPackedLength = 4, kDescMethod = 8, kDe
 
 // Writes a unit of 2 or 4 bytes, most significant byte first.
 void put_unit(uint8_t* rdram, uint32_t address, uint32_t value, uint32_t unit) {
-    for (uint32_t i = 0; i < unit; ++i) qv::write_u8(rdram, address + i, static_cast<uint8_t>(value >> (8 * (unit - 1 - i))));
+    for (uint32_t i = 0; i < unit; ++i)
+        qv::write_u8(rdram, address + i, static_cast<uint8_t>(value >> (8 * (unit - 1 - i))));
 }
 
 uint32_t bits(uint32_t token, int low, int high) { return (token >> low) & ((1u << (high - low + 1)) - 1); }
@@ -81,9 +82,7 @@ QV_GUEST_FUNCTION(0x802A5E10, func_802A5E10) {
 
 // Method 1: a 5-5-5-1 texel whose lowest green bit is 0.
 QV_GUEST_FUNCTION(0x802A5AE0, func_802A5AE0) {
-    unpack_tokens(rdram, ctx, 2, [](const uint8_t*, uint32_t, uint32_t t) {
-        return ((t & 0x7FC0) << 1) | (t & 0x3F);
-    });
+    unpack_tokens(rdram, ctx, 2, [](const uint8_t*, uint32_t, uint32_t t) { return ((t & 0x7FC0) << 1) | (t & 0x3F); });
 }
 
 // Method 2: an 8-8-8-8 texel, 4 bits per colour channel and 3 of alpha.
@@ -95,9 +94,8 @@ QV_GUEST_FUNCTION(0x802A5B90, func_802A5B90) {
 
 // Method 3: two 8-bit texels with 7 significant bits.
 QV_GUEST_FUNCTION(0x802A5A2C, func_802A5A2C) {
-    unpack_tokens(rdram, ctx, 2, [](const uint8_t*, uint32_t, uint32_t t) {
-        return (bits(t, 8, 14) << 9) | (bits(t, 0, 6) << 1);
-    });
+    unpack_tokens(rdram, ctx, 2,
+                  [](const uint8_t*, uint32_t, uint32_t t) { return (bits(t, 8, 14) << 9) | (bits(t, 0, 6) << 1); });
 }
 
 // Method 4: two 5-5-5-1 texels from a 128-entry colour table.
@@ -149,7 +147,8 @@ QV_GUEST_FUNCTION(0x802A57DC, func_802A57DC) {
     const uint32_t work = gDecompressWork.address;
     const uint32_t whole = packed_length & ~7u;
     for (uint32_t offset = 0; offset < whole; offset += 8) {
-        for (uint32_t i = 0; i < 8; ++i) qv::write_u8(rdram, work + offset + i, qv::read_u8(rdram, address + offset + i));
+        for (uint32_t i = 0; i < 8; ++i)
+            qv::write_u8(rdram, work + offset + i, qv::read_u8(rdram, address + offset + i));
     }
     for (uint32_t offset = whole; offset < packed_length; offset += 2) {
         for (uint32_t i = 0; i < 2 && offset + i < packed_length; ++i) {
@@ -163,14 +162,29 @@ QV_GUEST_FUNCTION(0x802A57DC, func_802A57DC) {
     ctx->set_u32(qv::reg::a3, address);
     ctx->set_u32(qv::reg::t4, palette);
     switch (method) {  // tested in the order 0, 1, 2, 4, 5, 3, 6
-        case 0: func_802A5E10(rdram, ctx); break;
-        case 1: func_802A5AE0(rdram, ctx); break;
-        case 2: func_802A5B90(rdram, ctx); break;
-        case 4: func_802A5C5C(rdram, ctx); break;
-        case 5: func_802A5D34(rdram, ctx); break;
-        case 3: func_802A5A2C(rdram, ctx); break;
-        case 6: func_802A5958(rdram, ctx); break;
-        default: break;
+        case 0:
+            func_802A5E10(rdram, ctx);
+            break;
+        case 1:
+            func_802A5AE0(rdram, ctx);
+            break;
+        case 2:
+            func_802A5B90(rdram, ctx);
+            break;
+        case 4:
+            func_802A5C5C(rdram, ctx);
+            break;
+        case 5:
+            func_802A5D34(rdram, ctx);
+            break;
+        case 3:
+            func_802A5A2C(rdram, ctx);
+            break;
+        case 6:
+            func_802A5958(rdram, ctx);
+            break;
+        default:
+            break;
     }
     qv::return_u32(ctx, ctx->u32(qv::reg::a3) - address);
 }

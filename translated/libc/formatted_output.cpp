@@ -16,7 +16,7 @@ constexpr uint32_t kProutSprintf = 0x802D6ACC;
 constexpr uint32_t kPrintfFrameSize = 0x70;
 constexpr uint32_t kFieldOffset = 0x10;
 constexpr uint32_t kPrefixBufferOffset = kFieldOffset + PrintField::kSize;  // 0x48, 32 bytes
-constexpr uint32_t kArgListOffset = kPrefixBufferOffset + 32;              // 0x68
+constexpr uint32_t kArgListOffset = kPrefixBufferOffset + 32;               // 0x68
 
 constexpr uint32_t kSprintfFrameSize = 0x20;
 
@@ -214,8 +214,8 @@ QV_GUEST_FUNCTION(0x802DCBB0, _Printf) {
         if (conversion == 0) break;
 
         // 6. The field formatter fills the record.
-        qv::call_guest(rdram, ctx, func_802DD3DC, field.address(), arg_list_address,
-                       static_cast<uint32_t>(conversion), prefix);
+        qv::call_guest(rdram, ctx, func_802DD3DC, field.address(), arg_list_address, static_cast<uint32_t>(conversion),
+                       prefix);
 
         // 7. What remains of the width is owed as padding spaces.
         int32_t laid_out = field.get(PrintField::prefixLen) + field.get(PrintField::prefixZeros) +
@@ -229,8 +229,8 @@ QV_GUEST_FUNCTION(0x802DCBB0, _Printf) {
         const int32_t text_len = field.get(PrintField::textLen);
         bool ok = (left || out.pad(qv::print::kSpaces, field.get(PrintField::width))) &&
                   out.emit(prefix, field.get(PrintField::prefixLen)) &&
-                  out.pad(qv::print::kZeros, field.get(PrintField::prefixZeros)) &&
-                  out.emit(text, text_len) && out.pad(qv::print::kZeros, field.get(PrintField::textZeros)) &&
+                  out.pad(qv::print::kZeros, field.get(PrintField::prefixZeros)) && out.emit(text, text_len) &&
+                  out.pad(qv::print::kZeros, field.get(PrintField::textZeros)) &&
                   out.emit(text + static_cast<uint32_t>(text_len), field.get(PrintField::tailLen)) &&
                   out.pad(qv::print::kZeros, field.get(PrintField::tailZeros)) &&
                   (!left || out.pad(qv::print::kSpaces, field.get(PrintField::width)));
@@ -251,97 +251,97 @@ QV_GUEST_FUNCTION(0x802DD3DC, func_802DD3DC) {
     const uint32_t prefix = ctx->u32(qv::reg::a3);
     const uint8_t qualifier = field.qualifier();
 
-    for (uint32_t count : {PrintField::prefixLen, PrintField::prefixZeros, PrintField::textLen,
-                           PrintField::textZeros, PrintField::tailLen, PrintField::tailZeros}) {
+    for (uint32_t count : {PrintField::prefixLen, PrintField::prefixZeros, PrintField::textLen, PrintField::textZeros,
+                           PrintField::tailLen, PrintField::tailZeros}) {
         field.set(count, 0);
     }
 
     switch (conversion) {
-    case 'c':
-        put_prefix_byte(rdram, field, prefix, static_cast<uint8_t>(next_word_argument(rdram, arg_list_address)));
-        break;
+        case 'c':
+            put_prefix_byte(rdram, field, prefix, static_cast<uint8_t>(next_word_argument(rdram, arg_list_address)));
+            break;
 
-    case 'd':
-    case 'i': {
-        int64_t value;
-        if (qualifier == 'L') {
-            value = static_cast<int64_t>(next_doubleword_argument(rdram, arg_list_address));
-        } else {
-            value = static_cast<int32_t>(next_word_argument(rdram, arg_list_address));
-            if (qualifier == 'h') value = static_cast<int16_t>(value);
+        case 'd':
+        case 'i': {
+            int64_t value;
+            if (qualifier == 'L') {
+                value = static_cast<int64_t>(next_doubleword_argument(rdram, arg_list_address));
+            } else {
+                value = static_cast<int32_t>(next_word_argument(rdram, arg_list_address));
+                if (qualifier == 'h') value = static_cast<int16_t>(value);
+            }
+            field.set_integer(static_cast<uint64_t>(value));
+            put_sign(rdram, field, prefix, value < 0);
+            text_after_prefix(field, prefix);
+            qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>(conversion));
+            break;
         }
-        field.set_integer(static_cast<uint64_t>(value));
-        put_sign(rdram, field, prefix, value < 0);
-        text_after_prefix(field, prefix);
-        qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>(conversion));
-        break;
-    }
 
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X': {
-        uint64_t value;
-        if (qualifier == 'L') {
-            value = next_doubleword_argument(rdram, arg_list_address);
-        } else {
-            value = next_word_argument(rdram, arg_list_address);
-            if (qualifier == 'h') value &= 0xFFFF;
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X': {
+            uint64_t value;
+            if (qualifier == 'L') {
+                value = next_doubleword_argument(rdram, arg_list_address);
+            } else {
+                value = next_word_argument(rdram, arg_list_address);
+                if (qualifier == 'h') value &= 0xFFFF;
+            }
+            field.set_integer(value);
+            if (field.has_flag(qv::print::kFlagAlternate)) {
+                put_prefix_byte(rdram, field, prefix, '0');
+                if (conversion == 'x' || conversion == 'X') put_prefix_byte(rdram, field, prefix, conversion);
+            }
+            text_after_prefix(field, prefix);
+            qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>(conversion));
+            break;
         }
-        field.set_integer(value);
-        if (field.has_flag(qv::print::kFlagAlternate)) {
-            put_prefix_byte(rdram, field, prefix, '0');
-            if (conversion == 'x' || conversion == 'X') put_prefix_byte(rdram, field, prefix, conversion);
+
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'g':
+        case 'G': {
+            uint64_t bits = next_doubleword_argument(rdram, arg_list_address);
+            field.set_integer(bits);
+            put_sign(rdram, field, prefix, (bits >> 63) != 0);  // also -0 and a negative not-a-number
+            text_after_prefix(field, prefix);
+            qv::call_guest(rdram, ctx, _Ldtob, field.address(), static_cast<uint32_t>(conversion));
+            break;
         }
-        text_after_prefix(field, prefix);
-        qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>(conversion));
-        break;
-    }
 
-    case 'e':
-    case 'E':
-    case 'f':
-    case 'g':
-    case 'G': {
-        uint64_t bits = next_doubleword_argument(rdram, arg_list_address);
-        field.set_integer(bits);
-        put_sign(rdram, field, prefix, (bits >> 63) != 0);  // also -0 and a negative not-a-number
-        text_after_prefix(field, prefix);
-        qv::call_guest(rdram, ctx, _Ldtob, field.address(), static_cast<uint32_t>(conversion));
-        break;
-    }
+        case 'n': {
+            uint32_t target = next_word_argument(rdram, arg_list_address);
+            int32_t nchar = field.get(PrintField::nchar);
+            if (qualifier == 'h') qv::write_s16(rdram, target, static_cast<int16_t>(nchar));
+            else if (qualifier == 'L') qv::write_s64(rdram, target, nchar);
+            else qv::write_s32(rdram, target, nchar);
+            break;
+        }
 
-    case 'n': {
-        uint32_t target = next_word_argument(rdram, arg_list_address);
-        int32_t nchar = field.get(PrintField::nchar);
-        if (qualifier == 'h') qv::write_s16(rdram, target, static_cast<int16_t>(nchar));
-        else if (qualifier == 'L') qv::write_s64(rdram, target, nchar);
-        else qv::write_s32(rdram, target, nchar);
-        break;
-    }
+        case 'p': {
+            // A guest address sign-extends: 0x80000000 and above print with eight leading 'f's.
+            int64_t pointer = static_cast<int32_t>(next_word_argument(rdram, arg_list_address));
+            field.set_integer(static_cast<uint64_t>(pointer));
+            text_after_prefix(field, prefix);
+            qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>('x'));
+            break;
+        }
 
-    case 'p': {
-        // A guest address sign-extends: 0x80000000 and above print with eight leading 'f's.
-        int64_t pointer = static_cast<int32_t>(next_word_argument(rdram, arg_list_address));
-        field.set_integer(static_cast<uint64_t>(pointer));
-        text_after_prefix(field, prefix);
-        qv::call_guest(rdram, ctx, _Litob, field.address(), static_cast<uint32_t>('x'));
-        break;
-    }
+        case 's': {
+            uint32_t string = next_word_argument(rdram, arg_list_address);
+            field.set_text_address(string);
+            qv::call_guest(rdram, ctx, strlen, string);
+            int32_t length = qv::result_s32(ctx);
+            int32_t prec = field.get(PrintField::prec);
+            if (prec >= 0 && prec < length) length = prec;
+            field.set(PrintField::textLen, length);
+            break;
+        }
 
-    case 's': {
-        uint32_t string = next_word_argument(rdram, arg_list_address);
-        field.set_text_address(string);
-        qv::call_guest(rdram, ctx, strlen, string);
-        int32_t length = qv::result_s32(ctx);
-        int32_t prec = field.get(PrintField::prec);
-        if (prec >= 0 && prec < length) length = prec;
-        field.set(PrintField::textLen, length);
-        break;
-    }
-
-    default:  // '%' and every other character stand for themselves
-        put_prefix_byte(rdram, field, prefix, conversion);
-        break;
+        default:  // '%' and every other character stand for themselves
+            put_prefix_byte(rdram, field, prefix, conversion);
+            break;
     }
 }

@@ -80,8 +80,8 @@ QV_GUEST_FUNCTION(0x802E2EC0, _Litob) {
     copy_bytes(rdram, ctx, field.text_address(), buffer + first, count);
     if (count < prec) field.set(PrintField::prefixZeros, prec - count);
 
-    if (prec < 0 && (field.get(PrintField::flags) & (qv::print::kFlagZero | qv::print::kFlagMinus)) ==
-                        qv::print::kFlagZero) {
+    if (prec < 0 &&
+        (field.get(PrintField::flags) & (qv::print::kFlagZero | qv::print::kFlagMinus)) == qv::print::kFlagZero) {
         int32_t owed = field.get(PrintField::width) - field.get(PrintField::prefixLen) -
                        field.get(PrintField::prefixZeros) - count;
         if (owed > 0) field.add(PrintField::prefixZeros, owed);

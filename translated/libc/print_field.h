@@ -17,18 +17,18 @@ inline constexpr int32_t kFlagAlternate = 0x08;  // alternate form
 inline constexpr int32_t kFlagZero = 0x10;       // pad with zeros
 
 // Guest data the engine reads (the game's data segment, loaded from the ROM).
-inline constexpr uint32_t kQualifierChars = 0x8030DE20;  // "hlL"
-inline constexpr uint32_t kFlagChars = 0x8030DE24;       // the five flag characters
-inline constexpr GuestVar<int32_t> kFlagBits{0x8030DE2C};  // the bit of each flag character, then 0
-inline constexpr uint32_t kSpaces = 0x803077A0;            // 32 spaces
-inline constexpr uint32_t kZeros = 0x803077C4;             // 32 '0' characters
-inline constexpr int32_t kPadRun = 32;                     // bytes in each padding run
-inline constexpr uint32_t kLowerDigits = 0x80307B50;       // 0-9, a-f
-inline constexpr uint32_t kUpperDigits = 0x80307B64;       // 0-9, A-F
+inline constexpr uint32_t kQualifierChars = 0x8030DE20;      // "hlL"
+inline constexpr uint32_t kFlagChars = 0x8030DE24;           // the five flag characters
+inline constexpr GuestVar<int32_t> kFlagBits{0x8030DE2C};    // the bit of each flag character, then 0
+inline constexpr uint32_t kSpaces = 0x803077A0;              // 32 spaces
+inline constexpr uint32_t kZeros = 0x803077C4;               // 32 '0' characters
+inline constexpr int32_t kPadRun = 32;                       // bytes in each padding run
+inline constexpr uint32_t kLowerDigits = 0x80307B50;         // 0-9, a-f
+inline constexpr uint32_t kUpperDigits = 0x80307B64;         // 0-9, A-F
 inline constexpr GuestVar<double> kPowersOfTen{0x8030E2F0};  // 10^(2^i), i = 0..8
 inline constexpr uint32_t kNanText = 0x8030E338;
 inline constexpr uint32_t kInfText = 0x8030E33C;
-inline constexpr uint32_t kZeroDigitText = 0x8030E340;       // "0"
+inline constexpr uint32_t kZeroDigitText = 0x8030E340;  // "0"
 inline constexpr GuestVar<double> kTenToTheEighth{0x8030E348};
 
 class PrintField {

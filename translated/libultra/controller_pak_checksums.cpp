@@ -2,8 +2,8 @@
 // routines that look for pages referred to twice.
 #include <array>
 
-#include "core/guest/guest_toolkit.h"
 #include "core/checksums/pak_data_crc.h"
+#include "core/guest/guest_toolkit.h"
 
 QV_GUEST_DECLARE(0x8020622C, __osPfsRWInode);
 

@@ -121,8 +121,7 @@ QV_GUEST_FUNCTION(0x802DC490, __osPiRawStartDma) {
     uint32_t cart_address = ctx->u32(qv::reg::a1);
     uint32_t ram_address = ctx->u32(qv::reg::a2);
     uint32_t length = ctx->u32(qv::reg::a3);
-    while ((qv::read_u32(rdram, kPiStatus) & kPiStatusBusy) != 0) {
-    }
+    while ((qv::read_u32(rdram, kPiStatus) & kPiStatusBusy) != 0) {}
     qv::call_guest(rdram, ctx, osVirtualToPhysical, ram_address);
     qv::write_u32(rdram, kPiDramAddress, qv::result_u32(ctx));
     qv::write_u32(rdram, kPiCartAddress, (gRomBase.get(rdram) | cart_address) & 0x1FFFFFFF);
@@ -195,9 +194,7 @@ QV_GUEST_FUNCTION(0x802E2B20, func_802E2B20) {
     qv::call_guest(rdram, ctx, func_802E2A48, address, length);
 }
 
-QV_GUEST_FUNCTION(0x802E2B6C, func_802E2B6C) {
-    qv::call_guest(rdram, ctx, func_802E2A48, kLinkBlock, kLinkBlockSize);
-}
+QV_GUEST_FUNCTION(0x802E2B6C, func_802E2B6C) { qv::call_guest(rdram, ctx, func_802E2A48, kLinkBlock, kLinkBlockSize); }
 
 // a0 a received packet word: collects a command and answers it.
 QV_GUEST_FUNCTION(0x802E2B98, func_802E2B98) {

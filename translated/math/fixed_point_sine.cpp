@@ -94,8 +94,7 @@ QV_GUEST_DIRECT_FUNCTION(0x00000000, fsin) {
     if (x > kQuarterPeriod.get(rdram)) x = kHalfPeriod.get(rdram) - x;
     float s = x * x;
     float q = s * s;
-    float result =
-        (((1.0f - s * kSinX3.get(rdram)) + q * kSinX5.get(rdram)) - (q * s) * kSinX7.get(rdram)) * x;
+    float result = (((1.0f - s * kSinX3.get(rdram)) + q * kSinX5.get(rdram)) - (q * s) * kSinX7.get(rdram)) * x;
     if (negate != 0) result = -result;
     ctx->set_u32(qv::reg::a0, negate);
     ctx->set_f32(qv::freg::f0, result);

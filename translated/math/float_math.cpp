@@ -26,7 +26,7 @@ constexpr TrigConstants kCosConstants{0x8030DA78, 0x8030DA80, 0x8030DA88, 0x8030
 // Exponent and top mantissa bit of a single, without the sign.
 constexpr uint32_t magnitude_key(uint32_t bits) { return (bits >> 22) & 0x1FF; }
 
-constexpr uint32_t kTinyKey = 230;   // below 2^-12
+constexpr uint32_t kTinyKey = 230;    // below 2^-12
 constexpr uint32_t kDirectKey = 255;  // below 1.5
 constexpr uint32_t kHugeKey = 310;    // 2^28 and above
 

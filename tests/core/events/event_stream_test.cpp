@@ -23,8 +23,7 @@ TEST(EventStreamDeathTest, FatalEventLineAndExitCode) {
     EXPECT_EXIT(fatal_event("runtime_error", 0x1234), testing::ExitedWithCode(71),
                 test::fatal_line("runtime_error", 0x1234));
     // Inserted text cannot break the JSON line.
-    EXPECT_EXIT(fatal_event("bad\"name\n", 0), testing::ExitedWithCode(71),
-                test::fatal_line("bad\\\"name\\n", 0));
+    EXPECT_EXIT(fatal_event("bad\"name\n", 0), testing::ExitedWithCode(71), test::fatal_line("bad\\\"name\\n", 0));
     EXPECT_EXIT(not_built("func_80244930", 0x80244930), testing::ExitedWithCode(71),
                 test::fatal_line("not_built:func_80244930", 0x80244930));
 }

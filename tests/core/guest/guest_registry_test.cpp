@@ -15,10 +15,10 @@ TEST_F(GuestRegistryTest, LookupFindsEntriesAndAliases) {
     EXPECT_EQ(lookup_guest_function(0x8029A7E4), guest_slots::func_8029A7E4.load());
     EXPECT_EQ(lookup_guest_function(0x802DA400), guest_slots::__d_to_ll.load());
 
-    const uint32_t empty_addresses[] = {
-        0x801EE390, 0x802D4EA0, 0x802D6710, 0x802D6740, 0x802D7660, 0x802D794C, 0x802D8360, 0x802D8368,
-        0x802D845C, 0x802D8654, 0x802D9054, 0x802D9C20, 0x802D9D60, 0x802DA610, 0x802DAE1C, 0x802DB730,
-        0x802DC330, 0x802DC350, 0x802DDFF8, 0x802DEE84, 0x802E1944, 0x802E3FD0};
+    const uint32_t empty_addresses[] = {0x801EE390, 0x802D4EA0, 0x802D6710, 0x802D6740, 0x802D7660, 0x802D794C,
+                                        0x802D8360, 0x802D8368, 0x802D845C, 0x802D8654, 0x802D9054, 0x802D9C20,
+                                        0x802D9D60, 0x802DA610, 0x802DAE1C, 0x802DB730, 0x802DC330, 0x802DC350,
+                                        0x802DDFF8, 0x802DEE84, 0x802E1944, 0x802E3FD0};
     for (uint32_t address : empty_addresses) {
         EXPECT_EQ(lookup_guest_function(address), &guest_empty_function_body) << std::hex << address;
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/audio/fake_audio_backend.h"
 #include "core/events/event_counters.h"
+#include "tests/host/audio/fake_audio_backend.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 
@@ -103,7 +103,7 @@ const OutputCase kOutputCases[] = {
          EXPECT_TRUE(rig.out.state.device_open);
          ASSERT_EQ(rig.backend.blocks.size(), 1u);
          EXPECT_EQ(rig.backend.blocks[0], std::vector<int16_t>(200, 0));  // 100 frames owed
-         EXPECT_EQ(rig.out.frames_remaining(), 100u);                   // now from the device queue
+         EXPECT_EQ(rig.out.frames_remaining(), 100u);                     // now from the device queue
      }},
     {"a failed reopen closes the device and retries a second later",
      [](Rig& rig) {
@@ -150,17 +150,13 @@ const OutputCase kOutputCases[] = {
      [](Rig& rig) {
          rig.out.set_frequency(48000);
          const int16_t samples[] = {1, 2, 3};
-         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 3); },
-                                             "Incomplete stereo frame");
+         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 3); }, "Incomplete stereo frame");
          audio_volume = 101;
-         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 2); },
-                                             "Invalid output volume");
+         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 2); }, "Invalid output volume");
          audio_volume = -1;
-         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 2); },
-                                             "Invalid output volume");
+         expect_error<std::invalid_argument>([&] { rig.out.queue_samples(samples, 2); }, "Invalid output volume");
          EXPECT_EQ(rig.out.buffers, 0u);
-         expect_error<std::invalid_argument>([&] { rig.out.set_frequency(0); },
-                                             "Audio sample rate must be positive");
+         expect_error<std::invalid_argument>([&] { rig.out.set_frequency(0); }, "Audio sample rate must be positive");
      }},
     {"a frequency change empties the queue and reopens at the new rate",
      [](Rig& rig) {
@@ -259,7 +255,7 @@ TEST(AudioOutputTest, EventsAndSummary) {
         rig.backend.can_open = true;
         rig.out.set_frequency(22050);
         audio_mute = true;
-        rig.queue(2, 0);  // silent: the samples event only
+        rig.queue(2, 0);   // silent: the samples event only
         rig.queue(2, -7);  // muted, but the raw samples are not silent
         rig.queue(2, 9);
         rig.out.shutdown();
@@ -290,8 +286,7 @@ TEST(AudioOutputDeathTest, CallbackErrorsAreFatalEvents) {
             audio_task_count = 0;
             queue_audio_samples(const_cast<int16_t*>(samples), 3);
         },
-        testing::ExitedWithCode(71),
-                test::fatal_line("Incomplete stereo frame", 0));
+        testing::ExitedWithCode(71), test::fatal_line("Incomplete stereo frame", 0));
 }
 
 }  // namespace

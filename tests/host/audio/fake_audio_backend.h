@@ -9,9 +9,9 @@
 namespace qv::test {
 
 struct FakeAudioBackend final : AudioBackend {
-    bool can_open = true;       // open() succeeds
-    bool playing = true;        // an open device reports playing
-    bool accepts = true;        // queue() succeeds on an open device
+    bool can_open = true;  // open() succeeds
+    bool playing = true;   // an open device reports playing
+    bool accepts = true;   // queue() succeeds on an open device
     bool is_open = false;
     uint32_t device_queue = 0;  // bytes the device still has to play
     std::vector<uint32_t> open_rates;

@@ -4,8 +4,8 @@
 
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
-#include "tests/support/runtime_scenario.h"
 #include "runtime/thread_locals.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace qv {
 namespace {

@@ -44,7 +44,8 @@ TEST_F(ConversionBridgeTest, FloatToIntegerBridges) {
         c.bridge(rdram(), ctx());
         EXPECT_EQ(ctx()->pair_u64(reg::v0), c.expected);
         // Each half is sign-extended in its slot.
-        EXPECT_EQ(ctx()->gpr[reg::v0], static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(c.expected >> 32))));
+        EXPECT_EQ(ctx()->gpr[reg::v0],
+                  static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(c.expected >> 32))));
         EXPECT_EQ(ctx()->gpr[reg::v1], static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(c.expected))));
     }
 }

@@ -2,16 +2,16 @@
 
 #include <chrono>
 
-#include "host/bridges/sp_task_bridges.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
 #include "generated/guest_functions.h"
-#include "runtime/message_queues.h"
+#include "host/bridges/sp_task_bridges.h"
 #include "host/rsp/sp_task_status.h"
-#include "tests/support/runtime_scenario.h"
 #include "host/system/runtime_event_mask.h"
+#include "runtime/message_queues.h"
 #include "runtime/runtime_state.h"
 #include "tests/support/exact_line.h"
+#include "tests/support/runtime_scenario.h"
 
 namespace guestos {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "host/bridges/system_stubs.h"
 #include "core/hooks/translucent_mode_hook.h"
 #include "generated/guest_functions.h"
+#include "host/bridges/system_stubs.h"
 #include "host/rom/process_rom.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"

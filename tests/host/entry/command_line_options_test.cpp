@@ -75,12 +75,38 @@ TEST(OptionPasses, DirectoryPassTakesTheLastPathsAndNeedsValues) {
 TEST(OptionPasses, EveryOptionSetsItsFieldAndTheLastOneWins) {
     Settings settings;
     StartupOptions options;
-    std::vector<std::string> args = {
-        "--seconds", "2.5",        "--rom",       "r.z64",     "--no-rom-dialog", "--import-data", "--wide",
-        "--data-dir", "d",         "--scale",     "4",         "--mute",          "--wide",        "--fullscreen",
-        "--refresh",  "60",        "--msaa",      "4",         "--volume",        "30",            "--presentation",
-        "pixel",      "--texture", "linear",      "--family",  "xbox",            "--save-settings",
-        "--capture-audio", "out.wav", "--no-mute", "--original-aspect", "--windowed"};
+    std::vector<std::string> args = {"--seconds",
+                                     "2.5",
+                                     "--rom",
+                                     "r.z64",
+                                     "--no-rom-dialog",
+                                     "--import-data",
+                                     "--wide",
+                                     "--data-dir",
+                                     "d",
+                                     "--scale",
+                                     "4",
+                                     "--mute",
+                                     "--wide",
+                                     "--fullscreen",
+                                     "--refresh",
+                                     "60",
+                                     "--msaa",
+                                     "4",
+                                     "--volume",
+                                     "30",
+                                     "--presentation",
+                                     "pixel",
+                                     "--texture",
+                                     "linear",
+                                     "--family",
+                                     "xbox",
+                                     "--save-settings",
+                                     "--capture-audio",
+                                     "out.wav",
+                                     "--no-mute",
+                                     "--original-aspect",
+                                     "--windowed"};
     EXPECT_EQ(apply_options(args, settings, options), std::nullopt);
     EXPECT_EQ(options.seconds, 2.5);
     EXPECT_EQ(options.rom_path, "r.z64");

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(ProgramMainTest, HelpAnywhereIsPrintedBeforeAnythingIsTouched) {
     write_test_file(dir / "settings.json", std::string("not json"));
-    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"--bogus", "--help"},
-                                          {"--rom", "--help"}, {"--data-dir", "--help"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--help"}, {"--bogus", "--help"}, {"--rom", "--help"}, {"--data-dir", "--help"}}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(run(args), 0);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), help_text());
@@ -100,10 +100,9 @@ TEST_F(ProgramMainTest, OptionsOverrideTheFileFromTheLastDataDirectory) {
     write_test_file(dir / "first" / "settings.json", std::string(R"({"volume": 10})"));
     write_test_file(dir / "second" / "settings.json",
                     std::string(R"({"volume": 20, "msaa": 2, "scale": 2, "family": "switch"})"));
-    auto [code, output] =
-        run_capturing_stderr({"--data-dir", (dir / "first").string(), "--scale", "4.5", "--data-dir",
-                              (dir / "second").string(), "--wide", "--original-aspect", "--mute", "--fullscreen",
-                              "--no-rom-dialog"});
+    auto [code, output] = run_capturing_stderr({"--data-dir", (dir / "first").string(), "--scale", "4.5", "--data-dir",
+                                                (dir / "second").string(), "--wide", "--original-aspect", "--mute",
+                                                "--fullscreen", "--no-rom-dialog"});
     EXPECT_EQ(code, 66);
     EXPECT_EQ(output, std::string(R"({"event":"effective_settings","scale":4.50,"wide":false,"fullscreen":true,)"
                                   R"("refresh":120,"msaa":2,"volume":20,"mute":true,"presentation":"linear",)"

@@ -17,7 +17,8 @@ constexpr char kRomLoaded[] =
 
 TEST(StartupRomTest, WithoutAnyRomTheProgramExplainsAndExits66) {
     test::TempDir data;
-    test::ProgramResult result = test::run_program(test::program_path(), {"--no-rom-dialog"}, {{"QUARVAK_DATA_DIR", data.path()}});
+    test::ProgramResult result =
+        test::run_program(test::program_path(), {"--no-rom-dialog"}, {{"QUARVAK_DATA_DIR", data.path()}});
     EXPECT_EQ(result.exit_code, 66);
     EXPECT_NE(result.err.find("\nROM: No ROM installed. Select your Quarvak USA Rev 1 ROM with --rom PATH\n"),
               std::string::npos)
@@ -36,15 +37,16 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
         {"game.z64", rom},
         {"game.v64", test::in_byte_order(rom, ByteOrder::v64)},
         {"game.n64", test::in_byte_order(rom, ByteOrder::n64)},
-        {"game.zip", test::make_zip({{"readme.txt", {'h', 'i'}}, {"Game.N64", test::in_byte_order(rom, ByteOrder::n64), true}})},
+        {"game.zip",
+         test::make_zip({{"readme.txt", {'h', 'i'}}, {"Game.N64", test::in_byte_order(rom, ByteOrder::n64), true}})},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.name);
         test::TempDir data;
         test::write_test_file(inputs / form.name, form.bytes);
-        test::ProgramResult result = test::run_program(
-            test::fixture_program_path(), {"--rom", (inputs / form.name).string(), "--save-settings"},
-            {{"QUARVAK_DATA_DIR", data.path()}});
+        test::ProgramResult result =
+            test::run_program(test::fixture_program_path(), {"--rom", (inputs / form.name).string(), "--save-settings"},
+                              {{"QUARVAK_DATA_DIR", data.path()}});
         // Start-up goes on through guest memory and the save images.
         EXPECT_NE(result.err.find(kRomLoaded), std::string::npos) << result.err;
         EXPECT_EQ(test::read_test_file(data / "cache" / "rom.z64"), rom);
@@ -56,8 +58,8 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
 TEST(StartupRomTest, TheProgramRefusesAnImageWhoseDigestIsNotItsOwn) {
     test::TempDir data;
     test::write_test_file(data / "game.z64", test::make_synthetic_rom());
-    test::ProgramResult result =
-        test::run_program(test::program_path(), {"--rom", (data / "game.z64").string()}, {{"QUARVAK_DATA_DIR", data.path()}});
+    test::ProgramResult result = test::run_program(test::program_path(), {"--rom", (data / "game.z64").string()},
+                                                   {{"QUARVAK_DATA_DIR", data.path()}});
     EXPECT_EQ(result.exit_code, 66);
     EXPECT_NE(result.err.find("\nROM: Unmodified Quarvak USA Rev 1 ROM required\n"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(data / "cache"));

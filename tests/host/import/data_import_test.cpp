@@ -48,9 +48,10 @@ TEST(DataImportTest, EveryFailureLeavesTheDestinationAsItWasAndNoStaging) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing source", [](const test::TempDir&) {}, "absent", "new", "Import source must be an existing data directory"},
-        {"source is a file", [](const test::TempDir& r) { test::write_test_file(r / "file", std::string("x")); }, "file", "new",
+        {"missing source", [](const test::TempDir&) {}, "absent", "new",
          "Import source must be an existing data directory"},
+        {"source is a file", [](const test::TempDir& r) { test::write_test_file(r / "file", std::string("x")); },
+         "file", "new", "Import source must be an existing data directory"},
         {"destination in use",
          [](const test::TempDir& r) {
              fs::create_directories(r / "old");
@@ -65,8 +66,8 @@ TEST(DataImportTest, EveryFailureLeavesTheDestinationAsItWasAndNoStaging) {
              test::write_test_file(r / "new" / "old" / "settings.json", kSettings);
          },
          "new/old", "new", "Import destination must be new or empty; existing progress cannot be merged"},
-        {"source is the empty destination", [](const test::TempDir& r) { fs::create_directories(r / "new"); }, "new", "new",
-         "Source contains no progress or preferences to import"},
+        {"source is the empty destination", [](const test::TempDir& r) { fs::create_directories(r / "new"); }, "new",
+         "new", "Source contains no progress or preferences to import"},
         {"invalid settings",
          [](const test::TempDir& r) {
              fs::create_directories(r / "old");
@@ -128,8 +129,7 @@ TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
                           {}, {"QUARVAK_DATA_DIR"});
     EXPECT_NE(result.err.find("\"scale\":2.00"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"event\":\"rom_loaded\""), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(R"({"event":"legacy_progress_imported","source":"eeprom","slot":0})"),
-              std::string::npos)
+    EXPECT_NE(result.err.find(R"({"event":"legacy_progress_imported","source":"eeprom","slot":0})"), std::string::npos)
         << result.err;
     // Past the save images, to the next step not built yet.
     EXPECT_NE(result.err.find("not_built:sdl_init"), std::string::npos) << result.err;

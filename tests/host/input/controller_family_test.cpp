@@ -106,8 +106,7 @@ TEST(InputLabels, NameControllerInputsTheWayTheFamilyDoes) {
               (BindingLabel{"DPAD DOWN", 13, true}));
     EXPECT_EQ(binding_label(xbox360, {kInputButton, SDL_CONTROLLER_BUTTON_TOUCHPAD, 1}),
               (BindingLabel{"TOUCHPAD", 15, true}));
-    EXPECT_EQ(binding_label(xbox360, {kInputAxis, SDL_CONTROLLER_AXIS_LEFTX, -1}),
-              (BindingLabel{"LS LEFT", 11, true}));
+    EXPECT_EQ(binding_label(xbox360, {kInputAxis, SDL_CONTROLLER_AXIS_LEFTX, -1}), (BindingLabel{"LS LEFT", 11, true}));
     EXPECT_EQ(text(xbox360, kInputAxis, SDL_CONTROLLER_AXIS_RIGHTY, -1), "RS UP");
     EXPECT_EQ(text(xbox360, kInputAxis, SDL_CONTROLLER_AXIS_LEFTY, 1), "LS DOWN");
     EXPECT_EQ(binding_label(xbox360, {kInputAxis, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1}), (BindingLabel{"LT", 10, true}));

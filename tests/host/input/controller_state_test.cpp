@@ -15,8 +15,8 @@ TEST(StickDeadzone, MapsTheRangeOutsideTheDeadzoneBackToOneUnit) {
     struct Case {
         float in, out;
     };
-    const Case cases[] = {{0.0f, 0.0f},  {0.2f, 0.0f},    {-0.2f, 0.0f}, {0.3f, 0.125f}, {0.5f, 0.375f},
-                          {-0.5f, -0.375f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {3.0f, 1.0f},  {-7.0f, -1.0f}};
+    const Case cases[] = {{0.0f, 0.0f},     {0.2f, 0.0f}, {-0.2f, 0.0f},  {0.3f, 0.125f}, {0.5f, 0.375f},
+                          {-0.5f, -0.375f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {3.0f, 1.0f},   {-7.0f, -1.0f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(apply_stick_deadzone(c.in), c.out) << c.in;
     EXPECT_EQ(apply_stick_deadzone(std::numeric_limits<float>::quiet_NaN()), 0.0f);
     EXPECT_EQ(apply_stick_deadzone(-std::numeric_limits<float>::infinity()), 0.0f);
@@ -31,8 +31,8 @@ protected:
 };
 
 TEST_F(ControllerStateTest, ButtonBitsFollowTheActionsAboveAQuarter) {
-    raw_.keys[SDL_SCANCODE_Z] = 1;         // confirm
-    raw_.keys[SDL_SCANCODE_LSHIFT] = 1;    // trigger
+    raw_.keys[SDL_SCANCODE_Z] = 1;                          // confirm
+    raw_.keys[SDL_SCANCODE_LSHIFT] = 1;                     // trigger
     raw_.buttons[SDL_CONTROLLER_BUTTON_RIGHTSHOULDER] = 1;  // r
     raw_.axes[SDL_CONTROLLER_AXIS_RIGHTY] = -0.5f;          // camera_up at 0.375
     raw_.axes[SDL_CONTROLLER_AXIS_RIGHTX] = 0.3f;           // camera_right at 0.125: no bit

@@ -42,8 +42,10 @@ TEST(ControlsFromJson, RefusesEachMalformedDocumentWithItsMessage) {
         {"action not an object", one_action("confirm", 3), "Logical action must be an object"},
         {"list not an array", one_action("confirm", {{"keyboard", key_z}}),
          "Input bindings must be an array of at most four controls"},
-        {"five keys", one_action("confirm", {{"keyboard", json::array({{{"key", "A"}}, {{"key", "B"}}, {{"key", "C"}},
-                                                                       {{"key", "D"}}, {{"key", "E"}}})}}),
+        {"five keys",
+         one_action("confirm",
+                    {{"keyboard",
+                      json::array({{{"key", "A"}}, {{"key", "B"}}, {{"key", "C"}}, {{"key", "D"}}, {{"key", "E"}}})}}),
          "Input bindings must be an array of at most four controls"},
         {"duplicate", one_action("confirm", {{"keyboard", json::array({key_z, key_z})}}), "Duplicate input binding"},
         {"element not an object", one_action("confirm", {{"keyboard", json::array({"Z"})}}),
@@ -80,19 +82,19 @@ TEST(ControlsFromJson, RefusesEachMalformedDocumentWithItsMessage) {
 
 TEST(ControlsFromJson, TypeErrorsComeFromTheJsonLibrary) {
     EXPECT_THROW(controls_from_json(json{{"confirm", 5}}), json::type_error);
-    EXPECT_THROW(controls_from_json(one_action("back", {{"keyboard", json::array({{{"key", 7}}})}})),
-                 json::type_error);
+    EXPECT_THROW(controls_from_json(one_action("back", {{"keyboard", json::array({{{"key", 7}}})}})), json::type_error);
 }
 
 TEST(ControlsFromJson, LaysTheDocumentOverTheDefaults) {
-    json document = {{"schema", 1u},
-                     {"extra", true},
-                     {"actions",
-                      {{"confirm",
-                        {{"keyboard", json::array({{{"key", "Space"}}, {{"key", "Return"}}})}, {"note", "kept"}}},
-                       {"move_left", {{"controller", json::array({{{"axis", "leftx"}, {"direction", -1}},
-                                                                  {{"axis", "rightx"}, {"direction", 1u}}})}}},
-                       {"unknown_action", 4}}}};
+    json document = {
+        {"schema", 1u},
+        {"extra", true},
+        {"actions",
+         {{"confirm", {{"keyboard", json::array({{{"key", "Space"}}, {{"key", "Return"}}})}, {"note", "kept"}}},
+          {"move_left",
+           {{"controller",
+             json::array({{{"axis", "leftx"}, {"direction", -1}}, {{"axis", "rightx"}, {"direction", 1u}}})}}},
+          {"unknown_action", 4}}}};
     Controls controls = controls_from_json(document);
     Controls defaults = make_default_controls();
     // The confirm controller bindings stay first, then the new keys in order.
@@ -124,7 +126,8 @@ TEST(BindingToJson, UsesSdlPortableNames) {
     EXPECT_EQ(binding_to_json({kInputButton, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1}), (json{{"button", "dpleft"}}));
     EXPECT_EQ(binding_to_json({kInputAxis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1}),
               (json{{"axis", "righttrigger"}, {"direction", 1}}));
-    EXPECT_EQ(binding_to_json({kInputAxis, SDL_CONTROLLER_AXIS_LEFTY, -1}), (json{{"axis", "lefty"}, {"direction", -1}}));
+    EXPECT_EQ(binding_to_json({kInputAxis, SDL_CONTROLLER_AXIS_LEFTY, -1}),
+              (json{{"axis", "lefty"}, {"direction", -1}}));
 }
 
 TEST(BindingToJson, RefusesBadAndNamelessBindings) {

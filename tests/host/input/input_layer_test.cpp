@@ -375,7 +375,7 @@ TEST_F(InputLayerTest, ControllerCaptureTakesAnAxisHalfAndIgnoresKeys) {
     step();
     apply_controls_request({kActionCameraLeft, kDeviceController, false});
     step();
-    press(SDL_SCANCODE_Q);  // ignored by a controller capture
+    press(SDL_SCANCODE_Q);                        // ignored by a controller capture
     set_axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);  // move_left has it
     step();
     EXPECT_EQ(result(), (ControlsResult{false, false, "IN USE: MOVE LEFT"}));

@@ -87,7 +87,13 @@ TEST_F(PakBridgesTest, BadArgumentsGive5AndTouchNothing) {
         {"file state, record outside memory", BRIDGE(osPfsFileState), kHandle, 0, 0x807FFFF0, 0, {}},
         {"file state, no such note", BRIDGE(osPfsFileState), kHandle, 3, kResult, 0, {}},
         {"find, name outside memory", BRIDGE(osPfsFindFile), kHandle, 0x4142, 1, 0x807FFFF8, {kExt, kResult}},
-        {"allocate, result outside memory", BRIDGE(osPfsAllocateFile), kHandle, 0x4142, 9, kName, {kExt, 256, 0x90000000}},
+        {"allocate, result outside memory",
+         BRIDGE(osPfsAllocateFile),
+         kHandle,
+         0x4142,
+         9,
+         kName,
+         {kExt, 256, 0x90000000}},
         {"delete, extension outside memory", BRIDGE(osPfsDeleteFile), kHandle, 0x4142, 1, kName, {0x80800000}},
         {"read/write, flag 2", BRIDGE(osPfsReadWriteFile), kHandle, 0, 2, 0, {16, kBuffer}},
         {"read/write, size 0", BRIDGE(osPfsReadWriteFile), kHandle, 0, 1, 0, {0, kBuffer}},
@@ -102,7 +108,8 @@ TEST_F(PakBridgesTest, BadArgumentsGive5AndTouchNothing) {
         ctx()->set_u32(reg::a1, c.a1);
         ctx()->set_u32(reg::a2, c.a2);
         ctx()->set_u32(reg::a3, c.a3);
-        for (size_t i = 0; i < c.stack.size(); ++i) seed_words(stack_arg_address(4 + static_cast<uint32_t>(i)), {c.stack[i]});
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            seed_words(stack_arg_address(4 + static_cast<uint32_t>(i)), {c.stack[i]});
         seed_words(kResult, {0x77777777});
         const std::vector<uint8_t> before = guest_bytes(kBuffer, 64);
         c.bridge(rdram(), ctx());

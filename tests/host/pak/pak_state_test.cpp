@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
+#include "core/checksums/pak_data_crc.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/legacy_progress_import.h"
 #include "host/pak/pak_state.h"
 #include "host/persistence/eeprom_file.h"
-#include "core/checksums/pak_data_crc.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,9 +23,7 @@ protected:
         reset_pak_state();
         load_controller_pak(dir.path());
     }
-    void TearDown() override {
-        reset_pak_state();
-    }
+    void TearDown() override { reset_pak_state(); }
     PakNoteSlots file_slots() { return make_controller_pak_file(dir.path()).load(); }
 
     test::TempDir dir;

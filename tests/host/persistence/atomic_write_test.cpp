@@ -15,9 +15,7 @@ namespace {
 using test::read_test_file;
 using test::TempDir;
 
-std::vector<uint8_t> bytes_of(const std::string& text) {
-    return {text.begin(), text.end()};
-}
+std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(AtomicWrite, CreatesMissingDirectoriesAndReplacesTheTarget) {
     TempDir dir;
@@ -65,7 +63,7 @@ TEST(AtomicWrite, CommittingOntoANonEmptyDirectoryLeavesNoTemporaryFile) {
 
 // Fakes over the real calls, each switched by a global for one test.
 std::vector<std::string> created;
-int exists_answers = 0;      // this many creations report EEXIST first
+int exists_answers = 0;       // this many creations report EEXIST first
 int fail_creation_errno = 0;  // creation fails with this errno
 int write_limit = 0;          // at most this many bytes per write (0: no limit)
 int fail_step = 0;            // 1 write -1, 2 write 0, 3 sync, 4 close, 5 rename
@@ -123,8 +121,8 @@ int fake_rename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-const AtomicWriteSystem kFakeSystem{fake_create, fake_write, fake_sync, fake_close, fake_rename,
-                                    posix_atomic_write_system().sync_directory};
+const AtomicWriteSystem kFakeSystem{fake_create, fake_write,  fake_sync,
+                                    fake_close,  fake_rename, posix_atomic_write_system().sync_directory};
 
 class AtomicWriteFaults : public ::testing::Test {
 protected:
@@ -203,9 +201,12 @@ TEST_F(AtomicWriteFaults, EveryFailureLeavesTheTargetAndNoTemporaryFile) {
         const char* message;
     };
     const Row rows[] = {
-        {EACCES, 0, "Cannot create temporary file"}, {0, 1, "Cannot write complete file"},
-        {0, 2, "Cannot write complete file"},        {0, 3, "Cannot synchronize file"},
-        {0, 4, "Cannot close file"},                 {0, 5, "Cannot commit complete file"},
+        {EACCES, 0, "Cannot create temporary file"},
+        {0, 1, "Cannot write complete file"},
+        {0, 2, "Cannot write complete file"},
+        {0, 3, "Cannot synchronize file"},
+        {0, 4, "Cannot close file"},
+        {0, 5, "Cannot commit complete file"},
     };
     test::write_test_file(dir / "settings.json", std::string("old"));
     for (const Row& row : rows) {

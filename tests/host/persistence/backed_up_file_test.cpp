@@ -56,8 +56,8 @@ TEST_F(BackedUpFileTest, LoadFallsBackFromMainToBackupToFreshToError) {
         int value;           // the load's result, or 0 for the error
     };
     const Row rows[] = {
-        {nullptr, nullptr, -1},  {"v=1", "v=2", 1},      {"junk", "v=2", 2},     {nullptr, "v=2", 2},
-        {"junk", nullptr, 0},    {nullptr, "junk", 0},   {"junk", "junk", 0},    {"v=123456", nullptr, 123456},
+        {nullptr, nullptr, -1},  {"v=1", "v=2", 1},    {"junk", "v=2", 2},  {nullptr, "v=2", 2},
+        {"junk", nullptr, 0},    {nullptr, "junk", 0}, {"junk", "junk", 0}, {"v=123456", nullptr, 123456},
         {"v=1234567", "v=5", 5},  // nine bytes: over the cap
     };
     for (const Row& row : rows) {

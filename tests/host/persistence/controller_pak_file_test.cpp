@@ -98,9 +98,7 @@ std::vector<uint8_t> with_header(const std::vector<uint8_t>& body) {
     return file;
 }
 
-std::vector<uint8_t> body_of(const std::vector<uint8_t>& file) {
-    return {file.begin() + 16, file.end()};
-}
+std::vector<uint8_t> body_of(const std::vector<uint8_t>& file) { return {file.begin() + 16, file.end()}; }
 
 std::string parse_error(const std::vector<uint8_t>& bytes) {
     try {

@@ -43,9 +43,12 @@ ssize_t slow_write(int fd, const void* data, size_t size) {
     return posix_atomic_write_system().write(fd, data, std::min<size_t>(size, 256));
 }
 
-const AtomicWriteSystem kSlowDisk{posix_atomic_write_system().create_exclusive, slow_write,
-                                  posix_atomic_write_system().sync, posix_atomic_write_system().close,
-                                  posix_atomic_write_system().rename, posix_atomic_write_system().sync_directory};
+const AtomicWriteSystem kSlowDisk{posix_atomic_write_system().create_exclusive,
+                                  slow_write,
+                                  posix_atomic_write_system().sync,
+                                  posix_atomic_write_system().close,
+                                  posix_atomic_write_system().rename,
+                                  posix_atomic_write_system().sync_directory};
 
 // Saves numbers from `first` on, reporting on the pipe before and after each
 // save: +n when save n begins, -n when it is done.

@@ -47,9 +47,9 @@ TEST(SettingsFromJson, ChecksTypesRangesAndValuesInOrder) {
 
 TEST(SettingsFromJson, AbsentKeysKeepDefaultsAndIntegerScalesBecomeReals) {
     EXPECT_EQ(settings_from_json(json::object()), Settings{});
-    Settings settings = settings_from_json(json::parse(
-        R"({"scale":2,"wide":false,"fullscreen":true,"mute":true,"refresh":0,"msaa":8,"volume":0,)"
-        R"("presentation":"pixel","texture":"linear","family":"switch"})"));
+    Settings settings = settings_from_json(
+        json::parse(R"({"scale":2,"wide":false,"fullscreen":true,"mute":true,"refresh":0,"msaa":8,"volume":0,)"
+                    R"("presentation":"pixel","texture":"linear","family":"switch"})"));
     EXPECT_EQ(settings.scale, 2.0);
     EXPECT_FALSE(settings.wide);
     EXPECT_TRUE(settings.fullscreen);

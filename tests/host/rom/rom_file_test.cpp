@@ -71,7 +71,8 @@ TEST(RomFileTest, ReadingRules) {
             EXPECT_EQ(read_rom_file(dir / c.name), rom);
         }
     }
-    EXPECT_EQ(error_of([&] { read_rom_file(dir / "missing.z64"); }), "Cannot read ROM: " + (dir / "missing.z64").string());
+    EXPECT_EQ(error_of([&] { read_rom_file(dir / "missing.z64"); }),
+              "Cannot read ROM: " + (dir / "missing.z64").string());
 }
 
 TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
@@ -82,7 +83,8 @@ TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
     EXPECT_EQ(image.rom, rom);
     ASSERT_EQ(image.code.size(), kCodeSegmentSize);
     ASSERT_EQ(image.frontend.size(), kFrontendSegmentSize);
-    EXPECT_EQ(std::vector<uint8_t>(image.code.begin(), image.code.begin() + 4), (std::vector<uint8_t>{'S', 'E', 'G', '1'}));
+    EXPECT_EQ(std::vector<uint8_t>(image.code.begin(), image.code.begin() + 4),
+              (std::vector<uint8_t>{'S', 'E', 'G', '1'}));
     EXPECT_EQ(image.code[672784], 'S');  // overlay two follows overlay one directly
     EXPECT_EQ(image.code.back(), 0xA1);
     EXPECT_EQ(image.frontend[135232 + 3], '4');
@@ -115,7 +117,8 @@ TEST(ZipRomTest, ArchiveRules) {
         {"129 entries", many, "ZIP has too many entries (maximum 128)"},
         {"two ROMs", {{"a.z64", rom}, {"b.n64", rom}}, "ZIP must contain exactly one N64 ROM"},
         {"first encrypted", {{"a.z64", rom, false, true}, {"b.z64", rom}}, "Encrypted or unsupported ZIP ROM"},
-        {"4 MiB entry", {{"half.z64", std::vector<uint8_t>(rom.begin(), rom.begin() + kRomSize / 2)}, {"game.bin", rom}},
+        {"4 MiB entry",
+         {{"half.z64", std::vector<uint8_t>(rom.begin(), rom.begin() + kRomSize / 2)}, {"game.bin", rom}},
          "ZIP ROM must expand to exactly 8 MiB"},
         {"damaged CRC", {{"game.z64", rom, false, false, true}}, "ZIP ROM extraction or checksum failed"},
         {"directory named like a ROM", {{"dir.z64", {}, false, false, false, true}}, "ZIP contains no N64 ROM"},
@@ -160,14 +163,25 @@ TEST(ExecutableOverlayTest, HeaderTrailerAndInflateRules) {
     const Case cases[] = {
         {"short", std::vector<uint8_t>(17, 0), 100, "Invalid executable overlay header"},
         {"reserved flag", member(0x20, {}, 100), 100, "Invalid executable overlay header"},
-        {"wrong method", [&] { auto m = member(0, {}, 100); m[2] = 7; return m; }(), 100, "Invalid executable overlay header"},
+        {"wrong method",
+         [&] {
+             auto m = member(0, {}, 100);
+             m[2] = 7;
+             return m;
+         }(),
+         100, "Invalid executable overlay header"},
         {"extra in a tiny member", short_extra, 100, "Truncated overlay extra header"},
         {"extra too long", member(0x04, {0xFF, 0x7F}, 100), 100, "Invalid overlay extra header"},
         {"name to the end", name_to_end, 100, "Truncated overlay name/comment"},
         {"trailer size differs", member(0, {}, 99), 100, "Executable overlay size mismatch"},
         {"one byte more than expected", member(0, {}, 99), 99, "Executable overlay inflate/checksum failed"},
-        {"bad CRC", [&] { auto m = member(0, {}, 100); m[m.size() - 8] ^= 1; return m; }(), 100,
-         "Executable overlay inflate/checksum failed"},
+        {"bad CRC",
+         [&] {
+             auto m = member(0, {}, 100);
+             m[m.size() - 8] ^= 1;
+             return m;
+         }(),
+         100, "Executable overlay inflate/checksum failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -106,7 +106,7 @@ TEST(RomChooserTest, TheInstalledRomFirstThenFilesUntilOneLoadsOrTheUserGivesUp)
     std::optional<RomImage> loaded = run_rom_chooser(true, callbacks_for(again));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(again.log, (std::vector<std::string>{"load ", "report bad ", "choose", "load wrong.bin",
-                                                    "report bad wrong.bin", "choose", "load good.zip"}));
+                                                   "report bad wrong.bin", "choose", "load good.zip"}));
 
     Script cancel{{}, {std::nullopt}, {}};
     EXPECT_FALSE(run_rom_chooser(false, callbacks_for(cancel)));

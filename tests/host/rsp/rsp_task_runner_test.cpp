@@ -57,7 +57,7 @@ TEST_F(RspTaskRunnerTest, LoadsDmemRunsTheMicrocodeAndCompletesTheTask) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + 5);
     seed_bytes(kUcodeData, data);
     for (uint32_t a = 0; a < kRspDmemSize; ++a) rsp::dmem_byte(a) = 0xEE;  // left by an earlier task
-    seed_task(kRspTaskTypeAudio, (kUcodeData & 0x1FFFFFFF) | 5);          // rounded down to 8 bytes
+    seed_task(kRspTaskTypeAudio, (kUcodeData & 0x1FFFFFFF) | 5);           // rounded down to 8 bytes
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(run());
@@ -147,7 +147,9 @@ TEST_F(RspTaskRunnerDeathTest, MissingMicrocodeAndBadRangesAreFatal) {
             audio_task_count = 10;
             run();
         },
-        testing::ExitedWithCode(71), test::exact_line(R"({"event":"fatal","symbol":"not_built:quarvak_audio_rsp","address":"0x80123450","vi":0,"gfx":0,"audio":11})"));
+        testing::ExitedWithCode(71),
+        test::exact_line(
+            R"({"event":"fatal","symbol":"not_built:quarvak_audio_rsp","address":"0x80123450","vi":0,"gfx":0,"audio":11})"));
     // A data segment that would run past the guest memory block.
     EXPECT_EXIT(
         {
@@ -155,7 +157,9 @@ TEST_F(RspTaskRunnerDeathTest, MissingMicrocodeAndBadRangesAreFatal) {
             audio_task_count = 10;
             run();
         },
-        testing::ExitedWithCode(71), test::exact_line(R"({"event":"fatal","symbol":"guest_bounds","address":"0x808FF800","vi":0,"gfx":0,"audio":11})"));
+        testing::ExitedWithCode(71),
+        test::exact_line(
+            R"({"event":"fatal","symbol":"guest_bounds","address":"0x808FF800","vi":0,"gfx":0,"audio":11})"));
 }
 
 }  // namespace

@@ -64,8 +64,9 @@ VuCase vu_case(const char* name, Op op, Lanes vs, Lanes vt) {
 std::vector<VuCase> vector_cases() {
     std::vector<VuCase> cases;
     {
-        VuCase c = vu_case("VMULF at its limits", rsp::vmulf<0>, {0x8000, 0x4000, 0xFFFF, 1, 0x7FFF, 0x8000, 0xC000, 0xFFFF},
-                           {0x8000, 0x4000, 1, 1, 0x7FFF, 0x7FFF, 3, 0x4000});
+        VuCase c =
+            vu_case("VMULF at its limits", rsp::vmulf<0>, {0x8000, 0x4000, 0xFFFF, 1, 0x7FFF, 0x8000, 0xC000, 0xFFFF},
+                    {0x8000, 0x4000, 1, 1, 0x7FFF, 0x7FFF, 3, 0x4000});
         c.acc_hi = all(0x1234);
         c.vco_lo = all(1);
         c.vd = {0x7FFF, 0x2000, 0, 0, 0x7FFE, 0x8001, 0xFFFF, 0};
@@ -87,8 +88,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VMUDH clamps the product", rsp::vmudh<0>, {0x8000, 100, 0xFFFE, 300, 0x7FFF, 0x8000, 0, 256},
-                           {0x8000, 200, 3, 0xFF38, 1, 1, 0, 128});
+        VuCase c = vu_case("VMUDH clamps the product", rsp::vmudh<0>,
+                           {0x8000, 100, 0xFFFE, 300, 0x7FFF, 0x8000, 0, 256}, {0x8000, 200, 3, 0xFF38, 1, 1, 0, 128});
         c.acc_hi = c.acc_mid = c.acc_lo = all(0x1234);
         c.vd = {0x7FFF, 0x4E20, 0xFFFA, 0x8000, 0x7FFF, 0x8000, 0, 0x7FFF};
         c.out_acc_hi = Lanes{0x4000, 0, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0, 0};
@@ -97,8 +98,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VMADH carries into the high slice", rsp::vmadh<0>, {1, 1, 0xFFFF, 0xFFFE, 0xFFFE, 0xFFFE, 0x8000, 0},
-                           {1, 1, 1, 3, 3, 3, 0x8000, 0});
+        VuCase c = vu_case("VMADH carries into the high slice", rsp::vmadh<0>,
+                           {1, 1, 0xFFFF, 0xFFFE, 0xFFFE, 0xFFFE, 0x8000, 0}, {1, 1, 1, 3, 3, 3, 0x8000, 0});
         c.acc_hi = {0, 0, 0xFFFF, 0, 0, 0, 0, 0xFFFF};
         c.acc_mid = {0x7FFF, 0xFFFF, 0x8000, 0, 5, 6, 0, 0xFFFF};
         c.acc_lo = {0x1234, 0, 0, 0, 0, 0xABCD, 0, 0xFFFF};
@@ -108,7 +109,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VMUDM: signed by unsigned", rsp::vmudm<0>, {0xFFFF, 0x7FFF, 0x8000, 0x1234, 0xFFFE, 2, 0xFFFD, 0x4000},
+        VuCase c = vu_case("VMUDM: signed by unsigned", rsp::vmudm<0>,
+                           {0xFFFF, 0x7FFF, 0x8000, 0x1234, 0xFFFE, 2, 0xFFFD, 0x4000},
                            {0xFFFF, 0xFFFF, 0xFFFF, 0x8000, 0x8000, 3, 2, 4});
         c.vd = {0xFFFF, 0x7FFE, 0x8000, 0x091A, 0xFFFF, 0, 0xFFFF, 1};
         c.out_acc_hi = Lanes{0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
@@ -117,8 +119,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VMADM accumulates signed by unsigned", rsp::vmadm<0>, {0x7FFF, 0xFFFF, 0xFFFF, 0x8000, 2, 1, 0, 1},
-                           {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 3, 1, 0, 2});
+        VuCase c = vu_case("VMADM accumulates signed by unsigned", rsp::vmadm<0>,
+                           {0x7FFF, 0xFFFF, 0xFFFF, 0x8000, 2, 1, 0, 1}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 3, 1, 0, 2});
         c.acc_hi = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
         c.acc_mid = {0x7FFF, 0, 1, 0x8000, 0, 0, 0x1234, 0xFFFF};
         c.acc_lo = {0x8000, 0, 0, 0, 0, 0xFFFF, 0, 0xFFFF};
@@ -129,8 +131,9 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VMUDN: unsigned by signed", rsp::vmudn<0>, {0xFFFF, 0xFFFF, 0x8000, 3, 0, 2, 0x8000, 0x1234},
-                           {0xFFFF, 0x7FFF, 0x8000, 0xFFFE, 5, 3, 2, 1});
+        VuCase c =
+            vu_case("VMUDN: unsigned by signed", rsp::vmudn<0>, {0xFFFF, 0xFFFF, 0x8000, 3, 0, 2, 0x8000, 0x1234},
+                    {0xFFFF, 0x7FFF, 0x8000, 0xFFFE, 5, 3, 2, 1});
         c.vd = {1, 0x8001, 0, 0xFFFA, 0, 6, 0, 0x1234};
         c.out_acc_hi = Lanes{0xFFFF, 0, 0xFFFF, 0xFFFF, 0, 0, 0, 0};
         c.out_acc_mid = Lanes{0xFFFF, 0x7FFE, 0xC000, 0xFFFF, 0, 0, 1, 0};
@@ -183,9 +186,9 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VADDC sets the unsigned carry", rsp::vaddc<0>,
-                           {1, 0xFFFF, 0x8000, 0xFFFF, 0x7FFF, 0, 0xFFFE, 0x1234},
-                           {2, 1, 0x8000, 0xFFFF, 1, 0, 1, 0xEDCC});
+        VuCase c =
+            vu_case("VADDC sets the unsigned carry", rsp::vaddc<0>,
+                    {1, 0xFFFF, 0x8000, 0xFFFF, 0x7FFF, 0, 0xFFFE, 0x1234}, {2, 1, 0x8000, 0xFFFF, 1, 0, 1, 0xEDCC});
         c.vco_lo = all(1);  // not an input
         c.vco_hi = all(1);
         c.vd = {3, 0, 0, 0xFFFE, 0x8000, 0, 0xFFFF, 0};
@@ -254,8 +257,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VCH on equal and opposite signs", rsp::vch<0>,
-                           {5, 3, 4, 0xFFFC, 5, 3, 4, 0x8000}, {3, 5, 4, 0xFFFA, 0xFFFD, 0xFFFB, 0xFFFB, 0x7FFF});
+        VuCase c = vu_case("VCH on equal and opposite signs", rsp::vch<0>, {5, 3, 4, 0xFFFC, 5, 3, 4, 0x8000},
+                           {3, 5, 4, 0xFFFA, 0xFFFD, 0xFFFB, 0xFFFB, 0x7FFF});
         c.vcc_hi = c.vcc_lo = c.vco_hi = all(1);
         c.vd = {3, 3, 4, 0xFFFA, 5, 5, 5, 0x8001};
         c.out_acc_lo = c.vd;
@@ -267,8 +270,8 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
-        VuCase c = vu_case("VCH at zero sums and -32768", rsp::vch<0>,
-                           {5, 0, 0xFFFF, 1, 0x8000, 0x7FFF, 0, 0xFFFF}, {0xFFFB, 0, 1, 0x8000, 0x8000, 0, 0x7FFF, 0xFFFF});
+        VuCase c = vu_case("VCH at zero sums and -32768", rsp::vch<0>, {5, 0, 0xFFFF, 1, 0x8000, 0x7FFF, 0, 0xFFFF},
+                           {0xFFFB, 0, 1, 0x8000, 0x8000, 0, 0x7FFF, 0xFFFF});
         c.vce = all(1);
         c.vd = {5, 0, 0xFFFF, 0x8000, 0x8000, 0, 0, 0xFFFF};
         c.out_acc_lo = c.vd;
@@ -337,9 +340,22 @@ TEST(RspVectorUnitTest, ArithmeticAccumulatorAndFlags) {
 
 // The selector patterns, element by element.
 constexpr std::array<Lanes, 16> kSelections = {{
-    {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 2, 2, 4, 4, 6, 6}, {1, 1, 3, 3, 5, 5, 7, 7},
-    {0, 0, 0, 0, 4, 4, 4, 4}, {1, 1, 1, 1, 5, 5, 5, 5}, {2, 2, 2, 2, 6, 6, 6, 6}, {3, 3, 3, 3, 7, 7, 7, 7},
-    all(0), all(1), all(2), all(3), all(4), all(5), all(6), all(7),
+    {0, 1, 2, 3, 4, 5, 6, 7},
+    {0, 1, 2, 3, 4, 5, 6, 7},
+    {0, 0, 2, 2, 4, 4, 6, 6},
+    {1, 1, 3, 3, 5, 5, 7, 7},
+    {0, 0, 0, 0, 4, 4, 4, 4},
+    {1, 1, 1, 1, 5, 5, 5, 5},
+    {2, 2, 2, 2, 6, 6, 6, 6},
+    {3, 3, 3, 3, 7, 7, 7, 7},
+    all(0),
+    all(1),
+    all(2),
+    all(3),
+    all(4),
+    all(5),
+    all(6),
+    all(7),
 }};
 
 template <size_t... E>

@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "host/system/game_thread.h"
+#include "runtime/thread_locals.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
-#include "runtime/thread_locals.h"
 
 namespace qv {
 namespace {

@@ -14,9 +14,8 @@ TEST(RefreshRateTest, Rounding) {
         bool interlaced;
         uint32_t rate;
     };
-    const Case cases[] = {{59, false, 60},  {30, true, 60},   {144, false, 144}, {119, false, 120},
-                          {239, false, 240}, {60, false, 60}, {29, true, 58},    {75, false, 75},
-                          {0, false, 0}};
+    const Case cases[] = {{59, false, 60}, {30, true, 60}, {144, false, 144}, {119, false, 120}, {239, false, 240},
+                          {60, false, 60}, {29, true, 58}, {75, false, 75},   {0, false, 0}};
     for (const Case& test : cases) {
         EXPECT_EQ(roundRefreshRate(test.frequency, test.interlaced), test.rate)
             << test.frequency << (test.interlaced ? "i" : "p");

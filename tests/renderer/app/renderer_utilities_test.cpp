@@ -80,14 +80,16 @@ TEST(SampleTimer, RingOfSamplesAndAverages) {
 TEST(Utf8Conversion, ConvertsAndRejectsInvalidSequences) {
     EXPECT_EQ(win32::Utf8ToUtf16(""), u"");
     EXPECT_EQ(win32::Utf8ToUtf16("kiln.json"), u"kiln.json");
-    EXPECT_EQ(win32::Utf8ToUtf16("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"), u"Gr\u00FC\u00DFe \u20AC");
+    EXPECT_EQ(win32::Utf8ToUtf16("Gr\xC3\xBC\xC3\x9F"
+                                 "e \xE2\x82\xAC"),
+              u"Gr\u00FC\u00DFe \u20AC");
     EXPECT_EQ(win32::Utf8ToUtf16("\xF0\x9F\x8E\xAE"), u"\U0001F3AE");  // a surrogate pair
-    for (const char *invalid : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                "a\xFF", "\xE2\x82"}) {
+    for (const char* invalid :
+         {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF", "\xE2\x82"}) {
         try {
             win32::Utf8ToUtf16(invalid);
             ADD_FAILURE() << "accepted an invalid sequence";
-        } catch (const win32::Utf8ConversionException &error) {
+        } catch (const win32::Utf8ConversionException& error) {
             EXPECT_STREQ(error.what(), "Invalid UTF-8 sequence found in input string.");
             EXPECT_EQ(error.errorCode(), win32::kNoUnicodeTranslation);
         }

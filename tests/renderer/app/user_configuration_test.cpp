@@ -43,8 +43,8 @@ TEST(UserConfigurationTest, ReadRules) {
          "JSON parsing error: [json.exception.type_error.302] type must be number, but is boolean\n"},
         {"boolean aspect target", R"({"configuration":{"aspectTarget":true}})", false, [](Config&) {},
          "JSON parsing error: [json.exception.type_error.302] type must be number, but is boolean\n"},
-        {"real truncated for an integer",
-         R"({"configuration":{"refreshRateTarget":-75.9,"displayBuffering":1.5}})", true,
+        {"real truncated for an integer", R"({"configuration":{"refreshRateTarget":-75.9,"displayBuffering":1.5}})",
+         true,
          [](Config& c) {
              c.refreshRateTarget = -75;
              c.displayBuffering = 1;
@@ -113,8 +113,15 @@ TEST(UserConfigurationTest, ValidationClamps) {
         {"downsample 0", [](Config& c) { c.downsampleMultiplier = 0; }, [](Config& c) { c.downsampleMultiplier = 1; }},
         {"refresh 5", [](Config& c) { c.refreshRateTarget = 5; }, [](Config& c) { c.refreshRateTarget = 10; }},
         {"refresh 2000", [](Config& c) { c.refreshRateTarget = 2000; }, [](Config& c) { c.refreshRateTarget = 1000; }},
-        {"aspect targets", [](Config& c) { c.aspectTarget = 0.01; c.extAspectTarget = 500; },
-         [](Config& c) { c.aspectTarget = 0.10000000149011612; c.extAspectTarget = 100; }},
+        {"aspect targets",
+         [](Config& c) {
+             c.aspectTarget = 0.01;
+             c.extAspectTarget = 500;
+         },
+         [](Config& c) {
+             c.aspectTarget = 0.10000000149011612;
+             c.extAspectTarget = 100;
+         }},
         {"Metal", [](Config& c) { c.graphicsAPI = Config::GraphicsAPI::Metal; },
          [](Config& c) { c.graphicsAPI = Config::GraphicsAPI::Automatic; }},
         {"enumerations out of range",

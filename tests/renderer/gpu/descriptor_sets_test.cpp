@@ -17,12 +17,12 @@ using namespace Kiln;
 
 namespace {
 
-const std::array<const rhi::RenderSampler *, 20> kNoSamplers{};
+const std::array<const rhi::RenderSampler*, 20> kNoSamplers{};
 
 // Every range's index is the sum of the counts declared before it.
-void expectRunningIndices(const DescriptorSetBuilder &set) {
+void expectRunningIndices(const DescriptorSetBuilder& set) {
     uint32_t total = 0;
-    for (const rhi::RenderDescriptorRange &range : set.ranges()) {
+    for (const rhi::RenderDescriptorRange& range : set.ranges()) {
         total += range.count;
     }
     EXPECT_EQ(set.descriptorCount(), total);
@@ -41,7 +41,7 @@ TEST(DescriptorSets, DescriptorIndicesFollowTheCountsOfEarlierRanges) {
     FramebufferDescriptorSet framebuffer;
     TextureArrayDescriptorSet textures(nullptr, 100);
     struct Row {
-        const char *name;
+        const char* name;
         uint32_t index;
         uint32_t expected;
     };
@@ -69,12 +69,11 @@ TEST(DescriptorSets, DescriptorIndicesFollowTheCountsOfEarlierRanges) {
         {"framebuffer gBackgroundDepth", framebuffer.gBackgroundDepth, 2},
         {"texture array", textures.gTextures, 0},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         EXPECT_EQ(row.index, row.expected) << row.name;
     }
-    for (const DescriptorSetBuilder *set :
-         std::initializer_list<const DescriptorSetBuilder *>{&process, &world, &testZ, &raster, &rasterRt,
-                                                             &framebuffer, &textures}) {
+    for (const DescriptorSetBuilder* set : std::initializer_list<const DescriptorSetBuilder*>{
+             &process, &world, &testZ, &raster, &rasterRt, &framebuffer, &textures}) {
         expectRunningIndices(*set);
     }
     // Binding numbers are the shader's: the process set runs 1 to 21.
@@ -111,7 +110,7 @@ TEST(DescriptorSets, SparseBindingsAndCountsGiveIndicesApartFromBindings) {
 
 TEST_F(VulkanDeviceTest, RendererSetsAndPassLayoutsAreCreatedOnTheDevice) {
     std::vector<std::unique_ptr<rhi::RenderSampler>> owned;
-    std::array<const rhi::RenderSampler *, 20> samplers{};
+    std::array<const rhi::RenderSampler*, 20> samplers{};
     for (size_t i = 0; i < samplers.size(); ++i) {
         owned.push_back(device->createSampler({}));
         ASSERT_NE(owned.back(), nullptr);

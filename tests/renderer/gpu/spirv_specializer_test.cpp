@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -24,7 +24,7 @@ using Kiln::SpirvSpecializer;
 // with a phi at its merge; a switch on spec constant 1 with cases 1, 2 and a
 // default, each storing its own value; a loop whose break on constant 0 != 0
 // has no selection merge.
-const char *kControlFlowModule = R"(
+const char* kControlFlowModule = R"(
 OpCapability Shader
 OpMemoryModel Logical GLSL450
 OpEntryPoint GLCompute %main "main"
@@ -89,7 +89,7 @@ OpFunctionEnd
 )";
 
 // A branch on (%q == 7), where QUOTIENT makes %q by dividing by spec constant 0.
-const char *kDivisionModule = R"(
+const char* kDivisionModule = R"(
 OpCapability Shader
 OpMemoryModel Logical GLSL450
 OpEntryPoint GLCompute %main "main"
@@ -121,7 +121,7 @@ OpReturn
 OpFunctionEnd
 )";
 
-std::vector<uint32_t> assemble(const std::string &text) {
+std::vector<uint32_t> assemble(const std::string& text) {
     const qv::test::TempDir dir;
     const std::filesystem::path source = dir / "module.spvasm", binary = dir / "module.spv";
     qv::test::write_test_file(source, text);
@@ -134,7 +134,7 @@ std::vector<uint32_t> assemble(const std::string &text) {
 }
 
 // Validates the module and returns its disassembly (numeric ids).
-std::string validateAndDisassemble(const std::vector<uint8_t> &module) {
+std::string validateAndDisassemble(const std::vector<uint8_t>& module) {
     const qv::test::TempDir dir;
     const std::filesystem::path binary = dir / "module.spv", text = dir / "module.txt";
     qv::test::write_test_file(binary, module);
@@ -145,7 +145,7 @@ std::string validateAndDisassemble(const std::vector<uint8_t> &module) {
     return qv::test::read_test_text(text);
 }
 
-size_t count(const std::string &text, const std::string &needle) {
+size_t count(const std::string& text, const std::string& needle) {
     size_t n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
         ++n;
@@ -154,7 +154,7 @@ size_t count(const std::string &text, const std::string &needle) {
 }
 
 // The value the store after the phi stores, and the operands of every phi.
-std::vector<std::string> lines(const std::string &text, const std::string &needle) {
+std::vector<std::string> lines(const std::string& text, const std::string& needle) {
     std::vector<std::string> found;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -165,7 +165,7 @@ std::vector<std::string> lines(const std::string &text, const std::string &needl
     return found;
 }
 
-std::string specialize(const std::vector<uint32_t> &words, std::vector<SpirvSpecializer::SpecConstant> constants,
+std::string specialize(const std::vector<uint32_t>& words, std::vector<SpirvSpecializer::SpecConstant> constants,
                        bool stripDebug) {
     SpirvSpecializer specializer;
     EXPECT_TRUE(specializer.parse(words.data(), words.size() * 4));
@@ -234,7 +234,7 @@ TEST(SpirvSpecializer, DebugNamesOfSurvivorsStayWithoutStripping) {
 
 TEST(SpirvSpecializer, DivisionsWithoutADefinedResultAreNotFolded) {
     struct Case {
-        const char *quotient;
+        const char* quotient;
         int32_t divisor;
         bool folded;
     };
@@ -246,11 +246,10 @@ TEST(SpirvSpecializer, DivisionsWithoutADefinedResultAreNotFolded) {
         {"%ud = OpBitcast %uint %divisor\n%uq = OpUDiv %uint %u70 %ud\n%q = OpBitcast %int %uq", 10, true},
         {"%ud = OpBitcast %uint %divisor\n%uq = OpUDiv %uint %u70 %ud\n%q = OpBitcast %int %uq", 0, false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::string text = kDivisionModule;
         text.replace(text.find("QUOTIENT"), 8, c.quotient);
-        const std::string out =
-            specialize(assemble(text), {{0, {static_cast<uint32_t>(c.divisor)}}}, true);
+        const std::string out = specialize(assemble(text), {{0, {static_cast<uint32_t>(c.divisor)}}}, true);
         EXPECT_EQ(count(out, "OpBranchConditional"), c.folded ? 0u : 1u) << c.quotient << " by " << c.divisor;
     }
 }
@@ -258,7 +257,7 @@ TEST(SpirvSpecializer, DivisionsWithoutADefinedResultAreNotFolded) {
 TEST(SpirvSpecializer, MalformedModulesFailToParse) {
     std::vector<uint32_t> module = assemble(kControlFlowModule);
     struct Case {
-        const char *what;
+        const char* what;
         std::vector<uint32_t> words;
         size_t bytes;
     };
@@ -277,7 +276,7 @@ TEST(SpirvSpecializer, MalformedModulesFailToParse) {
         {"zero word count", zeroCount, zeroCount.size() * 4},
         {"instruction past the end", overrun, overrun.size() * 4},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SpirvSpecializer specializer;
         EXPECT_FALSE(specializer.parse(c.words.data(), c.bytes)) << c.what;
         std::vector<uint8_t> output;
@@ -354,7 +353,7 @@ TEST(SpirvSpecializer, OnePreparedModuleServesManyThreadsAtOnce) {
             }
         });
     }
-    for (std::thread &thread : threads) {
+    for (std::thread& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(mismatches.load(), 0);

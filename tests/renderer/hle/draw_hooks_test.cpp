@@ -4,9 +4,8 @@
 
 TEST(DrawHooks, StoreTheThreeHooks) {
     int calls = 0;
-    Kiln::setDrawHooks([&](rhi::RenderInterface *, rhi::RenderDevice *) { calls += 1; },
-                       [&](rhi::RenderCommandList *, rhi::RenderFramebuffer *) { calls += 10; },
-                       [&] { calls += 100; });
+    Kiln::setDrawHooks([&](rhi::RenderInterface*, rhi::RenderDevice*) { calls += 1; },
+                       [&](rhi::RenderCommandList*, rhi::RenderFramebuffer*) { calls += 10; }, [&] { calls += 100; });
     Kiln::getInitHook()(nullptr, nullptr);
     Kiln::getDrawHook()(nullptr, nullptr);
     Kiln::getDeinitHook()();

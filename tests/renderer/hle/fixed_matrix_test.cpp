@@ -33,7 +33,7 @@ TEST(FixedMatrix, ConvertsGuestMatricesToFloat) {
          {0.5f, -0.5f, 1.5f, -1.0f, 1.0f / 65536, -1.0f / 65536, 32767.0f, -32767.0f, 0.25f, 0, 0, 0, 18.0f, -3.0f,
           5.0f, 1.0f}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const auto halves = guestMatrix(c.fixed);
         Kiln::FloatMatrix matrix;
         Kiln::fixedMatrixToFloat(halves.data(), matrix);

@@ -13,10 +13,10 @@ TEST(FixedRect, EdgesInWholePixels) {
         int32_t pixels;
     };
     const Case cases[] = {
-        {-1, false, -1}, {-1, true, 0}, {0, false, 0}, {1, true, 1}, {4, true, 1},
+        {-1, false, -1}, {-1, true, 0}, {0, false, 0}, {1, true, 1},    {4, true, 1},
         {5, true, 2},    {7, false, 1}, {8, false, 2}, {-4, false, -1}, {-5, true, -1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const FixedRect rect(c.edge, c.edge, c.edge, c.edge);
         EXPECT_EQ(rect.left(c.ceil), c.pixels) << c.edge << " ceil " << c.ceil;
         EXPECT_EQ(rect.top(c.ceil), c.pixels);
@@ -43,13 +43,11 @@ TEST(FixedRect, NullEmptyAndContainment) {
         bool isEmpty;
     };
     const Case cases[] = {
-        {FixedRect(0, 0, 4, 4), false, false},
-        {FixedRect(0, 0, 0, 4), false, true},
-        {FixedRect(0, 4, 4, 4), false, true},
-        {FixedRect(5, 0, 4, 4), true, true},
+        {FixedRect(0, 0, 4, 4), false, false}, {FixedRect(0, 0, 0, 4), false, true},
+        {FixedRect(0, 4, 4, 4), false, true},  {FixedRect(5, 0, 4, 4), true, true},
         {FixedRect(0, 5, 4, 4), true, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(c.rect.isNull(), c.null) << c.rect.ulx << "," << c.rect.uly << "," << c.rect.lrx;
         EXPECT_EQ(c.rect.isEmpty(), c.isEmpty);
     }
@@ -94,7 +92,7 @@ TEST(FixedRect, Scaled) {
         {FixedRect(4, 4, 8, 8), 1.5f, 3.0f, FixedRect(4, 12, 12, 24)},
         {FixedRect(12, 0, 13, 1), 0.5f, 0.5f, FixedRect(4, 0, 8, 4)},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(c.rect.scaled(c.x, c.y), c.expected) << c.x << " " << c.y;
     }
 }

@@ -101,8 +101,9 @@ TEST_F(GBIManagerTest, NameReportAfterAFailedIdentification) {
         std::string expected;
     };
     const Case cases[] = {
-        {"RSP F3DEX fifo 2.07 synthetic", "Detected name in data: RSP F3DEX fifo 2.07 synthetic\n"
-                                          "Detected text size is 0x1431\nEstimated data size is 0x3F0\n"},
+        {"RSP F3DEX fifo 2.07 synthetic",
+         "Detected name in data: RSP F3DEX fifo 2.07 synthetic\n"
+         "Detected text size is 0x1431\nEstimated data size is 0x3F0\n"},
         {"RSP S2DEX 2.05", "Detected name in data: RSP S2DEX 2.05\nDetected text size is 0x1021\n"},
         {"RSP F3D 1.0", "Detected name in data: RSP F3D 1.0\n"},
     };
@@ -147,12 +148,12 @@ TEST_F(GBIManagerTest, SegmentsRunningPastGuestRamAreHashedWithZeros) {
 }
 
 TEST_F(GBIManagerTest, TablesAreSetUpOnceAndTakeEachRowsOptions) {
-    const GBIDatabase database(
-        {row("near", UcodeFamily::F3D), row("no near", UcodeFamily::F3D, 1),
-         row("rdp only", UcodeFamily::RDPCommandsOnly)},
-        {{128, hashOf(kText, 128), {0}}, {128, hashOf(kText + 0x400, 128), {1}},
-         {128, hashOf(kText + 0x800, 128), {2}}},
-        {{64, hashOf(kData, 64), {0, 1, 2}}});
+    const GBIDatabase database({row("near", UcodeFamily::F3D), row("no near", UcodeFamily::F3D, 1),
+                                row("rdp only", UcodeFamily::RDPCommandsOnly)},
+                               {{128, hashOf(kText, 128), {0}},
+                                {128, hashOf(kText + 0x400, 128), {1}},
+                                {128, hashOf(kText + 0x800, 128), {2}}},
+                               {{64, hashOf(kData, 64), {0, 1, 2}}});
     GBIManager manager(database);
     manager.setups.rdpCommands = recordRdpSetup;
     manager.setups.families[static_cast<uint32_t>(UcodeFamily::F3D)] = recordF3DSetup;
@@ -193,8 +194,10 @@ TEST_F(GBIManagerTest, BuiltInRowsAreSortedAndCoverTheF3DMicrocodes) {
     }
     // Every row is listed by exactly one text row and one data row.
     std::vector<int> textListings(database.infos.size()), dataListings(database.infos.size());
-    for (const auto& segment : database.textSegments) for (uint32_t info : segment.infos) ++textListings.at(info);
-    for (const auto& segment : database.dataSegments) for (uint32_t info : segment.infos) ++dataListings.at(info);
+    for (const auto& segment : database.textSegments)
+        for (uint32_t info : segment.infos) ++textListings.at(info);
+    for (const auto& segment : database.dataSegments)
+        for (uint32_t info : segment.infos) ++dataListings.at(info);
     for (size_t i = 0; i < database.infos.size(); ++i) {
         EXPECT_EQ(textListings[i], 1) << i;
         EXPECT_EQ(dataListings[i], 1) << i;

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "renderer/app/thread_utilities.h"
 #include "renderer/hle/extended_gbi.h"
 #include "renderer/hle/interpreter.h"
 #include "renderer/hle/segmented_address.h"
 #include "renderer/hle/state.h"
-#include "renderer/app/thread_utilities.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 
@@ -71,8 +71,7 @@ protected:
     static constexpr uint32_t kText = 0x00200000;
     static constexpr uint32_t kData = 0x00210000;
 
-    InterpreterTest()
-        : database_(seedMicrocode()), state_(rdram(), &interpreter_) {
+    InterpreterTest() : database_(seedMicrocode()), state_(rdram(), &interpreter_) {
         interpreter_.state = &state_;
         interpreter_.gbiManager.database = &database_;
         interpreter_.gbiManager.setups.rdpCommands = setupRdpCommands;
@@ -305,8 +304,7 @@ std::vector<bool> timerRunning;
 void timedCommand(State* state, CommandPointer&) {
     timerRunning.push_back(state->displayListTimer.isRunning());
     const int64_t until = steadyNowNanoseconds() + 1'000'000;
-    while (steadyNowNanoseconds() < until) {
-    }
+    while (steadyNowNanoseconds() < until) {}
 }
 
 TEST_F(InterpreterTest, EveryWalkAddsItsTimeToTheDisplayListTimer) {

@@ -9,14 +9,12 @@ using rhi::MemoryAllocator;
 
 namespace {
 
-VkMemoryRequirements requirements(VkDeviceSize size, VkDeviceSize alignment) {
-    return {size, alignment, 0xFFFFFFFFu};
-}
+VkMemoryRequirements requirements(VkDeviceSize size, VkDeviceSize alignment) { return {size, alignment, 0xFFFFFFFFu}; }
 
 }  // namespace
 
 TEST_F(VulkanDeviceTest, AllocatorPlacesAlignedDisjointRangesAndReturnsEmptyBlocks) {
-    MemoryAllocator &allocator = device->allocator();
+    MemoryAllocator& allocator = device->allocator();
     const size_t blocksBefore = allocator.blockCount();
     std::vector<MemoryAllocator::Allocation> allocations;
     for (VkDeviceSize alignment : {1u, 256u, 4096u, 64u, 65536u}) {
@@ -28,8 +26,7 @@ TEST_F(VulkanDeviceTest, AllocatorPlacesAlignedDisjointRangesAndReturnsEmptyBloc
     }
     // All in one block and none overlapping.
     EXPECT_EQ(allocator.blockCount(), blocksBefore + 1);
-    std::sort(allocations.begin(), allocations.end(),
-              [](const auto &a, const auto &b) { return a.offset < b.offset; });
+    std::sort(allocations.begin(), allocations.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
     for (size_t i = 1; i < allocations.size(); ++i) {
         EXPECT_LE(allocations[i - 1].offset + allocations[i - 1].size, allocations[i].offset);
     }
@@ -41,8 +38,8 @@ TEST_F(VulkanDeviceTest, AllocatorPlacesAlignedDisjointRangesAndReturnsEmptyBloc
     // A freed range is reused; big resources get their own allocation.
     const VkDeviceSize freedOffset = allocations[1].offset;
     allocator.free(allocations[1]);
-    auto reused = allocator.allocate(requirements(500, 1), 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                     MemoryAllocator::Kind::LINEAR);
+    auto reused =
+        allocator.allocate(requirements(500, 1), 0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, MemoryAllocator::Kind::LINEAR);
     EXPECT_EQ(reused.block, allocations[0].block);
     EXPECT_LE(reused.offset + reused.size, freedOffset + 1000) << "the freed hole was not reused";
     allocations[1] = reused;
@@ -53,7 +50,7 @@ TEST_F(VulkanDeviceTest, AllocatorPlacesAlignedDisjointRangesAndReturnsEmptyBloc
     EXPECT_TRUE(big.block->dedicated);
     allocator.free(big);
     allocator.free(optimal);
-    for (const auto &allocation : allocations) {
+    for (const auto& allocation : allocations) {
         allocator.free(allocation);
     }
     EXPECT_EQ(allocator.blockCount(), blocksBefore);
@@ -62,7 +59,7 @@ TEST_F(VulkanDeviceTest, AllocatorPlacesAlignedDisjointRangesAndReturnsEmptyBloc
 }
 
 TEST_F(VulkanDeviceTest, BuffersReleaseTheirMemory) {
-    MemoryAllocator &allocator = device->allocator();
+    MemoryAllocator& allocator = device->allocator();
     const VkDeviceSize before = allocator.allocatedBytes();
     {
         auto upload = device->createBuffer({10000, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});

@@ -20,11 +20,11 @@ constexpr size_t kMiB = 1024 * 1024;
 
 TEST_F(VulkanDeviceTest, DescribesTheSoftwareDevice) {
     EXPECT_EQ(renderInterface->getCapabilities().shaderFormat, RenderShaderFormat::SPIRV);
-    const RenderDeviceDescription &description = device->getDescription();
+    const RenderDeviceDescription& description = device->getDescription();
     EXPECT_NE(description.name.find("llvmpipe"), std::string::npos) << description.name;
     EXPECT_NE(description.vendorId, 0u);
     EXPECT_GT(description.dedicatedVideoMemory, 0u);
-    const RenderDeviceCapabilities &capabilities = device->getCapabilities();
+    const RenderDeviceCapabilities& capabilities = device->getCapabilities();
     EXPECT_FALSE(capabilities.raytracing);
     EXPECT_TRUE(capabilities.regionResolve);
     // Single-sample targets always work; the software device also does 4x.
@@ -36,9 +36,7 @@ TEST_F(VulkanDeviceTest, DescribesTheSoftwareDevice) {
     EXPECT_EQ(device->getSampleCountsSupported(RenderFormat::UNKNOWN), 0u);
 }
 
-TEST(RenderInterface, Direct3D12IsNotAvailable) {
-    EXPECT_EQ(CreateD3D12Interface(), nullptr);
-}
+TEST(RenderInterface, Direct3D12IsNotAvailable) { EXPECT_EQ(CreateD3D12Interface(), nullptr); }
 
 TEST_F(VulkanDeviceTest, MebibytePatternSurvivesUploadGpuCopyAndReadback) {
     const std::vector<uint8_t> pattern = makePattern(kMiB, 7);
@@ -46,7 +44,7 @@ TEST_F(VulkanDeviceTest, MebibytePatternSurvivesUploadGpuCopyAndReadback) {
     auto gpu = device->createBuffer({kMiB, RenderHeapType::DEFAULT, RenderBufferFlag::STORAGE});
     auto readback = device->createBuffer({kMiB, RenderHeapType::READBACK, RenderBufferFlag::NONE});
     ASSERT_TRUE(upload && gpu && readback);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->copyBuffer(gpu.get(), upload.get());
         list->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{gpu.get(), RenderBufferAccess::READ});
         // Two halves, swapped, to see that offsets are honoured.
@@ -75,24 +73,22 @@ TEST_F(VulkanDeviceTest, TextureWrittenByCopyReadsBackWithItsRowPitch) {
     texture->setName("Copy Test");
     auto view = texture->createTextureView({});
     EXPECT_NE(view, nullptr);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_DEST});
         list->copyTextureRegion(
             RenderTextureCopyLocation::Subresource(texture.get()),
             RenderTextureCopyLocation::PlacedFootprint(upload.get(), desc.format, width, height, 1, pitchTexels));
-        list->barriers(RenderBarrierStage::COPY,
-                       RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_SOURCE});
+        list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{texture.get(), RenderTextureLayout::COPY_SOURCE});
         const RenderBox box{8, 4, 0, 24, 12, 1};
-        list->copyTextureRegion(
-            RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, 16, 8, 1, 16),
-            RenderTextureCopyLocation::Subresource(texture.get()), 0, 0, 0, &box);
+        list->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, 16, 8, 1, 16),
+                                RenderTextureCopyLocation::Subresource(texture.get()), 0, 0, 0, &box);
         list->barriers(RenderBarrierStage::GRAPHICS,
                        RenderTextureBarrier{texture.get(), RenderTextureLayout::SHADER_READ});
     });
     EXPECT_EQ(texture->layout(), RenderTextureLayout::SHADER_READ);
     const std::vector<uint8_t> bytes = readBuffer(readback.get(), 16 * 8 * 4);
     for (uint32_t y = 0; y < 8; ++y) {
-        const uint8_t *expected = pattern.data() + ((4 + y) * pitchTexels + 8) * 4;
+        const uint8_t* expected = pattern.data() + ((4 + y) * pitchTexels + 8) * 4;
         EXPECT_EQ(std::memcmp(bytes.data() + y * 16 * 4, expected, 16 * 4), 0) << "row " << y;
     }
 }
@@ -112,7 +108,7 @@ TEST_F(VulkanDeviceTest, ClearedMultisampledTargetResolvesToTheClearColour) {
     auto framebuffer = device->createFramebuffer({{target.get()}, nullptr});
     ASSERT_NE(framebuffer, nullptr);
     EXPECT_EQ(framebuffer->width(), 8u);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->barriers(RenderBarrierStage::GRAPHICS,
                        RenderTextureBarrier{target.get(), RenderTextureLayout::COLOR_WRITE});
         list->discardTexture(target.get());
@@ -127,14 +123,13 @@ TEST_F(VulkanDeviceTest, ClearedMultisampledTargetResolvesToTheClearColour) {
         list->resolveTexture(resolved.get(), target.get());
         list->barriers(RenderBarrierStage::COPY,
                        RenderTextureBarrier{resolved.get(), RenderTextureLayout::COPY_SOURCE});
-        list->copyTextureRegion(
-            RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, 8, 8, 1, 8),
-            RenderTextureCopyLocation::Subresource(resolved.get()));
+        list->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, 8, 8, 1, 8),
+                                RenderTextureCopyLocation::Subresource(resolved.get()));
     });
     const std::vector<uint8_t> bytes = readBuffer(readback.get(), 8 * 8 * 4);
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 8; ++x) {
-            const uint8_t *texel = bytes.data() + (y * 8 + x) * 4;
+            const uint8_t* texel = bytes.data() + (y * 8 + x) * 4;
             const bool corner = x < 4 && y < 4;
             EXPECT_EQ(texel[0], corner ? 0 : 255) << x << "," << y;
             EXPECT_EQ(texel[2], corner ? 255 : 0) << x << "," << y;
@@ -149,14 +144,14 @@ TEST_F(VulkanDeviceTest, TimestampsAroundWorkAreOrderedInNanoseconds) {
     auto upload = uploadBuffer(pattern);
     auto gpu = device->createBuffer({4 * kMiB, RenderHeapType::DEFAULT, RenderBufferFlag::NONE});
     ASSERT_TRUE(pool && upload && gpu);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->resetQueryPool(pool.get(), 0, 2);
         list->writeTimestamp(pool.get(), 0);
         list->copyBuffer(gpu.get(), upload.get());
         list->writeTimestamp(pool.get(), 1);
     });
     pool->queryResults();
-    const uint64_t *results = pool->getResults();
+    const uint64_t* results = pool->getResults();
     EXPECT_GT(results[0], 0u);
     EXPECT_GT(results[1], results[0]);
     // A 4 MiB copy takes well under a minute.
@@ -185,9 +180,9 @@ TEST_F(VulkanDeviceTest, FenceWaitReturnsOnlyAfterTheWorkAndSemaphoresOrderQueue
     readList->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{gpu.get(), RenderBufferAccess::READ});
     readList->copyBuffer(readback.get(), gpu.get());
     readList->end();
-    RenderCommandList *copyLists[] = {copyList.get()};
-    RenderCommandList *readLists[] = {readList.get()};
-    RenderCommandSemaphore *semaphores[] = {semaphore.get()};
+    RenderCommandList* copyLists[] = {copyList.get()};
+    RenderCommandList* readLists[] = {readList.get()};
+    RenderCommandSemaphore* semaphores[] = {semaphore.get()};
     copyQueue->executeCommandLists(copyLists, 1, nullptr, 0, semaphores, 1, nullptr);
     graphicsQueue->executeCommandLists(readLists, 1, semaphores, 1, nullptr, 0, fence.get());
     graphicsQueue->waitForCommandFence(fence.get());
@@ -210,7 +205,7 @@ TEST_F(VulkanDeviceTest, TwoQueuesSubmitFromTwoThreadsAtOnce) {
     auto copyQueue = device->createCommandQueue(RenderCommandListType::COPY);
     ASSERT_NE(copyQueue, nullptr);
     std::atomic<int> failures{0};
-    auto work = [&](RenderCommandQueue *queue, uint32_t seed) {
+    auto work = [&](RenderCommandQueue* queue, uint32_t seed) {
         auto list = queue->createCommandList();
         auto fence = device->createCommandFence();
         constexpr size_t size = 256 * 1024;
@@ -228,7 +223,7 @@ TEST_F(VulkanDeviceTest, TwoQueuesSubmitFromTwoThreadsAtOnce) {
             list->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{gpu.get(), RenderBufferAccess::READ});
             list->copyBuffer(readback.get(), gpu.get());
             list->end();
-            RenderCommandList *lists[] = {list.get()};
+            RenderCommandList* lists[] = {list.get()};
             queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
             queue->waitForCommandFence(fence.get());
             if (readBuffer(readback.get(), size) != pattern) {
@@ -244,8 +239,8 @@ TEST_F(VulkanDeviceTest, TwoQueuesSubmitFromTwoThreadsAtOnce) {
 }
 
 TEST_F(VulkanDeviceTest, FormattedViewsSamplersAndViewsAreCreated) {
-    auto formatted = device->createBuffer(
-        {4096, RenderHeapType::DEFAULT, RenderBufferFlag::FORMATTED | RenderBufferFlag::STORAGE});
+    auto formatted =
+        device->createBuffer({4096, RenderHeapType::DEFAULT, RenderBufferFlag::FORMATTED | RenderBufferFlag::STORAGE});
     ASSERT_NE(formatted, nullptr);
     for (RenderFormat format : {RenderFormat::R32_FLOAT, RenderFormat::R8_UINT, RenderFormat::R8_SINT,
                                 RenderFormat::R16_UINT, RenderFormat::R32_UINT}) {
@@ -286,7 +281,7 @@ TEST_F(VulkanDeviceTest, FormattedViewsSamplersAndViewsAreCreated) {
     ASSERT_NE(depth, nullptr);
     auto framebuffer = device->createFramebuffer({{}, depth.get()});
     ASSERT_NE(framebuffer, nullptr);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->barriers(RenderBarrierStage::GRAPHICS,
                        RenderTextureBarrier{depth.get(), RenderTextureLayout::DEPTH_WRITE});
         list->setFramebuffer(framebuffer.get());

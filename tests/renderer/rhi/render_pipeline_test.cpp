@@ -19,7 +19,7 @@ using namespace rhi;
 
 namespace {
 
-std::unique_ptr<RenderShader> embeddedShader(RenderDevice *device, const Kiln::EmbeddedShader &shader) {
+std::unique_ptr<RenderShader> embeddedShader(RenderDevice* device, const Kiln::EmbeddedShader& shader) {
     return device->createShader(shader.words, shader.size, "main", RenderShaderFormat::SPIRV);
 }
 
@@ -51,7 +51,7 @@ TEST_F(VulkanDeviceTest, ComputeShaderWritesItsInvocationIdsIntoABuffer) {
     auto initial = uploadBuffer(std::vector<uint8_t>(size, 0xEE));
     ASSERT_TRUE(output && readback && initial);
     set->setBuffer(0, output.get());
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->copyBuffer(output.get(), initial.get());
         list->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{output.get(), RenderBufferAccess::WRITE});
         list->setPipeline(pipeline.get());
@@ -104,7 +104,7 @@ TEST_F(VulkanDeviceTest, FullScreenTriangleShadesTheTargetWithPushAndSpecialisat
     ASSERT_TRUE(target && readback);
     auto framebuffer = device->createFramebuffer({{target.get()}, nullptr});
     ASSERT_NE(framebuffer, nullptr);
-    runOnce(graphicsQueue.get(), [&](RenderCommandList *list) {
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         list->barriers(RenderBarrierStage::GRAPHICS,
                        RenderTextureBarrier{target.get(), RenderTextureLayout::COLOR_WRITE});
         list->setFramebuffer(framebuffer.get());
@@ -117,8 +117,7 @@ TEST_F(VulkanDeviceTest, FullScreenTriangleShadesTheTargetWithPushAndSpecialisat
         list->setScissors(RenderRect{0, 0, int32_t(kWidth), int32_t(kHeight)});
         list->drawInstanced(3, 1, 0, 0);
         list->setFramebuffer(nullptr);
-        list->barriers(RenderBarrierStage::COPY,
-                       RenderTextureBarrier{target.get(), RenderTextureLayout::COPY_SOURCE});
+        list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{target.get(), RenderTextureLayout::COPY_SOURCE});
         list->copyTextureRegion(
             RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, kWidth, kHeight, 1, kWidth),
             RenderTextureCopyLocation::Subresource(target.get()));
@@ -126,7 +125,7 @@ TEST_F(VulkanDeviceTest, FullScreenTriangleShadesTheTargetWithPushAndSpecialisat
     const std::vector<uint8_t> bytes = readBuffer(readback.get(), kWidth * kHeight * 4);
     for (uint32_t y = 0; y < kHeight; ++y) {
         for (uint32_t x = 0; x < kWidth; ++x) {
-            const uint8_t *texel = bytes.data() + (y * kWidth + x) * 4;
+            const uint8_t* texel = bytes.data() + (y * kWidth + x) * 4;
             const bool left = x < kSplit;
             ASSERT_EQ(texel[0], left ? 0 : 255) << x << "," << y;
             ASSERT_EQ(texel[1], 0) << x << "," << y;

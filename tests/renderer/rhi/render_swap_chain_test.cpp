@@ -29,7 +29,7 @@ struct Xlib {
     decltype(&XGetImage) getImage = nullptr;
     decltype(&XSync) sync = nullptr;
     bool load() {
-        void *library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
         if (library == nullptr) {
             library = dlopen("libX11.so.6", RTLD_NOW);
         }
@@ -45,7 +45,7 @@ struct Xlib {
 class SwapChainTest : public VulkanDeviceTest {
 protected:
     void SetUp() override {
-        const char *display = std::getenv("DISPLAY");
+        const char* display = std::getenv("DISPLAY");
         if (display == nullptr || display[0] == '\0') {
             GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
         }
@@ -68,7 +68,7 @@ protected:
     }
 
     // Clears `frames` images to the colour and presents each one.
-    void presentClearedFrames(RenderSwapChain *swapChain, int frames, RenderColor color) {
+    void presentClearedFrames(RenderSwapChain* swapChain, int frames, RenderColor color) {
         auto list = graphicsQueue->createCommandList();
         auto fence = device->createCommandFence();
         auto acquired = device->createCommandSemaphore();
@@ -82,17 +82,18 @@ protected:
         for (int frame = 0; frame < frames; ++frame) {
             uint32_t index = 0;
             ASSERT_TRUE(swapChain->acquireTexture(acquired.get(), &index)) << "frame " << frame;
-            RenderTexture *texture = swapChain->getTexture(index);
+            RenderTexture* texture = swapChain->getTexture(index);
             list->begin();
-            list->barriers(RenderBarrierStage::GRAPHICS, RenderTextureBarrier{texture, RenderTextureLayout::COLOR_WRITE});
+            list->barriers(RenderBarrierStage::GRAPHICS,
+                           RenderTextureBarrier{texture, RenderTextureLayout::COLOR_WRITE});
             list->setFramebuffer(framebuffers[index].get());
             list->clearColor(0, color);
             list->setFramebuffer(nullptr);
             list->barriers(RenderBarrierStage::NONE, RenderTextureBarrier{texture, RenderTextureLayout::PRESENT});
             list->end();
-            RenderCommandList *lists[] = {list.get()};
-            RenderCommandSemaphore *waits[] = {acquired.get()};
-            RenderCommandSemaphore *signals[] = {rendered[index].get()};
+            RenderCommandList* lists[] = {list.get()};
+            RenderCommandSemaphore* waits[] = {acquired.get()};
+            RenderCommandSemaphore* signals[] = {rendered[index].get()};
             graphicsQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, fence.get());
             ASSERT_TRUE(swapChain->present(index, signals, 1)) << "frame " << frame;
             graphicsQueue->waitForCommandFence(fence.get());
@@ -113,7 +114,7 @@ protected:
             return 0;
         }
         xlib.sync(info.info.x11.display, False);
-        XImage *image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+        XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) {
             ADD_FAILURE() << "the window cannot be read";
             return 0;
@@ -125,7 +126,7 @@ protected:
 
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
-    SDL_Window *window = nullptr;
+    SDL_Window* window = nullptr;
 };
 
 }  // namespace

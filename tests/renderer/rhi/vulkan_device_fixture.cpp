@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr const char *kSoftwareDriver = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
-constexpr const char *kSoftwareDriverLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
+constexpr const char* kSoftwareDriver = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+constexpr const char* kSoftwareDriverLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void VulkanDeviceTest::SetUp() {
     setenv("VK_ICD_FILENAMES", kSoftwareDriver, 0);
     // The driver stays loaded so that the leak checker can name it (its
     // suppression is in the test main).
-    static void *driver = dlopen(kSoftwareDriverLibrary, RTLD_NOW | RTLD_NODELETE);
+    static void* driver = dlopen(kSoftwareDriverLibrary, RTLD_NOW | RTLD_NODELETE);
     ASSERT_NE(driver, nullptr) << "Mesa's software Vulkan driver is not installed";
     rhi::RenderInterfaceOptions options;
     options.validation = true;
@@ -40,8 +40,8 @@ void VulkanDeviceTest::TearDown() {
     renderInterface.reset();
 }
 
-void VulkanDeviceTest::runOnce(rhi::RenderCommandQueue *queue,
-                               const std::function<void(rhi::RenderCommandList *)> &record) {
+void VulkanDeviceTest::runOnce(rhi::RenderCommandQueue* queue,
+                               const std::function<void(rhi::RenderCommandList*)>& record) {
     auto list = queue->createCommandList();
     auto fence = device->createCommandFence();
     ASSERT_NE(list, nullptr);
@@ -49,24 +49,24 @@ void VulkanDeviceTest::runOnce(rhi::RenderCommandQueue *queue,
     list->begin();
     record(list.get());
     list->end();
-    rhi::RenderCommandList *lists[] = {list.get()};
+    rhi::RenderCommandList* lists[] = {list.get()};
     queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
     queue->waitForCommandFence(fence.get());
 }
 
-std::unique_ptr<rhi::RenderBuffer> VulkanDeviceTest::uploadBuffer(const std::vector<uint8_t> &bytes) {
+std::unique_ptr<rhi::RenderBuffer> VulkanDeviceTest::uploadBuffer(const std::vector<uint8_t>& bytes) {
     auto buffer = device->createBuffer({bytes.size(), rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
     if (buffer == nullptr) {
         return nullptr;
     }
-    void *mapped = buffer->map();
+    void* mapped = buffer->map();
     std::memcpy(mapped, bytes.data(), bytes.size());
     buffer->unmap();
     return buffer;
 }
 
-std::vector<uint8_t> VulkanDeviceTest::readBuffer(rhi::RenderBuffer *readback, size_t size) {
-    const auto *mapped = static_cast<const uint8_t *>(readback->map());
+std::vector<uint8_t> VulkanDeviceTest::readBuffer(rhi::RenderBuffer* readback, size_t size) {
+    const auto* mapped = static_cast<const uint8_t*>(readback->map());
     std::vector<uint8_t> bytes(mapped, mapped + size);
     readback->unmap();
     return bytes;
@@ -75,7 +75,7 @@ std::vector<uint8_t> VulkanDeviceTest::readBuffer(rhi::RenderBuffer *readback, s
 std::vector<uint8_t> makePattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t &byte : bytes) {
+    for (uint8_t& byte : bytes) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<uint8_t>(state >> 24);
     }

@@ -24,9 +24,9 @@ protected:
     void TearDown() override;
 
     // Runs the recorded work of `record` on a new list of `queue` and waits.
-    void runOnce(rhi::RenderCommandQueue *queue, const std::function<void(rhi::RenderCommandList *)> &record);
-    std::unique_ptr<rhi::RenderBuffer> uploadBuffer(const std::vector<uint8_t> &bytes);
-    std::vector<uint8_t> readBuffer(rhi::RenderBuffer *readback, size_t size);
+    void runOnce(rhi::RenderCommandQueue* queue, const std::function<void(rhi::RenderCommandList*)>& record);
+    std::unique_ptr<rhi::RenderBuffer> uploadBuffer(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> readBuffer(rhi::RenderBuffer* readback, size_t size);
 
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     std::unique_ptr<rhi::RenderDevice> device;

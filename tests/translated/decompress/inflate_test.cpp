@@ -170,7 +170,8 @@ TEST_F(InflateTest, DamagedStreamsStayInsideTheirBuffers) {
     for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
     for (int round = 0; round < 60; ++round) {
         std::vector<uint8_t> damaged = stream;
-        for (int flip = 0; flip < 3; ++flip) damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        for (int flip = 0; flip < 3; ++flip)
+            damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
         damaged.insert(damaged.end(), noise.begin(), noise.end());
         int32_t result = run(damaged);
         EXPECT_TRUE(result == 0 || result == 2) << result;
@@ -195,7 +196,8 @@ TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
         fill_guest(rdram(), kTables, 0, kTableSpan);
         Outcome o{run(stream), {}, std::vector<uint8_t>(kOutputSpan), std::vector<uint8_t>(kTableSpan)};
         set_inflate_accelerator(true);
-        for (uint32_t address : {test::kInflateInPosVar, test::kInflateOutPosVar, 0x8039CAE4u, 0x8039CAE8u, 0x8039CAECu}) {
+        for (uint32_t address :
+             {test::kInflateInPosVar, test::kInflateOutPosVar, 0x8039CAE4u, 0x8039CAE8u, 0x8039CAECu}) {
             o.globals.push_back(read_u32(rdram(), address));
         }
         copy_from_guest(rdram(), kOutput, o.output);
@@ -208,7 +210,8 @@ TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
     for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
     const struct {
         int level, strategy;
-    } kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY}, {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED},
+    } kinds[] = {{0, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY},
+                 {9, Z_DEFAULT_STRATEGY}, {6, Z_FIXED},
                  {6, Z_HUFFMAN_ONLY},     {6, Z_RLE}};
     for (const auto& kind : kinds) {
         const std::vector<uint8_t> stream = test::zlib_raw_deflate(data, kind.level, kind.strategy);
@@ -220,7 +223,8 @@ TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
             }
             if (round % 3 == 0) damaged.resize(damaged.size() / 2);
             damaged.insert(damaged.end(), noise.begin(), noise.end());
-            EXPECT_EQ(outcome(damaged, true), outcome(damaged, false)) << kind.level << " " << kind.strategy << " " << round;
+            EXPECT_EQ(outcome(damaged, true), outcome(damaged, false))
+                << kind.level << " " << kind.strategy << " " << round;
         }
     }
 }

@@ -29,7 +29,8 @@ protected:
     }
     // Decodes halfword tokens with gLoadDescriptor; returns v0 and checks the register contract.
     uint32_t unpack(const std::vector<uint16_t>& tokens, uint32_t method, uint32_t length = 0) {
-        for (size_t i = 0; i < tokens.size(); ++i) write_u16(rdram(), kTexture + 2 * static_cast<uint32_t>(i), tokens[i]);
+        for (size_t i = 0; i < tokens.size(); ++i)
+            write_u16(rdram(), kTexture + 2 * static_cast<uint32_t>(i), tokens[i]);
         describe(kLoadDescriptor, length ? length : 2 * static_cast<uint32_t>(tokens.size()), method);
         ctx()->set_u32(reg::a0, kLoadDescriptor);
         GuestCpuContext before = *ctx();

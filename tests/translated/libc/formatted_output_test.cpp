@@ -108,7 +108,7 @@ TEST_F(FormattedOutputTest, WorkedCases) {
         {"%#.0f", {2.0}, "2."},
         {"%.1f", {0.05}, "0.0"},  // no kept digit: the guest rounds only kept digits
         {"%.1f", {0.25}, "0.3"},
-        {"%.0f", {0.6}, "0"},     // the same: nothing is kept, so nothing rounds
+        {"%.0f", {0.6}, "0"},  // the same: nothing is kept, so nothing rounds
         {"%.1f", {0.96}, "1.0"},
         {"%.2e", {9.996}, "1.00e+01"},
         {"%f", {123456789.0}, "123456789.000000"},

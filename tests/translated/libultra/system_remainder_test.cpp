@@ -41,9 +41,9 @@ TEST_F(SystemRemainderTest, TaskYieldedReadsTheSignalBits) {
         uint32_t result, flags_after;
     };
     const Case cases[] = {
-        {0x201, 0x2, 0, 0x2},    // the status after a finished task: nothing changes
-        {0x100, 0x2, 1, 0x2},    // yielded without a request: flags untouched
-        {0x180, 0x6, 1, 0x5},    // yielded on request: bit 0x1 set, bit 0x2 cleared
+        {0x201, 0x2, 0, 0x2},  // the status after a finished task: nothing changes
+        {0x100, 0x2, 1, 0x2},  // yielded without a request: flags untouched
+        {0x180, 0x6, 1, 0x5},  // yielded on request: bit 0x1 set, bit 0x2 cleared
         {0x080, 0x3, 0, 0x1},
     };
     for (const Case& c : cases) {
@@ -66,8 +66,8 @@ TEST_F(SystemRemainderTest, VirtualToPhysicalTaskTranslatesTheNonZeroPointers) {
     });
     call_guest(rdram(), ctx(), _VirtualToPhysicalTask, kTask);
     EXPECT_EQ(result_u32(ctx()), 0x803FF200u);
-    EXPECT_EQ(translated, (std::vector<uint32_t>{0x80000400, 0x80000800, 0x80000A00, 0x80000B00, 0x80000C00,
-                                                 0x80000E00}));
+    EXPECT_EQ(translated,
+              (std::vector<uint32_t>{0x80000400, 0x80000800, 0x80000A00, 0x80000B00, 0x80000C00, 0x80000E00}));
     std::vector<uint32_t> copy = guest_words(0x803FF200, 16);
     for (uint32_t i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
@@ -93,9 +93,8 @@ TEST_F(SystemRemainderTest, DebugLinkWordsAndCommands) {
     EXPECT_EQ(result_u32(ctx()), 0x11223344u);
 
     std::vector<std::pair<uint32_t, uint32_t>> sent;
-    GuestFake send("func_802E2A48", [&](uint8_t*, GuestCpuContext* cx) {
-        sent.emplace_back(cx->u32(reg::a0), cx->u32(reg::a1));
-    });
+    GuestFake send("func_802E2A48",
+                   [&](uint8_t*, GuestCpuContext* cx) { sent.emplace_back(cx->u32(reg::a0), cx->u32(reg::a1)); });
     // Command 1 over three packets: send 0x10 bytes from 0x80123456.
     for (uint32_t packet : {0x83018012u, 0x83345600u, 0x83000010u}) {
         EXPECT_TRUE(sent.empty());

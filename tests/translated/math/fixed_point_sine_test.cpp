@@ -13,8 +13,8 @@ class FixedPointSineTest : public test::GuestTest {
 protected:
     FixedPointSineTest() {
         const float pi = std::numbers::pi_v<float>;
-        seed_floats(0x80305C70, {2 * pi, pi, pi / 2, 1.0f / 2, 1.0f / 6, 1.0f / 24, 1.0f / 120, 1.0f / 720,
-                                 1.0f / 5040, 1.0f / 40320});
+        seed_floats(0x80305C70, {2 * pi, pi, pi / 2, 1.0f / 2, 1.0f / 6, 1.0f / 24, 1.0f / 120, 1.0f / 720, 1.0f / 5040,
+                                 1.0f / 40320});
         seed_floats(0x80305C9C, {65536.0f, 2 * pi / 4096});
     }
 
@@ -59,8 +59,8 @@ TEST_F(FixedPointSineTest, KeepsItsRegisterConvention) {
     }
     ctx()->set_u32(reg::sp, kStackTop);
     ctx()->set_u32(reg::v1, 700);
-    const RegisterSet allowed = RegisterSet::gprs({reg::at, reg::fp}) | RegisterSet::fprs({0, 2}) |
-                                RegisterSet::fpr_range(4, 16);
+    const RegisterSet allowed =
+        RegisterSet::gprs({reg::at, reg::fp}) | RegisterSet::fprs({0, 2}) | RegisterSet::fpr_range(4, 16);
     for (GuestFunction* f : {isin12, icos12}) {
         GuestCpuContext before = *ctx();
         f(rdram(), ctx());

@@ -47,9 +47,10 @@ TEST_F(GraphicsMatrixTest, FloatToFixedAtTheLimits) {
         float value;
         uint16_t integer, fraction;
     };
-    const Case cases[] = {{0.5f, 0x0000, 0x8000},   {-0.5f, 0xFFFF, 0x8000}, {-1.0f, 0xFFFF, 0x0000},
-                          {40000.0f, 0x8000, 0x0000}, {-40000.0f, 0x8000, 0x0000}, {1e-6f, 0, 0},
-                          {-1e-6f, 0, 0},            {32767.99f, 0x7FFF, 0xFD80}, {-32768.0f, 0x8000, 0x0000}};
+    const Case cases[] = {
+        {0.5f, 0x0000, 0x8000},      {-0.5f, 0xFFFF, 0x8000}, {-1.0f, 0xFFFF, 0x0000}, {40000.0f, 0x8000, 0x0000},
+        {-40000.0f, 0x8000, 0x0000}, {1e-6f, 0, 0},           {-1e-6f, 0, 0},          {32767.99f, 0x7FFF, 0xFD80},
+        {-32768.0f, 0x8000, 0x0000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         call_guest(rdram(), ctx(), guMtxIdentF, kMtxF);
@@ -66,8 +67,8 @@ TEST_F(GraphicsMatrixTest, FloatToFixedAtTheLimits) {
 }
 
 TEST_F(GraphicsMatrixTest, FixedToFloatTruncatesToSixteenthBits) {
-    const float values[16] = {1.3f, -2.7f, 100.001f, -0.00001f, 255.99f, -255.5f, 0.0f, 1.0f,
-                              3.14159f, -3.14159f, 17.25f, -0.75f, 0.1f, -0.1f, 42.0f, 1.0f / 65536.0f};
+    const float values[16] = {1.3f,     -2.7f,     100.001f, -0.00001f, 255.99f, -255.5f, 0.0f,  1.0f,
+                              3.14159f, -3.14159f, 17.25f,   -0.75f,    0.1f,    -0.1f,   42.0f, 1.0f / 65536.0f};
     for (int i = 0; i < 16; ++i) write_f32(rdram(), kMtxF + 4 * i, values[i]);
     call_guest(rdram(), ctx(), guMtxF2L, kMtxF, kMtx);
     call_guest(rdram(), ctx(), guMtxL2F, kOther, kMtx);
@@ -81,8 +82,8 @@ TEST_F(GraphicsMatrixTest, PerspectiveNormTable) {
         float near, far;
         uint16_t norm;
     };
-    for (Case c : {Case{0.5f, 1.5f, 0xFFFF}, Case{1.0f, 3.0f, 0x8000}, Case{1.0f, 2.0f, 43690}, Case{10.0f, 199990.0f, 1},
-                   Case{0.1f, 0.2f, 0xFFFF}}) {
+    for (Case c : {Case{0.5f, 1.5f, 0xFFFF}, Case{1.0f, 3.0f, 0x8000}, Case{1.0f, 2.0f, 43690},
+                   Case{10.0f, 199990.0f, 1}, Case{0.1f, 0.2f, 0xFFFF}}) {
         SCOPED_TRACE(c.near + c.far);
         call_guest(rdram(), ctx(), guPerspectiveF, kMtxF, kPerspNorm, 60.0f, 1.5f, c.near, c.far, 1.0f);
         EXPECT_EQ(read_u16(rdram(), kPerspNorm), c.norm);
@@ -127,8 +128,8 @@ TEST_F(GraphicsMatrixTest, LookAtAgainstDoublePrecision) {
     reference[3][3] = 1.0;
 
     auto f = [](double v) { return static_cast<float>(v); };
-    call_guest(rdram(), ctx(), guLookAtF, kMtxF, f(eye[0]), f(eye[1]), f(eye[2]), f(at[0]), f(at[1]), f(at[2]), f(up[0]),
-               f(up[1]), f(up[2]));
+    call_guest(rdram(), ctx(), guLookAtF, kMtxF, f(eye[0]), f(eye[1]), f(eye[2]), f(at[0]), f(at[1]), f(at[2]),
+               f(up[0]), f(up[1]), f(up[2]));
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(m(kMtxF, r, c), reference[r][c], 1e-4 * (r == 3 ? 100 : 1)) << r << c;
     }
@@ -150,8 +151,8 @@ TEST_F(GraphicsMatrixTest, LookAtReflectLights) {
     call_guest(rdram(), ctx(), guLookAtReflectF, kMtxF, kLookAt, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
     // right = (-1, 0, 0), up' = (0, 1, 0): D(-1) = 0x80, D(1) = the clamp 127.
     EXPECT_EQ(guest_bytes(kLookAt, 32),
-              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                                    0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0x7F, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+              (std::vector<uint8_t>{0, 0,    0, 0, 0, 0,    0, 0, 0x80, 0,    0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                    0, 0x80, 0, 0, 0, 0x80, 0, 0, 0,    0x7F, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
 TEST_F(GraphicsMatrixTest, ProductsAndTransforms) {
