@@ -7,7 +7,7 @@
 
 namespace guestos {
 
-void submit_sp_task(uint8_t* rdram, uint32_t task) {
+void submit_rsp_task(uint8_t* rdram, uint32_t task) {
     Runtime& state = runtime();
     const uint32_t offset = qv::guest_offset(task, sizeof(OSTask));
     OSTask* guest_task = reinterpret_cast<OSTask*>(rdram + offset);

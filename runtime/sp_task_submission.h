@@ -8,6 +8,6 @@ namespace guestos {
 
 // A graphics task (type word 1) is copied into an SpTaskAction; any other task
 // is passed as a host pointer to the guest record.
-void submit_sp_task(uint8_t* rdram, uint32_t task);
+void submit_rsp_task(uint8_t* rdram, uint32_t task);
 
 }  // namespace guestos

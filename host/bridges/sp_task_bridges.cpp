@@ -66,7 +66,7 @@ uint32_t lookup_gfx_task(uint32_t display_list) {
     return found->second.task;
 }
 
-bool find_sp_task_metadata(uint32_t display_list) {
+bool find_rsp_task_metadata(uint32_t display_list) {
     std::lock_guard lock(sp_task_mutex);
     auto found = graphics().metadata.find(display_list);
     if (found == graphics().metadata.end()) fatal_event("missing_task_metadata", display_list);
@@ -131,7 +131,7 @@ void start_sp_task(uint8_t* rdram, uint32_t task) {
         held_task = task;
         return;
     }
-    guestos::submit_sp_task(rdram, task);
+    guestos::submit_rsp_task(rdram, task);
 }
 
 void yield_sp_task() {
@@ -150,7 +150,7 @@ void set_dp_status(uint8_t* rdram, uint32_t bits) {
         if (held_task != 0) {
             const uint32_t task = held_task;
             held_task = 0;
-            guestos::submit_sp_task(rdram, task);
+            guestos::submit_rsp_task(rdram, task);
         }
     }
 }

@@ -16,7 +16,7 @@ inline constexpr uint32_t kSpStatusYielded = 0x181;
 uint32_t lookup_gfx_task(uint32_t display_list);
 
 // The task's DP-signal flag; removes the entry. Unknown: the same fatal event.
-bool find_sp_task_metadata(uint32_t display_list);
+bool find_rsp_task_metadata(uint32_t display_list);
 
 // After the renderer returned: true when the completion is to be signalled now.
 bool finish_gfx_task(uint32_t task);

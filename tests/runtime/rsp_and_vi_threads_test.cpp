@@ -43,7 +43,7 @@ public:
     }
     void enable_instant_present() override {}
     void send_dl(const OSTask* task) override {
-        qv::find_sp_task_metadata(task->data_pointer());
+        qv::find_rsp_task_metadata(task->data_pointer());
         calls.push_back("send_dl " + std::to_string(task->data_pointer() & 0xFFFF));
     }
     void send_dummy_workload(uint32_t) override {}
@@ -128,7 +128,7 @@ TEST(SpTaskThread, OnlyNonGraphicsTasksReachTheTaskQueue) {
         qv::GuestRam ram = qv::allocate_guest_ram();
         for (uint32_t type : {1u, 2u, 7u}) {
             qv::write_u32(ram.get(), 0x80100000 + 0x40 * type, type);
-            submit_sp_task(ram.get(), 0x80100000 + 0x40 * type);
+            submit_rsp_task(ram.get(), 0x80100000 + 0x40 * type);
         }
         OSTask* task = nullptr;
         ASSERT_TRUE(runtime().sp_tasks.try_dequeue(task));

@@ -67,7 +67,7 @@ TEST(SpTaskBridges, YieldAndResumeStatesOfTheSpStatusWord) {
         yield(rdram);
         EXPECT_EQ(sp_status(rdram), 0x181u);
         EXPECT_EQ(sp_events(), 1);
-        EXPECT_TRUE(qv::find_sp_task_metadata(kDisplayList));
+        EXPECT_TRUE(qv::find_rsp_task_metadata(kDisplayList));
         EXPECT_FALSE(qv::finish_gfx_task(kTask));
         EXPECT_EQ(sp_status(rdram), 0x181u);
         yield(rdram);  // not active: nothing
