@@ -156,8 +156,7 @@ std::vector<uint8_t> BankFileBuilder::bytes() const {
     return file;
 }
 
-std::vector<uint8_t> sequence_directory(const std::vector<std::pair<uint32_t, int32_t>>& sequences,
-                                        int16_t revision) {
+std::vector<uint8_t> sequence_directory(const std::vector<std::pair<uint32_t, int32_t>>& sequences, int16_t revision) {
     std::vector<uint8_t> directory(4 + 8 * sequences.size(), 0);
     put_u16(directory, 0, static_cast<uint16_t>(revision));
     put_u16(directory, 2, static_cast<uint16_t>(sequences.size()));

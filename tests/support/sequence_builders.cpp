@@ -23,13 +23,16 @@ void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> variable_length(uint32_t value) {
     std::vector<uint8_t> groups{static_cast<uint8_t>(value & 0x7F)};
-    for (value >>= 7; value != 0; value >>= 7) groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
+    for (value >>= 7; value != 0; value >>= 7)
+        groups.insert(groups.begin(), static_cast<uint8_t>(0x80 | (value & 0x7F)));
     return groups;
 }
 
 CompactTrack& CompactTrack::delta(uint32_t ticks) { return var_len(ticks); }
 
-CompactTrack& CompactTrack::message(uint8_t status, uint8_t byte1, uint8_t byte2) { return raw({status, byte1, byte2}); }
+CompactTrack& CompactTrack::message(uint8_t status, uint8_t byte1, uint8_t byte2) {
+    return raw({status, byte1, byte2});
+}
 
 CompactTrack& CompactTrack::message(uint8_t status, uint8_t byte1) { return raw({status, byte1}); }
 
@@ -80,7 +83,8 @@ uint32_t CompactSequenceBuilder::track_offset(int index) const {
     if (!tracks_.at(static_cast<size_t>(index))) return 0;
     uint32_t offset = kHeaderSize;
     for (int i = 0; i < index; ++i) {
-        if (tracks_[static_cast<size_t>(i)]) offset += static_cast<uint32_t>(tracks_[static_cast<size_t>(i)]->bytes().size());
+        if (tracks_[static_cast<size_t>(i)])
+            offset += static_cast<uint32_t>(tracks_[static_cast<size_t>(i)]->bytes().size());
     }
     return offset;
 }
@@ -102,9 +106,9 @@ MidiTrack& MidiTrack::event(uint32_t delta, std::initializer_list<uint8_t> bytes
 }
 
 MidiTrack& MidiTrack::tempo(uint32_t delta, uint32_t microseconds_per_quarter) {
-    return event(delta, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microseconds_per_quarter >> 16),
-                         static_cast<uint8_t>(microseconds_per_quarter >> 8),
-                         static_cast<uint8_t>(microseconds_per_quarter)});
+    return event(delta,
+                 {0xFF, 0x51, 0x03, static_cast<uint8_t>(microseconds_per_quarter >> 16),
+                  static_cast<uint8_t>(microseconds_per_quarter >> 8), static_cast<uint8_t>(microseconds_per_quarter)});
 }
 
 MidiTrack& MidiTrack::end(uint32_t delta) { return event(delta, {0xFF, 0x2F, 0x00}); }

@@ -41,14 +41,14 @@ struct ALEvent {
     static constexpr uint32_t msg = 0x4;
     static constexpr uint32_t kSize = 16;
 
-    struct midi_msg {  // AL_SEQ_MIDI_EVT, AL_SEQP_MIDI_EVT, AL_CSP_NOTEOFF_EVT
+    struct midi_msg {                              // AL_SEQ_MIDI_EVT, AL_SEQP_MIDI_EVT, AL_CSP_NOTEOFF_EVT
         static constexpr uint32_t ticks = 0x4;     // s32
         static constexpr uint32_t status = 0x8;    // byte
         static constexpr uint32_t byte1 = 0x9;     // byte
         static constexpr uint32_t byte2 = 0xA;     // byte
         static constexpr uint32_t duration = 0xC;  // u32, compact note-on only
     };
-    struct tempo_msg {  // AL_TEMPO_EVT, AL_SEQP_META_EVT
+    struct tempo_msg {                           // AL_TEMPO_EVT, AL_SEQP_META_EVT
         static constexpr uint32_t ticks = 0x4;   // s32
         static constexpr uint32_t status = 0x8;  // byte 0xFF
         static constexpr uint32_t type = 0x9;    // byte 0x51
@@ -57,39 +57,39 @@ struct ALEvent {
         static constexpr uint32_t byte2 = 0xC;
         static constexpr uint32_t byte3 = 0xD;
     };
-    struct end_msg {  // AL_SEQ_END_EVT
+    struct end_msg {                             // AL_SEQ_END_EVT
         static constexpr uint32_t ticks = 0x4;   // s32
         static constexpr uint32_t status = 0x8;  // byte 0xFF
         static constexpr uint32_t type = 0x9;    // byte 0x2F
         static constexpr uint32_t len = 0xA;     // byte
     };
-    struct note_end_msg {  // AL_NOTE_END_EVT
+    struct note_end_msg {                       // AL_NOTE_END_EVT
         static constexpr uint32_t voice = 0x4;  // u32, the `ALVoice`
     };
-    struct envelope_msg {  // AL_SEQP_ENV_EVT
+    struct envelope_msg {                       // AL_SEQP_ENV_EVT
         static constexpr uint32_t voice = 0x4;  // u32
         static constexpr uint32_t delta = 0x8;  // s32 microseconds
         static constexpr uint32_t vol = 0xC;    // byte
     };
-    struct volume_msg {  // AL_SEQP_VOL_EVT
+    struct volume_msg {                       // AL_SEQP_VOL_EVT
         static constexpr uint32_t vol = 0x4;  // s16
     };
-    struct loop_msg {  // AL_SEQP_LOOP_EVT
+    struct loop_msg {                           // AL_SEQP_LOOP_EVT
         static constexpr uint32_t start = 0x4;  // u32 marker
         static constexpr uint32_t end = 0x8;    // u32 marker
         static constexpr uint32_t count = 0xC;  // s32
     };
-    struct priority_msg {  // AL_SEQP_PRIORITY_EVT
+    struct priority_msg {                          // AL_SEQP_PRIORITY_EVT
         static constexpr uint32_t chan = 0x4;      // byte
         static constexpr uint32_t priority = 0x5;  // byte
     };
-    struct sequence_msg {  // AL_SEQP_SEQ_EVT
+    struct sequence_msg {                     // AL_SEQP_SEQ_EVT
         static constexpr uint32_t seq = 0x4;  // u32
     };
-    struct bank_msg {  // AL_SEQP_BANK_EVT
+    struct bank_msg {                          // AL_SEQP_BANK_EVT
         static constexpr uint32_t bank = 0x4;  // u32
     };
-    struct oscillator_msg {  // AL_TREM_OSC_EVT, AL_VIB_OSC_EVT
+    struct oscillator_msg {                           // AL_TREM_OSC_EVT, AL_VIB_OSC_EVT
         static constexpr uint32_t voice_state = 0x4;  // u32
         static constexpr uint32_t osc_state = 0x8;    // u32
         static constexpr uint32_t chan = 0xC;         // byte, vibrato only
@@ -181,20 +181,20 @@ struct ALParam {
     static constexpr uint32_t type = 0x08;   // s16
     static constexpr uint32_t kSize = 28;
 
-    struct free_voice_update {  // AL_FILTER_FREE_VOICE
+    struct free_voice_update {                    // AL_FILTER_FREE_VOICE
         static constexpr uint32_t pvoice = 0x0C;  // u32
     };
-    struct pitch_update {  // AL_FILTER_SET_PITCH
+    struct pitch_update {                        // AL_FILTER_SET_PITCH
         static constexpr uint32_t ratio = 0x0C;  // f32
     };
-    struct volume_update {  // AL_FILTER_SET_VOLUME
+    struct volume_update {                        // AL_FILTER_SET_VOLUME
         static constexpr uint32_t volume = 0x0C;  // s32
         static constexpr uint32_t ramp = 0x10;    // s32 samples
     };
-    struct pan_update {  // AL_FILTER_SET_PAN
+    struct pan_update {                        // AL_FILTER_SET_PAN
         static constexpr uint32_t pan = 0x0C;  // s32, 0..127
     };
-    struct start_alt_update {  // AL_FILTER_START_VOICE_ALT
+    struct start_alt_update {                        // AL_FILTER_START_VOICE_ALT
         static constexpr uint32_t unity = 0x0A;      // s16
         static constexpr uint32_t pitch = 0x0C;      // f32
         static constexpr uint32_t volume = 0x10;     // s16
@@ -203,11 +203,11 @@ struct ALParam {
         static constexpr uint32_t attack = 0x14;     // s32 samples
         static constexpr uint32_t wavetable = 0x18;  // u32
     };
-    struct start_update {  // AL_FILTER_START_VOICE
+    struct start_update {                            // AL_FILTER_START_VOICE
         static constexpr uint32_t unity = 0x0A;      // s16
         static constexpr uint32_t wavetable = 0x0C;  // u32
     };
-    struct fx_amount_update {  // AL_FILTER_SET_FXAMT
+    struct fx_amount_update {                    // AL_FILTER_SET_FXAMT
         static constexpr uint32_t fxMix = 0x0C;  // s32, 0..127
     };
 };
@@ -259,9 +259,9 @@ struct ALSynth {
 // record has a flags byte, set to 1 once it is patched.
 
 struct ALBankFile {
-    static constexpr uint32_t revision = 0x0;   // s16, kRevision or nothing is patched
-    static constexpr uint32_t bankCount = 0x2;  // s16
-    static constexpr uint32_t bankArray = 0x4;  // u32 per bank
+    static constexpr uint32_t revision = 0x0;     // s16, kRevision or nothing is patched
+    static constexpr uint32_t bankCount = 0x2;    // s16
+    static constexpr uint32_t bankArray = 0x4;    // u32 per bank
     static constexpr int16_t kRevision = 0x4231;  // "B1"
 };
 
@@ -273,20 +273,20 @@ struct ALBank {
 };
 
 struct ALInstrument {
-    static constexpr uint32_t volume = 0x0;      // byte
-    static constexpr uint32_t pan = 0x1;         // byte
-    static constexpr uint32_t priority = 0x2;    // byte
-    static constexpr uint32_t flags = 0x3;       // byte
-    static constexpr uint32_t tremType = 0x4;    // byte
-    static constexpr uint32_t tremRate = 0x5;    // byte
-    static constexpr uint32_t tremDepth = 0x6;   // byte
-    static constexpr uint32_t tremDelay = 0x7;   // byte
-    static constexpr uint32_t vibType = 0x8;     // byte
-    static constexpr uint32_t vibRate = 0x9;     // byte
-    static constexpr uint32_t vibDepth = 0xA;    // byte
-    static constexpr uint32_t vibDelay = 0xB;    // byte
-    static constexpr uint32_t bendRange = 0xC;   // s16 cents
-    static constexpr uint32_t soundCount = 0xE;  // s16
+    static constexpr uint32_t volume = 0x0;       // byte
+    static constexpr uint32_t pan = 0x1;          // byte
+    static constexpr uint32_t priority = 0x2;     // byte
+    static constexpr uint32_t flags = 0x3;        // byte
+    static constexpr uint32_t tremType = 0x4;     // byte
+    static constexpr uint32_t tremRate = 0x5;     // byte
+    static constexpr uint32_t tremDepth = 0x6;    // byte
+    static constexpr uint32_t tremDelay = 0x7;    // byte
+    static constexpr uint32_t vibType = 0x8;      // byte
+    static constexpr uint32_t vibRate = 0x9;      // byte
+    static constexpr uint32_t vibDepth = 0xA;     // byte
+    static constexpr uint32_t vibDelay = 0xB;     // byte
+    static constexpr uint32_t bendRange = 0xC;    // s16 cents
+    static constexpr uint32_t soundCount = 0xE;   // s16
     static constexpr uint32_t soundArray = 0x10;  // u32 per sound, ordered by key range
 };
 
@@ -349,9 +349,9 @@ struct ALADPCMBook {
 
 // The sequence directory: per sequence an offset (a ROM address once patched) and a length.
 struct ALSeqFile {
-    static constexpr uint32_t revision = 0x0;  // s16, not looked at
-    static constexpr uint32_t seqCount = 0x2;  // s16
-    static constexpr uint32_t seqArray = 0x4;  // kEntrySize per sequence
+    static constexpr uint32_t revision = 0x0;      // s16, not looked at
+    static constexpr uint32_t seqCount = 0x2;      // s16
+    static constexpr uint32_t seqArray = 0x4;      // kEntrySize per sequence
     static constexpr uint32_t kEntryOffset = 0x0;  // u32, in an entry
     static constexpr uint32_t kEntryLen = 0x4;     // s32 bytes, in an entry
     static constexpr uint32_t kEntrySize = 8;

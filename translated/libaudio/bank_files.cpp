@@ -34,9 +34,11 @@ void patch_wavetable(uint8_t* rdram, uint32_t wavetable, uint32_t file, uint32_t
     const uint8_t type = qv::read_u8(rdram, wavetable + ALWaveTable::type);
     if (type == ALWaveTable::kADPCM) {
         relocate(rdram, wavetable + ALWaveTable::book, file);
-        if (qv::read_u32(rdram, wavetable + ALWaveTable::loop) != 0) relocate(rdram, wavetable + ALWaveTable::loop, file);
+        if (qv::read_u32(rdram, wavetable + ALWaveTable::loop) != 0)
+            relocate(rdram, wavetable + ALWaveTable::loop, file);
     } else if (type == ALWaveTable::kRaw16) {
-        if (qv::read_u32(rdram, wavetable + ALWaveTable::loop) != 0) relocate(rdram, wavetable + ALWaveTable::loop, file);
+        if (qv::read_u32(rdram, wavetable + ALWaveTable::loop) != 0)
+            relocate(rdram, wavetable + ALWaveTable::loop, file);
     }
 }
 

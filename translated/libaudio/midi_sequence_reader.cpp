@@ -251,8 +251,8 @@ QV_GUEST_FUNCTION(0x802E42C8, alSeqSecToTicks) {
     const uint32_t seq = ctx->u32(qv::reg::a0);
     const float seconds = std::bit_cast<float>(ctx->u32(qv::reg::a1));
     const uint32_t tempo = ctx->u32(qv::reg::a2);
-    qv::return_u32(ctx, qv::al::seconds_to_ticks(seconds, kSecondsToTicksScale.get(rdram), division_of(rdram, seq),
-                                                 tempo));
+    qv::return_u32(ctx,
+                   qv::al::seconds_to_ticks(seconds, kSecondsToTicksScale.get(rdram), division_of(rdram, seq), tempo));
 }
 
 // (record, ticks, tempo) -> seconds (f32).

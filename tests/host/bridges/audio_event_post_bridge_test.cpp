@@ -61,8 +61,7 @@ TEST_F(AudioEventPostBridgeTest, LastFreeItemOfTheSoundPlayerQueueIsKeptForTheTi
     EXPECT_EQ(pending(kPlayerQueue), 1u);
 
     post(kPlayerQueue, kTick, 33000);
-    EXPECT_EQ(test::pending_events(rdram(), kPlayerQueue),
-              (std::vector<PendingEvent>{{1, 100}, {kTick, 32900}}));
+    EXPECT_EQ(test::pending_events(rdram(), kPlayerQueue), (std::vector<PendingEvent>{{1, 100}, {kTick, 32900}}));
     EXPECT_EQ(last_message(kPlayerQueue), std::vector<uint8_t>(14, 0));
     EXPECT_EQ(read_s16(rdram(), kEvent + ALEvent::type), kTick);  // the caller's record as it was
     EXPECT_EQ(guest_bytes(kEvent + 2, 14), std::vector<uint8_t>(14, 0xAB));
@@ -160,8 +159,9 @@ TEST_F(AudioEventPostBridgeTest, MaskCallsRunOnAScratchState) {
     test::make_event_queue(rdram(), ctx(), kPlayerQueue, kItems, 2);
     std::vector<MaskCall> calls;
     GuestCpuContext* caller = ctx();
-    GuestFake mask("guest_empty_function",
-                   [&](uint8_t*, GuestCpuContext* c) { calls.push_back({c == caller, c->u32(reg::a0)}); });
+    GuestFake mask("guest_empty_function", [&](uint8_t*, GuestCpuContext* c) {
+        calls.push_back({c == caller, c->u32(reg::a0)});
+    });
     ctx()->set_u32(reg::v0, 0x55);
     post(kPlayerQueue, kTick, 10);
     EXPECT_EQ(calls, (std::vector<MaskCall>{{false, 1}, {true, 1}, {true, 0x55}, {false, 0x55}}));

@@ -91,8 +91,7 @@ TEST_F(BankFilesTest, OffsetsBecomeAddressesAndEachRecordIsPatchedOnce) {
     EXPECT_EQ(word(f.other + ALWaveTable::loop), 0x55u);
     EXPECT_EQ(word(f.other + ALWaveTable::book), 0x66u);
     // Records without pointers are untouched.
-    EXPECT_EQ(guest_bytes(kFile + f.raw_loop, 12),
-              (std::vector<uint8_t>{0, 0, 0, 4, 0, 0, 0, 60, 0, 0, 0, 2}));
+    EXPECT_EQ(guest_bytes(kFile + f.raw_loop, 12), (std::vector<uint8_t>{0, 0, 0, 4, 0, 0, 0, 60, 0, 0, 0, 2}));
 }
 
 TEST_F(BankFilesTest, WrongRevisionIsLeftAsLoaded) {

@@ -73,7 +73,7 @@ protected:
 TEST_F(CompactSequenceReaderTest, NewReadsEachTracksFirstDeltaAndTheDivision) {
     CompactSequenceBuilder builder(480);
     builder.track(0).delta(5).end();
-    builder.track(3).delta(128).end();  // two bytes: 0x81 0x00
+    builder.track(3).delta(128).end();     // two bytes: 0x81 0x00
     builder.track(15).delta(16384).end();  // three bytes
     fill_guest(rdram(), kSeq, 0xCC, ALCSeq::kSize);
     start(builder);
@@ -106,8 +106,8 @@ TEST_F(CompactSequenceReaderTest, RepeatCodesExpandWhenBytesAreTaken) {
 
     std::vector<uint8_t> taken;
     for (int i = 0; i < 13; ++i) taken.push_back(track_byte(2));
-    EXPECT_EQ(taken, (std::vector<uint8_t>{0x41, 0x42, 0x43, 0x44, 0x45, 0x41, 0x42, 0x43, 0xFE, 0x46, 0xFE, 0xFE,
-                                           0x47}));
+    EXPECT_EQ(taken,
+              (std::vector<uint8_t>{0x41, 0x42, 0x43, 0x44, 0x45, 0x41, 0x42, 0x43, 0xFE, 0x46, 0xFE, 0xFE, 0x47}));
     EXPECT_EQ(field(ALCSeq::curLoc + 4 * 2), kData + track.position());
     EXPECT_EQ(read_u8(rdram(), kSeq + ALCSeq::curBULen + 2), 0);
 }
@@ -129,8 +129,8 @@ TEST_F(CompactSequenceReaderTest, TracksOnOneTickComeLowerFirstAndOnlyTheLastEnd
     for (bool ask_delta_first : {false, true}) {
         SCOPED_TRACE(ask_delta_first);
         start(builder);
-        const std::vector<Event> expected{note(5, 0, 60, 100, 20), note(0, 1, 64, 80, 10), {al::AL_TRACK_END, 2},
-                                          {al::AL_SEQ_END_EVT, 2}};
+        const std::vector<Event> expected{
+            note(5, 0, 60, 100, 20), note(0, 1, 64, 80, 10), {al::AL_TRACK_END, 2}, {al::AL_SEQ_END_EVT, 2}};
         std::vector<Event> read;
         for (size_t i = 0; i < expected.size(); ++i) {
             if (ask_delta_first) {
@@ -172,8 +172,19 @@ TEST_F(CompactSequenceReaderTest, RunningStatusAndOneByteMessages) {
 
 TEST_F(CompactSequenceReaderTest, TempoAndLoopStartClearRunningStatus) {
     CompactSequenceBuilder builder(480);
-    builder.track(0).delta(0).message(0xB0, 7, 100).delta(3).tempo(0x07A120).delta(0).raw({0x40, 0x22}).delta(0)
-        .loop_start().delta(0).raw({0x41, 0x23}).delta(0).end();
+    builder.track(0)
+        .delta(0)
+        .message(0xB0, 7, 100)
+        .delta(3)
+        .tempo(0x07A120)
+        .delta(0)
+        .raw({0x40, 0x22})
+        .delta(0)
+        .loop_start()
+        .delta(0)
+        .raw({0x41, 0x23})
+        .delta(0)
+        .end();
     start(builder);
     next();
     EXPECT_EQ(next(), (Event{al::AL_TEMPO_EVT, 3}));
@@ -278,11 +289,8 @@ TEST_F(CompactMarkerTest, NewMarkerStopsBeforeTheFirstEventAtOrAfterTheTicks) {
         uint32_t last_ticks;
     };
     const Case cases[] = {
-        {0, note(0, 0, 60, 100, 5), 0},
-        {10, note(10, 0, 61, 100, 5), 10},
-        {11, note(5, 1, 70, 90, 5), 15},
-        {16, note(5, 0, 62, 100, 5), 20},
-        {1000, {al::AL_SEQ_END_EVT, 10}, 40},  // before the sequence end
+        {0, note(0, 0, 60, 100, 5), 0},   {10, note(10, 0, 61, 100, 5), 10},    {11, note(5, 1, 70, 90, 5), 15},
+        {16, note(5, 0, 62, 100, 5), 20}, {1000, {al::AL_SEQ_END_EVT, 10}, 40},  // before the sequence end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks);

@@ -164,8 +164,8 @@ TEST_F(EventQueueTest, PostCallOrder) {
     ctx()->set_u32(reg::v0, 0x77);
     post(1, 10);
     const std::string first = std::to_string(item(1) & 0xFFF);
-    EXPECT_EQ(calls, (std::vector<std::string>{"mask 1", "alUnlink " + first, "alCopy 1024", "alLink " + first,
-                                               "mask 119"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"mask 1", "alUnlink " + first, "alCopy 1024", "alLink " + first, "mask 119"}));
 }
 
 }  // namespace

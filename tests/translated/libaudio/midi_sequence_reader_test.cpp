@@ -45,7 +45,8 @@ protected:
         fill_guest(rdram(), kEvent, 0, ALEvent::kSize);
         call_guest(rdram(), ctx(), alSeqNextEvent, kSeq, kEvent);
         return {read_s16(rdram(), kEvent + ALEvent::type), read_u32(rdram(), kEvent + ALEvent::midi_msg::ticks),
-                read_u8(rdram(), kEvent + ALEvent::midi_msg::status), read_u8(rdram(), kEvent + ALEvent::midi_msg::byte1),
+                read_u8(rdram(), kEvent + ALEvent::midi_msg::status),
+                read_u8(rdram(), kEvent + ALEvent::midi_msg::byte1),
                 read_u8(rdram(), kEvent + ALEvent::midi_msg::byte2)};
     }
     std::optional<uint32_t> next_delta() {
@@ -100,8 +101,8 @@ TEST_F(MidiSequenceReaderTest, EachFailingHeaderTestLeavesTheFieldsSetSoFar) {
         EXPECT_EQ(read_s16(rdram(), kSeq + ALSeq::lastStatus), 0);
         EXPECT_EQ(field(ALSeq::curPtr), c.cur_ptr);
         EXPECT_EQ(read_u16(rdram(), kSeq + ALSeq::division), c.division_set ? file.division : 0xCCCC);
-        EXPECT_EQ(field(ALSeq::qnpt), c.qnpt_set ? std::bit_cast<uint32_t>(static_cast<float>(1.0 / 480.0))
-                                                 : 0xCCCCCCCCu);
+        EXPECT_EQ(field(ALSeq::qnpt),
+                  c.qnpt_set ? std::bit_cast<uint32_t>(static_cast<float>(1.0 / 480.0)) : 0xCCCCCCCCu);
         EXPECT_EQ(field(ALSeq::trackStart), 0xCCCCCCCCu);
     }
 }
@@ -184,11 +185,8 @@ TEST_F(MidiMarkerTest, NewMarkerStopsBeforeTheFirstEventAtOrAfterTheTicks) {
         int16_t last_status;
     };
     const Case cases[] = {
-        {0, kTrack, 0, 0, 0},
-        {10, kTrack + 4, 0, 10, 0x90},
-        {11, kTrack + 7, 10, 20, 0x90},
-        {20, kTrack + 7, 10, 20, 0x90},
-        {21, kTrack + 14, 25, 25, 0},  // after the sequence end
+        {0, kTrack, 0, 0, 0},           {10, kTrack + 4, 0, 10, 0x90}, {11, kTrack + 7, 10, 20, 0x90},
+        {20, kTrack + 7, 10, 20, 0x90}, {21, kTrack + 14, 25, 25, 0},  // after the sequence end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks);
