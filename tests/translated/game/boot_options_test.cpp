@@ -69,8 +69,8 @@ TEST_F(BootOptionsTest, ANullStringDoesNothing) {
 // behind it is never read.
 TEST_F(BootOptionsTest, TheWalkStopsAtTheEndOfTheBlock) {
     const std::string block = "-c" + std::string(62, ' ');
-    EXPECT_EQ(parse(block, "-d"), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(guest_bytes(kBlock + 63, 3), (std::vector<uint8_t>{0, '-', 'd'}));
+    EXPECT_EQ(parse(block, " -d"), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(guest_bytes(kBlock + 63, 4), (std::vector<uint8_t>{0, ' ', '-', 'd'}));
     // An option cut by the end of the block reads as a lone dash.
     EXPECT_EQ(parse(std::string(63, ' ') + "-", "d"), std::vector<uint32_t>(8, 0));
 }

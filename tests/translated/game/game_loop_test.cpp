@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
+#include "runtime/runtime_queues.h"
 #include "runtime/thread_locals.h"
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
@@ -323,7 +325,8 @@ TEST_F(GameLoopTest, TheLevelEndBookkeepingOfALevelOfKindOne) {
 }
 
 // The 15-retrace wait of lo 0x10 on the runtime: a scheduler thread counts a
-// retrace for each message the loop's brief waits deliver, and the count wraps.
+// retrace for each message that the loop's brief waits deliver, one at a
+// time, and the count wraps while the loop waits.
 TEST(GameLoopScenario, TheRetraceWaitEndsAfterFifteenCountsAcrossAWrap) {
     guestos::test::in_own_process([] {
         guestos::mark_game_thread();
@@ -334,12 +337,15 @@ TEST(GameLoopScenario, TheRetraceWaitEndsAfterFifteenCountsAcrossAWrap) {
         const uint32_t retraces = s.make_queue(1, 16);
         CallRecorder calls;
         script(calls, state_lo(0x20), state_lo(0x10));
-        calls.on("func_801EF380").effect([&](uint8_t*, GuestCpuContext*) {
-            for (uint32_t i = 0; i < 15; ++i) guestos::post_external_message(retraces, 666, false, guestos::kEventVi);
-        });
+        guestos::Semaphore counted;  // a retrace was counted, or the frame began
+        guestos::Semaphore waiting;  // the loop is about to wait
+        std::atomic<bool> at_frame{false};
         uint32_t tick_at_frame = 0;
+        calls.on("func_801EF380").effect([&](uint8_t*, GuestCpuContext*) { waiting.signal(); });
         calls.on("func_801EF4AC").effect([&](uint8_t* r, GuestCpuContext*) {
             tick_at_frame = qv::read_u32(r, tick);
+            at_frame = true;
+            counted.signal();
             s.finish();
             guestos::test::GuestScenario::park();
         });
@@ -347,14 +353,20 @@ TEST(GameLoopScenario, TheRetraceWaitEndsAfterFifteenCountsAcrossAWrap) {
             for (;;) {
                 guestos::receive_message(ram, retraces, 0, guestos::kBlock);
                 qv::write_u32(ram, tick, qv::read_u32(ram, tick) + 1);
+                counted.signal();
             }
         });
         s.create(1, 10, [&] {
             guestos::start_thread(ram, guestos::test::GuestScenario::thread(2));  // runs and waits for retraces
-            GuestCpuContext ctx = GuestCpuContext::fresh(0x80500000);
+            GuestCpuContext ctx = GuestCpuContext::fresh(0x80410000);
             func_80244930(ram, &ctx);
         });
         guestos::start_thread(ram, guestos::test::GuestScenario::thread(1));
+        waiting.wait();
+        for (int i = 0; i < 15 && !at_frame; ++i) {
+            guestos::post_external_message(retraces, 666, false, guestos::kEventVi);
+            counted.wait();
+        }
         s.wait_finished();
         EXPECT_EQ(tick_at_frame, 7u);
         EXPECT_TRUE(same_calls(calls.lines(), {"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 4)", "func_80255DC8()",
