@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input/input_menu_hooks.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
 #include "runtime/runtime_queues.h"
@@ -147,6 +148,25 @@ TEST_F(GameLoopTest, TheSlotListStateIsReplacedByTheSlotMenuWithoutItsEntryWork)
                                               timed_frame("func_801FE990()")));
     EXPECT_EQ(gGameState.get(rdram()), state_hi(0x400));
     EXPECT_EQ(gGameStatePrev.get(rdram()), state_lo(0x20));
+}
+
+CallRecorder* menu_calls = nullptr;  // where the main menu's reset is noted
+
+TEST_F(GameLoopTest, TheTitleMenuResetsThePortsMainMenu) {
+    CallRecorder calls;
+    script(calls, state_lo(0x20), state_lo(0x10000));
+    gSaveSlot.set(rdram(), 1);
+    calls.on("func_801FE990").stop_at(1);
+    menu_calls = &calls;
+    qv::InputMenuHooks hooks;
+    hooks.reset_main_menu = [] { menu_calls->note("reset_main_menu"); };
+    qv::set_input_menu_hooks(hooks);
+    run_until_stopped();
+    qv::set_input_menu_hooks({});
+    EXPECT_TRUE(same_calls(calls.lines(), Lines{"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 0x10)",
+                                                "func_80261A44(0, 0x10000)", "func_8025D184()", "func_801EA4B8()",
+                                                "reset_main_menu", "func_801E8DCC(1)", "func_8026AF6C(0x800A)"} +
+                                              timed_frame("func_801FE990()")));
 }
 
 // Each frame class has its handler and its waits for the frame's graphics
