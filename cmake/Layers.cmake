@@ -83,6 +83,7 @@ foreach(header game_globals.h game_records.h)
        SYMBOLIC)
 endforeach()
 target_include_directories(qv_host PRIVATE ${game_shared_root})
+include(${PROJECT_SOURCE_DIR}/cmake/GlyphSprites.cmake)
 
 # The registry, linked as objects into whatever links ostrivel_game.
 add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)
