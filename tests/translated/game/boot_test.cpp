@@ -42,16 +42,17 @@ TEST_F(BootTest, TheBootFunctionReadsTheOptionBlockAndStartsTheIdleThread) {
     func_802447C0(rdram(), ctx());
 
     const uint32_t block = kStackTop - 0x60 + 0x18;
-    std::vector<std::string> golden{"osInitialize()"};
-    char line[64];
-    for (uint32_t i = 0; i < 16; ++i) {
-        std::snprintf(line, sizeof line, "osPiReadIo(0x%X, 0x%X)", 0xFFB000 + 4 * i, block + 4 * i);
-        golden.push_back(line);
-    }
-    std::snprintf(line, sizeof line, "func_80270AE0(0x%X)", block);
-    golden.push_back(line);
-    golden.push_back("osCreateThread(0x80310820, 1, 0x80244870, 0, 0x80310BD0, 0xA)");
-    golden.push_back("osStartThread(0x80310820)");
+    auto line = [](const char* format, uint32_t a, uint32_t b = 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, format, a, b);
+        return std::string(text);
+    };
+    std::vector<std::string> golden(20);
+    golden[0] = "osInitialize()";
+    for (uint32_t i = 0; i < 16; ++i) golden[1 + i] = line("osPiReadIo(0x%X, 0x%X)", 0xFFB000 + 4 * i, block + 4 * i);
+    golden[17] = line("func_80270AE0(0x%X)", block);
+    golden[18] = "osCreateThread(0x80310820, 1, 0x80244870, 0, 0x80310BD0, 0xA)";
+    golden[19] = "osStartThread(0x80310820)";
     EXPECT_TRUE(same_calls(calls.lines(), golden));
 
     // The block holds the image's 64 bytes in the console's order, and its options took effect.
@@ -70,14 +71,17 @@ TEST_F(BootTest, TheIdleThreadStartsTheMainThreadThenIdlesAtPriorityZero) {
         calls.on("osSetThreadPri", 2).stop_at(1);  // the idle loop that follows never returns
         ctx()->set_u32(qv::reg::a0, 0);
         EXPECT_THROW(func_80244870(rdram(), ctx()), RoutineStopped);
-        std::vector<std::string> golden{
-            "osDpSetStatus(4)",
-            "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
-            "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
-            "osStartThread(0x80310BD0)",
-        };
-        if (option_d == 0) golden.push_back("osStartThread(0x80310BD0)");  // started once more without -d
-        golden.push_back("osSetThreadPri(0, 0)");
+        const std::vector<std::string> golden =
+            option_d == 0 ? std::vector<std::string>{"osDpSetStatus(4)",
+                                                     "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
+                                                     "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
+                                                     "osStartThread(0x80310BD0)",
+                                                     "osStartThread(0x80310BD0)",  // started once more without -d
+                                                     "osSetThreadPri(0, 0)"}
+                          : std::vector<std::string>{"osDpSetStatus(4)",
+                                                     "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
+                                                     "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
+                                                     "osStartThread(0x80310BD0)", "osSetThreadPri(0, 0)"};
         EXPECT_TRUE(same_calls(calls.lines(), golden));
     }
 }

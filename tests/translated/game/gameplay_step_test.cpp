@@ -120,6 +120,22 @@ Lines dispatcher(uint32_t record) {
     return {"func_802A4CDC(0xA0, 0xB0, 0xC0, 0xD0, 0x8031FBD8)", "func_8027E9B8(0)"};
 }
 
+// Not paused: the effects, the vehicle modules, the level's other steps.
+Lines unpaused_modules(const std::string& level) {
+    return {"func_802C0574()", "func_802BCA2C()", "func_8028DF14(0)", "func_802906C0(0)", "func_80292830()",
+            "func_8028C874(0)", "func_802A64A4()", "func_802886A0()", "func_802CF1A4()",
+            "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)", "func_80277620(0xA)", "func_8027D810(" + level + ")",
+            "func_802C2054()", "func_8026A9B4()"};
+}
+
+// On foot and not paused, outside play: the controls, the driven-vehicle step and the level's logic.
+Lines on_foot_outside_play(const std::string& level) {
+    return {"func_802683E0()", "func_8024AE2C()",  "func_8028A470()",   "func_8024B618()",
+            "func_8024B7AC()", "func_8029DDC8()",  "func_802C1AA0()",   "func_802BC5E0()",
+            "func_8024B5E8()", "func_8028F794(0)", "func_80291FAC(0)",  "func_802688C4(" + level + ")",
+            "func_8026FEC4()", "func_80281CE4()",  "func_8029E0AC()",   "func_802A5510(0x80400000)"};
+}
+
 // Closing the list and waiting for the two ROM loads, one of which needs decoding.
 const Lines kRomLoads{"osRecvMesg(0x80315180, 0, 1)", "osRecvMesg(0x80315180, 0, 1)", "func_802A57AC()"};
 
@@ -152,10 +168,8 @@ TEST_F(GameplayStepTest, PlayOfALevelOfKindOneOnBothFrameIndices) {
                   "func_80297804(0x64, 0xC8, 0x12C)", "func_8029E0AC()", "func_8024A348()", "func_8024ADD8()",
                   "func_802A5510(0x80400000)"} +
             record_passes(record) + Lines{"func_80295C70(3, 0x64, 0x12C)"} + dispatcher(record) +
-            Lines{"func_802C0574()", "func_802BCA2C()", "func_8028DF14(0)", "func_802906C0(0)", "func_80292830()",
-                  "func_8028C874(0)", "func_802A64A4()", "func_802886A0()", "func_802CF1A4()",
-                  "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)", "func_80277620(0xA)", "func_8027D810(3)",
-                  "func_802C2054()", "func_8026A9B4()", "func_8024C414(" + r + ", 0x80358078)",
+            unpaused_modules("3") +
+            Lines{"func_8024C414(" + r + ", 0x80358078)",
                   "func_8024C404(0x80100000, " + r + ", 0x80358078)", "func_80259C24(0x807EFFF4, " + r + ")",
                   "func_80274BF0(" + r + ", 0x80100200)", "func_8026BBD0(0x80100300, " + r + ", 0x80358078)",
                   "func_802559F8(0x80100400, 0x80358078)"} +
@@ -250,16 +264,9 @@ TEST_F(GameplayStepTest, TheTitleDemo) {
     const std::string r = hex(kRecord1);
     EXPECT_TRUE(same_calls(
         calls.lines(),
-        frame_start(0) +
-            Lines{"func_802683E0()", "func_8024AE2C()", "func_8028A470()", "func_8024B618()", "func_8024B7AC()",
-                  "func_8029DDC8()", "func_802C1AA0()", "func_802BC5E0()", "func_8024B5E8()", "func_8028F794(0)",
-                  "func_80291FAC(0)", "func_802688C4(3)", "func_8026FEC4()", "func_80281CE4()", "func_8029E0AC()",
-                  "func_802A5510(0x80400000)"} +
-            record_passes(kRecord1) + dispatcher(kRecord1) +
-            Lines{"func_802C0574()", "func_802BCA2C()", "func_8028DF14(0)", "func_802906C0(0)", "func_80292830()",
-                  "func_8028C874(0)", "func_802A64A4()", "func_802886A0()", "func_802CF1A4()",
-                  "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)", "func_80277620(0xA)", "func_8027D810(3)",
-                  "func_802C2054()", "func_8026A9B4()", "func_8024C414(" + r + ", 0x80358078)",
+        frame_start(0) + on_foot_outside_play("3") + record_passes(kRecord1) + dispatcher(kRecord1) +
+            unpaused_modules("3") +
+            Lines{"func_8024C414(" + r + ", 0x80358078)",
                   "func_8025C878(0x80100000, " + r + ", 1, 0x80358078)",
                   "func_80295EFC(" + r + ", 0x80100600, 0xFFFFFFAD, 0x55, 0x28)", "func_8025C5D0()",
                   "func_8024C404(0x80100500, " + r + ", 0x80358078)", "func_80259C24(0x807EFFF4, " + r + ")",
@@ -281,16 +288,9 @@ TEST_F(GameplayStepTest, ALevelSequenceMovesOnWithStart) {
     const std::string r = hex(kRecord1);
     EXPECT_TRUE(same_calls(
         calls.lines(),
-        frame_start(0) +
-            Lines{"func_802683E0()", "func_8024AE2C()", "func_8028A470()", "func_8024B618()", "func_8024B7AC()",
-                  "func_8029DDC8()", "func_802C1AA0()", "func_802BC5E0()", "func_8024B5E8()", "func_8028F794(0)",
-                  "func_80291FAC(0)", "func_802688C4(0x2F)", "func_8026FEC4()", "func_80281CE4()", "func_8029E0AC()",
-                  "func_802A5510(0x80400000)"} +
-            record_passes(kRecord1) + dispatcher(kRecord1) +
-            Lines{"func_802C0574()", "func_802BCA2C()", "func_8028DF14(0)", "func_802906C0(0)", "func_80292830()",
-                  "func_8028C874(0)", "func_802A64A4()", "func_802886A0()", "func_802CF1A4()",
-                  "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)", "func_80277620(0xA)", "func_8027D810(0x2F)",
-                  "func_802C2054()", "func_8026A9B4()", "func_8024C414(" + r + ", 0x80358078)", "func_8025C5D0()",
+        frame_start(0) + on_foot_outside_play("0x2F") + record_passes(kRecord1) + dispatcher(kRecord1) +
+            unpaused_modules("0x2F") +
+            Lines{"func_8024C414(" + r + ", 0x80358078)", "func_8025C5D0()",
                   "func_8024C404(0x80100000, " + r + ", 0x80358078)", "func_80259C24(0x807EFFF4, " + r + ")",
                   "func_80274BF0(" + r + ", 0x80100200)", "func_802753C0()",
                   "func_8026BBD0(0x80100300, " + r + ", 0x80358078)", "func_802559F8(0x80100400, 0x80358078)"} +
