@@ -100,9 +100,8 @@ CallRecorder::Callee& CallRecorder::on(std::string_view name, int words, bool f1
     callee->words_ = words;
     callee->f12_ = f12;
     Callee* self = callee.get();
-    callee->fake_ = std::make_unique<GuestFake>(name, [this, self](uint8_t* rdram, GuestCpuContext* ctx) {
-        self->run(*this, rdram, ctx);
-    });
+    callee->fake_ = std::make_unique<GuestFake>(
+        name, [this, self](uint8_t* rdram, GuestCpuContext* ctx) { self->run(*this, rdram, ctx); });
     callees_.push_back(std::move(callee));
     return *self;
 }
@@ -132,10 +131,9 @@ void CallRecorder::note(const std::string& line) {
     while (first < recorded.size() && first < golden.size() && recorded[first] == golden[first]) ++first;
     if (first == recorded.size() && first == golden.size()) return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure();
-    failure << "call " << first + 1 << " differs\n  recorded: "
-            << (first < recorded.size() ? recorded[first] : "(no more calls)")
-            << "\n  golden:   " << (first < golden.size() ? golden[first] : "(no more calls)")
-            << "\nrecorded list:\n";
+    failure << "call " << first + 1
+            << " differs\n  recorded: " << (first < recorded.size() ? recorded[first] : "(no more calls)")
+            << "\n  golden:   " << (first < golden.size() ? golden[first] : "(no more calls)") << "\nrecorded list:\n";
     for (size_t i = 0; i < recorded.size(); ++i) failure << "  " << i + 1 << " " << recorded[i] << "\n";
     return failure;
 }

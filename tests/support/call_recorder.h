@@ -102,7 +102,6 @@ private:
 
 // The recorded list equals the golden one; a failure names the first line
 // that differs and shows the whole recorded list.
-::testing::AssertionResult same_calls(const std::vector<std::string>& recorded,
-                                      const std::vector<std::string>& golden);
+::testing::AssertionResult same_calls(const std::vector<std::string>& recorded, const std::vector<std::string>& golden);
 
 }  // namespace qv::test

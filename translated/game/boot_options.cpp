@@ -22,14 +22,22 @@ uint8_t block_byte(const uint8_t* rdram, uint32_t block, uint32_t address) {
 // The flag word of an option character from 'c' to 'v'; 0 for one that has none.
 uint32_t option_flag(uint8_t option) {
     switch (option) {
-        case 'c': return gDebugKeys.address;
-        case 'd': return gWord_802FA254.address;
-        case 'j': return gWord_802FA25C.address;
-        case 'l': return gDebugControlsEnabled.address;
-        case 'm': return gWord_802FA260.address;
-        case 's': return gWord_802FA258.address;
-        case 'v': return gWord_802FA250.address;
-        default: return 0;
+        case 'c':
+            return gDebugKeys.address;
+        case 'd':
+            return gWord_802FA254.address;
+        case 'j':
+            return gWord_802FA25C.address;
+        case 'l':
+            return gDebugControlsEnabled.address;
+        case 'm':
+            return gWord_802FA260.address;
+        case 's':
+            return gWord_802FA258.address;
+        case 'v':
+            return gWord_802FA250.address;
+        default:
+            return 0;
     }
 }
 

@@ -120,7 +120,7 @@ struct GameStatePair {
     }
 };
 
-inline constexpr GameStatePair gGameStatePrev{gGameStatePrevHi, gGameStatePrevLo};          // before the current one
-inline constexpr GameStatePair gGameState{gGameStateHi, gGameStateLo};                      // current
+inline constexpr GameStatePair gGameStatePrev{gGameStatePrevHi, gGameStatePrevLo};           // before the current one
+inline constexpr GameStatePair gGameState{gGameStateHi, gGameStateLo};                       // current
 inline constexpr GameStatePair gGameStatePending{gGameStatePendingHi, gGameStatePendingLo};  // requested next
 inline constexpr GameStatePair gGameStateQueued{gGameStateQueuedHi, gGameStateQueuedLo};     // to follow an entry

@@ -55,10 +55,10 @@ constexpr uint32_t gSaveReplyQueue = 0x80219F50;
 constexpr uint32_t kBlock = 1;
 
 // Window tables of the front end.
-constexpr uint32_t kWindowByKind = 0x802F4868;   // byte per level-kind bit index
-constexpr uint32_t kOptionFlags = 0x8020C038;    // u16 per option row of 28 bytes
+constexpr uint32_t kWindowByKind = 0x802F4868;  // byte per level-kind bit index
+constexpr uint32_t kOptionFlags = 0x8020C038;   // u16 per option row of 28 bytes
 constexpr uint32_t kOptionRowSize = 28;
-constexpr uint32_t kMessageText = 0x8020C178;    // the message window's text and second address
+constexpr uint32_t kMessageText = 0x8020C178;  // the message window's text and second address
 constexpr uint32_t kMessageData = 0x8020C17C;
 constexpr uint32_t kMessageCount = 0x8020C174;
 constexpr uint32_t kMessageCount2 = 0x8020C172;
@@ -214,11 +214,21 @@ void GameLoop::run_frame() {
     call(func_8025B2B8);
     const FrameClass kind = frame_class(gGameState.get(rdram_));
     switch (kind) {
-        case FrameClass::LevelSelect: timed(func_801F8980); break;
-        case FrameClass::Menu: timed(func_801FE990); break;
-        case FrameClass::FullScreen: call(func_801E7598); break;
-        case FrameClass::Animated: call(func_801EF4AC); break;
-        case FrameClass::Gameplay: timed(func_802475D8); break;
+        case FrameClass::LevelSelect:
+            timed(func_801F8980);
+            break;
+        case FrameClass::Menu:
+            timed(func_801FE990);
+            break;
+        case FrameClass::FullScreen:
+            call(func_801E7598);
+            break;
+        case FrameClass::Animated:
+            call(func_801EF4AC);
+            break;
+        case FrameClass::Gameplay:
+            timed(func_802475D8);
+            break;
     }
     switch (kind) {
         case FrameClass::Gameplay:
@@ -231,7 +241,9 @@ void GameLoop::run_frame() {
             if (qv::read_u8(rdram_, gTaskBusy.at(0)) != 0) call(func_80285110, kWaitFrame);
             call(func_80285110, kWaitFrame);
             break;
-        default: call(func_80285110, kWaitFrame); break;
+        default:
+            call(func_80285110, kWaitFrame);
+            break;
     }
     qv::trace_guest_state(rdram_);
     call(func_80255D34);
@@ -298,8 +310,12 @@ void GameLoop::low_entry_work(uint32_t lo, GameState pending, GameState left) {
     // values 2 to 32); the values in between have no entry work.
     if (lo >= 2 && lo <= 32) {
         switch (lo - 2) {
-            case 0x2 - 2: sequence_step(left); return;
-            case 0x4 - 2: enter_play(pending, left); return;
+            case 0x2 - 2:
+                sequence_step(left);
+                return;
+            case 0x4 - 2:
+                enter_play(pending, left);
+                return;
             case 0x8 - 2:
                 gPauseRequest.set(rdram_, 1);
                 call(func_80260E80);  // restart the level's music
@@ -313,17 +329,47 @@ void GameLoop::low_entry_work(uint32_t lo, GameState pending, GameState left) {
                 mode_switch();
                 call(func_801EF380, 2u);
                 return;
-            case 1: case 3: case 4: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 15:
-            case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26:
-            case 27: case 28: case 29:
+            case 1:
+            case 3:
+            case 4:
+            case 5:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 13:
+            case 15:
+            case 16:
+            case 17:
+            case 18:
+            case 19:
+            case 20:
+            case 21:
+            case 22:
+            case 23:
+            case 24:
+            case 25:
+            case 26:
+            case 27:
+            case 28:
+            case 29:
                 return;
-            default: qv::jump_table_error("func_80244930", 0x80244CA0, 0x80308478);
+            default:
+                qv::jump_table_error("func_80244930", 0x80244CA0, 0x80308478);
         }
     }
     switch (lo) {
-        case 0x40: play_from_menu(left); break;
-        case 0x80: result_from_play(pending, left); break;
-        case 0x100: gByte_80364411.set(rdram_, 1); break;
+        case 0x40:
+            play_from_menu(left);
+            break;
+        case 0x80:
+            result_from_play(pending, left);
+            break;
+        case 0x100:
+            gByte_80364411.set(rdram_, 1);
+            break;
         case 0x800:
             mode_switch();
             if (left == state_lo(0x4000)) take_reply();
@@ -332,8 +378,12 @@ void GameLoop::low_entry_work(uint32_t lo, GameState pending, GameState left) {
             call(func_802661EC);  // refresh the tracker target
             if (gCurrentLevel.get(rdram_) == 50) window_request(0x8024);
             break;
-        case 0x2000: level_begin(); break;
-        case 0x4000: level_select(); break;
+        case 0x2000:
+            level_begin();
+            break;
+        case 0x4000:
+            level_select();
+            break;
         case 0x10000:
             music_for(pending);
             call(func_8025D184);
@@ -353,7 +403,9 @@ void GameLoop::low_entry_work(uint32_t lo, GameState pending, GameState left) {
             call(func_801EA6E8);
             window_request(0x800A);
             break;
-        case 0x8000000: result_step(pending, left); break;
+        case 0x8000000:
+            result_step(pending, left);
+            break;
         case 0x10000000:
             send(0x01000001);  // its reply stays in the reply queue
             call(func_801E8DCC, 4u);
@@ -380,7 +432,8 @@ void GameLoop::low_entry_work(uint32_t lo, GameState pending, GameState left) {
             call(func_801E8C40, uint32_t{gSaveSlot.get(rdram_)});
             call(func_801EC30C, uint32_t{gByte_80315438.get(rdram_)});
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -391,7 +444,9 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
             window_request(0x8012);
             music_for(pending);
             break;
-        case 0x4: window_request(0x8013); break;
+        case 0x4:
+            window_request(0x8013);
+            break;
         case 0x10:
             call(func_80260EE0, 24u);
             call(func_80260B40, 0u, 0u);
@@ -424,7 +479,9 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
             call(osViBlack, 1u);
             level_start(0);
             break;
-        case 0x8000: music_for(pending); break;
+        case 0x8000:
+            music_for(pending);
+            break;
         case 0x40000:
             mode_switch();
             call(func_802A0700);
@@ -433,7 +490,9 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
             call(func_801E8C40, 4u);
             window_request(0x8038);
             break;
-        case 0x200000: save_device_step(); break;
+        case 0x200000:
+            save_device_step();
+            break;
         case 0x400000:
             mode_switch();
             ask(0x01000010, gEepromPresent.address);
@@ -445,7 +504,9 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
                 message_window(0x80307F40, 0x803047B4, 20);
             }
             break;
-        case 0x1000000: message_window(0x80307F54, 0x803047DC, 20); break;
+        case 0x1000000:
+            message_window(0x80307F54, 0x803047DC, 20);
+            break;
         case 0x2000000:
             call(func_801E8EB8, uint32_t{gSaveSlot.get(rdram_)}, 1u);
             call(func_801F8228);
@@ -471,7 +532,8 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
             call(func_80200714, 1u);
             message_window(0x80307F34, 0x803047CC, 22);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -253,8 +253,7 @@ void GameplayStep::pause_and_resume() {
                 gMapScroll.set(rdram_, 0);
             }
         }
-    } else if (gPaused.get(rdram_) == 1 && gResumeRequest.get(rdram_) != 0 &&
-               gPausedFrameIndex.get(rdram_) != index) {
+    } else if (gPaused.get(rdram_) == 1 && gResumeRequest.get(rdram_) != 0 && gPausedFrameIndex.get(rdram_) != index) {
         gPauseRequest.set(rdram_, 0);
         gResumeRequest.set(rdram_, 0);
         gPaused.set(rdram_, 0);
@@ -324,7 +323,8 @@ void GameplayStep::zoom_and_map_switch() {
                 sound(223);
             }
             break;
-        case kNone: break;
+        case kNone:
+            break;
     }
 }
 
@@ -464,7 +464,8 @@ void GameplayStep::level_logic() {
 void GameplayStep::hud_and_overlay() {
     if (lo_has(0x4002444) && gLevelKind.get(rdram_) != 1) draw(func_802639B4, dl(), record(), kCommandCounter);
     if (!state_.hi_has(0x1000) && !lo_has(0x2)) return;
-    if (state_ == state_lo(0x2)) draw(func_8025C878, dl(), record(), uint32_t{gFrameIndex.get(rdram_)}, kCommandCounter);
+    if (state_ == state_lo(0x2))
+        draw(func_8025C878, dl(), record(), uint32_t{gFrameIndex.get(rdram_)}, kCommandCounter);
     const int32_t sequence = gWord_802E8BEC.get(rdram_);
     const bool toggled = gByte_802E8BF0.get(rdram_) != 0;
     if (toggled || gHalf_80366A12.get(rdram_) == 3 || sequence >= 9) {
@@ -611,8 +612,8 @@ void GameplayStep::run() {
     level_logic();
     call(func_802A5510, gLevelData.get(rdram_));
     if (lo_has(0x1801)) call(func_802A45D4, 2u);
-    const bool map_window = gWindowCurrentId.get(rdram_) == 88 && gWindowState.get(rdram_) != 8 &&
-                            gByte_80364410.get(rdram_) == 0;
+    const bool map_window =
+        gWindowCurrentId.get(rdram_) == 88 && gWindowState.get(rdram_) != 8 && gByte_80364410.get(rdram_) == 0;
     if ((gByte_80364A85.get(rdram_) == 0) == map_window) call(func_802A45D4, 10u);
     const uint32_t frame = record();
     call(func_802BD1F8, frame + FrameRecord::kBufferA580, frame + FrameRecord::kBufferA918,

@@ -13,7 +13,8 @@ constexpr uint32_t kBlock = 0x80100000;
 // The eight flag words in address order: -v, -d, -s, -j, -m, -l, -c, -C.
 std::vector<uint32_t> flag_words(uint8_t* rdram) {
     std::vector<uint32_t> words;
-    for (uint32_t address = 0x802FA250; address <= 0x802FA26C; address += 4) words.push_back(qv::read_u32(rdram, address));
+    for (uint32_t address = 0x802FA250; address <= 0x802FA26C; address += 4)
+        words.push_back(qv::read_u32(rdram, address));
     return words;
 }
 

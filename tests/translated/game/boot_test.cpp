@@ -26,7 +26,8 @@ constexpr uint32_t kOptionsOffset = 0x7FB000;
 // An 8 MiB image whose boot option block is `block` (64 bytes), with other bytes behind it.
 std::vector<uint8_t> rom_with_options(const std::string& block) {
     std::vector<uint8_t> rom(0x800000);
-    for (size_t i = 0; i < 64; ++i) rom[kOptionsOffset + i] = static_cast<uint8_t>(i < block.size() ? block[i] : 'A' + i % 26);
+    for (size_t i = 0; i < 64; ++i)
+        rom[kOptionsOffset + i] = static_cast<uint8_t>(i < block.size() ? block[i] : 'A' + i % 26);
     rom[kOptionsOffset + 64] = 'Z';
     return rom;
 }
@@ -57,7 +58,8 @@ TEST_F(BootTest, TheBootFunctionReadsTheOptionBlockAndStartsTheIdleThread) {
 
     // The block holds the image's 64 bytes in the console's order, and its options took effect.
     const std::vector<uint8_t> rom = rom_with_options("-dXYZ");
-    EXPECT_EQ(guest_bytes(block, 64), std::vector<uint8_t>(rom.begin() + kOptionsOffset, rom.begin() + kOptionsOffset + 64));
+    EXPECT_EQ(guest_bytes(block, 64),
+              std::vector<uint8_t>(rom.begin() + kOptionsOffset, rom.begin() + kOptionsOffset + 64));
     EXPECT_EQ(gWord_802FA254.get(rdram()), 1u);
     EXPECT_EQ(ctx()->u32(qv::reg::sp), kStackTop);
 }
@@ -72,16 +74,16 @@ TEST_F(BootTest, TheIdleThreadStartsTheMainThreadThenIdlesAtPriorityZero) {
         ctx()->set_u32(qv::reg::a0, 0);
         EXPECT_THROW(func_80244870(rdram(), ctx()), RoutineStopped);
         const std::vector<std::string> golden =
-            option_d == 0 ? std::vector<std::string>{"osDpSetStatus(4)",
-                                                     "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
-                                                     "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
-                                                     "osStartThread(0x80310BD0)",
-                                                     "osStartThread(0x80310BD0)",  // started once more without -d
-                                                     "osSetThreadPri(0, 0)"}
-                          : std::vector<std::string>{"osDpSetStatus(4)",
-                                                     "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
-                                                     "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
-                                                     "osStartThread(0x80310BD0)", "osSetThreadPri(0, 0)"};
+            option_d == 0
+                ? std::vector<std::string>{"osDpSetStatus(4)",
+                                           "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
+                                           "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
+                                           "osStartThread(0x80310BD0)",
+                                           "osStartThread(0x80310BD0)",  // started once more without -d
+                                           "osSetThreadPri(0, 0)"}
+                : std::vector<std::string>{"osDpSetStatus(4)", "func_802D4560(0x96, 0x80314D80, 0x80314D98, 0xC2)",
+                                           "osCreateThread(0x80310BD0, 3, 0x80244930, 0, 0x80312D80, 0xA)",
+                                           "osStartThread(0x80310BD0)", "osSetThreadPri(0, 0)"};
         EXPECT_TRUE(same_calls(calls.lines(), golden));
     }
 }

@@ -25,8 +25,7 @@ TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
               [](const GameGlobal& a, const GameGlobal& b) { return a.address < b.address; });
     for (size_t i = 1; i < globals.size(); ++i) {
         const GameGlobal& before = globals[i - 1];
-        EXPECT_LE(before.address + before.size, globals[i].address)
-            << before.name << " overlaps " << globals[i].name;
+        EXPECT_LE(before.address + before.size, globals[i].address) << before.name << " overlaps " << globals[i].name;
     }
 }
 

@@ -24,22 +24,21 @@ using Lines = std::vector<std::string>;
 
 // Every callee the game loop reaches, with its declared arguments.
 const std::initializer_list<CallRecorder::Signature> kCallees = {
-    {"func_80261FB0", 1}, {"osGetTime"}, {"func_8025B2B8"}, {"func_801F8980"},
-    {"func_801FE990"}, {"func_801E7598"}, {"func_801EF4AC"}, {"func_802475D8"}, {"func_80285110", 1},
-    {"func_80255D34"}, {"func_8025BBE8", 3}, {"func_802753C0"}, {"func_80299E10", 1}, {"func_80286330"},
-    {"func_8028653C"}, {"func_802860F0"}, {"func_80255DC8"}, {"func_80256A34", 1}, {"func_80261A44", 2},
-    {"osSendMesg", 3}, {"osRecvMesg", 3}, {"func_801EF380", 1}, {"func_80260E80"}, {"func_802661EC"},
-    {"func_8026AF6C", 1}, {"osViBlack", 1}, {"func_8025D184"}, {"func_801EA4B8"}, {"func_801E8DCC", 1},
-    {"func_801EA93C", 5}, {"func_801EA6E8"}, {"func_802A0700"}, {"func_801E7000"}, {"func_80200714", 1},
-    {"func_801ED790"}, {"func_801EF1E0"}, {"func_801F55D8"}, {"func_801E8C40", 1}, {"func_801EC30C", 1},
-    {"func_801F6F18"}, {"func_80260EE0", 1}, {"func_80260B40", 2}, {"func_80297ECC"}, {"func_80299C0C"},
-    {"func_80299C20"}, {"func_801E8EB8", 2}, {"func_801F8228"}, {"func_801ECE9C"}, {"func_80201240", 1},
-    {"func_80295E50"}, {"func_8025B9D0", 2}, {"func_8029A130"}, {"func_8026AD30", 1}, {"func_8025BB38"},
-    {"func_8026101C"}, {"func_80261E9C", 2}, {"func_8028B3E0"}, {"func_8028604C", 1}, {"func_80285A78", 2},
-    {"func_801EE800", 3}, {"func_8026B8F8"}, {"func_8025BB50"}, {"func_80285814"}, {"func_801EC288", 1},
-    {"func_801FE018", 1}, {"func_801ECC8C"}, {"func_801F8530", 1}, {"func_802C1DD0", 1}, {"func_802CF5B0"},
-    {"func_80297960"}, {"func_802C4A40", 1}, {"func_80264AEC"}, {"func_802609D0"}, {"func_80201E80"},
-    {"func_801EA108", 3},
+    {"func_80261FB0", 1}, {"osGetTime"},        {"func_8025B2B8"},    {"func_801F8980"},    {"func_801FE990"},
+    {"func_801E7598"},    {"func_801EF4AC"},    {"func_802475D8"},    {"func_80285110", 1}, {"func_80255D34"},
+    {"func_8025BBE8", 3}, {"func_802753C0"},    {"func_80299E10", 1}, {"func_80286330"},    {"func_8028653C"},
+    {"func_802860F0"},    {"func_80255DC8"},    {"func_80256A34", 1}, {"func_80261A44", 2}, {"osSendMesg", 3},
+    {"osRecvMesg", 3},    {"func_801EF380", 1}, {"func_80260E80"},    {"func_802661EC"},    {"func_8026AF6C", 1},
+    {"osViBlack", 1},     {"func_8025D184"},    {"func_801EA4B8"},    {"func_801E8DCC", 1}, {"func_801EA93C", 5},
+    {"func_801EA6E8"},    {"func_802A0700"},    {"func_801E7000"},    {"func_80200714", 1}, {"func_801ED790"},
+    {"func_801EF1E0"},    {"func_801F55D8"},    {"func_801E8C40", 1}, {"func_801EC30C", 1}, {"func_801F6F18"},
+    {"func_80260EE0", 1}, {"func_80260B40", 2}, {"func_80297ECC"},    {"func_80299C0C"},    {"func_80299C20"},
+    {"func_801E8EB8", 2}, {"func_801F8228"},    {"func_801ECE9C"},    {"func_80201240", 1}, {"func_80295E50"},
+    {"func_8025B9D0", 2}, {"func_8029A130"},    {"func_8026AD30", 1}, {"func_8025BB38"},    {"func_8026101C"},
+    {"func_80261E9C", 2}, {"func_8028B3E0"},    {"func_8028604C", 1}, {"func_80285A78", 2}, {"func_801EE800", 3},
+    {"func_8026B8F8"},    {"func_8025BB50"},    {"func_80285814"},    {"func_801EC288", 1}, {"func_801FE018", 1},
+    {"func_801ECC8C"},    {"func_801F8530", 1}, {"func_802C1DD0", 1}, {"func_802CF5B0"},    {"func_80297960"},
+    {"func_802C4A40", 1}, {"func_80264AEC"},    {"func_802609D0"},    {"func_80201E80"},    {"func_801EA108", 3},
 };
 
 // The loop's frame: two reply words at sp + 0x20 and sp + 0x24.
@@ -48,12 +47,26 @@ constexpr int32_t kLevel = 3;
 // The debug print's arguments by its format: the format and what it prints.
 int debug_print_arguments(const uint8_t*, const GuestCpuContext* ctx) {
     switch (ctx->u32(qv::reg::a0)) {
-        case 0x80307B90: return 3;  // the two states' bit indices
-        case 0x80307C0C: case 0x80307BD4: case 0x80307BF8: return 2;
-        case 0x80307C24: case 0x80307C6C: case 0x80307CB4: case 0x80307CFC: return 8;  // a tally
-        case 0x80307F6C: case 0x80307D94: case 0x80307E10: case 0x80307E7C: case 0x80307EE0: case 0x8030BE64:
+        case 0x80307B90:
+            return 3;  // the two states' bit indices
+        case 0x80307C0C:
+        case 0x80307BD4:
+        case 0x80307BF8:
+            return 2;
+        case 0x80307C24:
+        case 0x80307C6C:
+        case 0x80307CB4:
+        case 0x80307CFC:
+            return 8;  // a tally
+        case 0x80307F6C:
+        case 0x80307D94:
+        case 0x80307E10:
+        case 0x80307E7C:
+        case 0x80307EE0:
+        case 0x8030BE64:
             return 4;  // a debug check
-        default: return 1;
+        default:
+            return 1;
     }
 }
 
@@ -98,13 +111,13 @@ TEST_F(GameLoopTest, OfTwoRequestsInOneFrameTheSecondIsTaken) {
     calls.on("func_801FE990").stop_at(2);
     calls.on("func_80261A44").returns(7);
     run_until_stopped();
-    EXPECT_TRUE(same_calls(calls.lines(),
-                           Lines{"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 0x22)", "func_8026AF6C(0x8013)"} +
-                               timed_frame("func_801FE990()") +
-                               Lines{"osGetTime()", "func_80285110(0x4D2)", "func_80255D34()", "func_802753C0()",
-                                     "func_8029A7E4(0x80307B90, 0x22, 0x2F)", "func_80261A44(0x8000, 0)",
-                                     "func_80261FB0(7)"} +
-                               timed_frame("func_801FE990()")));
+    EXPECT_TRUE(
+        same_calls(calls.lines(),
+                   Lines{"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 0x22)", "func_8026AF6C(0x8013)"} +
+                       timed_frame("func_801FE990()") +
+                       Lines{"osGetTime()", "func_80285110(0x4D2)", "func_80255D34()", "func_802753C0()",
+                             "func_8029A7E4(0x80307B90, 0x22, 0x2F)", "func_80261A44(0x8000, 0)", "func_80261FB0(7)"} +
+                       timed_frame("func_801FE990()")));
     EXPECT_EQ(gGameState.get(rdram()), state_hi(0x8000));
     EXPECT_EQ(gGameStatePrev.get(rdram()), state_hi(0x4));
     EXPECT_TRUE(gGameStatePending.get(rdram()).none());
@@ -124,10 +137,10 @@ TEST_F(GameLoopTest, ALevelOfKindOneEntersPlayInTheSamePass) {
         calls.lines(),
         Lines{"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 0xD)", "func_80255DC8()", "func_80256A34(0)",
               "func_80285A78(0x8036EA70, 0x8036EA60)", "func_80285A78(0x8036EA60, 0x8036EA80)",
-              "func_8029A7E4(0x80307B90, 0xD, 2)", "func_8026AD30(0x52)", "func_8026AD30(0x56)",
-              "func_8026AD30(0x57)", "func_8029A7E4(0x80307C0C, 0)", "func_8025BB38()",
-              "func_8029A7E4(0x80307C24, 0, 0, 0, 0, 0, 0, 0)", "func_8029A7E4(0x80307C6C, 0, 0, 0, 0, 0, 0, 0)",
-              "func_8029A7E4(0x80307CB4, 0, 0, 0, 0, 0, 0, 0)", "func_8029A7E4(0x80307CFC, 0, 0, 0, 0, 0, 0, 0)"} +
+              "func_8029A7E4(0x80307B90, 0xD, 2)", "func_8026AD30(0x52)", "func_8026AD30(0x56)", "func_8026AD30(0x57)",
+              "func_8029A7E4(0x80307C0C, 0)", "func_8025BB38()", "func_8029A7E4(0x80307C24, 0, 0, 0, 0, 0, 0, 0)",
+              "func_8029A7E4(0x80307C6C, 0, 0, 0, 0, 0, 0, 0)", "func_8029A7E4(0x80307CB4, 0, 0, 0, 0, 0, 0, 0)",
+              "func_8029A7E4(0x80307CFC, 0, 0, 0, 0, 0, 0, 0)"} +
             timed_frame("func_802475D8()")));
     EXPECT_EQ(gGameState.get(rdram()), state_lo(0x4));
     EXPECT_EQ(gGameStatePrev.get(rdram()), state_lo(0x2000));
@@ -185,7 +198,8 @@ TEST_F(GameLoopTest, TheWaitsOfEachFrameClass) {
         {state_lo(0x1), false, true, false,
          timed_frame("func_802475D8()") + Lines{"osGetTime()", "func_80285110(0x61F)", "func_80285110(0x4D2)"}},
         {state_lo(0x1), false, false, false, timed_frame("func_802475D8()") + Lines{"osGetTime()"} + wait},
-        {state_lo(0x4001), true, true, true, timed_frame("func_801F8980()") + Lines{"osGetTime()"} + wait + wait + wait},
+        {state_lo(0x4001), true, true, true,
+         timed_frame("func_801F8980()") + Lines{"osGetTime()"} + wait + wait + wait},
         {state_lo(0x4001), false, true, true, timed_frame("func_801F8980()") + Lines{"osGetTime()"} + wait + wait},
         {state_lo(0x4001), false, false, false, timed_frame("func_801F8980()") + Lines{"osGetTime()"} + wait},
         {state_hi(0x2), true, true, true, timed_frame("func_801FE990()") + Lines{"osGetTime()"} + wait},
@@ -217,7 +231,7 @@ TEST_F(GameLoopTest, TheFrameCountersAndTheTimingWords) {
     run_until_stopped();
     EXPECT_EQ(gModeFrames.get(rdram()), 2u);
     EXPECT_EQ(gPlayFrames.get(rdram()), 2u);
-    EXPECT_EQ(gUnpausedFrames.get(rdram()), 0u);  // paused during both frames
+    EXPECT_EQ(gUnpausedFrames.get(rdram()), 0u);       // paused during both frames
     EXPECT_EQ(qv::read_u32(rdram(), 0x80364ACC), 7u);  // lag: (10 - 3) steps
     EXPECT_EQ(qv::read_u32(rdram(), 0x80364AC8), 0u);  // work time: the clock stood still
     EXPECT_EQ(qv::read_u64(rdram(), 0x80364AD0), 7825u * 10);
@@ -231,31 +245,46 @@ TEST_F(GameLoopTest, TheSaveDeviceStepFollowsTheReplies) {
         uint32_t start_request;         // what func_80201E80 answers
         Lines lines;
     };
-    const Lines common{"func_80255AD0()",  "func_8029A7E4(0x80307B90, 5, 0x35)",
-                       "func_802609D0()",  "func_80255DC8()",
-                       "func_802A0700()",  "func_8025D184()",
-                       "func_80200714(1)", "osSendMesg(0x80219EF8, 0x100000F, 1)",
+    const Lines common{"func_80255AD0()",
+                       "func_8029A7E4(0x80307B90, 5, 0x35)",
+                       "func_802609D0()",
+                       "func_80255DC8()",
+                       "func_802A0700()",
+                       "func_8025D184()",
+                       "func_80200714(1)",
+                       "osSendMesg(0x80219EF8, 0x100000F, 1)",
                        "osRecvMesg(0x80219F50, 0x807EFFF0, 1)"};
     const Case cases[] = {
         // No EEPROM save: the Controller Pak screens follow.
-        {{0}, 0, 0,
-         common + Lines{"func_801E8C40(4)", "func_8029A7E4(0x80307B90, 0x35, 0x1C)",
-                        "osSendMesg(0x80219EF8, 0x1000001, 1)", "func_801E8DCC(4)", "func_8026AF6C(0x8011)"} +
-             timed_frame("func_801FE990()"),
+        {
+            {0},
+            0,
+            0,
+            common +
+                Lines{"func_801E8C40(4)", "func_8029A7E4(0x80307B90, 0x35, 0x1C)",
+                      "osSendMesg(0x80219EF8, 0x1000001, 1)", "func_801E8DCC(4)", "func_8026AF6C(0x8011)"} +
+                timed_frame("func_801FE990()"),
         },
         // EEPROM with no slots saved: the front end's request, then the level select.
-        {{1, 1, 0}, 0, 0,
-         common + Lines{"osSendMesg(0x80219EF8, 0x1000010, 1)", "osRecvMesg(0x80219F50, 0x8039C4B4, 1)",
-                        "osSendMesg(0x80219EF8, 0x1000006, 1)", "osRecvMesg(0x80219F50, 0x807EFFF4, 1)",
-                        "func_80201E80()", "func_8029A7E4(0x80307B90, 0x35, 0xE)", "func_8028B3E0()"},
+        {
+            {1, 1, 0},
+            0,
+            0,
+            common + Lines{"osSendMesg(0x80219EF8, 0x1000010, 1)", "osRecvMesg(0x80219F50, 0x8039C4B4, 1)",
+                           "osSendMesg(0x80219EF8, 0x1000006, 1)", "osRecvMesg(0x80219F50, 0x807EFFF4, 1)",
+                           "func_80201E80()", "func_8029A7E4(0x80307B90, 0x35, 0xE)", "func_8028B3E0()"},
         },
         // The retry flag forces the EEPROM path; no EEPROM answers, slots are saved.
-        {{0, 0, 5}, 1, 0,
-         common + Lines{"osSendMesg(0x80219EF8, 0x1000010, 1)", "osRecvMesg(0x80219F50, 0x8039C4B4, 1)",
-                        "func_8029A7E4(0x80307BB0)", "osSendMesg(0x80219EF8, 0x1000006, 1)",
-                        "osRecvMesg(0x80219F50, 0x807EFFF4, 1)", "func_801EA108(0, 1, 1)",
-                        "func_8029A7E4(0x80307B90, 0x35, 0x12)", "osSendMesg(0x80219EF8, 0x1000014, 1)",
-                        "osRecvMesg(0x80219F50, 0x807EFFF0, 1)", "func_801EA93C(0x80307F28, 0x803047A0, 7, 0x1E, 0x80364AF0)"},
+        {
+            {0, 0, 5},
+            1,
+            0,
+            common + Lines{"osSendMesg(0x80219EF8, 0x1000010, 1)", "osRecvMesg(0x80219F50, 0x8039C4B4, 1)",
+                           "func_8029A7E4(0x80307BB0)", "osSendMesg(0x80219EF8, 0x1000006, 1)",
+                           "osRecvMesg(0x80219F50, 0x807EFFF4, 1)", "func_801EA108(0, 1, 1)",
+                           "func_8029A7E4(0x80307B90, 0x35, 0x12)", "osSendMesg(0x80219EF8, 0x1000014, 1)",
+                           "osRecvMesg(0x80219F50, 0x807EFFF0, 1)",
+                           "func_801EA93C(0x80307F28, 0x803047A0, 7, 0x1E, 0x80364AF0)"},
         },
     };
     for (const Case& c : cases) {
@@ -307,7 +336,8 @@ TEST_F(GameLoopTest, TheLevelTimeAfterPlay) {
         run_until_stopped();
         EXPECT_EQ(qv::read_u32(rdram(), Tally::kCurrent + Tally::kTime), c.stored);
         bool checked = false;
-        for (const std::string& line : step.lines()) checked |= line == "func_8029A7E4(0x80307EE0, 0x80307F0C, 0x80307F14, 0x212)";
+        for (const std::string& line : step.lines())
+            checked |= line == "func_8029A7E4(0x80307EE0, 0x80307F0C, 0x80307F14, 0x212)";
         EXPECT_EQ(checked, c.stored == 1) << "a computed 0 is reported";
     }
 }
@@ -389,9 +419,9 @@ TEST(GameLoopScenario, TheRetraceWaitEndsAfterFifteenCountsAcrossAWrap) {
         }
         s.wait_finished();
         EXPECT_EQ(tick_at_frame, 7u);
-        EXPECT_TRUE(same_calls(calls.lines(), {"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 4)", "func_80255DC8()",
-                                               "func_801EF380(1)", "osGetTime()", "func_8025B2B8()",
-                                               "func_801EF4AC()"}));
+        EXPECT_TRUE(
+            same_calls(calls.lines(), {"func_80255AD0()", "func_8029A7E4(0x80307B90, 5, 4)", "func_80255DC8()",
+                                       "func_801EF380(1)", "osGetTime()", "func_8025B2B8()", "func_801EF4AC()"}));
     });
 }
 

@@ -16,24 +16,28 @@ using Lines = std::vector<std::string>;
 
 // Every callee of the frame step with its declared arguments.
 const std::initializer_list<CallRecorder::Signature> kCallees = {
-    {"func_80285AB0", 1}, {"func_80275390", 2}, {"func_802753C0"}, {"func_80258544", 8}, {"func_8024B8F4", 2},
-    {"func_80279778", 10}, {"osGetTime"}, {"func_8028A3E4"}, {"func_80284E54", 6}, {"func_802A5720"},
-    {"func_80260B40", 2}, {"func_80261570", 0, true}, {"func_802A45D4", 1}, {"func_80261E9C", 2},
-    {"func_802BA148"}, {"func_802B8794"}, {"func_802683E0"}, {"func_8024AE2C"}, {"func_8028A470"},
-    {"func_80260650", 3}, {"func_8024B188"}, {"func_8024B618"}, {"func_802B899C"}, {"func_802AEEC8"},
-    {"func_802B8AE4"}, {"func_8026510C"}, {"func_8024B7AC"}, {"func_80294F00"}, {"func_802BA354"},
-    {"func_8026B10C"}, {"func_802C1B9C"}, {"func_8024A92C", 1}, {"func_802D291C"}, {"func_8029DDC8"},
-    {"func_802C1AA0"}, {"func_802BC5E0"}, {"func_8024B5E8"}, {"func_8028F794", 1}, {"func_80291FAC", 1},
-    {"func_802688C4", 1}, {"func_8026FEC4"}, {"func_80281CE4"}, {"func_80297804", 3}, {"func_8029E0AC"},
-    {"func_8024A348"}, {"func_8024ADD8"}, {"func_802794A4"}, {"func_802A5510", 1}, {"func_802BD1F8", 8},
-    {"func_80295C70", 3}, {"func_802A4CDC", 5}, {"func_8027E9B8", 1}, {"func_802C0574"}, {"func_802BCA2C"},
-    {"func_8028DF14", 1}, {"func_802906C0", 1}, {"func_80292830"}, {"func_8028C874", 1}, {"func_8026420C"},
-    {"func_80262BF4"}, {"func_802A64A4"}, {"func_802886A0"}, {"func_802CF1A4"}, {"func_80279514", 6},
-    {"func_80277620", 1}, {"func_8027D810", 1}, {"func_802C2054"}, {"func_8026A9B4"}, {"func_8024C414", 2},
-    {"func_802639B4", 3}, {"func_8025C878", 4}, {"func_80295EFC", 5}, {"func_8029A1A8", 2}, {"func_8025C5D0"},
-    {"func_8026AF6C", 1}, {"func_8024C404", 3}, {"alCSPGetState", 1}, {"func_8029A518", 2},
-    {"func_80259C24", 2}, {"func_80274BF0", 2}, {"func_8026BBD0", 3}, {"func_8024BDA4", 1}, {"func_802559F8", 2},
-    {"osRecvMesg", 3}, {"func_802A57AC"},
+    {"func_80285AB0", 1}, {"func_80275390", 2},  {"func_802753C0"},    {"func_80258544", 8},
+    {"func_8024B8F4", 2}, {"func_80279778", 10}, {"osGetTime"},        {"func_8028A3E4"},
+    {"func_80284E54", 6}, {"func_802A5720"},     {"func_80260B40", 2}, {"func_80261570", 0, true},
+    {"func_802A45D4", 1}, {"func_80261E9C", 2},  {"func_802BA148"},    {"func_802B8794"},
+    {"func_802683E0"},    {"func_8024AE2C"},     {"func_8028A470"},    {"func_80260650", 3},
+    {"func_8024B188"},    {"func_8024B618"},     {"func_802B899C"},    {"func_802AEEC8"},
+    {"func_802B8AE4"},    {"func_8026510C"},     {"func_8024B7AC"},    {"func_80294F00"},
+    {"func_802BA354"},    {"func_8026B10C"},     {"func_802C1B9C"},    {"func_8024A92C", 1},
+    {"func_802D291C"},    {"func_8029DDC8"},     {"func_802C1AA0"},    {"func_802BC5E0"},
+    {"func_8024B5E8"},    {"func_8028F794", 1},  {"func_80291FAC", 1}, {"func_802688C4", 1},
+    {"func_8026FEC4"},    {"func_80281CE4"},     {"func_80297804", 3}, {"func_8029E0AC"},
+    {"func_8024A348"},    {"func_8024ADD8"},     {"func_802794A4"},    {"func_802A5510", 1},
+    {"func_802BD1F8", 8}, {"func_80295C70", 3},  {"func_802A4CDC", 5}, {"func_8027E9B8", 1},
+    {"func_802C0574"},    {"func_802BCA2C"},     {"func_8028DF14", 1}, {"func_802906C0", 1},
+    {"func_80292830"},    {"func_8028C874", 1},  {"func_8026420C"},    {"func_80262BF4"},
+    {"func_802A64A4"},    {"func_802886A0"},     {"func_802CF1A4"},    {"func_80279514", 6},
+    {"func_80277620", 1}, {"func_8027D810", 1},  {"func_802C2054"},    {"func_8026A9B4"},
+    {"func_8024C414", 2}, {"func_802639B4", 3},  {"func_8025C878", 4}, {"func_80295EFC", 5},
+    {"func_8029A1A8", 2}, {"func_8025C5D0"},     {"func_8026AF6C", 1}, {"func_8024C404", 3},
+    {"alCSPGetState", 1}, {"func_8029A518", 2},  {"func_80259C24", 2}, {"func_80274BF0", 2},
+    {"func_8026BBD0", 3}, {"func_8024BDA4", 1},  {"func_802559F8", 2}, {"osRecvMesg", 3},
+    {"func_802A57AC"},
 };
 
 constexpr uint32_t kRecord0 = 0x803156F8;
@@ -97,22 +101,30 @@ protected:
 Lines frame_start(uint8_t index) {
     if (index == 0) {
         return {"func_8024B8F4(0x80315778, 0x80315878)",
-                "func_80279778(0x64, 0xC8, 0x12C, 1, 2, 3, 0x58, 0x600, 0x708, 0x60)", "osGetTime()",
-                "func_8028A3E4()", "func_80284E54(0x80319FA8, 0x123, 3, 1, 0x4D2, 1)", "func_802A5720()"};
+                "func_80279778(0x64, 0xC8, 0x12C, 1, 2, 3, 0x58, 0x600, 0x708, 0x60)",
+                "osGetTime()",
+                "func_8028A3E4()",
+                "func_80284E54(0x80319FA8, 0x123, 3, 1, 0x4D2, 1)",
+                "func_802A5720()"};
     }
     return {"func_80258544(0x803580C0, 0x14, 0x10, 0xC, 0x3F800000, 0x54, 0x600, 0x704)",
-            "func_80279778(0x64, 0xC8, 0x12C, 1, 2, 3, 0x58, 0x600, 0x704, 0x60)", "osGetTime()", "func_8028A3E4()",
-            "func_80284E54(0x8033B440, 0x123, 3, 1, 0x4D2, 1)", "func_802A5720()"};
+            "func_80279778(0x64, 0xC8, 0x12C, 1, 2, 3, 0x58, 0x600, 0x704, 0x60)",
+            "osGetTime()",
+            "func_8028A3E4()",
+            "func_80284E54(0x8033B440, 0x123, 3, 1, 0x4D2, 1)",
+            "func_802A5720()"};
 }
 
 // The buildings pass and the dispatcher of the frame record being built.
 Lines record_passes(uint32_t record) {
     if (record == kRecord1) {
-        return {"func_802BD1F8(0x80341110, 0x803414A8, 0x80341840, 0x803521E0, 0x80336B90, 0x80337990, 0x80357FA0, "
-                "0x80358008)"};
+        return {
+            "func_802BD1F8(0x80341110, 0x803414A8, 0x80341840, 0x803521E0, 0x80336B90, 0x80337990, 0x80357FA0, "
+            "0x80358008)"};
     }
-    return {"func_802BD1F8(0x8031FC78, 0x80320010, 0x803203A8, 0x80330D48, 0x803156F8, 0x803164F8, 0x80336B08, "
-            "0x80336B70)"};
+    return {
+        "func_802BD1F8(0x8031FC78, 0x80320010, 0x803203A8, 0x80330D48, 0x803156F8, 0x803164F8, 0x80336B08, "
+        "0x80336B70)"};
 }
 
 Lines dispatcher(uint32_t record) {
@@ -122,18 +134,21 @@ Lines dispatcher(uint32_t record) {
 
 // Not paused: the effects, the vehicle modules, the level's other steps.
 Lines unpaused_modules(const std::string& level) {
-    return {"func_802C0574()", "func_802BCA2C()", "func_8028DF14(0)", "func_802906C0(0)", "func_80292830()",
-            "func_8028C874(0)", "func_802A64A4()", "func_802886A0()", "func_802CF1A4()",
-            "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)", "func_80277620(0xA)", "func_8027D810(" + level + ")",
-            "func_802C2054()", "func_8026A9B4()"};
+    return {"func_802C0574()",    "func_802BCA2C()",
+            "func_8028DF14(0)",   "func_802906C0(0)",
+            "func_80292830()",    "func_8028C874(0)",
+            "func_802A64A4()",    "func_802886A0()",
+            "func_802CF1A4()",    "func_80279514(0x64, 0xC8, 0x12C, 1, 2, 3)",
+            "func_80277620(0xA)", "func_8027D810(" + level + ")",
+            "func_802C2054()",    "func_8026A9B4()"};
 }
 
 // On foot and not paused, outside play: the controls, the driven-vehicle step and the level's logic.
 Lines on_foot_outside_play(const std::string& level) {
-    return {"func_802683E0()", "func_8024AE2C()",  "func_8028A470()",   "func_8024B618()",
-            "func_8024B7AC()", "func_8029DDC8()",  "func_802C1AA0()",   "func_802BC5E0()",
-            "func_8024B5E8()", "func_8028F794(0)", "func_80291FAC(0)",  "func_802688C4(" + level + ")",
-            "func_8026FEC4()", "func_80281CE4()",  "func_8029E0AC()",   "func_802A5510(0x80400000)"};
+    return {"func_802683E0()", "func_8024AE2C()",  "func_8028A470()",  "func_8024B618()",
+            "func_8024B7AC()", "func_8029DDC8()",  "func_802C1AA0()",  "func_802BC5E0()",
+            "func_8024B5E8()", "func_8028F794(0)", "func_80291FAC(0)", "func_802688C4(" + level + ")",
+            "func_8026FEC4()", "func_80281CE4()",  "func_8029E0AC()",  "func_802A5510(0x80400000)"};
 }
 
 // Closing the list and waiting for the two ROM loads, one of which needs decoding.
@@ -160,20 +175,23 @@ TEST_F(GameplayStepTest, PlayOfALevelOfKindOneOnBothFrameIndices) {
         step();
         const uint32_t record = index == 0 ? kRecord1 : kRecord0;
         const std::string r = hex(record);
-        const Lines golden =
-            frame_start(index) +
-            Lines{"func_802683E0()", "func_8024AE2C()", "func_8028A470()", "func_8024B618()", "func_8024B7AC()",
-                  "func_8029DDC8()", "func_802C1AA0()", "func_802BC5E0()", "func_8024B5E8()", "func_8028F794(0)",
-                  "func_80291FAC(0)", "func_802688C4(3)", "func_8026FEC4()", "func_80281CE4()",
-                  "func_80297804(0x64, 0xC8, 0x12C)", "func_8029E0AC()", "func_8024A348()", "func_8024ADD8()",
-                  "func_802A5510(0x80400000)"} +
-            record_passes(record) + Lines{"func_80295C70(3, 0x64, 0x12C)"} + dispatcher(record) +
-            unpaused_modules("3") +
-            Lines{"func_8024C414(" + r + ", 0x80358078)",
-                  "func_8024C404(0x80100000, " + r + ", 0x80358078)", "func_80259C24(0x807EFFF4, " + r + ")",
-                  "func_80274BF0(" + r + ", 0x80100200)", "func_8026BBD0(0x80100300, " + r + ", 0x80358078)",
-                  "func_802559F8(0x80100400, 0x80358078)"} +
-            kRomLoads;
+        const Lines golden = frame_start(index) +
+                             Lines{"func_802683E0()",          "func_8024AE2C()",  "func_8028A470()",
+                                   "func_8024B618()",          "func_8024B7AC()",  "func_8029DDC8()",
+                                   "func_802C1AA0()",          "func_802BC5E0()",  "func_8024B5E8()",
+                                   "func_8028F794(0)",         "func_80291FAC(0)", "func_802688C4(3)",
+                                   "func_8026FEC4()",          "func_80281CE4()",  "func_80297804(0x64, 0xC8, 0x12C)",
+                                   "func_8029E0AC()",          "func_8024A348()",  "func_8024ADD8()",
+                                   "func_802A5510(0x80400000)"} +
+                             record_passes(record) + Lines{"func_80295C70(3, 0x64, 0x12C)"} + dispatcher(record) +
+                             unpaused_modules("3") +
+                             Lines{"func_8024C414(" + r + ", 0x80358078)",
+                                   "func_8024C404(0x80100000, " + r + ", 0x80358078)",
+                                   "func_80259C24(0x807EFFF4, " + r + ")",
+                                   "func_80274BF0(" + r + ", 0x80100200)",
+                                   "func_8026BBD0(0x80100300, " + r + ", 0x80358078)",
+                                   "func_802559F8(0x80100400, 0x80358078)"} +
+                             kRomLoads;
         EXPECT_TRUE(same_calls(calls.lines(), golden));
         EXPECT_EQ(qv::read_u8(rdram(), 0x8035805C), index ^ 1);
         EXPECT_EQ(qv::read_u8(rdram(), 0x803156F5), index ^ 1);  // shown: the record being built
@@ -266,8 +284,7 @@ TEST_F(GameplayStepTest, TheTitleDemo) {
         calls.lines(),
         frame_start(0) + on_foot_outside_play("3") + record_passes(kRecord1) + dispatcher(kRecord1) +
             unpaused_modules("3") +
-            Lines{"func_8024C414(" + r + ", 0x80358078)",
-                  "func_8025C878(0x80100000, " + r + ", 1, 0x80358078)",
+            Lines{"func_8024C414(" + r + ", 0x80358078)", "func_8025C878(0x80100000, " + r + ", 1, 0x80358078)",
                   "func_80295EFC(" + r + ", 0x80100600, 0xFFFFFFAD, 0x55, 0x28)", "func_8025C5D0()",
                   "func_8024C404(0x80100500, " + r + ", 0x80358078)", "func_80259C24(0x807EFFF4, " + r + ")",
                   "func_8026BBD0(0x80100200, " + r + ", 0x80358078)", "func_80274BF0(" + r + ", 0x80100400)",
