@@ -38,7 +38,9 @@ void pc_menu_window_hook(uint8_t* rdram, GuestCpuContext* ctx, uint32_t entry_a1
 
 // Front-end main menu.
 
-// The game loop entered the title state.
+// The game loop entered the title state (lo 0x10000): unless the current state is
+// (0, 0x200000), puts the main menu back on its first screen and lets the next
+// title-hook call pass once.
 void reset_main_menu(uint8_t* rdram);
 
 // First thing in the title routine.
