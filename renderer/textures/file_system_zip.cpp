@@ -65,22 +65,26 @@ bool readZip64Fields(const uint8_t* record, uint64_t& uncompressed, uint64_t& co
     return false;
 }
 
-// Walks the central directory with the ZIP reader and reads each record from
-// the mapping (the reader gives the record's position but not the local
-// header offset). False when the directory cannot be read to its end.
+// The ZIP reader finds the central directory (its end records, ZIP64
+// included) and its first record; the records are then read one after the
+// other from the mapping, which is much faster than stepping the reader
+// (it neither gives the local header offset nor reads without copying).
+// False when the directory cannot be read to its end.
 bool indexEntries(unzFile reader, std::span<const uint8_t> file, FileSystemZipData& data) {
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(reader, &global) != UNZ_OK) return false;
+    if (global.number_entry == 0) return true;
+    if (unzGoToFirstFile(reader) != UNZ_OK) return false;
+    // The reader's position is relative to the archive's start; an archive
+    // with bytes before it does not find its records there and is refused.
+    uint64_t at = unzGetOffset64(reader);
+    data.entries.reserve(static_cast<size_t>(std::min<uint64_t>(global.number_entry, file.size() / kCentralRecordSize)));
     for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
-        int status = index == 0 ? unzGoToFirstFile(reader) : unzGoToNextFile(reader);
-        if (status != UNZ_OK) return false;
-        // The reader's position is relative to the archive's start; an archive
-        // with bytes before it does not find its records there and is refused.
-        uint64_t at = unzGetOffset64(reader);
         if (at > file.size() || file.size() - at < kCentralRecordSize) return false;
         const uint8_t* record = file.data() + at;
         uint64_t recordSize = kCentralRecordSize + le16(record + 28) + le16(record + 30) + le16(record + 32);
         if (le32(record) != kCentralSignature || file.size() - at < recordSize) return false;
+        at += recordSize;
 
         std::string name(reinterpret_cast<const char*>(record + kCentralRecordSize), le16(record + 28));
         bool directory = (!name.empty() && name.back() == '/') || (le32(record + 38) & kDosDirectoryAttribute) != 0;
