@@ -12,7 +12,8 @@ bool inflate_raw_exact(std::span<const uint8_t> input, std::span<uint8_t> output
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = output.data();
+    Bytef unused = 0;  // zlib refuses a null output even when none is wanted
+    stream.next_out = output.empty() ? &unused : output.data();
     stream.avail_out = static_cast<uInt>(output.size());
     int status = inflate(&stream, Z_FINISH);
     bool complete = status == Z_STREAM_END && stream.total_out == output.size();
