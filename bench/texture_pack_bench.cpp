@@ -88,31 +88,20 @@ void BM_HashMapFill(benchmark::State& state) {
 }
 BENCHMARK(BM_HashMapFill)->Unit(benchmark::kMillisecond);
 
-void BM_ZipPackGetSize(benchmark::State& state) {
+// Argument 0: getSize, 1: exists, through the interface the texture cache uses.
+void BM_ZipPackLookup(benchmark::State& state) {
     const Pack& p = pack();
     auto zip = Kiln::FileSystemZip::create(p.zip, "");
     const Kiln::FileSystem& fileSystem = *zip;
+    const bool exists = state.range(0) != 0;
     for (auto _ : state) {
         uint64_t total = 0;
-        for (const std::string& name : p.lookups) total += fileSystem.getSize(name);
+        for (const std::string& name : p.lookups) total += exists ? fileSystem.exists(name) : fileSystem.getSize(name);
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_ZipPackGetSize);
-
-void BM_ZipPackExists(benchmark::State& state) {
-    const Pack& p = pack();
-    auto zip = Kiln::FileSystemZip::create(p.zip, "");
-    const Kiln::FileSystem& fileSystem = *zip;
-    for (auto _ : state) {
-        uint64_t found = 0;
-        for (const std::string& name : p.lookups) found += fileSystem.exists(name);
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(state.iterations() * kEntries);
-}
-BENCHMARK(BM_ZipPackExists);
+BENCHMARK(BM_ZipPackLookup)->ArgName("exists")->Arg(0)->Arg(1);
 
 // Reference for both: a find in a plain map of the same names.
 void BM_PlainMapFindByName(benchmark::State& state) {
