@@ -32,7 +32,7 @@ std::mt19937_64& random() {
 
 struct Pack {
     qv::test::PackBuilder builder;
-    std::vector<std::string> names;   // in archive order
+    std::vector<std::string> names;    // in archive order
     std::vector<std::string> lookups;  // the same names, shuffled
     std::filesystem::path zip;
 };
@@ -140,9 +140,8 @@ void BM_ResolvedMapLookup(benchmark::State& state) {
     const Hashes& h = hashes();
     Kiln::ReplacementResolvedPathMap map;
     for (uint64_t hash : h.stored) {
-        map[hash] = {0, hash, "textures/" + Kiln::ReplacementDatabase::hashToString(hash) + ".dds",
-                     Kiln::ReplacementOperation::Stream, Kiln::ReplacementOperation::Auto,
-                     Kiln::ReplacementShift::Half, Kiln::ReplacementShift::Auto};
+        map[hash] = {.hash = hash,
+                     .relativePath = "textures/" + Kiln::ReplacementDatabase::hashToString(hash) + ".dds"};
     }
     for (auto _ : state) {
         uint64_t total = 0;

@@ -56,15 +56,16 @@ struct ReplacementShiftFilter {
     ReplacementShift shift = ReplacementShift::Half;
 };
 
-// One replaceable texture of a loaded pack.
+// One replaceable texture of a loaded pack. The small fields come first, so
+// that a lookup finds them in the map node's first cache line.
 struct ReplacementResolvedPath {
     uint32_t fileSystemIndex = 0;  // the pack's position in the loaded pack list
-    uint64_t hash = 0;
-    std::string relativePath;  // forward slashes
     ReplacementOperation operation = ReplacementOperation::Stream;  // resolved, never Auto
     ReplacementOperation declaredOperation = ReplacementOperation::Auto;
     ReplacementShift shift = ReplacementShift::None;  // resolved, never Auto
     ReplacementShift declaredShift = ReplacementShift::Auto;
+    uint64_t hash = 0;
+    std::string relativePath;  // forward slashes
 };
 
 // Resolved replacements of one pack by texture hash, and the paths of one pack

@@ -315,8 +315,10 @@ TEST(ReplacementDatabaseTest, OperationsAndShiftsResolveThroughFiltersAndDefault
     EXPECT_EQ(database.resolveShift("ui/a.dds", Shift::Half), Shift::Half);
 
     ReplacementResolvedPathMap map;
-    map[1] = {0, 1, "ui/a.dds", Op::Preload, Op::Auto, Shift::None, Shift::Auto};
-    map[2] = {0, 2, "ui/b.png", Op::Stall, Op::Stall, Shift::None, Shift::None};
+    map[1] = {.operation = Op::Preload, .declaredOperation = Op::Auto, .shift = Shift::None,
+              .declaredShift = Shift::Auto, .hash = 1, .relativePath = "ui/a.dds"};
+    map[2] = {.operation = Op::Stall, .declaredOperation = Op::Stall, .shift = Shift::None,
+              .declaredShift = Shift::None, .hash = 2, .relativePath = "ui/b.png"};
     database.config.defaultShift = Shift::None;
     database.shiftFilters.clear();
     database.operationFilters.clear();

@@ -29,7 +29,7 @@ class Sequence {
 public:
     explicit Sequence(const std::vector<uint8_t>& tmem) : tmem_(tmem) {}
     Sequence& range(uint32_t offset, uint32_t length) {
-        bytes_.insert(bytes_.end(), tmem_.begin() + offset, tmem_.begin() + offset + length);
+        for (uint32_t i = 0; i < length; ++i) bytes_.push_back(tmem_.at(offset + i));
         return *this;
     }
     // Rows of `length` bytes `stride` apart.
