@@ -21,12 +21,14 @@ constexpr uint32_t kDosDirectoryAttribute = 0x10;
 constexpr uint16_t kZip64ExtraTag = 0x0001;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
 uint64_t le64(const uint8_t* p) { return le32(p) | (uint64_t{le32(p + 4)} << 32); }
 
 // Where the entry's data starts, when its local header and the data lie inside the file.
-bool findEntryData(std::span<const uint8_t> file, uint64_t localHeaderOffset, uint64_t compressedSize, bool checkSignature,
-                   uint64_t& dataStart) {
+bool findEntryData(std::span<const uint8_t> file, uint64_t localHeaderOffset, uint64_t compressedSize,
+                   bool checkSignature, uint64_t& dataStart) {
     if (file.size() < kLocalHeaderSize || localHeaderOffset > file.size() - kLocalHeaderSize) return false;
     const uint8_t* header = file.data() + localHeaderOffset;
     if (checkSignature && le32(header) != kLocalSignature) return false;
@@ -78,7 +80,8 @@ bool indexEntries(unzFile reader, std::span<const uint8_t> file, FileSystemZipDa
     // The reader's position is relative to the archive's start; an archive
     // with bytes before it does not find its records there and is refused.
     uint64_t at = unzGetOffset64(reader);
-    data.entries.reserve(static_cast<size_t>(std::min<uint64_t>(global.number_entry, file.size() / kCentralRecordSize)));
+    data.entries.reserve(
+        static_cast<size_t>(std::min<uint64_t>(global.number_entry, file.size() / kCentralRecordSize)));
     for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
         if (at > file.size() || file.size() - at < kCentralRecordSize) return false;
         const uint8_t* record = file.data() + at;

@@ -88,8 +88,8 @@ ReplacementConfiguration readConfiguration(const json* value) {
     const json* version = member(object, "configurationVersion");
     config.configurationVersion = version != nullptr ? version->get<uint32_t>() : 1;
     const json* autoPath = member(object, "autoPath");
-    config.autoPath = autoPath != nullptr ? enumFromJson<ReplacementAutoPath>(*autoPath, kAutoPathNames)
-                                          : ReplacementAutoPath::Kiln;
+    config.autoPath =
+        autoPath != nullptr ? enumFromJson<ReplacementAutoPath>(*autoPath, kAutoPathNames) : ReplacementAutoPath::Kiln;
     const json* operation = member(object, "defaultOperation");
     config.defaultOperation = operation != nullptr ? enumFromJson<ReplacementOperation>(*operation, kOperationNames)
                                                    : ReplacementOperation::Stream;

@@ -59,7 +59,7 @@ struct ReplacementShiftFilter {
 // One replaceable texture of a loaded pack. The small fields come first, so
 // that a lookup finds them in the map node's first cache line.
 struct ReplacementResolvedPath {
-    uint32_t fileSystemIndex = 0;  // the pack's position in the loaded pack list
+    uint32_t fileSystemIndex = 0;                                   // the pack's position in the loaded pack list
     ReplacementOperation operation = ReplacementOperation::Stream;  // resolved, never Auto
     ReplacementOperation declaredOperation = ReplacementOperation::Auto;
     ReplacementShift shift = ReplacementShift::None;  // resolved, never Auto
@@ -116,7 +116,7 @@ public:
     std::vector<ReplacementTexture> textures;
     std::vector<ReplacementOperationFilter> operationFilters;
     std::vector<ReplacementShiftFilter> shiftFilters;
-    std::vector<std::string> extraFiles;  // kept and written back unchanged
+    std::vector<std::string> extraFiles;                 // kept and written back unchanged
     std::unordered_map<uint64_t, uint32_t> tableHashes;  // kiln hash -> index into textures
 };
 

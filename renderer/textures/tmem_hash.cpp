@@ -22,7 +22,8 @@ public:
         XXH3_64bits_update(&state_, bytes, length);
         if (!recordIndexes_) return;
         if (fourBit_) {
-            for (uint32_t i = 0; i < length; ++i) indexes_[0] |= (uint64_t{1} << (bytes[i] & 15)) | (uint64_t{1} << (bytes[i] >> 4));
+            for (uint32_t i = 0; i < length; ++i)
+                indexes_[0] |= (uint64_t{1} << (bytes[i] & 15)) | (uint64_t{1} << (bytes[i] >> 4));
         } else {
             for (uint32_t i = 0; i < length; ++i) indexes_[bytes[i] >> 6] |= uint64_t{1} << (bytes[i] & 63);
         }
@@ -50,8 +51,8 @@ private:
 
 }  // namespace
 
-uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& tile, uint16_t width,
-                  uint16_t height, uint32_t tlut, uint32_t version) {
+uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& tile, uint16_t width, uint16_t height,
+                  uint32_t tlut, uint32_t version) {
     const bool rgba32 = tile.siz == 3 && tile.fmt == 0;
     const bool usesTLUT = tlut != 0;
     const bool half = rgba32 || (usesTLUT && version >= 3);

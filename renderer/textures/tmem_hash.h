@@ -25,7 +25,7 @@ struct TMEMHashTile {
 
 // tlut is the TLUT mode (0 when no palette is used). Reads at most the 4096
 // TMEM bytes, whatever the tile, width and height (a height of 0 included).
-uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& tile, uint16_t width,
-                  uint16_t height, uint32_t tlut, uint32_t version);
+uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& tile, uint16_t width, uint16_t height,
+                  uint32_t tlut, uint32_t version);
 
 }  // namespace Kiln

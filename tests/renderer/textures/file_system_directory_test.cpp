@@ -29,7 +29,7 @@ TEST(FileSystemDirectoryTest, ListsFilesOfNestedFoldersAndSkipsTheFolders) {
         .add({.name = "empty", .directory = true});
     const std::filesystem::path root = pack.directory();
     std::filesystem::create_directory_symlink(root / "tex", root / "linked");  // not followed
-    std::filesystem::create_symlink(root / "tex/a.png", root / "alias.png");  // a file through a link
+    std::filesystem::create_symlink(root / "tex/a.png", root / "alias.png");   // a file through a link
     FileSystemDirectory directory(root);
     // The link to a file lists as the file it leads to.
     EXPECT_EQ(sortedListing(directory),
@@ -59,9 +59,12 @@ TEST(FileSystemDirectoryTest, PathsSizesAndExistence) {
         uint64_t size;
     };
     const Case cases[] = {
-        {"b.png", "b.png", true, 3},      {"./b.png", "b.png", true, 3},
-        {"sub/../b.png", "b.png", true, 3}, {"sub/./c.dds", "sub/c.dds", true, 3},
-        {"./missing.png", "", false, 0},  {"", ".", false, 0},
+        {"b.png", "b.png", true, 3},
+        {"./b.png", "b.png", true, 3},
+        {"sub/../b.png", "b.png", true, 3},
+        {"sub/./c.dds", "sub/c.dds", true, 3},
+        {"./missing.png", "", false, 0},
+        {"", ".", false, 0},
         {"sub", "sub", true, 0},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,7 @@ TEST(FileSystemZipTest, EveryMethodRoundTrips) {
     auto zip = zipOf(pack);
     ASSERT_NE(zip, nullptr);
     const std::map<std::string, uint64_t> expected = {
-        {"stored.png", 5000}, {"deflated.dds", 5000},     {"zstd/packed.dds", 5000}, {"zip64.png", 5000},
+        {"stored.png", 5000}, {"deflated.dds", 5000},    {"zstd/packed.dds", 5000}, {"zip64.png", 5000},
         {"empty.png", 0},     {"empty-deflated.png", 0}, {"empty-zstd.png", 0}};
     EXPECT_EQ(listing(*zip), expected);
     for (const auto& [path, size] : expected) {

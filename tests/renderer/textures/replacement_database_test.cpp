@@ -43,9 +43,11 @@ TEST(ReplacementDatabaseTest, ReadingFillsDefaultsAndMigratesToVersionThree) {
     };
     const Case cases[] = {
         {"no configuration", "{}", {ReplacementAutoPath::Kiln, Op::Stream, Shift::Half, 3, 5}},
-        {"an empty configuration is version 1", R"({"configuration":{}})",
+        {"an empty configuration is version 1",
+         R"({"configuration":{}})",
          {ReplacementAutoPath::Kiln, Op::Stream, Shift::None, 3, 1}},
-        {"version 3 shifts by half unless told", R"({"configuration":{"configurationVersion":3}})",
+        {"version 3 shifts by half unless told",
+         R"({"configuration":{"configurationVersion":3}})",
          {ReplacementAutoPath::Kiln, Op::Stream, Shift::Half, 3, 1}},
         {"every key given",
          R"({"configuration":{"configurationVersion":2,"autoPath":"rice","defaultOperation":"stall",
@@ -230,12 +232,24 @@ TEST(ReplacementDatabaseTest, WildcardMatching) {
         bool matches;
     };
     const Case cases[] = {
-        {"ui/*", "ui/a.png", true},   {"ui/*", "x/ui/a.png", false}, {"??.png", "ab.png", true},
-        {"??.png", "abc.png", false}, {"", "", true},                {"", "a", false},
-        {"*", "", true},              {"**", "", true},              {"?", "", false},
-        {"*.png", "a/b.png", true},   {"*.png", "a.pngx", false},    {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},   {"*a", "bba", true},           {"*", "*", true},
-        {"a*", "a*", true},           {"UI/*", "ui/a.png", false},   {"*/*/*", "a/b", false},
+        {"ui/*", "ui/a.png", true},
+        {"ui/*", "x/ui/a.png", false},
+        {"??.png", "ab.png", true},
+        {"??.png", "abc.png", false},
+        {"", "", true},
+        {"", "a", false},
+        {"*", "", true},
+        {"**", "", true},
+        {"?", "", false},
+        {"*.png", "a/b.png", true},
+        {"*.png", "a.pngx", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*a", "bba", true},
+        {"*", "*", true},
+        {"a*", "a*", true},
+        {"UI/*", "ui/a.png", false},
+        {"*/*/*", "a/b", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wildcardMatch(c.pattern, c.path), c.matches) << '"' << c.pattern << "\" on \"" << c.path << '"';
@@ -266,8 +280,8 @@ TEST(ReplacementDatabaseTest, HashTextAndExtensions) {
     EXPECT_EQ(ReplacementDatabase::hashToString(UINT64_MAX), "ffffffffffffffff");
 
     const std::pair<const char*, const char*> extensions[] = {
-        {"tex/B.PNG", "tex/B"}, {"x.dds", "x"}, {"x.Dds.png", "x.Dds"}, {"x.jpg", "x.jpg"},
-        {".png", ""},           {"png", "png"}, {"", ""},
+        {"tex/B.PNG", "tex/B"}, {"x.dds", "x"}, {"x.Dds.png", "x.Dds"}, {"x.jpg", "x.jpg"}, {".png", ""},
+        {"png", "png"},         {"", ""},
     };
     for (const auto& [path, stripped] : extensions) {
         EXPECT_EQ(ReplacementDatabase::removeKnownExtension(path), stripped) << path;
@@ -315,10 +329,18 @@ TEST(ReplacementDatabaseTest, OperationsAndShiftsResolveThroughFiltersAndDefault
     EXPECT_EQ(database.resolveShift("ui/a.dds", Shift::Half), Shift::Half);
 
     ReplacementResolvedPathMap map;
-    map[1] = {.operation = Op::Preload, .declaredOperation = Op::Auto, .shift = Shift::None,
-              .declaredShift = Shift::Auto, .hash = 1, .relativePath = "ui/a.dds"};
-    map[2] = {.operation = Op::Stall, .declaredOperation = Op::Stall, .shift = Shift::None,
-              .declaredShift = Shift::None, .hash = 2, .relativePath = "ui/b.png"};
+    map[1] = {.operation = Op::Preload,
+              .declaredOperation = Op::Auto,
+              .shift = Shift::None,
+              .declaredShift = Shift::Auto,
+              .hash = 1,
+              .relativePath = "ui/a.dds"};
+    map[2] = {.operation = Op::Stall,
+              .declaredOperation = Op::Stall,
+              .shift = Shift::None,
+              .declaredShift = Shift::None,
+              .hash = 2,
+              .relativePath = "ui/b.png"};
     database.config.defaultShift = Shift::None;
     database.shiftFilters.clear();
     database.operationFilters.clear();
@@ -473,14 +495,15 @@ TEST(ReplacementDatabaseTest, PathsOutsideThePackAreRefused) {
     const std::filesystem::path root = pack.directory("tree") / "pack";
     FileSystemDirectory directory(root);
     const std::string absolute = (root / "inside.png").string();
-    const ReplacementDatabase database = readText(json{{"textures", json::array({
-        {{"path", "../outside.png"}, {"hashes", {{"kiln", "1"}}}},
-        {{"path", "..\\outside.png"}, {"hashes", {{"kiln", "2"}}}},
-        {{"path", "sub/../../outside.png"}, {"hashes", {{"kiln", "3"}}}},
-        {{"path", absolute}, {"hashes", {{"kiln", "4"}}}},
-        {{"path", "./inside.png"}, {"hashes", {{"kiln", "5"}}}},
-        {{"path", "..inside.png"}, {"hashes", {{"kiln", "6"}}}},
-    })}}.dump());
+    const ReplacementDatabase database = readText(json{
+        {"textures", json::array({
+                         {{"path", "../outside.png"}, {"hashes", {{"kiln", "1"}}}},
+                         {{"path", "..\\outside.png"}, {"hashes", {{"kiln", "2"}}}},
+                         {{"path", "sub/../../outside.png"}, {"hashes", {{"kiln", "3"}}}},
+                         {{"path", absolute}, {"hashes", {{"kiln", "4"}}}},
+                         {{"path", "./inside.png"}, {"hashes", {{"kiln", "5"}}}},
+                         {{"path", "..inside.png"}, {"hashes", {{"kiln", "6"}}}},
+                     })}}.dump());
     ASSERT_TRUE(directory.exists("../outside.png"));
     ASSERT_TRUE(directory.exists(absolute));
     EXPECT_EQ(resolvedFiles(database, directory), (std::map<uint64_t, std::string>{{5, "inside.png"}}));

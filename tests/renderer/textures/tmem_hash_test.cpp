@@ -131,12 +131,12 @@ TEST(TMEMHashTest, VersionFiveHashesOnlyThePaletteEntriesTheTexelsUse) {
     tmem[66] = 200;
     tmem[67] = 255;
     EXPECT_EQ(hashTMEM(view(tmem), ci8, 68, 1, kTlutRGBA16, 5), Sequence(tmem)
-                                                                     .range(0, 68)
-                                                                     .range(2048, 512)
-                                                                     .range(2048 + 70 * 8, 8)
-                                                                     .range(2048 + 200 * 8, 8)
-                                                                     .range(2048 + 255 * 8, 8)
-                                                                     .withParameters(68, 1, kTlutRGBA16, ci8));
+                                                                    .range(0, 68)
+                                                                    .range(2048, 512)
+                                                                    .range(2048 + 70 * 8, 8)
+                                                                    .range(2048 + 200 * 8, 8)
+                                                                    .range(2048 + 255 * 8, 8)
+                                                                    .withParameters(68, 1, kTlutRGBA16, ci8));
     EXPECT_EQ(hashTMEM(view(tmem), ci8, 68, 1, kTlutRGBA16, 4),
               Sequence(tmem).range(0, 68).range(2048, 2048).withParameters(68, 1, kTlutRGBA16, ci8));
 }
@@ -157,9 +157,9 @@ TEST(TMEMHashTest, RangesThatRunPastTheEndWrapToTheStart) {
               Sequence(tmem).range(4032, 40).range(4080, 16).range(0, 24).withParameters(40, 2, 0, rows));
     // A palettized texture stays in the lower half from version 3.
     const TMEMHashTile palettized{.fmt = kFmtCI, .siz = 1, .line = 4, .tmem = 252};
-    EXPECT_EQ(hashTMEM(view(tmem), palettized, 32, 2, kTlutRGBA16, 3),
-              Sequence(tmem).range(2016, 32).range(0, 32).range(2048, 2048).withParameters(32, 2, kTlutRGBA16,
-                                                                                            palettized));
+    EXPECT_EQ(
+        hashTMEM(view(tmem), palettized, 32, 2, kTlutRGBA16, 3),
+        Sequence(tmem).range(2016, 32).range(0, 32).range(2048, 2048).withParameters(32, 2, kTlutRGBA16, palettized));
 }
 
 TEST(TMEMHashTest, ExtremeTilesStayInsideTMEM) {
