@@ -14,7 +14,7 @@
 
 #include "host/input/controls_file.h"
 #include "host/pak/pak_state.h"
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 #include "host/persistence/eeprom_file.h"
 #include "host/persistence/settings_file.h"
 
