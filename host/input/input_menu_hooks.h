@@ -2,9 +2,10 @@
 // PC settings menu): they see every relevant event and every frame before the
 // game does, and while either is open the game sees an idle controller.
 //
-// The menus install their handlers at start-up; reaching a handler that was
-// never installed ends the program with the fatal event "not_built:<menu>".
-// Every handler runs with the input mutex held and must not take it again.
+// The menus install their handlers at start-up; until they do, each stands for
+// a menu that is never open: it consumes no event, holds no frame and is not
+// showing. Every handler runs with the input mutex held and must not take it
+// again.
 #pragma once
 
 #include <SDL2/SDL.h>
