@@ -33,8 +33,6 @@ enum SettingChange : int32_t {
     kChangeFamily = 9,
 };
 
-const char* boolean_text(bool value) { return value ? "true" : "false"; }
-
 std::filesystem::path settings_path() { return program_state().data_directory / "settings.json"; }
 
 bool is_fullscreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -102,7 +100,7 @@ void toggle_fullscreen(SDL_Window* window) {
         write_event_line(format_text("Fullscreen: %s\n", plain_text(SDL_GetError()).c_str()), true);
         return;
     }
-    write_event_line(format_text("{\"event\":\"fullscreen\",\"enabled\":%s}\n", boolean_text(enable)), true);
+    write_event_line(format_text("{\"event\":\"fullscreen\",\"enabled\":%s}\n", json_boolean(enable)), true);
     try {
         Settings stored = load_settings(settings_path());
         stored.fullscreen = enable;

@@ -86,8 +86,7 @@ std::optional<int> read_configuration(const std::vector<std::string>& args, Star
         }
         validate_options(locals.options, state.effective);
         // Step 8: the PC settings menu shows what "settings.json" will hold.
-        menu_hooks().init_pc_menu(locals.options.save_settings ? state.effective : locals.stored,
-                                  state.effective.wide);
+        menu_hooks().init_pc_menu(locals.options.save_settings ? state.effective : locals.stored, state.effective.wide);
         menu_hooks().set_main_menu_wide(state.effective.wide);
     } catch (const std::exception& error) {
         print_line(stderr, format_text("Options: %s\n", plain_text(error.what()).c_str()));
@@ -110,8 +109,6 @@ void publish_settings(StartupLocals& locals) {
     audio_output().set_capture_path(state.capture_path);
 }
 
-const char* boolean_text(bool value) { return value ? "true" : "false"; }
-
 // Step 11.
 void print_effective_settings() {
     const ProgramState& state = program_state();
@@ -119,8 +116,8 @@ void print_effective_settings() {
     write_event_line(format_text(
         "{\"event\":\"effective_settings\",\"scale\":%.2f,\"wide\":%s,\"fullscreen\":%s,\"refresh\":%d,"
         "\"msaa\":%d,\"volume\":%d,\"mute\":%s,\"presentation\":\"%s\",\"texture\":\"%s\",\"family\":\"%s\"}\n",
-        state.published_scale, boolean_text(state.published_wide), boolean_text(effective.fullscreen),
-        state.published_refresh, effective.msaa, effective.volume, boolean_text(effective.mute),
+        state.published_scale, json_boolean(state.published_wide), json_boolean(effective.fullscreen),
+        state.published_refresh, effective.msaa, effective.volume, json_boolean(effective.mute),
         json_escape(effective.presentation).c_str(), json_escape(effective.texture).c_str(),
         json_escape(effective.family).c_str()));
 }
@@ -155,8 +152,8 @@ SDL_Window* open_window(const StartupLocals& locals) {
     SDL_SetHint("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "0");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) fatal_event(SDL_GetError(), 0);
     SDL_Window* window =
-        SDL_CreateWindow("Ostrivel v0.84", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, state.published_wide ? 1280 : 960,
-                         720, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+        SDL_CreateWindow("Ostrivel v0.84", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         state.published_wide ? 1280 : 960, 720, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) fatal_event(SDL_GetError(), 0);
     init_input(locals.family_copy, state.data_directory);
     if (state.effective.fullscreen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
@@ -197,7 +194,7 @@ void start_runtime(SDL_Window* window) {
     write_event_line(
         format_text("{\"event\":\"native_entry\",\"entry\":\"0x802447C0\",\"scale\":%.1f,\"wide_requested\":%s,"
                     "\"refresh_requested\":%d}\n",
-                    state.published_scale, boolean_text(state.published_wide), state.published_refresh),
+                    state.published_scale, json_boolean(state.published_wide), state.published_refresh),
         true);
     std::thread(game_thread_proc, new uint8_t*(state.guest_ram.get())).detach();
 }

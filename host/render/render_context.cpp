@@ -120,8 +120,8 @@ public:
         application_ = std::make_unique<Kiln::Application>(make_core(rdram, window), app_config);
 
         const ProgramState& state = program_state();
-        apply_render_settings(state.effective, state.published_scale, state.published_wide,
-                              state.published_refresh, application_->userConfig, application_->enhancementConfig);
+        apply_render_settings(state.effective, state.published_scale, state.published_wide, state.published_refresh,
+                              application_->userConfig, application_->enhancementConfig);
 
         if (menu_hooks().init_pc_settings_overlay != nullptr) {
             const std::vector<uint8_t> code = guest_code_segment(rdram);
@@ -149,9 +149,9 @@ public:
         if (std::optional<Settings> published = menu_hooks().copy_effective_settings()) {
             apply_render_filters(*published, application_->userConfig);
             application_->setUserConfig(false);
-            write_event_line(format_text("{\"event\":\"pc_filters_applied\",\"presentation\":\"%s\",\"texture\":\"%s\"}\n",
-                                         json_escape(published->presentation).c_str(),
-                                         json_escape(published->texture).c_str()));
+            write_event_line(
+                format_text("{\"event\":\"pc_filters_applied\",\"presentation\":\"%s\",\"texture\":\"%s\"}\n",
+                            json_escape(published->presentation).c_str(), json_escape(published->texture).c_str()));
         }
         const uint32_t ucode = task->word(OSTask::kUcode);
         const uint32_t ucode_data = task->word(OSTask::kUcodeData);
@@ -253,8 +253,7 @@ private:
 }  // namespace
 
 std::unique_ptr<guestos::renderer::RendererContext> create_render_context(uint8_t* rdram,
-                                                                          const guestos::NativeWindow& window,
-                                                                          bool) {
+                                                                          const guestos::NativeWindow& window, bool) {
     // An exception must not end the Gfx Thread unreported.
     try {
         return std::make_unique<Context>(rdram, window);
@@ -302,7 +301,8 @@ void apply_render_settings(const Settings& settings, double scale, bool wide, in
     config.extAspectRatio = aspect;
     config.aspectTarget = kWideAspect;
     config.extAspectTarget = kWideAspect;
-    config.refreshRate = refresh == 0 ? UserConfiguration::RefreshRate::Original : UserConfiguration::RefreshRate::Manual;
+    config.refreshRate =
+        refresh == 0 ? UserConfiguration::RefreshRate::Original : UserConfiguration::RefreshRate::Manual;
     config.refreshRateTarget = refresh;
     config.developerMode = false;
     enhancement.presentationMode = Kiln::EnhancementConfiguration::SkipBuffering;

@@ -90,7 +90,8 @@ bool Application::saveConfiguration() {
     if (!userConfig.write(text)) return false;
     const std::string bytes = text.str();
     try {
-        qv::write_file_atomically(userPaths[2], std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        qv::write_file_atomically(userPaths[2],
+                                  std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     } catch (const std::exception& error) {
         logMessage("Unable to save %s: %s\n", userPaths[2].c_str(), error.what());
         return false;
@@ -211,8 +212,9 @@ int32_t Application::setup(uint32_t threadId) {
     }
 
     using ColorFormat = UserConfiguration::InternalColorFormat;
-    const bool usesHDR = userConfig.internalColorFormat == ColorFormat::High ||
-                         (userConfig.internalColorFormat == ColorFormat::Automatic && device->getCapabilities().preferHDR);
+    const bool usesHDR =
+        userConfig.internalColorFormat == ColorFormat::High ||
+        (userConfig.internalColorFormat == ColorFormat::Automatic && device->getCapabilities().preferHDR);
 
     if (const InitHook& hook = getInitHook()) hook(renderInterface.get(), device.get());
 
@@ -239,13 +241,12 @@ int32_t Application::setup(uint32_t threadId) {
     const rhi::RenderFormat colorFormat =
         usesHDR ? rhi::RenderFormat::R16G16B16A16_UNORM : rhi::RenderFormat::R8G8B8A8_UNORM;
     const uint32_t sampleCount = static_cast<uint32_t>(userConfig.antialiasingSampleCount());
-    if ((device->getSampleCountsSupported(colorFormat) & device->getSampleCountsSupported(rhi::RenderFormat::D32_FLOAT) &
-         sampleCount) == 0) {
+    if ((device->getSampleCountsSupported(colorFormat) &
+         device->getSampleCountsSupported(rhi::RenderFormat::D32_FLOAT) & sampleCount) == 0) {
         userConfig.antialiasing = UserConfiguration::Antialiasing::None;
     }
-    const rhi::RenderMultisampling multisampling =
-        makeMultisampling(static_cast<uint32_t>(userConfig.antialiasingSampleCount()),
-                          device->getCapabilities().sampleLocations);
+    const rhi::RenderMultisampling multisampling = makeMultisampling(
+        static_cast<uint32_t>(userConfig.antialiasingSampleCount()), device->getCapabilities().sampleLocations);
 
     shaderLibrary = std::make_unique<ShaderLibrary>(usesHDR, hardwareResolve);
     shaderLibrary->setupCommonPipelines(renderInterface.get(), device.get());
@@ -282,27 +283,23 @@ int32_t Application::setup(uint32_t threadId) {
     sharedQueueState->renderTargetManager.setMultisampling(multisampling);
     sharedQueueState->renderTargetManager.setUsesHDR(usesHDR);
 
-    WorkloadQueue::External workloadLinks;
-    workloadLinks.device = device.get();
-    workloadLinks.workloadGraphicsWorker = workloadGraphicsWorker.get();
-    workloadLinks.presentQueue = presentQueue.get();
-    workloadLinks.sharedQueueState = sharedQueueState.get();
-    workloadLinks.rasterShaderCache = rasterShaderCache.get();
-    workloadLinks.textureCache = textureCache.get();
-    workloadLinks.shaderLibrary = shaderLibrary.get();
-    workloadLinks.graphicsAPI = chosenGraphicsAPI;
-    workloadQueue->setup(workloadLinks);
-
-    PresentQueue::External presentLinks;
-    presentLinks.appWindow = appWindow.get();
-    presentLinks.device = device.get();
-    presentLinks.swapChain = swapChain.get();
-    presentLinks.presentGraphicsWorker = presentGraphicsWorker.get();
-    presentLinks.workloadQueue = workloadQueue.get();
-    presentLinks.sharedQueueState = sharedQueueState.get();
-    presentLinks.shaderLibrary = shaderLibrary.get();
-    presentLinks.graphicsAPI = chosenGraphicsAPI;
-    presentQueue->setup(presentLinks);
+    workloadQueue->setup({.device = device.get(),
+                          .workloadGraphicsWorker = workloadGraphicsWorker.get(),
+                          .uploaders = {},
+                          .presentQueue = presentQueue.get(),
+                          .sharedQueueState = sharedQueueState.get(),
+                          .rasterShaderCache = rasterShaderCache.get(),
+                          .textureCache = textureCache.get(),
+                          .shaderLibrary = shaderLibrary.get(),
+                          .graphicsAPI = chosenGraphicsAPI});
+    presentQueue->setup({.appWindow = appWindow.get(),
+                         .device = device.get(),
+                         .swapChain = swapChain.get(),
+                         .presentGraphicsWorker = presentGraphicsWorker.get(),
+                         .workloadQueue = workloadQueue.get(),
+                         .sharedQueueState = sharedQueueState.get(),
+                         .shaderLibrary = shaderLibrary.get(),
+                         .graphicsAPI = chosenGraphicsAPI});
     // The RDP takes the raw command table from the GBI manager the first time
     // it walks a raw list.
     return SetupSuccess;
@@ -325,8 +322,8 @@ void Application::updateScreen() {
     updateScreenApiTimer.logAndRestart();
     VI vi;
     const uint32_t* const registers[VI::RegisterCount] = {
-        core.VI_STATUS_REG, core.VI_ORIGIN_REG, core.VI_WIDTH_REG,   core.VI_INTR_REG,    core.VI_V_CURRENT_LINE_REG,
-        core.VI_TIMING_REG, core.VI_V_SYNC_REG, core.VI_H_SYNC_REG,  core.VI_LEAP_REG,    core.VI_H_START_REG,
+        core.VI_STATUS_REG,  core.VI_ORIGIN_REG,  core.VI_WIDTH_REG,   core.VI_INTR_REG,   core.VI_V_CURRENT_LINE_REG,
+        core.VI_TIMING_REG,  core.VI_V_SYNC_REG,  core.VI_H_SYNC_REG,  core.VI_LEAP_REG,   core.VI_H_START_REG,
         core.VI_V_START_REG, core.VI_V_BURST_REG, core.VI_X_SCALE_REG, core.VI_Y_SCALE_REG};
     for (uint32_t i = 0; i < VI::RegisterCount; ++i) vi.registers[i] = *registers[i];
     vi.registers[VI::Origin] &= 0xFFFFFF;
@@ -386,8 +383,7 @@ void Application::toggleDevFeature(int32_t kind) {
         case 2:
             if (presentQueue != nullptr) {
                 bool shown = presentQueue->showRDRAM.load();
-                while (!presentQueue->showRDRAM.compare_exchange_weak(shown, !shown)) {
-                }
+                while (!presentQueue->showRDRAM.compare_exchange_weak(shown, !shown)) {}
             }
             return;
         case 3:

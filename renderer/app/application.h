@@ -141,7 +141,7 @@ public:
     std::unique_ptr<QueueSharedState> sharedQueueState;
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     uint32_t threadCount = 1;
-    SampleTimer displayListApiTimer{120};    // "Display List (API)"
+    SampleTimer displayListApiTimer{120};   // "Display List (API)"
     SampleTimer updateScreenApiTimer{120};  // "Update Screen (API)"
 
 private:

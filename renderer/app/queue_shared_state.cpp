@@ -2,6 +2,11 @@
 
 namespace Kiln {
 
+void wakeWaiters(std::mutex& mutex, std::condition_variable& condition) {
+    { std::lock_guard lock(mutex); }
+    condition.notify_all();
+}
+
 void QueueSharedState::setUserConfig(const UserConfiguration& config, bool reset) {
     std::lock_guard lock(configurationMutex);
     userConfig = config;

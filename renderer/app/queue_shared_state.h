@@ -23,6 +23,11 @@
 
 namespace Kiln {
 
+// Wakes every thread waiting on the condition. A waiter tests its predicate
+// under the mutex, so taking the mutex first makes sure none is between its
+// test and its wait when the flag it tests has just changed.
+void wakeWaiters(std::mutex& mutex, std::condition_variable& condition);
+
 class QueueSharedState {
 public:
     QueueSharedState() = default;
@@ -34,6 +39,8 @@ public:
     void setUserConfig(const UserConfiguration& config, bool reset);
     void setEmulatorConfig(const EmulatorConfiguration& config);
     void setEnhancementConfig(const EnhancementConfiguration& config);
+    // Wakes the threads waiting for a batch (a queue that stops).
+    void wakeBatchWaiters() { wakeWaiters(batchMutex, batchCondition); }
 
     // Guarded by configurationMutex.
     uint32_t swapChainWidth = 0;

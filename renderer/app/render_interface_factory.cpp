@@ -22,8 +22,7 @@ std::unique_ptr<rhi::RenderInterface> createPlatformRenderInterface(UserConfigur
 
 RenderInterfaceFactory renderInterfaceFactory() { return currentFactory; }
 
-ScopedRenderInterfaceFactory::ScopedRenderInterfaceFactory(RenderInterfaceFactory factory)
-    : previous_(currentFactory) {
+ScopedRenderInterfaceFactory::ScopedRenderInterfaceFactory(RenderInterfaceFactory factory) : previous_(currentFactory) {
     currentFactory = factory;
 }
 

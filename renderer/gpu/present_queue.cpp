@@ -17,17 +17,9 @@ void PresentQueue::setup(const External& links) {
 
 void PresentQueue::stop() {
     running = false;
-    // Each waiter tests `running` under its own mutex: taking the mutex before
-    // the broadcast makes sure none is between its test and its wait.
-    for (auto [mutex, condition] :
-         {std::pair{&ringMutex, &ringCondition}, std::pair{&presentedIdMutex, &presentedIdCondition}}) {
-        { std::lock_guard lock(*mutex); }
-        condition->notify_all();
-    }
-    if (ext.sharedQueueState != nullptr) {
-        { std::lock_guard lock(ext.sharedQueueState->batchMutex); }
-        ext.sharedQueueState->batchCondition.notify_all();
-    }
+    wakeWaiters(ringMutex, ringCondition);
+    wakeWaiters(presentedIdMutex, presentedIdCondition);
+    if (ext.sharedQueueState != nullptr) ext.sharedQueueState->wakeBatchWaiters();
     if (thread.joinable()) thread.join();
 }
 

@@ -27,8 +27,7 @@ struct RenderTargetKey {
 
 class RenderTarget {
 public:
-    RenderTarget(uint32_t addressForName, uint32_t usage, const rhi::RenderMultisampling& multisampling,
-                 bool usesHDR);
+    RenderTarget(uint32_t addressForName, uint32_t usage, const rhi::RenderMultisampling& multisampling, bool usesHDR);
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
 

@@ -14,18 +14,10 @@ void WorkloadQueue::setup(const External& links) {
 
 void WorkloadQueue::stop() {
     running = false;
-    // Each waiter tests `running` under its own mutex: taking the mutex before
-    // the broadcast makes sure none is between its test and its wait.
-    for (auto [mutex, condition] : {std::pair{&ringMutex, &ringCondition},
-                                    std::pair{&processedIdMutex, &processedIdCondition},
-                                    std::pair{&idleMutex, &idleCondition}}) {
-        { std::lock_guard lock(*mutex); }
-        condition->notify_all();
-    }
-    if (ext.sharedQueueState != nullptr) {
-        { std::lock_guard lock(ext.sharedQueueState->batchMutex); }
-        ext.sharedQueueState->batchCondition.notify_all();
-    }
+    wakeWaiters(ringMutex, ringCondition);
+    wakeWaiters(processedIdMutex, processedIdCondition);
+    wakeWaiters(idleMutex, idleCondition);
+    if (ext.sharedQueueState != nullptr) ext.sharedQueueState->wakeBatchWaiters();
     if (thread.joinable()) thread.join();
     if (idleThread.joinable()) idleThread.join();
 }

@@ -70,8 +70,7 @@ RunningProgram::~RunningProgram() {
     if (child_ <= 0) return;
     kill(child_, SIGKILL);
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
 }
 
 std::string RunningProgram::err() const { return slurp(*capture_ / "err"); }
@@ -93,8 +92,7 @@ bool RunningProgram::wait_for_err(const std::string& text) const {
 
 ProgramResult RunningProgram::finish() {
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
     child_ = -1;
     ProgramResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

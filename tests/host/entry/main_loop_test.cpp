@@ -29,17 +29,38 @@ MenuRecord record;
 Settings apply_change(const Settings& base, const Settings& settings, int32_t change) {
     Settings result = base;
     switch (change) {
-        case 0: result.scale = settings.scale; break;
-        case 1: result.wide = settings.wide; break;
-        case 2: result.refresh = settings.refresh; break;
-        case 3: result.fullscreen = settings.fullscreen; break;
-        case 4: result.msaa = settings.msaa; break;
-        case 5: result.presentation = settings.presentation; break;
-        case 6: result.texture = settings.texture; break;
-        case 7: result.volume = settings.volume; break;
-        case 8: result.mute = settings.mute; break;
-        case 9: result.family = settings.family; break;
-        default: break;
+        case 0:
+            result.scale = settings.scale;
+            break;
+        case 1:
+            result.wide = settings.wide;
+            break;
+        case 2:
+            result.refresh = settings.refresh;
+            break;
+        case 3:
+            result.fullscreen = settings.fullscreen;
+            break;
+        case 4:
+            result.msaa = settings.msaa;
+            break;
+        case 5:
+            result.presentation = settings.presentation;
+            break;
+        case 6:
+            result.texture = settings.texture;
+            break;
+        case 7:
+            result.volume = settings.volume;
+            break;
+        case 8:
+            result.mute = settings.mute;
+            break;
+        case 9:
+            result.family = settings.family;
+            break;
+        default:
+            break;
     }
     validate_settings(result);
     return result;
@@ -135,8 +156,8 @@ TEST_F(MainLoopTest, AFailedSaveIsReportedAndChangesNothing) {
     Settings page = before;
     page.fullscreen = true;
     const AtomicWriteSystem& posix = posix_atomic_write_system();
-    const AtomicWriteSystem failing{posix.create_exclusive, posix.write, posix.sync, posix.close, failing_rename,
-                                    posix.sync_directory};
+    const AtomicWriteSystem failing{posix.create_exclusive, posix.write,         posix.sync, posix.close,
+                                    failing_rename,         posix.sync_directory};
     testing::internal::CaptureStderr();
     {
         ScopedAtomicWriteSystem broken(failing);

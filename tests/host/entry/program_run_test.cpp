@@ -68,8 +68,8 @@ std::optional<std::pair<int, int>> window_size_of(pid_t pid) {
             if (x.getWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                     &after, &data) == Success &&
                 data != nullptr) {
-                const bool ours = items == 1 && format == 32 && *reinterpret_cast<unsigned long*>(data) ==
-                                                                     static_cast<unsigned long>(pid);
+                const bool ours = items == 1 && format == 32 &&
+                                  *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
                 x.free(data);
                 XWindowAttributes attributes{};
                 if (ours && x.getWindowAttributes(display, children[i], &attributes) != 0) {
@@ -135,13 +135,14 @@ TEST_F(ProgramRunTest, StartsTheRendererAndTheGameAndEndsAtTheTimeLimit) {
     const test::ProgramResult result = program.finish();
 
     const size_t ready = position(result.err, "{\"event\":\"kiln_device_ready\",\"gpu\":\"llvmpipe");
-    const size_t entry = position(
-        result.err,
-        "{\"event\":\"native_entry\",\"entry\":\"0x802447C0\",\"scale\":3.0,\"wide_requested\":true,\"refresh_requested\":120}\n");
+    const size_t entry = position(result.err,
+                                  "{\"event\":\"native_entry\",\"entry\":\"0x802447C0\",\"scale\":3.0,\"wide_"
+                                  "requested\":true,\"refresh_requested\":120}\n");
     const size_t progress = position(result.err, "{\"event\":\"progress\",\"vi\":");
-    const size_t metrics = position(result.err,
-                                    "{\"event\":\"kiln_metrics\",\"width\":0,\"height\":0,\"target_rate\":0,"
-                                    "\"original_rate\":0,\"interpolated_count_snapshot\":0,\"presented_snapshot\":0}\n");
+    const size_t metrics =
+        position(result.err,
+                 "{\"event\":\"kiln_metrics\",\"width\":0,\"height\":0,\"target_rate\":0,"
+                 "\"original_rate\":0,\"interpolated_count_snapshot\":0,\"presented_snapshot\":0}\n");
     EXPECT_LT(ready, entry);
     EXPECT_LT(entry, progress);
     EXPECT_LT(progress, metrics);

@@ -63,7 +63,7 @@ TEST(RenderSettingsMapping, SettingsBecomeTheRendererConfiguration) {
     EXPECT_EQ(narrow.config.refreshRateTarget, 0);
 
     using AA = UserConfiguration::Antialiasing;
-    const std::pair<int32_t, AA> msaa[] = {{0, AA::None}, {2, AA::MSAA2X}, {3, AA::None},
+    const std::pair<int32_t, AA> msaa[] = {{0, AA::None},   {2, AA::MSAA2X}, {3, AA::None},
                                            {4, AA::MSAA4X}, {8, AA::MSAA8X}, {16, AA::None}};
     for (const auto& [count, expected] : msaa) {
         Settings settings;
@@ -120,8 +120,8 @@ TEST(RenderCostStatistics, NearestRankOverThePositiveFiniteSamples) {
 }
 
 void add_target(Kiln::RenderTargetManager& manager, uint64_t hash, uint32_t width, uint32_t height) {
-    auto target = std::make_unique<Kiln::RenderTarget>(0, Kiln::kRenderTargetUsageColor, rhi::RenderMultisampling{},
-                                                       false);
+    auto target =
+        std::make_unique<Kiln::RenderTarget>(0, Kiln::kRenderTargetUsageColor, rhi::RenderMultisampling{}, false);
     target->width = width;
     target->height = height;
     manager.targetMap.emplace(hash, std::move(target));
@@ -192,6 +192,16 @@ protected:
         return qv::create_render_context(rdram.data(), guestos::NativeWindow{window, 0}, true);
     }
 
+    // A task whose display list no task-start bridge recorded.
+    void send_unknown_task() {
+        testing::internal::CaptureStderr();
+        std::unique_ptr<guestos::renderer::RendererContext> context = create();
+        testing::internal::GetCapturedStderr();
+        guestos::OSTask task{};
+        task.words[guestos::OSTask::kDataPointer / 4] = 0x80123400;
+        context->send_dl(&task);
+    }
+
     Kiln::ScopedRenderInterfaceFactory factory{test::validated_vulkan_interface};
     test::TempDir user;
     std::vector<uint8_t> rdram = std::vector<uint8_t>(0x900000);
@@ -230,8 +240,8 @@ TEST_F(RenderContextTest, MetricsComeOncePer120Retraces) {
                ",\"gpu_samples\":0,\"gpu_mean_ms\":0.0000,\"gpu_p95_ms\":0.0000,\"gpu_max_ms\":0.0000,"
                "\"cpu_samples\":0,\"cpu_mean_ms\":0.0000,\"cpu_p95_ms\":0.0000,\"cpu_max_ms\":0.0000}\n";
     };
-    const std::pair<uint64_t, bool> updates[] = {{0, false}, {119, false}, {120, true}, {121, false},
-                                                 {239, false}, {240, true}, {300, false}, {400, true}};
+    const std::pair<uint64_t, bool> updates[] = {{0, false},   {119, false}, {120, true},  {121, false},
+                                                 {239, false}, {240, true},  {300, false}, {400, true}};
     for (const auto& [vi, reports] : updates) {
         vi_count.store(vi);
         testing::internal::CaptureStderr();
@@ -242,16 +252,8 @@ TEST_F(RenderContextTest, MetricsComeOncePer120Retraces) {
 }
 
 TEST_F(RenderContextTest, ATaskWithoutMetadataIsFatalBeforeItIsCounted) {
-    EXPECT_EXIT(
-        {
-            testing::internal::CaptureStderr();
-            std::unique_ptr<guestos::renderer::RendererContext> context = create();
-            testing::internal::GetCapturedStderr();
-            guestos::OSTask task{};
-            task.words[guestos::OSTask::kDataPointer / 4] = 0x80123400;
-            context->send_dl(&task);
-        },
-        testing::ExitedWithCode(71), test::fatal_line("missing_task_metadata", 0x80123400));
+    EXPECT_EXIT(send_unknown_task(), testing::ExitedWithCode(71),
+                test::fatal_line("missing_task_metadata", 0x80123400));
 }
 
 TEST_F(RenderContextTest, PublishedFiltersReachTheRendererBeforeTheTask) {
@@ -264,15 +266,7 @@ TEST_F(RenderContextTest, PublishedFiltersReachTheRendererBeforeTheTask) {
     };
     set_menu_hooks(hooks);
     EXPECT_EXIT(
-        {
-            testing::internal::CaptureStderr();
-            std::unique_ptr<guestos::renderer::RendererContext> context = create();
-            testing::internal::GetCapturedStderr();
-            guestos::OSTask task{};
-            task.words[guestos::OSTask::kDataPointer / 4] = 0x80123400;
-            context->send_dl(&task);
-        },
-        testing::ExitedWithCode(71),
+        send_unknown_task(), testing::ExitedWithCode(71),
         testing::AllOf(testing::ContainsRegex(test::exact_line(
                            "{\"event\":\"pc_filters_applied\",\"presentation\":\"pixel\",\"texture\":\"linear\"}")),
                        testing::ContainsRegex(test::fatal_line("missing_task_metadata", 0x80123400))));
@@ -289,9 +283,10 @@ TEST_F(RenderContextTest, AnOverlayThatCannotBeBuiltIsReportedAndFatal) {
         if (code.size() == 741744) throw std::runtime_error("Invalid original PC settings assets");
     };
     set_menu_hooks(hooks);
-    EXPECT_EXIT(create(), testing::ExitedWithCode(71),
-                testing::AllOf(testing::ContainsRegex(test::exact_line("Renderer: Invalid original PC settings assets")),
-                               testing::ContainsRegex(test::fatal_line("kiln_setup", 0))));
+    EXPECT_EXIT(
+        create(), testing::ExitedWithCode(71),
+        testing::AllOf(testing::ContainsRegex(test::exact_line("Renderer: Invalid original PC settings assets")),
+                       testing::ContainsRegex(test::fatal_line("kiln_setup", 0))));
 }
 
 }  // namespace

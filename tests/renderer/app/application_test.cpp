@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include <array>
-#include <sstream>
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,31 +44,78 @@ TEST(DriverWorkarounds, FallBackOrKeepTheResolveByVendorAndDriver) {
         DriverWorkarounds expected;
     };
     const Row rows[] = {
-        {"Intel 31.0.101.2115 falls back even when D3D12 is asked for", deviceOf(0x8086, driverVersion(31, 0, 101, 2115)),
-         API::D3D12, Resolve::Automatic, API::D3D12, {true, true}},
-        {"Intel 31.0.101.2116 stays", deviceOf(0x8086, driverVersion(31, 0, 101, 2116)), API::D3D12, Resolve::Automatic,
-         API::D3D12, {true, false}},
-        {"NVIDIA 32.0.15.6590 with automatic resolve: none", deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
-         API::D3D12, Resolve::Automatic, API::D3D12, {false, false}},
-        {"NVIDIA 32.0.15.6590 with the resolve enabled keeps it", deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
-         API::D3D12, Resolve::Enabled, API::D3D12, {true, false}},
-        {"NVIDIA with an unknown version keeps it", deviceOf(0x10DE, ~0ull), API::D3D12, Resolve::Automatic, API::D3D12,
+        {"Intel 31.0.101.2115 falls back even when D3D12 is asked for",
+         deviceOf(0x8086, driverVersion(31, 0, 101, 2115)),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, true}},
+        {"Intel 31.0.101.2116 stays",
+         deviceOf(0x8086, driverVersion(31, 0, 101, 2116)),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
          {true, false}},
-        {"NVIDIA on Vulkan keeps the automatic resolve", deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
-         API::Vulkan, Resolve::Automatic, API::Vulkan, {true, false}},
-        {"old NVIDIA falls back only for the automatic API", deviceOf(0x10DE, driverVersion(30, 0, 14, 7514)),
-         API::Automatic, Resolve::Automatic, API::D3D12, {true, true}},
-        {"old NVIDIA with D3D12 asked for stays", deviceOf(0x10DE, driverVersion(30, 0, 14, 7514)), API::D3D12,
-         Resolve::Automatic, API::D3D12, {true, false}},
-        {"old AMD falls back", deviceOf(0x1002, driverVersion(24, 20, 11016, 4)), API::D3D12, Resolve::Automatic,
-         API::D3D12, {true, true}},
+        {"NVIDIA 32.0.15.6590 with automatic resolve: none",
+         deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {false, false}},
+        {"NVIDIA 32.0.15.6590 with the resolve enabled keeps it",
+         deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
+         API::D3D12,
+         Resolve::Enabled,
+         API::D3D12,
+         {true, false}},
+        {"NVIDIA with an unknown version keeps it",
+         deviceOf(0x10DE, ~0ull),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, false}},
+        {"NVIDIA on Vulkan keeps the automatic resolve",
+         deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
+         API::Vulkan,
+         Resolve::Automatic,
+         API::Vulkan,
+         {true, false}},
+        {"old NVIDIA falls back only for the automatic API",
+         deviceOf(0x10DE, driverVersion(30, 0, 14, 7514)),
+         API::Automatic,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, true}},
+        {"old NVIDIA with D3D12 asked for stays",
+         deviceOf(0x10DE, driverVersion(30, 0, 14, 7514)),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, false}},
+        {"old AMD falls back",
+         deviceOf(0x1002, driverVersion(24, 20, 11016, 4)),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, true}},
         {"an RX 90 with an old driver falls back",
-         deviceOf(0x1002, driverVersion(32, 0, 31041, 1004), "AMD Radeon RX 9070 XT"), API::D3D12, Resolve::Automatic,
-         API::D3D12, {true, true}},
-        {"an RX 90 with a new driver stays", deviceOf(0x1002, driverVersion(32, 0, 31041, 1005), "AMD Radeon RX 9070"),
-         API::D3D12, Resolve::Automatic, API::D3D12, {true, false}},
-        {"a disabled resolve stays off", deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)), API::D3D12,
-         Resolve::Disabled, API::D3D12, {false, false}},
+         deviceOf(0x1002, driverVersion(32, 0, 31041, 1004), "AMD Radeon RX 9070 XT"),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, true}},
+        {"an RX 90 with a new driver stays",
+         deviceOf(0x1002, driverVersion(32, 0, 31041, 1005), "AMD Radeon RX 9070"),
+         API::D3D12,
+         Resolve::Automatic,
+         API::D3D12,
+         {true, false}},
+        {"a disabled resolve stays off",
+         deviceOf(0x10DE, driverVersion(32, 0, 15, 6590)),
+         API::D3D12,
+         Resolve::Disabled,
+         API::D3D12,
+         {false, false}},
     };
     for (const Row& row : rows) {
         UserConfiguration config;
@@ -116,10 +163,10 @@ struct FakeConsole {
         core.window = window;
         core.RDRAM = rdram.data();
         core.MI_INTR_REG = &miIntr;
-        uint32_t** registers[] = {&core.VI_STATUS_REG, &core.VI_ORIGIN_REG,   &core.VI_WIDTH_REG,
-                                  &core.VI_INTR_REG,   &core.VI_V_CURRENT_LINE_REG, &core.VI_TIMING_REG,
-                                  &core.VI_V_SYNC_REG, &core.VI_H_SYNC_REG,  &core.VI_LEAP_REG,
-                                  &core.VI_H_START_REG, &core.VI_V_START_REG, &core.VI_V_BURST_REG,
+        uint32_t** registers[] = {&core.VI_STATUS_REG,  &core.VI_ORIGIN_REG,         &core.VI_WIDTH_REG,
+                                  &core.VI_INTR_REG,    &core.VI_V_CURRENT_LINE_REG, &core.VI_TIMING_REG,
+                                  &core.VI_V_SYNC_REG,  &core.VI_H_SYNC_REG,         &core.VI_LEAP_REG,
+                                  &core.VI_H_START_REG, &core.VI_V_START_REG,        &core.VI_V_BURST_REG,
                                   &core.VI_X_SCALE_REG, &core.VI_Y_SCALE_REG};
         for (size_t i = 0; i < vi.size(); ++i) *registers[i] = &vi[i];
         core.checkInterrupts = [] { ++interruptChecks; };
@@ -367,15 +414,17 @@ TEST_F(ApplicationOnDevice, TheTeardownStopsBothQueuesFirstAndReleasesTheDeviceL
     static Seen seen;
     static Application* current = nullptr;
     seen = {};
-    setDrawHooks([](rhi::RenderInterface* renderInterface,
-                    rhi::RenderDevice* device) { seen.initWithDevice = renderInterface != nullptr && device != nullptr; },
-                 {},
-                 [] {
-                     seen.deinitCalled = true;
-                     seen.deinitAfterStateAndQueues = current->state == nullptr && current->workloadQueue == nullptr &&
-                                                      current->presentQueue == nullptr;
-                     seen.deinitBeforeDevice = current->device != nullptr && current->sharedQueueState != nullptr;
-                 });
+    setDrawHooks(
+        [](rhi::RenderInterface* renderInterface, rhi::RenderDevice* device) {
+            seen.initWithDevice = renderInterface != nullptr && device != nullptr;
+        },
+        {},
+        [] {
+            seen.deinitCalled = true;
+            seen.deinitAfterStateAndQueues =
+                current->state == nullptr && current->workloadQueue == nullptr && current->presentQueue == nullptr;
+            seen.deinitBeforeDevice = current->device != nullptr && current->sharedQueueState != nullptr;
+        });
     ASSERT_EQ(setUp(false), SetupSuccess);
     current = app.get();
     EXPECT_TRUE(seen.initWithDevice);
