@@ -72,6 +72,7 @@ include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
 ostrivel_layer(qv_host host EXCLUDE "/host/entry/main\\.cpp$" "/host/rom/expected_rom_digest\\.cpp$")
 target_link_libraries(qv_host PUBLIC guestos kiln qv_core SDL2::SDL2 nlohmann_json::nlohmann_json ZLIB::ZLIB
                       PkgConfig::MINIZIP ostrivel_concurrentqueue)
+include(${PROJECT_SOURCE_DIR}/cmake/GlyphSprites.cmake)
 
 # The registry, linked as objects into whatever links ostrivel_game.
 add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)
