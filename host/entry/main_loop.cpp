@@ -69,9 +69,7 @@ void poll_events(SDL_Window* window) {
 // The menus' and the input layer's work of one iteration.
 void run_menus(SDL_Window* window, int width, int height) {
     const MenuHooks& menus = menu_hooks();
-    Settings action_settings;
-    int32_t change = 0;
-    if (menus.take_pc_menu_action(action_settings, change)) carry_out_pc_menu_action(window, action_settings, change);
+    if (std::optional<PcMenuAction> action = menus.take_pc_menu_action()) carry_out_pc_menu_action(window, *action);
     if (menus.take_input_reset_request()) reset_input_state();
     if (std::optional<ControlsRequest> request = menus.take_binding_capture_request()) {
         apply_controls_request(*request);
@@ -112,10 +110,11 @@ void toggle_fullscreen(SDL_Window* window) {
     }
 }
 
-void carry_out_pc_menu_action(SDL_Window* window, const Settings& settings, int32_t change) {
+void carry_out_pc_menu_action(SDL_Window* window, const PcMenuAction& action) {
     const MenuHooks& menus = menu_hooks();
+    const int32_t change = action.change;
     try {
-        const Settings updated = menus.apply_settings_change(load_settings(settings_path()), settings, change);
+        const Settings updated = apply_settings_change(load_settings(settings_path()), action);
         const bool was_fullscreen = is_fullscreen(window);
         bool switched = false;
         if (change == kChangeFullscreen) {
@@ -132,7 +131,7 @@ void carry_out_pc_menu_action(SDL_Window* window, const Settings& settings, int3
         switch (change) {
             case kChangeVolume:
             case kChangeMute:
-                effective = menus.apply_settings_change(effective, settings, change);
+                effective = apply_settings_change(effective, action);
                 audio_volume.store(effective.volume);
                 audio_mute.store(effective.mute);
                 break;
@@ -141,7 +140,7 @@ void carry_out_pc_menu_action(SDL_Window* window, const Settings& settings, int3
                 break;
             case kChangePresentation:
             case kChangeTexture:
-                effective = menus.apply_settings_change(effective, settings, change);
+                effective = apply_settings_change(effective, action);
                 menus.publish_effective_settings(effective);
                 break;
             case kChangeFamily:

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/settings/settings.h"
+#include "host/menus/pc_menu_page.h"
 
 namespace qv {
 
@@ -26,6 +26,6 @@ void toggle_fullscreen(SDL_Window* window);
 // One pending change of the PC settings menu: read "settings.json", apply the
 // change, switch the window for a fullscreen change, save, then update the
 // running program; the menu hears the outcome.
-void carry_out_pc_menu_action(SDL_Window* window, const Settings& settings, int32_t change);
+void carry_out_pc_menu_action(SDL_Window* window, const PcMenuAction& action);
 
 }  // namespace qv

@@ -1,7 +1,5 @@
 #include "host/render/menu_hooks.h"
 
-#include "core/events/fatal_event.h"
-
 namespace qv {
 namespace {
 
@@ -18,11 +16,7 @@ MenuHooks default_menu_hooks() {
     hooks.publish_effective_settings = [](const Settings&) {};
     hooks.update_pc_menu_layout = [](int, int) {};
     hooks.set_main_menu_viewport = [](int, int) {};
-    hooks.take_pc_menu_action = [](Settings&, int32_t&) { return false; };
-    // Only ever called for a pending change, which a menu that is never open does not make.
-    hooks.apply_settings_change = [](const Settings&, const Settings&, int32_t) -> Settings {
-        not_built("apply_settings_change");
-    };
+    hooks.take_pc_menu_action = []() -> std::optional<PcMenuAction> { return std::nullopt; };
     hooks.report_settings_save_result = [](const Settings&, bool) {};
     hooks.sync_pc_menu_settings = [](const Settings&) {};
     hooks.take_input_reset_request = [] { return false; };

@@ -13,6 +13,7 @@
 
 #include "host/input/binding_capture.h"
 #include "host/input/controls.h"
+#include "host/menus/pc_menu_page.h"
 #include "host/settings/settings.h"
 
 namespace qv {
@@ -38,12 +39,8 @@ struct MenuHooks {
     // The main loop, in its order.
     void (*update_pc_menu_layout)(int width, int height);
     void (*set_main_menu_viewport)(int width, int height);
-    // The pending settings change, taken once: the page's settings and the
-    // change code (0 scale .. 9 family); false when none is pending.
-    bool (*take_pc_menu_action)(Settings& settings, int32_t& change);
-    // The base with the one change of `settings` applied, validated (throws
-    // the validation message).
-    Settings (*apply_settings_change)(const Settings& base, const Settings& settings, int32_t change);
+    // The pending settings change, taken once; none when nothing is pending.
+    std::optional<PcMenuAction> (*take_pc_menu_action)();
     void (*report_settings_save_result)(const Settings& settings, bool success);
     void (*sync_pc_menu_settings)(const Settings& settings);
     bool (*take_input_reset_request)();

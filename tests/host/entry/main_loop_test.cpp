@@ -25,47 +25,6 @@ struct MenuRecord {
 };
 MenuRecord record;
 
-// The one change of `settings` the code names, as the menus apply it.
-Settings apply_change(const Settings& base, const Settings& settings, int32_t change) {
-    Settings result = base;
-    switch (change) {
-        case 0:
-            result.scale = settings.scale;
-            break;
-        case 1:
-            result.wide = settings.wide;
-            break;
-        case 2:
-            result.refresh = settings.refresh;
-            break;
-        case 3:
-            result.fullscreen = settings.fullscreen;
-            break;
-        case 4:
-            result.msaa = settings.msaa;
-            break;
-        case 5:
-            result.presentation = settings.presentation;
-            break;
-        case 6:
-            result.texture = settings.texture;
-            break;
-        case 7:
-            result.volume = settings.volume;
-            break;
-        case 8:
-            result.mute = settings.mute;
-            break;
-        case 9:
-            result.family = settings.family;
-            break;
-        default:
-            break;
-    }
-    validate_settings(result);
-    return result;
-}
-
 int failing_rename(const char*, const char*) {
     errno = EIO;
     return -1;
@@ -76,7 +35,6 @@ protected:
     void SetUp() override {
         record = {};
         MenuHooks hooks = default_menu_hooks();
-        hooks.apply_settings_change = apply_change;
         hooks.report_settings_save_result = [](const Settings& s, bool ok) { record.save_results.push_back({s, ok}); };
         hooks.publish_effective_settings = [](const Settings& s) { record.published.push_back(s); };
         hooks.sync_pc_menu_settings = [](const Settings& s) { record.synced.push_back(s); };
@@ -110,7 +68,7 @@ protected:
 TEST_F(MainLoopTest, AVolumeChangeIsSavedAndHeardAtOnce) {
     Settings page = program_state().effective;
     page.volume = 40;
-    carry_out_pc_menu_action(window, page, 7);
+    carry_out_pc_menu_action(window, {page, 7});
     Settings expected = stored;
     expected.volume = 40;
     EXPECT_EQ(saved(), expected);  // the stored scale, not the command line's
@@ -128,7 +86,7 @@ TEST_F(MainLoopTest, ScaleWideRefreshAndMsaaAreSavedForTheNextStartOnly) {
     page.refresh = 30;
     page.msaa = 4;
     const Settings before = program_state().effective;
-    for (int32_t change : {0, 1, 2, 4}) carry_out_pc_menu_action(window, page, change);
+    for (int32_t change : {0, 1, 2, 4}) carry_out_pc_menu_action(window, {page, change});
     Settings expected = stored;
     expected.scale = 7.0;
     expected.wide = false;
@@ -142,11 +100,11 @@ TEST_F(MainLoopTest, FilterAndFamilyChangesReachTheRunningProgram) {
     Settings page = program_state().effective;
     page.presentation = "nearest";
     page.family = "switch";
-    carry_out_pc_menu_action(window, page, 5);
+    carry_out_pc_menu_action(window, {page, 5});
     ASSERT_EQ(record.published.size(), 1u);
     EXPECT_EQ(record.published[0].presentation, "nearest");
     EXPECT_EQ(program_state().effective.presentation, "nearest");
-    carry_out_pc_menu_action(window, page, 9);
+    carry_out_pc_menu_action(window, {page, 9});
     EXPECT_EQ(program_state().effective.family, "switch");
     EXPECT_EQ(saved().family, "switch");
 }
@@ -161,7 +119,7 @@ TEST_F(MainLoopTest, AFailedSaveIsReportedAndChangesNothing) {
     testing::internal::CaptureStderr();
     {
         ScopedAtomicWriteSystem broken(failing);
-        carry_out_pc_menu_action(window, page, 3);
+        carry_out_pc_menu_action(window, {page, 3});
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("PC options: ", 0), 0u) << err;
@@ -176,7 +134,7 @@ TEST_F(MainLoopTest, AFailedSaveIsReportedAndChangesNothing) {
     page = before;
     page.volume = 500;
     testing::internal::CaptureStderr();
-    carry_out_pc_menu_action(window, page, 7);
+    carry_out_pc_menu_action(window, {page, 7});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "PC options: Volume must be between 0 and 100\n");
     EXPECT_EQ(record.save_results.size(), 2u);
 }
