@@ -14,6 +14,7 @@
 #include "host/entry/program_state.h"
 #include "host/input/binding_capture.h"
 #include "host/input/input_system.h"
+#include "host/menus/setting_change.h"
 #include "host/persistence/settings_file.h"
 #include "host/render/menu_hooks.h"
 #include "runtime/runtime_state.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr uint64_t kProgressIntervalNs = 5'000'000'000;
 constexpr auto kIterationSleep = std::chrono::milliseconds(4);
-
-enum SettingChange : int32_t {
-    kChangeFullscreen = 3,
-    kChangePresentation = 5,
-    kChangeTexture = 6,
-    kChangeVolume = 7,
-    kChangeMute = 8,
-    kChangeFamily = 9,
-};
 
 std::filesystem::path settings_path() { return program_state().data_directory / "settings.json"; }
 
@@ -112,12 +104,12 @@ void toggle_fullscreen(SDL_Window* window) {
 
 void carry_out_pc_menu_action(SDL_Window* window, const PcMenuAction& action) {
     const MenuHooks& menus = menu_hooks();
-    const int32_t change = action.change;
+    const SettingChange change = static_cast<SettingChange>(action.change);
     try {
         const Settings updated = apply_settings_change(load_settings(settings_path()), action);
         const bool was_fullscreen = is_fullscreen(window);
         bool switched = false;
-        if (change == kChangeFullscreen) {
+        if (change == SettingChange::fullscreen) {
             if (set_fullscreen(window, updated.fullscreen) != 0) throw std::runtime_error(SDL_GetError());
             switched = true;
         }
@@ -129,21 +121,21 @@ void carry_out_pc_menu_action(SDL_Window* window, const PcMenuAction& action) {
         }
         Settings& effective = program_state().effective;
         switch (change) {
-            case kChangeVolume:
-            case kChangeMute:
+            case SettingChange::volume:
+            case SettingChange::mute:
                 effective = apply_settings_change(effective, action);
                 audio_volume.store(effective.volume);
                 audio_mute.store(effective.mute);
                 break;
-            case kChangeFullscreen:
+            case SettingChange::fullscreen:
                 effective.fullscreen = updated.fullscreen;
                 break;
-            case kChangePresentation:
-            case kChangeTexture:
+            case SettingChange::presentation:
+            case SettingChange::texture:
                 effective = apply_settings_change(effective, action);
                 menus.publish_effective_settings(effective);
                 break;
-            case kChangeFamily:
+            case SettingChange::family:
                 effective.family = updated.family;
                 apply_controller_family(effective.family);
                 break;
