@@ -110,5 +110,6 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 const char* program_path() { return OSTRIVEL_PROGRAM; }
 
 const char* fixture_program_path() { return OSTRIVEL_FIXTURE_PROGRAM; }
+const char* fixture_game_program_path() { return OSTRIVEL_FIXTURE_GAME_PROGRAM; }
 
 }  // namespace qv::test

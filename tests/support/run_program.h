@@ -18,10 +18,12 @@ struct ProgramResult {
     std::string err;
 };
 
-// The program as configured, and the same program accepting the synthetic
-// fixture image, whose boot entry returns at once.
+// The program as configured; the same program accepting the synthetic fixture
+// image, whose boot entry returns at once; and the one that accepts it and
+// runs the real game code.
 const char* program_path();
 const char* fixture_program_path();
+const char* fixture_game_program_path();
 
 // A started child. `environment` entries are set (an empty value sets the
 // variable to ""), `unset` names are removed. A child still running when the

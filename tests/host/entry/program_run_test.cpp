@@ -1,6 +1,7 @@
-// The whole program from start-up to shutdown: the fixture program (the
-// synthetic image, a boot entry that returns at once) in a real window on the
-// software Vulkan device with the validation layer, SDL's dummy audio.
+// The whole program from start-up to shutdown: the fixture programs (the
+// synthetic image; a boot entry that returns at once, or the real boot) in a
+// real window on the software Vulkan device with the validation layer, SDL's
+// dummy audio.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -162,6 +163,17 @@ TEST_F(ProgramRunTest, TheOriginalAspectWindowEndsOnATerminationSignal) {
     const test::ProgramResult result = program.finish();
     EXPECT_NE(result.err.find("\"wide_requested\":false"), std::string::npos) << result.err;
     expect_shutdown_summary(result);
+}
+
+TEST_F(ProgramRunTest, TheRealBootStartsTheIdleAndMainThreadsAndEndsAtCodeNotBuiltYet) {
+    const test::ProgramResult result =
+        test::run_program(test::fixture_game_program_path(), arguments({"--seconds", "10"}), environment());
+    EXPECT_EQ(result.exit_code, 71) << result.err;
+    const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
+    const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
+    const size_t not_built = position(result.err, "{\"event\":\"fatal\",\"symbol\":\"not_built:");
+    EXPECT_LT(idle, main);
+    EXPECT_LT(main, not_built);
 }
 
 }  // namespace
