@@ -18,16 +18,55 @@ using test::ByteOrder;
 
 using test::error_of;
 
-TEST(Sha1Test, KnownDigests) {
-    auto digest = [](const std::string& text) {
+// Each compression engine, forced through the switch; the default comes back afterwards.
+class Sha1EngineTest : public ::testing::TestWithParam<Sha1Engine> {
+protected:
+    void SetUp() override {
+        if (!select_sha1_engine(GetParam())) GTEST_SKIP() << "this processor lacks the engine";
+    }
+    void TearDown() override { select_sha1_engine(Sha1Engine::best); }
+
+    static std::string digest(const std::string& text) {
         return sha1_hex(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    };
+    }
+};
+
+TEST_P(Sha1EngineTest, KnownDigests) {
     EXPECT_EQ(digest(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(digest("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // 56 bytes: the length no longer fits in the first padding block.
     EXPECT_EQ(digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    // 112 bytes: two whole blocks, then a padding block.
+    EXPECT_EQ(digest("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
+                     "mnopqrstnopqrstu"),
+              "a49b2446a02c645bf419f995b67091253a04a259");
     EXPECT_EQ(digest(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    EXPECT_EQ(sha1_hex(test::make_synthetic_rom()), test::kFixtureRomSha1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sha1EngineTest, ::testing::Values(Sha1Engine::portable, Sha1Engine::sha_extensions),
+                         [](const ::testing::TestParamInfo<Sha1Engine>& info) {
+                             return info.param == Sha1Engine::portable ? "portable" : "sha_extensions";
+                         });
+
+// The processor's engine against the portable one on every tail length and at
+// an unaligned start, where block and padding handling meet.
+TEST(Sha1Test, TheEnginesAgreeOnEveryLength) {
+    if (!sha1_extensions_available()) GTEST_SKIP() << "this processor lacks the SHA extensions";
+    std::vector<uint8_t> bytes(1 + 300);
+    uint32_t state = 7;
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    std::vector<std::string> portable, extensions;
+    for (Sha1Engine engine : {Sha1Engine::portable, Sha1Engine::sha_extensions}) {
+        ASSERT_TRUE(select_sha1_engine(engine));
+        std::vector<std::string>& out = engine == Sha1Engine::portable ? portable : extensions;
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            out.push_back(sha1_hex(std::span(bytes).subspan(1, length)));
+        }
+    }
+    select_sha1_engine(Sha1Engine::best);
+    EXPECT_EQ(extensions, portable);
 }
 
 TEST(RomByteOrderTest, AllThreeOrdersNormaliseToTheSameImage) {
