@@ -17,7 +17,7 @@ constexpr uLong kMaxEntries = 128;
 
 // The archive bytes as a read-only file for the ZIP reader.
 struct MemoryFile {
-    const std::vector<uint8_t>* bytes;
+    const RomBytes* bytes;
     uint64_t position = 0;
 };
 
@@ -71,7 +71,7 @@ bool is_rom_entry_name(const std::string& name) {
 
 // The system ZIP reader refuses an archive without entries; such an archive
 // (an end-of-central-directory record naming no entries) holds no ROM.
-bool is_empty_archive(const std::vector<uint8_t>& archive) {
+bool is_empty_archive(const RomBytes& archive) {
     constexpr size_t kRecord = 22;
     if (archive.size() < kRecord) return false;
     size_t lowest = archive.size() > kRecord + 0xFFFF ? archive.size() - kRecord - 0xFFFF : 0;
@@ -104,7 +104,7 @@ private:
     unzFile reader_;
 };
 
-std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
+RomBytes extract_zip_rom(RomBytes archive) {
     MemoryFile file{&archive};
     zlib_filefunc64_def functions{};
     functions.zopen64_file = memory_open;
@@ -151,7 +151,7 @@ std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
     }
     if (!found) throw std::runtime_error("ZIP contains no N64 ROM");
 
-    std::vector<uint8_t> image(kRomSize, 0);
+    RomBytes image(kRomSize);  // every byte is extracted into it, or the intake fails
     auto extraction_failed = [] { return std::runtime_error("ZIP ROM extraction or checksum failed"); };
     if (unzGoToFilePos64(reader.get(), &rom_position) != UNZ_OK) throw extraction_failed();
     if (unzOpenCurrentFile(reader.get()) != UNZ_OK) throw extraction_failed();

@@ -18,6 +18,10 @@ using test::ByteOrder;
 
 using test::error_of;
 
+// The intake's byte arrays beside the plain vectors the fixtures make.
+std::vector<uint8_t> plain(const RomBytes& bytes) { return {bytes.begin(), bytes.end()}; }
+RomBytes rom_bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
 // Each compression engine, forced through the switch; the default comes back afterwards.
 class Sha1EngineTest : public ::testing::TestWithParam<Sha1Engine> {
 protected:
@@ -73,11 +77,11 @@ TEST(RomByteOrderTest, AllThreeOrdersNormaliseToTheSameImage) {
     const std::vector<uint8_t> z64 = test::make_synthetic_rom();
     EXPECT_EQ(sha1_hex(z64), test::kFixtureRomSha1);
     for (ByteOrder order : {ByteOrder::z64, ByteOrder::v64, ByteOrder::n64}) {
-        EXPECT_EQ(normalize_rom_byte_order(test::in_byte_order(z64, order)), z64);
+        EXPECT_EQ(plain(normalize_rom_byte_order(rom_bytes(test::in_byte_order(z64, order)))), z64);
     }
-    std::vector<uint8_t> zeros(kRomSize, 0);
+    RomBytes zeros(kRomSize, 0);
     EXPECT_EQ(error_of([&] { normalize_rom_byte_order(zeros); }), "Unknown N64 ROM byte order");
-    EXPECT_EQ(error_of([&] { normalize_rom_byte_order(std::vector<uint8_t>(16, 0x80)); }), "ROM must be exactly 8 MiB");
+    EXPECT_EQ(error_of([&] { normalize_rom_byte_order(RomBytes(16, 0x80)); }), "ROM must be exactly 8 MiB");
 }
 
 TEST(RomFileTest, ReadingRules) {
@@ -107,7 +111,7 @@ TEST(RomFileTest, ReadingRules) {
         if (c.error) {
             EXPECT_EQ(error_of([&] { read_rom_file(dir / c.name); }), c.error);
         } else {
-            EXPECT_EQ(read_rom_file(dir / c.name), rom);
+            EXPECT_EQ(plain(read_rom_file(dir / c.name)), rom);
         }
     }
     EXPECT_EQ(error_of([&] { read_rom_file(dir / "missing.z64"); }),
@@ -119,7 +123,7 @@ TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
     std::vector<uint8_t> rom = test::make_synthetic_rom();
     test::write_test_file(dir / "game.n64", test::in_byte_order(rom, ByteOrder::n64));
     RomImage image = verify_rom_image(dir / "game.n64", test::kFixtureRomSha1);
-    EXPECT_EQ(image.rom, rom);
+    EXPECT_EQ(plain(image.rom), rom);
     ASSERT_EQ(image.code.size(), kCodeSegmentSize);
     ASSERT_EQ(image.frontend.size(), kFrontendSegmentSize);
     EXPECT_EQ(std::vector<uint8_t>(image.code.begin(), image.code.begin() + 4),
@@ -167,9 +171,9 @@ TEST(ZipRomTest, ArchiveRules) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> zip = test::make_zip(c.entries);
         if (c.error) {
-            EXPECT_EQ(error_of([&] { extract_zip_rom(zip); }), c.error);
+            EXPECT_EQ(error_of([&] { extract_zip_rom(rom_bytes(zip)); }), c.error);
         } else {
-            EXPECT_EQ(extract_zip_rom(zip), rom);
+            EXPECT_EQ(plain(extract_zip_rom(rom_bytes(zip))), rom);
         }
     }
     EXPECT_EQ(error_of([&] { extract_zip_rom({'P', 'K', 5, 6}); }), "Invalid ZIP archive");
@@ -187,9 +191,9 @@ TEST(ExecutableOverlayTest, HeaderTrailerAndInflateRules) {
         for (int i = 0; i < 4; ++i) m.push_back(static_cast<uint8_t>(size_field >> (8 * i)));
         return m;
     };
-    EXPECT_EQ(inflate_executable_overlay(member(0, {}, 100), 100), contents);
-    EXPECT_EQ(inflate_executable_overlay(member(0x02, {0xDE, 0xAD}, 100), 100), contents);  // header CRC skipped
-    EXPECT_EQ(inflate_executable_overlay(member(0x04, {2, 0, 'x', 'y'}, 100), 100), contents);
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0, {}, 100), 100)), contents);
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0x02, {0xDE, 0xAD}, 100), 100)), contents);  // header CRC skipped
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0x04, {2, 0, 'x', 'y'}, 100), 100)), contents);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;

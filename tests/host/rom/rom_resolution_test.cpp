@@ -32,7 +32,7 @@ protected:
 TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenWhenEqual) {
     test::write_test_file(elsewhere / "game.v64", test::in_byte_order(rom, test::ByteOrder::v64));
     RomImage image = resolve_rom(data.path(), elsewhere / "game.v64");
-    EXPECT_EQ(image.rom, rom);
+    EXPECT_EQ(std::vector<uint8_t>(image.rom.begin(), image.rom.end()), rom);
     EXPECT_EQ(test::read_test_file(installed), rom);
     ino_t first = inode_of(installed);
 
