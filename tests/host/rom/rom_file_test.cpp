@@ -184,6 +184,7 @@ TEST(ExecutableOverlayTest, HeaderTrailerAndInflateRules) {
     const std::vector<uint8_t> deflated = test::deflate_runs(contents);
     auto member = [&](uint8_t flags, std::vector<uint8_t> header_tail, uint32_t size_field) {
         std::vector<uint8_t> m = {0x1F, 0x8B, 8, flags, 0, 0, 0, 0, 0, 3};
+        m.reserve(m.size() + header_tail.size() + deflated.size() + 8);
         m.insert(m.end(), header_tail.begin(), header_tail.end());
         m.insert(m.end(), deflated.begin(), deflated.end());
         uint32_t crc = static_cast<uint32_t>(crc32(0L, contents.data(), static_cast<uInt>(contents.size())));
