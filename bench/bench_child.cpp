@@ -4,7 +4,6 @@
 #include <exception>
 #include <string_view>
 
-#include "bench/fresh_process.h"
 #include "host/rom/rom_file.h"
 #include "host/rom/rom_resolution.h"
 #include "tests/support/synthetic_rom.h"
@@ -16,11 +15,11 @@ constexpr char kResultMarker[] = "child_result ";
 
 }  // namespace
 
-ChildResult run_child(const std::string& task, const std::vector<std::string>& arguments) {
+FreshProcessRun run_child(const std::string& task, const std::vector<std::string>& arguments) {
     std::vector<std::string> args = {"--child", task};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    FreshProcessRun run = run_until_line(own_executable(), args, {}, kResultMarker, true);
-    ChildResult result;
+    const FreshProcessRun run = run_until_line(own_executable(), args, kResultMarker, true);
+    FreshProcessRun result;
     if (!run.error.empty()) {
         result.error = run.error;
         return result;

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_process.h"
+
 namespace qv::bench {
 
-struct ChildResult {
-    double wall_ms = 0;
-    double cpu_ms = 0;
-    std::string error;  // empty when the child reported a result
-};
-
-// Runs the task in a fresh process and returns what it measured.
-ChildResult run_child(const std::string& task, const std::vector<std::string>& arguments);
+// Runs the task in a fresh process and returns what the child measured of
+// the task itself (not of its own start).
+FreshProcessRun run_child(const std::string& task, const std::vector<std::string>& arguments);
 
 // In the child: runs the task named by the arguments after "--child" and
 // prints its figures. Returns the exit code.

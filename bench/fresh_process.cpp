@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "tests/support/run_program.h"
+
 extern char** environ;
 
 namespace qv::bench {
@@ -34,20 +36,9 @@ int64_t process_cpu_ns() {
 std::string own_executable() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 FreshProcessRun run_until_line(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& environment, const std::string& marker,
-                               bool from_stdout) {
+                               const std::string& marker, bool from_stdout) {
     FreshProcessRun run;
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const test::CStringArray argv = test::program_arguments(program, arguments);
 
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -63,7 +54,7 @@ FreshProcessRun run_until_line(const std::string& program, const std::vector<std
 
     const int64_t start = steady_ns();
     pid_t child = 0;
-    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (spawned != 0) {

@@ -15,12 +15,11 @@ struct FreshProcessRun {
     std::string line;    // the awaited line
 };
 
-// Starts the program with the arguments and extra environment entries
-// ("NAME=value"), reads its stderr (or stdout) until a line containing
-// `marker`, then ends the child at once and collects its CPU time.
+// Starts the program with the arguments (and this process's environment),
+// reads its stderr (or stdout) until a line containing `marker`, then ends
+// the child at once and collects its CPU time.
 FreshProcessRun run_until_line(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& environment, const std::string& marker,
-                               bool from_stdout = false);
+                               const std::string& marker, bool from_stdout = false);
 
 // The path of the running executable.
 std::string own_executable();

@@ -41,10 +41,31 @@ const Inputs& inputs() {
 std::filesystem::path input(int64_t form) { return form == 0 ? inputs().z64 : inputs().zip; }
 const char* form_name(int64_t form) { return form == 0 ? "z64" : "zip"; }
 
-void report_fresh_runs(benchmark::State& state, double wall_ms, double cpu_ms) {
+// One fresh process per iteration: `run` starts it and returns its figures;
+// `prepare` runs before each and, the time being the processes' own, is not
+// counted. Reports the mean wall and CPU time of the processes.
+template <class Run, class Prepare>
+void time_fresh_processes(benchmark::State& state, Run run, Prepare prepare) {
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        prepare();
+        const qv::bench::FreshProcessRun result = run();
+        if (!result.error.empty()) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        state.SetIterationTime(result.wall_ms / 1e3);
+        wall += result.wall_ms;
+        cpu += result.cpu_ms;
+    }
     const double n = static_cast<double>(state.iterations());
-    state.counters["wall_ms"] = wall_ms / n;
-    state.counters["cpu_ms"] = cpu_ms / n;
+    state.counters["wall_ms"] = wall / n;
+    state.counters["cpu_ms"] = cpu / n;
+}
+
+template <class Run>
+void time_fresh_processes(benchmark::State& state, Run run) {
+    time_fresh_processes(state, run, [] {});
 }
 
 void BM_VerifyRomImageWarm(benchmark::State& state) {
@@ -59,18 +80,7 @@ BENCHMARK(BM_VerifyRomImageWarm)->ArgName("zip")->Arg(0)->Arg(1)->Unit(benchmark
 void BM_VerifyRomImageFreshProcess(benchmark::State& state) {
     const std::filesystem::path path = input(state.range(0));
     state.SetLabel(form_name(state.range(0)));
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        qv::bench::ChildResult result = qv::bench::run_child("verify", {path.string()});
-        if (!result.error.empty()) {
-            state.SkipWithError(result.error.c_str());
-            return;
-        }
-        state.SetIterationTime(result.wall_ms / 1e3);
-        wall += result.wall_ms;
-        cpu += result.cpu_ms;
-    }
-    report_fresh_runs(state, wall, cpu);
+    time_fresh_processes(state, [&] { return qv::bench::run_child("verify", {path.string()}); });
 }
 BENCHMARK(BM_VerifyRomImageFreshProcess)
     ->ArgName("zip")
@@ -88,22 +98,15 @@ void BM_ResolveRomFreshProcess(benchmark::State& state) {
     const bool installed = state.range(1) != 0;
     state.SetLabel(std::string(form_name(state.range(0))) + (installed ? ", installed copy equal" : ", first install"));
     qv::test::TempDir data;
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(data / "cache");
-        if (installed) qv::resolve_rom(data.path(), path);
-        state.ResumeTiming();
-        qv::bench::ChildResult result = qv::bench::run_child("resolve", {data.path().string(), path.string()});
-        if (!result.error.empty()) {
-            state.SkipWithError(result.error.c_str());
-            return;
-        }
-        state.SetIterationTime(result.wall_ms / 1e3);
-        wall += result.wall_ms;
-        cpu += result.cpu_ms;
-    }
-    report_fresh_runs(state, wall, cpu);
+    time_fresh_processes(
+        state,
+        [&] {
+            return qv::bench::run_child("resolve", {data.path().string(), path.string()});
+        },
+        [&] {
+            std::filesystem::remove_all(data / "cache");
+            if (installed) qv::resolve_rom(data.path(), path);
+        });
 }
 BENCHMARK(BM_ResolveRomFreshProcess)
     ->ArgNames({"zip", "installed"})
@@ -127,19 +130,9 @@ void BM_ProgramStartToRomLoaded(benchmark::State& state) {
         arguments.push_back(input(form).string());
     }
     state.SetLabel(form == 0 ? "--rom game.z64" : form == 1 ? "--rom game.zip" : "installed copy");
-    double wall = 0, cpu = 0;
-    for (auto _ : state) {
-        qv::bench::FreshProcessRun run =
-            qv::bench::run_until_line(qv::test::fixture_program_path(), arguments, {}, "\"event\":\"rom_loaded\"");
-        if (!run.error.empty()) {
-            state.SkipWithError(run.error.c_str());
-            return;
-        }
-        state.SetIterationTime(run.wall_ms / 1e3);
-        wall += run.wall_ms;
-        cpu += run.cpu_ms;
-    }
-    report_fresh_runs(state, wall, cpu);
+    time_fresh_processes(state, [&] {
+        return qv::bench::run_until_line(qv::test::fixture_program_path(), arguments, "\"event\":\"rom_loaded\"");
+    });
 }
 BENCHMARK(BM_ProgramStartToRomLoaded)
     ->ArgName("rom")
