@@ -14,6 +14,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
