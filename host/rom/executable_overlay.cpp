@@ -18,7 +18,14 @@ constexpr uint8_t kFlagsReserved = 0xE0;
 
 }  // namespace
 
-std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size) {
+RomBytes inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size) {
+    RomBytes output(expected_size);
+    inflate_executable_overlay_into(member, output);
+    return output;
+}
+
+void inflate_executable_overlay_into(std::span<const uint8_t> member, std::span<uint8_t> output) {
+    const size_t expected_size = output.size();
     const size_t n = member.size();
     if (n < 18 || member[0] != 0x1F || member[1] != 0x8B || member[2] != 8 || (member[3] & kFlagsReserved) != 0) {
         throw std::runtime_error("Invalid executable overlay header");
@@ -45,13 +52,11 @@ std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member,
     if (p >= trailer || load_le32(member.data() + n - 4) != expected_size) {
         throw std::runtime_error("Executable overlay size mismatch");
     }
-    std::vector<uint8_t> output(expected_size, 0);
     uint32_t stored_crc = load_le32(member.data() + trailer);
     if (!inflate_raw_exact(member.subspan(p, trailer - p), output) ||
         crc32(0L, output.data(), static_cast<uInt>(output.size())) != stored_crc) {
         throw std::runtime_error("Executable overlay inflate/checksum failed");
     }
-    return output;
 }
 
 }  // namespace qv

@@ -21,7 +21,7 @@ bool is_rom_entry_name(const std::string& name) {
 
 }  // namespace
 
-std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
+RomBytes extract_zip_rom(RomBytes archive) {
     MemoryZipReader reader(archive);
     if (reader.get() == nullptr) {
         if (is_empty_zip_archive(archive)) throw std::runtime_error("ZIP contains no N64 ROM");
@@ -57,7 +57,7 @@ std::vector<uint8_t> extract_zip_rom(std::vector<uint8_t> archive) {
     }
     if (!found) throw std::runtime_error("ZIP contains no N64 ROM");
 
-    std::vector<uint8_t> image(kRomSize, 0);
+    RomBytes image(kRomSize);  // every byte is extracted into it, or the intake fails
     auto extraction_failed = [] { return std::runtime_error("ZIP ROM extraction or checksum failed"); };
     if (unzGoToFilePos64(reader.get(), &rom_position) != UNZ_OK) throw extraction_failed();
     if (unzOpenCurrentFile(reader.get()) != UNZ_OK) throw extraction_failed();

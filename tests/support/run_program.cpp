@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +31,17 @@ std::string slurp(const std::filesystem::path& path) {
 
 }  // namespace
 
+CStringArray::CStringArray(std::vector<std::string> strings) : strings_(std::move(strings)) {
+    for (std::string& text : strings_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+}
+
+CStringArray program_arguments(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return CStringArray(std::move(all));
+}
+
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const std::map<std::string, std::string>& environment,
                                const std::vector<std::string>& unset)
@@ -37,11 +49,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     const std::string out_path = (*capture_ / "out").string();
     const std::string err_path = (*capture_ / "err").string();
 
-    std::vector<std::string> args = {program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    const CStringArray argv = program_arguments(program, arguments);
 
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -52,9 +60,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
         if (!replaced) env.push_back(text);
     }
     for (const auto& [name, value] : environment) env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const CStringArray envp(std::move(env));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

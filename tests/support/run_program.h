@@ -18,6 +18,23 @@ struct ProgramResult {
     std::string err;
 };
 
+// Strings as the null-terminated array of pointers that posix_spawn takes
+// for argv and envp; the pointers lead into the array's own copies.
+class CStringArray {
+public:
+    explicit CStringArray(std::vector<std::string> strings);
+    CStringArray(const CStringArray&) = delete;
+    CStringArray& operator=(const CStringArray&) = delete;
+    char* const* data() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char*> pointers_;
+};
+
+// The program's path followed by the arguments, as argv.
+CStringArray program_arguments(const std::string& program, const std::vector<std::string>& arguments);
+
 // The program as configured; the same program accepting the synthetic fixture
 // image, whose boot entry returns at once; and the one that accepts it and
 // runs the real game code.

@@ -58,6 +58,7 @@ std::vector<uint8_t> make_gzip_member(const std::vector<uint8_t>& contents, size
     if (deflated.size() + 10 + 1 + 8 > stored_size) throw std::length_error("overlay contents do not fit");
     size_t name_length = stored_size - deflated.size() - 10 - 1 - 8;
     std::vector<uint8_t> member = {0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3};
+    member.reserve(stored_size);
     member.insert(member.end(), name_length, 'n');
     member.push_back(0);
     member.insert(member.end(), deflated.begin(), deflated.end());
