@@ -43,8 +43,8 @@ void VehicleTest::seed_first_module_bands() {
 }
 
 void VehicleTest::set_stick(int8_t x, int8_t y) {
-    write_s8(rdram(), InputState::kInstance + InputState::kStickX, x);
-    write_s8(rdram(), InputState::kInstance + InputState::kStickY, y);
+    write_s8(rdram(), InputState::kInstance + DrivingInput::kStickX, x);
+    write_s8(rdram(), InputState::kInstance + DrivingInput::kStickY, y);
 }
 
 void VehicleTest::set_held(uint32_t flag, bool held) {

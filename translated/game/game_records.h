@@ -171,46 +171,18 @@ inline uint32_t unpaused_retraces(const uint8_t* rdram) { return qv::read_u32(rd
 static_assert(kInstance + kSize <= 0x803156D8, "the graphics client follows the scheduler");
 }  // namespace Scheduler
 
-// Controller 1's input record that all game code reads (gInputState): flag
-// bytes are 1 while held, stick bytes signed (80 is full deflection).
+// Controller 1's input as all game code reads it (gInputState): one flag
+// byte per button (1 while held) and the processed stick (signed, 80 is full
+// deflection). Only the fields the shared vehicle code reads so far.
 namespace InputState {
 inline constexpr uint32_t kInstance = 0x80370C10;  // gInputState
-inline constexpr uint32_t kReadPending = 0x00;     // byte
-inline constexpr uint32_t kStickXRead = 0x01;      // s8 x and y as read this frame
-inline constexpr uint32_t kStickYRead = 0x02;
-inline constexpr uint32_t kStickXReadPrev = 0x03;  // s8 x and y of the previous frame
-inline constexpr uint32_t kStickYReadPrev = 0x04;
-inline constexpr uint32_t kDpadLeft = 0x05;  // button flags of the processed input
-inline constexpr uint32_t kDpadRight = 0x06;
-inline constexpr uint32_t kDpadUp = 0x07;
-inline constexpr uint32_t kDpadDown = 0x08;
-inline constexpr uint32_t kStart = 0x09;
-inline constexpr uint32_t kL = 0x0A;
-inline constexpr uint32_t kR = 0x0B;
-inline constexpr uint32_t kA = 0x0C;
-inline constexpr uint32_t kB = 0x0D;
-inline constexpr uint32_t kCLeft = 0x0E;
-inline constexpr uint32_t kCDown = 0x0F;
-inline constexpr uint32_t kCUp = 0x10;
-inline constexpr uint32_t kCRight = 0x11;
-inline constexpr uint32_t kZ = 0x12;             // gPadZHeld
-inline constexpr uint32_t kBOrZ = 0x13;
-inline constexpr uint32_t kCFlagsPrev = 0x14;    // 4 bytes: C-left, C-down, C-up, C-right a frame before
-inline constexpr uint32_t kButtons = 0x18;       // u16 gPadButtons
-inline constexpr uint32_t kButtonsPrev = 0x1A;   // u16 gPadButtonsPrev
-inline constexpr uint32_t kStickX = 0x1C;        // s8 processed stick x (right positive) and y (forward)
-inline constexpr uint32_t kStickY = 0x1D;
-inline constexpr uint32_t kStickXPrev = 0x1E;
-inline constexpr uint32_t kStickYPrev = 0x1F;
-inline constexpr uint32_t kRecordedButtons = 0x20;  // u16
-inline constexpr uint32_t kRecordedStickX = 0x22;   // s8
-inline constexpr uint32_t kRecordedStickY = 0x23;   // s8
-inline constexpr uint32_t kType9Turn = 0x24;        // byte: 1 while driving type 9 with 0x803F7C3F set
-inline constexpr uint32_t kControlMode = 0x25;      // byte
-inline constexpr uint32_t kBHoldOff = 0x28;         // u32
-inline constexpr uint32_t kRecordedControlMode = 0x30;  // u32
-inline bool held(const uint8_t* rdram, uint32_t flag) { return qv::read_u8(rdram, kInstance + flag) != 0; }
-inline int8_t stick(const uint8_t* rdram, uint32_t axis) { return qv::read_s8(rdram, kInstance + axis); }
+inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held: d-left, d-right, up, down, start, L, R, ...
+inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
+inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick, right positive
+inline constexpr uint32_t kProcessedY = 0x1D;      // s8: forward positive
+inline constexpr uint32_t kHeadingBoost = 0x24;    // byte: driving type 9 with 0x803F7C3F set
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
 }  // namespace InputState
 
 // A destructible building of the loaded level, 252 bytes; the list runs from

@@ -31,6 +31,7 @@ constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
 constexpr qv::GuestVar<uint16_t> gPadButtons{0x80370C28};
 constexpr qv::GuestVar<uint16_t> gPadButtonsPrev{0x80370C2A};
+constexpr qv::GuestVar<uint8_t> gPadZHeld{0x80370C22};
 constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
@@ -595,7 +596,7 @@ void GameplayStep::run() {
     call(func_8028A470);  // collect the controller read: the buttons move on by one frame
     zoom_and_map_switch();
     map_view_scroll();
-    if (InputState::held(rdram_, InputState::kZ) && !paused() && vehicle_type() != 0 && gHalf_8036443C.get(rdram_) == 0 &&
+    if (gPadZHeld.get(rdram_) != 0 && !paused() && vehicle_type() != 0 && gHalf_8036443C.get(rdram_) == 0 &&
         (gLevelKind.get(rdram_) == 1 || gLevelKind.get(rdram_) == 128)) {
         call(func_8024B188);  // leave the vehicle
     }

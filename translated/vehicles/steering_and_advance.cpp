@@ -21,16 +21,15 @@
 
 namespace {
 
-constexpr qv::GuestVar<int16_t> gVehicleTurnRate{0x80370C72};  // the turn rate in use, beside gVehicleHeading
+constexpr qv::GuestVar<uint16_t> gHalf_80370C72{0x80370C72};  // the turn rate in use, beside gVehicleHeading
 constexpr qv::GuestVar<uint8_t> gByte_80370C75{0x80370C75};     // set: a fixed turn rate of 100 or 200
-constexpr qv::GuestVar<uint8_t> gWideView{0x80367C10};          // set: two thirds of the turn rate
-constexpr qv::GuestVar<float> gSkidFactor{0x8030D890};          // skid sound level per unit of speed
+constexpr qv::GuestVar<uint8_t> gByte_80367C10{0x80367C10};          // set: two thirds of the turn rate
+constexpr qv::GuestVar<float> gFloat_8030D890{0x8030D890};          // skid sound level per unit of speed
 constexpr uint32_t kPostHitRates = 0x80305C58;                  // rows of s32 level, rate, delay; rate 0 ends
 
 constexpr int32_t kTurn = 4096;
 constexpr int32_t kHalfTurn = 2048;
 constexpr int32_t kSkidAngle = 342;  // about 30 degrees
-constexpr int32_t kFullDeflection = 80;
 constexpr uint32_t kSkidSound = 10;
 constexpr uint32_t kSkidControlEvent = 16;
 constexpr uint8_t kSkidInterval = 7;
@@ -73,7 +72,7 @@ void skid_sound(uint8_t* rdram, GuestCpuContext* ctx, int32_t speed) {
     uint8_t frame = static_cast<uint8_t>(gSkidFrame.get(rdram) + 1);
     if (frame >= kSkidInterval) {
         frame = 0;
-        const float level = static_cast<float>(wrapping_abs(speed)) * gSkidFactor.get(rdram) + 0.5f;
+        const float level = static_cast<float>(wrapping_abs(speed)) * gFloat_8030D890.get(rdram) + 0.5f;
         gSkidLevel.set(rdram, level);
         qv::call_guest(rdram, ctx, func_80260650, gSfxBank.get(rdram), kSkidSound, 0u);
         const uint32_t handle = qv::result_u32(ctx);
@@ -93,20 +92,20 @@ QV_GUEST_FUNCTION(0x802A7834, func_802A7834) {
 // Steering: s4 = address of the heading, s3 = turn rate. The stick's x turns
 // the heading by up to the rate per frame (right turns lower it); the stick
 // heading replaces it while it is on and no boarding keeps it out. Stores the
-// heading at s4 and in gVehicleHeading, the rate in gVehicleTurnRate. Leaves
+// heading at s4 and in gVehicleHeading, the rate in gHalf_80370C72. Leaves
 // s3 = the turn amount, t4 = the heading, t0 = the stick x and t2 = the rate.
 QV_GUEST_FUNCTION(0x802A7E70, func_802A7E70) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::s3, qv::reg::t0, qv::reg::t2, qv::reg::t4,
                                                        qv::reg::at}));
     const uint32_t heading_address = ctx->u32(qv::reg::s4);
     int32_t rate = ctx->s32(qv::reg::s3);
-    if (gWideView.get(rdram) != 0) rate -= rate / 3;
-    if (gByte_80370C75.get(rdram) != 0) rate = InputState::held(rdram, InputState::kType9Turn) ? 100 : 200;
-    gVehicleTurnRate.set(rdram, static_cast<int16_t>(rate));
+    if (gByte_80367C10.get(rdram) != 0) rate -= rate / 3;
+    if (gByte_80370C75.get(rdram) != 0) rate = DrivingInput::held(rdram, InputState::kHeadingBoost) ? 100 : 200;
+    gHalf_80370C72.set(rdram, static_cast<uint16_t>(rate));
 
-    const int32_t x = InputState::stick(rdram, InputState::kStickX);
+    const int32_t x = DrivingInput::stick(rdram, DrivingInput::kStickX);
     int32_t heading = qv::read_u16(rdram, heading_address);
-    const int32_t amount = qv::mul32(rate, wrapping_abs(x)) / kFullDeflection;
+    const int32_t amount = qv::mul32(rate, wrapping_abs(x)) / DrivingInput::kFullDeflection;
     if (x != 0) {
         int32_t turned = x > 0 ? qv::sub32(heading, amount) : qv::add32(heading, amount);
         if (turned < 0) turned += kTurn;

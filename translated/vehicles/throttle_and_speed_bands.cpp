@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kFullDeflection = 80;
 constexpr int32_t kOffBandDrag = 6;  // lost per frame above the top row of the surface
 
 int32_t wrapping_abs(int32_t value) { return value < 0 ? qv::neg32(value) : value; }
@@ -67,7 +66,7 @@ const qv::RegisterSet kThrottleChanges = qv::RegisterSet::gprs(
 
 // Coasting drag: with the stick y at 0 the speed moves 8 towards 0 and stops there.
 QV_GUEST_FUNCTION(0x802A77D0, func_802A77D0) {
-    if (InputState::stick(rdram, InputState::kStickY) != 0) return;
+    if (DrivingInput::stick(rdram, DrivingInput::kStickY) != 0) return;
     const uint32_t address = ctx->u32(qv::reg::gp) + VehicleMotion::kSpeed;
     const int32_t speed = speed_at(rdram, address);
     store_speed(rdram, address, speed >= 0 ? std::max(speed - 8, 0) : std::min(speed + 8, 0));
@@ -81,8 +80,8 @@ QV_GUEST_FUNCTION(0x802A785C, func_802A785C) {
     qv::KeepRegisters keep(ctx, kThrottleChanges);
     const int32_t brake = ctx->s32(qv::reg::s2);
     int32_t speed = speed_at(rdram, ctx->u32(qv::reg::t6));
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + InputState::kZ));
-    if (InputState::held(rdram, InputState::kZ)) {
+    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kZ));
+    if (DrivingInput::held(rdram, DrivingInput::kZ)) {
         finish_throttle(rdram, ctx, handbrake(rdram, speed, brake));
         return;
     }
@@ -99,7 +98,7 @@ QV_GUEST_FUNCTION(0x802A785C, func_802A785C) {
     func_802A7D68(rdram, ctx);
     const int32_t traction = ctx->s32(qv::reg::t3);
 
-    const int32_t y = InputState::stick(rdram, InputState::kStickY);
+    const int32_t y = DrivingInput::stick(rdram, DrivingInput::kStickY);
     ctx->set_s32(qv::reg::t0, y);
     if (y > 0) {
         if (speed < 0) {
@@ -133,13 +132,13 @@ QV_GUEST_FUNCTION(0x802A7B3C, func_802A7B3C) {
     qv::KeepRegisters keep(ctx, kThrottleChanges);
     const int32_t brake = ctx->s32(qv::reg::s2);
     int32_t speed = speed_at(rdram, ctx->u32(qv::reg::t6));
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + InputState::kZ));
-    if (InputState::held(rdram, InputState::kZ)) {
+    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kZ));
+    if (DrivingInput::held(rdram, DrivingInput::kZ)) {
         finish_throttle(rdram, ctx, handbrake(rdram, speed, brake));
         return;
     }
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + InputState::kR));
-    if (InputState::held(rdram, InputState::kL) || InputState::held(rdram, InputState::kR)) {
+    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kR));
+    if (DrivingInput::held(rdram, DrivingInput::kL) || DrivingInput::held(rdram, DrivingInput::kR)) {
         constexpr int32_t kTriggerTraction = 4;
         ctx->set_s32(qv::reg::t3, kTriggerTraction);
         if (speed < 0) {
@@ -157,7 +156,7 @@ QV_GUEST_FUNCTION(0x802A7B3C, func_802A7B3C) {
 QV_GUEST_FUNCTION(0x802A7A1C, func_802A7A1C) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::t4, qv::reg::at}));
     const int32_t limit = qv::read_s16(rdram, ctx->u32(qv::reg::s1) + VehicleMotion::kBandLow);
-    const int32_t target = limit * InputState::stick(rdram, InputState::kStickY) / -kFullDeflection;
+    const int32_t target = limit * DrivingInput::stick(rdram, DrivingInput::kStickY) / -DrivingInput::kFullDeflection;
     const bool below = ctx->s32(qv::reg::t2) < target;
     ctx->set_u32(qv::reg::t4, below ? 1 : 0);
     set_at(ctx, below);
@@ -168,7 +167,7 @@ QV_GUEST_FUNCTION(0x802A7A1C, func_802A7A1C) {
 QV_GUEST_FUNCTION(0x802A7AAC, func_802A7AAC) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::t4, qv::reg::at}));
     const uint32_t top = ctx->u32(qv::reg::s1) + 4 * VehicleMotion::kBandRowSize + VehicleMotion::kBandHigh;
-    const int32_t target = qv::read_s16(rdram, top) * InputState::stick(rdram, InputState::kStickY) / kFullDeflection;
+    const int32_t target = qv::read_s16(rdram, top) * DrivingInput::stick(rdram, DrivingInput::kStickY) / DrivingInput::kFullDeflection;
     const bool above = ctx->s32(qv::reg::t2) > target;
     ctx->set_u32(qv::reg::t4, above ? 1 : 0);
     set_at(ctx, above);
@@ -292,7 +291,7 @@ QV_GUEST_FUNCTION(0x802A843C, func_802A843C) {
     const uint32_t motion = ctx->u32(qv::reg::gp);
     const uint32_t speed_address = ctx->u32(qv::reg::t6);
     int32_t speed = speed_at(rdram, speed_address);
-    const bool z_held = InputState::held(rdram, InputState::kZ);
+    const bool z_held = DrivingInput::held(rdram, DrivingInput::kZ);
     set_at(ctx, z_held);
     if (z_held && speed == 0) return;
 

@@ -34,6 +34,18 @@ inline constexpr uint32_t kInterpolation = 21; // byte: 0 linear, 1 cardinal spl
 constexpr uint32_t in_block(uint32_t block, uint32_t channel) { return block + channel * kSize; }
 }  // namespace AnimChannel
 
+// The controller bytes the driving code reads, in gInputState.
+namespace DrivingInput {
+inline constexpr uint32_t kL = InputState::kButtonFlags + 5;  // L trigger flag
+inline constexpr uint32_t kR = InputState::kButtonFlags + 6;  // R trigger flag
+inline constexpr uint32_t kZ = InputState::kZFlag;
+inline constexpr uint32_t kStickX = InputState::kProcessedX;
+inline constexpr uint32_t kStickY = InputState::kProcessedY;
+inline constexpr int32_t kFullDeflection = 80;
+inline bool held(const uint8_t* rdram, uint32_t flag) { return qv::read_u8(rdram, InputState::field(flag)) != 0; }
+inline int8_t stick(const uint8_t* rdram, uint32_t axis) { return qv::read_s8(rdram, InputState::field(axis)); }
+}  // namespace DrivingInput
+
 // The motion record of one vehicle, 166 bytes; it follows the 32 channels of
 // the vehicle's instance block, and the shared vehicle code finds it in gp.
 namespace VehicleMotion {

@@ -82,7 +82,7 @@ TEST_F(SteeringTest, StickTurnsTheHeadingByTheRate) {
         SCOPED_TRACE(c.what);
         write_u8(rdram(), 0x80367C10, c.wide_view);
         write_u8(rdram(), 0x80370C75, c.fixed_rate);
-        set_held(InputState::kType9Turn, c.type9_turn != 0);
+        set_held(InputState::kHeadingBoost, c.type9_turn != 0);
         EXPECT_EQ(steer(c.stick_x, c.heading, c.rate), c.expected);
         EXPECT_EQ(gVehicleHeading.get(rdram()), c.expected);
         EXPECT_EQ(read_s16(rdram(), 0x80370C72), c.rate_used);

@@ -127,7 +127,7 @@ TEST_F(ThrottleTest, HandbrakeSlowZoneAndSurfaceRows) {
         set_stick(0, 80);
         set_speed(c.start);
         gLastSpeed.set(rdram(), c.last_speed);
-        set_held(InputState::kZ, c.z_held);
+        set_held(DrivingInput::kZ, c.z_held);
         gSlowZone.set(rdram(), c.slow_zone ? 1 : 0);
         write_u8(rdram(), field(VehicleMotion::kSurfaceClass), c.surface);
         fill_guest(rdram(), field(VehicleMotion::kContactState), c.airborne, 3);
@@ -161,18 +161,18 @@ TEST_F(ThrottleTest, SlowZoneSparesLevel34AndTheCarrierTypes) {
 
 TEST_F(ThrottleTest, TriggerThrottleAcceleratesWithTractionFour) {
     set_stick(0, 0);
-    set_held(InputState::kL, false);
-    set_held(InputState::kR, true);
+    set_held(DrivingInput::kL, false);
+    set_held(DrivingInput::kR, true);
     set_speed(60);
     throttle_registers(20);
     lookup_guest_function(0x802A7B3C)(rdram(), ctx());
     EXPECT_EQ(speed(), 60 + 4 * 5);  // 60 ends row 1 and starts row 2: the earlier row counts
     EXPECT_EQ(ctx()->s32(reg::t3), 4);
-    set_held(InputState::kR, false);
+    set_held(DrivingInput::kR, false);
     throttle_registers(20);
     lookup_guest_function(0x802A7B3C)(rdram(), ctx());
     EXPECT_EQ(speed(), 80);
-    set_held(InputState::kL, true);
+    set_held(DrivingInput::kL, true);
     set_speed(-10);
     throttle_registers(20);
     lookup_guest_function(0x802A7B3C)(rdram(), ctx());
@@ -282,13 +282,14 @@ TEST_F(ThrottleTest, ClimbRatioAndTheClampOfTheSpeed) {
     }
     EXPECT_EQ(ctx()->s32(reg::t8), 110);  // half the forward limit
 
-    // Z held at speed 0: nothing at all.
-    set_held(InputState::kZ, true);
+    // Z held at speed 0: nothing at all. All three points back on the ground.
+    fill_guest(rdram(), field(VehicleMotion::kContactState), 0, 3);
+    set_held(DrivingInput::kZ, true);
     set_speed(0);
     seed_newest_heights(-3600, -4000, 0);
     slope_step(0, 720.0f);
     EXPECT_EQ(speed(), 0);
-    set_held(InputState::kZ, false);
+    set_held(DrivingInput::kZ, false);
     slope_step(0, 720.0f);
     EXPECT_EQ(speed(), 20 - 3);
 }

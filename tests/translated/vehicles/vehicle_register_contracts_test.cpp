@@ -30,8 +30,8 @@ constexpr uint32_t field(uint32_t offset) { return kMotion + offset; }
 Rs gprs(std::initializer_list<int> numbers) { return Rs::gprs(numbers); }
 
 void seed_stick(uint8_t* rdram, int8_t x, int8_t y) {
-    write_s8(rdram, InputState::kInstance + InputState::kStickX, x);
-    write_s8(rdram, InputState::kInstance + InputState::kStickY, y);
+    write_s8(rdram, InputState::kInstance + DrivingInput::kStickX, x);
+    write_s8(rdram, InputState::kInstance + DrivingInput::kStickY, y);
 }
 
 // A record of the first module: bands, class 1, on the ground, heading 1000, speed 50.
@@ -200,7 +200,7 @@ const RegisterContract kContracts[] = {
     {"func_802A785C", 0x802A785C, kThrottle, throttle_registers},
     {"func_802A7B3C", 0x802A7B3C, kThrottle, [](uint8_t* rdram, GuestCpuContext* ctx) {
          throttle_registers(rdram, ctx);
-         write_u8(rdram, InputState::kInstance + InputState::kL, 1);
+         write_u8(rdram, InputState::kInstance + DrivingInput::kL, 1);
      }},
     {"func_802A7A1C", 0x802A7A1C, gprs({reg::t4, reg::at}), [](uint8_t* rdram, GuestCpuContext* ctx) {
          throttle_registers(rdram, ctx);
