@@ -51,6 +51,15 @@ void finish_throttle(uint8_t* rdram, GuestCpuContext* ctx, int32_t speed) {
     set_at(ctx, stored < 0);
 }
 
+// Step 1 of both throttle routines: with Z held the handbrake acts, the
+// speed is stored and the routine ends (true). t0 is left holding the Z flag.
+bool handbrake_applied(uint8_t* rdram, GuestCpuContext* ctx, int32_t speed) {
+    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::field(DrivingInput::kZ)));
+    if (!DrivingInput::held(rdram, DrivingInput::kZ)) return false;
+    finish_throttle(rdram, ctx, handbrake(rdram, speed, ctx->s32(qv::reg::s2)));
+    return true;
+}
+
 // The band step for the speed: t2 = speed, func_802A7C28, k from t4.
 int32_t band_step(uint8_t* rdram, GuestCpuContext* ctx, int32_t speed) {
     ctx->set_s32(qv::reg::t2, speed);
@@ -80,11 +89,7 @@ QV_GUEST_FUNCTION(0x802A785C, func_802A785C) {
     qv::KeepRegisters keep(ctx, kThrottleChanges);
     const int32_t brake = ctx->s32(qv::reg::s2);
     int32_t speed = speed_at(rdram, ctx->u32(qv::reg::t6));
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kZ));
-    if (DrivingInput::held(rdram, DrivingInput::kZ)) {
-        finish_throttle(rdram, ctx, handbrake(rdram, speed, brake));
-        return;
-    }
+    if (handbrake_applied(rdram, ctx, speed)) return;
 
     const uint32_t bands = ctx->u32(qv::reg::s1);
     const uint8_t type = gVehicleType.get(rdram);
@@ -132,12 +137,8 @@ QV_GUEST_FUNCTION(0x802A7B3C, func_802A7B3C) {
     qv::KeepRegisters keep(ctx, kThrottleChanges);
     const int32_t brake = ctx->s32(qv::reg::s2);
     int32_t speed = speed_at(rdram, ctx->u32(qv::reg::t6));
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kZ));
-    if (DrivingInput::held(rdram, DrivingInput::kZ)) {
-        finish_throttle(rdram, ctx, handbrake(rdram, speed, brake));
-        return;
-    }
-    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::kInstance + DrivingInput::kR));
+    if (handbrake_applied(rdram, ctx, speed)) return;
+    ctx->set_u32(qv::reg::t0, qv::read_u8(rdram, InputState::field(DrivingInput::kR)));
     if (DrivingInput::held(rdram, DrivingInput::kL) || DrivingInput::held(rdram, DrivingInput::kR)) {
         constexpr int32_t kTriggerTraction = 4;
         ctx->set_s32(qv::reg::t3, kTriggerTraction);
