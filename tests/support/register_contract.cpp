@@ -40,15 +40,15 @@ void fill_canaries(GuestCpuContext* ctx, uint32_t stack_top) {
 
 std::string register_names(RegisterSet set) {
     std::string names;
-    auto add = [&](const std::string& name) {
-        if (!names.empty()) names += " ";
-        names += name;
+    auto add = [&](const char* prefix, const std::string& name) {
+        if (!names.empty()) names += ' ';
+        names.append(prefix).append(name);
     };
     for (int n = 0; n < 32; ++n) {
-        if (set.has_gpr(n)) add(kGprNames[n]);
+        if (set.has_gpr(n)) add("", kGprNames[n]);
     }
     for (int n = 0; n < 32; ++n) {
-        if (set.has_fpr(n)) add("f" + std::to_string(n));
+        if (set.has_fpr(n)) add("f", std::to_string(n));
     }
     return names.empty() ? "(none)" : names;
 }
