@@ -22,6 +22,7 @@
     X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
+    X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
     X(uint32_t, gUnpausedFrames, 0x80358068)       /* frames while not paused */                      \
@@ -69,7 +70,10 @@
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
-    X(uint16_t, gVehicleHeading, 0x80370C70)
+    X(uint16_t, gVehicleHeading, 0x80370C70)                                                          \
+    X(uint8_t, gBoardedNow, 0x803649EE)            /* set by boarding; keeps the stick heading out */ \
+    /* Audio. */                                                                                      \
+    X(uint32_t, gSfxBank, 0x80367738)              /* the sound player record sounds are played on */
 // clang-format on
 
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

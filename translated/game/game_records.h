@@ -170,3 +170,82 @@ inline uint32_t retrace_count(const uint8_t* rdram) { return qv::read_u32(rdram,
 inline uint32_t unpaused_retraces(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kUnpausedRetraces); }
 static_assert(kInstance + kSize <= 0x803156D8, "the graphics client follows the scheduler");
 }  // namespace Scheduler
+
+// Controller 1's input as all game code reads it (gInputState): one flag
+// byte per button (1 while held) and the processed stick (signed, 80 is full
+// deflection). Only the fields the shared vehicle code reads so far.
+namespace InputState {
+inline constexpr uint32_t kInstance = 0x80370C10;  // gInputState
+inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held: d-left, d-right, up, down, start, L, R, ...
+inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
+inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick, right positive
+inline constexpr uint32_t kProcessedY = 0x1D;      // s8: forward positive
+inline constexpr uint32_t kHeadingBoost = 0x24;    // byte: driving type 9 with 0x803F7C3F set
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
+}  // namespace InputState
+
+// A destructible building of the loaded level, 252 bytes; the list runs from
+// kFirst up to the end word 0x803F7654 (gWord_803F7654). Parts are numbered
+// from 1; positions are s32 in 1/32 world unit.
+namespace BuildingRecord {
+inline constexpr uint32_t kFirst = 0x803F4030;
+inline constexpr uint32_t kSize = 252;
+inline constexpr uint32_t kRoom = 55;
+inline constexpr uint32_t kMaxParts = 16;
+inline constexpr uint32_t kType = 0x00;        // u32: its BuildingType block
+inline constexpr uint32_t kFacesStart = 0x04;  // u32: first StructureRecord of its faces
+inline constexpr uint32_t kFacesEnd = 0x08;    // u32: one past the last
+inline constexpr uint32_t kRadius = 0x0C;      // s32: collision sphere
+inline constexpr uint32_t kX = 0x10;           // s32 position, the sphere's centre
+inline constexpr uint32_t kY = 0x14;
+inline constexpr uint32_t kZ = 0x18;
+inline constexpr uint32_t kBaseX = 0x1C;  // s32 rest position of a moving building
+inline constexpr uint32_t kBaseY = 0x20;
+inline constexpr uint32_t kBaseZ = 0x24;
+inline constexpr uint32_t kKind = 0x30;             // s32: 56 special, takes no damage
+inline constexpr uint32_t kMotionParameter = 0x34;  // s32
+inline constexpr uint32_t kMotionState = 0x38;      // words
+inline constexpr uint32_t kFalling = 0x48;          // u16 per part: non-zero while it falls
+inline constexpr uint32_t kFallFrames = 0x68;       // u16 per part
+inline constexpr uint32_t kSpinX = 0x88;            // s16 per part
+inline constexpr uint32_t kSpinY = 0xA8;            // u16 per part
+inline constexpr uint32_t kSpinZ = 0xC8;            // u16 per part
+inline constexpr uint32_t kCell = 0xE8;             // byte: visibility cell
+inline constexpr uint32_t kPartCount = 0xE9;        // byte: at most 16
+inline constexpr uint32_t kDestroyed = 0xEA;        // byte: 1 once it counts as destroyed
+inline constexpr uint32_t kTarget = 0xEB;           // byte: the level requires its destruction
+inline constexpr uint32_t kDamage = 0xEC;           // byte per part: 0..100, 100 wrecked
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+// A building's number, from 1.
+constexpr uint32_t number(uint32_t record) { return (record - kFirst) / kSize + 1; }
+// The half of part p (1-based) in one of the per-part half arrays, and its damage byte.
+constexpr uint32_t part_half(uint32_t record, uint32_t array, uint32_t part) { return record + array + 2 * (part - 1); }
+constexpr uint32_t part_damage(uint32_t record, uint32_t part) { return record + kDamage + (part - 1); }
+static_assert(kDamage + kMaxParts == kSize, "the damage of part 16 is the record's last byte");
+static_assert(kFallFrames - kFalling == 2 * kMaxParts && kSpinZ + 2 * kMaxParts == kCell);
+}  // namespace BuildingRecord
+
+// One collision face of a building, 96 bytes; a building's faces run from its
+// +0x04 to its +0x08, the level's from kFirst. Coordinates in 1/8 world unit.
+namespace StructureRecord {
+inline constexpr uint32_t kFirst = 0x803B9890;
+inline constexpr uint32_t kSize = 96;
+inline constexpr uint32_t kPlaneA = 0x00;  // s64 a, b, c, d: a x + b y + c z + d = 0
+inline constexpr uint32_t kPlaneB = 0x08;
+inline constexpr uint32_t kPlaneC = 0x10;
+inline constexpr uint32_t kPlaneD = 0x18;
+inline constexpr uint32_t kNormalLength = 0x20;         // f32 length of (a, b, c)
+inline constexpr uint32_t kNormalLengthSquared = 0x24;  // f32
+inline constexpr uint32_t kVertices = 0x28;             // 9 s32: x1 y1 z1 x2 y2 z2 x3 y3 z3
+inline constexpr uint32_t kFacingAngle = 0x4C;          // u16, 12-bit
+inline constexpr uint32_t kDominantAxis = 0x4E;         // byte: 0 z, 1 y, 2 x
+inline constexpr uint32_t kGroup = 0x50;                // byte
+inline constexpr uint32_t kActive = 0x51;               // byte: 0 no longer collides
+inline constexpr uint32_t kPart = 0x52;                 // u16
+inline constexpr uint32_t kTwoSided = 0x55;             // byte: 1 deflects from either side
+inline constexpr uint32_t kDeflectSide = 0x56;          // byte
+inline constexpr uint32_t kExposedBy = 0x57;            // byte: part whose loss makes the face active
+inline constexpr uint32_t kDeflects = 0x58;             // byte
+static_assert(kVertices + 9 * 4 == kFacingAngle);
+}  // namespace StructureRecord

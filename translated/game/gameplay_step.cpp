@@ -8,11 +8,11 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint8_t> gFrameIndex{0x8035805C};  // the frame record being built
 constexpr qv::GuestVar<uint32_t> gLevelData{0x80358074};
 constexpr qv::GuestVar<uint32_t> gDisplayListLength{0x80358078};
 constexpr qv::GuestVar<uint32_t> gRomLoadsQueued{0x80358080};
@@ -29,13 +29,10 @@ constexpr qv::GuestVar<uint8_t> gHasLevelObjectC{0x80364AC1};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint8_t> gBoardedNow{0x803649EE};
 constexpr qv::GuestVar<uint16_t> gPadButtons{0x80370C28};
 constexpr qv::GuestVar<uint16_t> gPadButtonsPrev{0x80370C2A};
 constexpr qv::GuestVar<uint8_t> gPadZHeld{0x80370C22};
 constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
-constexpr qv::GuestVar<int16_t> gJitter{0x803649E0};  // three values
-constexpr qv::GuestVar<uint32_t> gSfxBank{0x80367738};
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint16_t> gRduTotal{0x8036EB90};
@@ -49,12 +46,10 @@ constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
 constexpr qv::GuestVar<int16_t> gHalf_8036443C{0x8036443C};
 constexpr qv::GuestVar<uint8_t> gByte_80364A84{0x80364A84};
 constexpr qv::GuestVar<uint8_t> gByte_8039CA62{0x8039CA62};
-constexpr qv::GuestVar<uint8_t> gByte_803ED40C{0x803ED40C};
 constexpr qv::GuestVar<uint8_t> gByte_803F7806{0x803F7806};  // every target building is destroyed
 constexpr qv::GuestVar<uint8_t> gByte_80367C00{0x80367C00};
 constexpr qv::GuestVar<uint8_t> gByte_80364A85{0x80364A85};
 constexpr qv::GuestVar<uint8_t> gByte_80364410{0x80364410};
-constexpr qv::GuestVar<uint8_t> gByte_803BE738{0x803BE738};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A04{0x80366A04};
 constexpr qv::GuestVar<uint8_t> gByte_8039CAA2{0x8039CAA2};
@@ -430,7 +425,7 @@ void GameplayStep::level_objects() {
 // The level's logic while not paused, then the end-time latch.
 void GameplayStep::level_logic() {
     if (!paused()) {
-        gByte_803ED40C.set(rdram_, 0);
+        gSlowZone.set(rdram_, 0);
         call(func_802C1AA0);
         gByte_803F7806.set(rdram_, static_cast<uint8_t>(result()));
         call(func_802BC5E0);
@@ -558,9 +553,9 @@ void GameplayStep::jitter() {
         call(__ull_rem, quotient, uint64_t{40});
         return static_cast<int16_t>(static_cast<int32_t>(qv::result_u64(ctx_)) - 20);
     };
-    gJitter.set(rdram_, value(1));
-    qv::write_s16(rdram_, gJitter.at(1), value(100));
-    qv::write_s16(rdram_, gJitter.at(2), value(10000));
+    gFallSpin.set(rdram_, value(1));
+    qv::write_s16(rdram_, gFallSpin.at(1), value(100));
+    qv::write_s16(rdram_, gFallSpin.at(2), value(10000));
 }
 
 // The level's end is decided here only: requests raised during the frame
@@ -639,7 +634,7 @@ void GameplayStep::run() {
         call(func_8028C874, uint32_t{vehicle_type()});
     }
     if (gLevelKind.get(rdram_) == 1) {
-        if (gByte_803BE738.get(rdram_) != 0) {
+        if (gCollisionStop.get(rdram_) != 0) {
             if (level_recorded()) {
                 if (!fading()) {
                     gCompleteRequest.set(rdram_, 1);

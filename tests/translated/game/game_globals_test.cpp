@@ -8,18 +8,28 @@
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
+
+// Every list of shared globals, taken together.
+std::vector<GameGlobal> all_globals() {
+    std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
+    globals.insert(globals.end(), kVehicleGlobals.begin(), kVehicleGlobals.end());
+    return globals;
+}
 
 // A second name at an address, or a global that reaches into the next one,
 // would let two sources read one guest word under two meanings.
 TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
-    std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
+    std::vector<GameGlobal> globals = all_globals();
     ASSERT_FALSE(globals.empty());
     std::map<std::string, uint32_t> names;
     for (const GameGlobal& global : globals) {
         EXPECT_TRUE(names.emplace(global.name, global.address).second) << global.name << " is declared twice";
-        EXPECT_EQ(global.address % std::min<uint32_t>(global.size, 4), 0u) << global.name << " is misaligned";
+        // A value is aligned to its size (at most 4); an array to the lowest power of two its size holds.
+        const uint32_t alignment = std::min<uint32_t>(global.size & (0u - global.size), 4);
+        EXPECT_EQ(global.address % alignment, 0u) << global.name << " is misaligned";
     }
     std::sort(globals.begin(), globals.end(),
               [](const GameGlobal& a, const GameGlobal& b) { return a.address < b.address; });
@@ -30,7 +40,7 @@ TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
 }
 
 TEST(GameGlobals, NamesByWidthCarryTheirOwnAddress) {
-    for (const GameGlobal& global : kGameGlobals) {
+    for (const GameGlobal& global : all_globals()) {
         const std::string name = global.name;
         const size_t underscore = name.find('_');
         if (underscore == std::string::npos) continue;
