@@ -44,7 +44,7 @@ QV_GUEST_FUNCTION(0x8024B8F4, func_8024B8F4) {
     qv::GfxCursor dl(rdram, list);
     dl.push(0xBC000006, 0);  // segment 0 := 0
     qv::call_guest(rdram, ctx, osVirtualToPhysical, gWord_8035806C.get(rdram));
-    dl.push(0xBC000406, qv::result_u32(ctx));                // segment 1's base
+    dl.push(0xBC000406, qv::result_u32(ctx));               // segment 1's base
     dl.push(0x06000000, qv::segmented_address(1, 0x10));    // call its list at + 0x10
     dl.push(0x01030040, qv::physical_address(projection));  // load the projection matrix
     dl.push(0xB4000000, 0);

@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint32_t gContQueue = 0x80370BF8;  // one message: serial-interface completions
 constexpr uint32_t kContQueueBuffer = 0x80370BF0;
-constexpr uint32_t gContStatus = 0x80370BC8;  // four OSContStatus records
-constexpr uint32_t gContPads = 0x80370BD8;    // four OSContPad records; only the first is used
+constexpr uint32_t gContStatus = 0x80370BC8;                  // four OSContStatus records
+constexpr uint32_t gContPads = 0x80370BD8;                    // four OSContPad records; only the first is used
 constexpr qv::GuestVar<uint32_t> gWord_80370BC0{0x80370BC0};  // cleared with the input state
 constexpr qv::GuestVar<uint8_t> gByte_80370C75{0x80370C75};   // cleared before each digital mapping
 constexpr qv::GuestVar<uint8_t> gByte_803ED40A{0x803ED40A};
@@ -31,7 +31,7 @@ constexpr uint32_t kBlock = 1;
 // A recording holds at most this many entries, so no more control entries can follow.
 constexpr uint32_t kRecordingCapacity = 1024;
 
-constexpr uint16_t kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000, kButtonCUp = 0x0008;
+using InputState::kButtonB, InputState::kButtonZ, InputState::kButtonStart, InputState::kButtonCUp;
 constexpr uint16_t kBootHeld = 0xD000;  // A, B and START
 constexpr uint16_t kControlCodes = 0x00C0, kCodeMode0 = 0x0040, kCodeMode1 = 0x0080;
 

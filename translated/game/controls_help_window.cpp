@@ -2,8 +2,8 @@
 // menu: the help text of the type's group and the control-mode line with its
 // cursor on the mode the type uses.
 #include "core/guest/guest_toolkit.h"
-#include "translated/game/game_globals.h"
 #include "translated/game/control_mode_line.h"
+#include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace {
@@ -40,6 +40,7 @@ QV_GUEST_FUNCTION(0x8028B240, func_8028B240) {
     // The cursor starts on the item that names the type's mode.
     const bool mode_1 = SaveSlotRecord::uses_control_mode_1(rdram, type);
     const bool item_b = mode_1 == mode_1_is_item_b(type);
-    qv::write_u16(rdram, WindowRecord::at(kHelpWindow) + WindowRecord::kCursor, item_b ? kControlModeItemB : kControlModeItemA);
+    qv::write_u16(rdram, WindowRecord::at(kHelpWindow) + WindowRecord::kCursor,
+                  item_b ? kControlModeItemB : kControlModeItemA);
     qv::call_guest(rdram, ctx, func_8026AF6C, 0x8058u);
 }

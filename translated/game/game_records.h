@@ -157,8 +157,8 @@ static_assert(at(kCount) <= 0x802F9930, "the window data that follows the record
 namespace PauseMenuItem {
 inline constexpr uint32_t kFirst = 0x802F5804;
 inline constexpr uint32_t kSize = 28;
-inline constexpr uint32_t kFlags = 0;    // u16: bit 0 shows the item
-inline constexpr uint32_t kText = 24;    // byte
+inline constexpr uint32_t kFlags = 0;  // u16: bit 0 shows the item
+inline constexpr uint32_t kText = 24;  // byte
 constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
 }  // namespace PauseMenuItem
 
@@ -203,27 +203,34 @@ inline constexpr uint32_t kStickX = 0x01;          // s8: as read this frame
 inline constexpr uint32_t kStickY = 0x02;
 inline constexpr uint32_t kStickXPrev = 0x03;  // s8: of the previous frame
 inline constexpr uint32_t kStickYPrev = 0x04;
-inline constexpr uint32_t kButtonFlags = 0x05;  // 14 bytes, 1 held, in the order of kFlagButtons
-inline constexpr uint32_t kZFlag = 0x12;        // gPadZHeld, the last of the flags
-inline constexpr uint32_t kBOrZ = 0x13;         // byte: B or Z held
-inline constexpr uint32_t kCFlagsPrev = 0x14;   // 4 bytes: the C-left, C-down, C-up, C-right flags before
+inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held, in the order of kFlagButtons
+inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
+inline constexpr uint32_t kBOrZ = 0x13;            // byte: B or Z held
+inline constexpr uint32_t kCFlagsPrev = 0x14;      // 4 bytes: the C-left, C-down, C-up, C-right flags before
 inline constexpr uint32_t kPadButtons = 0x18;      // u16 gPadButtons: read this frame, before the input policy
 inline constexpr uint32_t kPadButtonsPrev = 0x1A;  // u16 gPadButtonsPrev
 inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick
 inline constexpr uint32_t kProcessedY = 0x1D;
 inline constexpr uint32_t kProcessedXPrev = 0x1E;  // s8: the processed stick of the previous frame
 inline constexpr uint32_t kProcessedYPrev = 0x1F;
-inline constexpr uint32_t kRecordedButtons = 0x20;  // u16: recorded input, filled by the playback routine
-inline constexpr uint32_t kRecordedX = 0x22;        // s8
-inline constexpr uint32_t kRecordedY = 0x23;        // s8
-inline constexpr uint32_t kHeadingBoost = 0x24;     // byte: driving type 9 with 0x803F7C3F set
-inline constexpr uint32_t kControlMode = 0x25;      // byte: this frame's control mode, 0 or 1
-inline constexpr uint32_t kBHoldOff = 0x28;         // u32: B is removed until it is released
+inline constexpr uint32_t kRecordedButtons = 0x20;      // u16: recorded input, filled by the playback routine
+inline constexpr uint32_t kRecordedX = 0x22;            // s8
+inline constexpr uint32_t kRecordedY = 0x23;            // s8
+inline constexpr uint32_t kHeadingBoost = 0x24;         // byte: driving type 9 with 0x803F7C3F set
+inline constexpr uint32_t kControlMode = 0x25;          // byte: this frame's control mode, 0 or 1
+inline constexpr uint32_t kBHoldOff = 0x28;             // u32: B is removed until it is released
 inline constexpr uint32_t kRecordedControlMode = 0x30;  // u32: set by the recorded code 0x80, cleared by 0x40
 inline constexpr uint32_t kSize = 0x34;
+// The controller's button bits; 0x0080 and 0x0040 carry no button and serve
+// as control codes in recorded input.
+inline constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
+inline constexpr uint16_t kDpadUp = 0x0800, kDpadDown = 0x0400, kDpadLeft = 0x0200, kDpadRight = 0x0100;
+inline constexpr uint16_t kButtonL = 0x0020, kButtonR = 0x0010;
+inline constexpr uint16_t kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCLeft = 0x0002, kButtonCRight = 0x0001;
 // The buttons of the flag bytes, in their order from kButtonFlags.
-inline constexpr uint16_t kFlagButtons[14] = {0x0200, 0x0100, 0x0800, 0x0400, 0x1000, 0x0020, 0x0010,
-                                              0x8000, 0x4000, 0x0002, 0x0004, 0x0008, 0x0001, 0x2000};
+inline constexpr uint16_t kFlagButtons[14] = {kDpadLeft,    kDpadRight, kDpadUp,       kDpadDown, kButtonStart,
+                                              kButtonL,     kButtonR,   kButtonA,      kButtonB,  kButtonCLeft,
+                                              kButtonCDown, kButtonCUp, kButtonCRight, kButtonZ};
 constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
 inline uint16_t pad_buttons(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtons)); }
 inline uint16_t pad_buttons_prev(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtonsPrev)); }
@@ -238,11 +245,11 @@ namespace HudMessage {
 inline constexpr uint32_t kFirst = 0x80364A00;
 inline constexpr uint32_t kSize = 12;
 inline constexpr uint32_t kCount = 5;
-inline constexpr uint32_t kWord = 0;   // u32: the message word
-inline constexpr uint32_t kX = 4;      // s16: screen x
-inline constexpr uint32_t kY = 6;      // s16: screen y
-inline constexpr uint32_t kFlag = 8;   // byte: 1 for x = 30, 0 for x = 250
-inline constexpr uint32_t kTimer = 9;  // byte: frames left
+inline constexpr uint32_t kWord = 0;                 // u32: the message word
+inline constexpr uint32_t kX = 4;                    // s16: screen x
+inline constexpr uint32_t kY = 6;                    // s16: screen y
+inline constexpr uint32_t kFlag = 8;                 // byte: 1 for x = 30, 0 for x = 250
+inline constexpr uint32_t kTimer = 9;                // byte: frames left
 inline constexpr uint32_t kReadIndex = 0x80364A3C;   // byte
 inline constexpr uint32_t kWriteIndex = 0x80364A3D;  // byte; equal indices: empty
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }

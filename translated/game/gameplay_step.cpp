@@ -70,9 +70,8 @@ constexpr uint32_t kMapShrinkSet = 0x80308528;
 constexpr uint32_t kMapGrowHeld = 0x80308530;
 constexpr uint32_t kMapGrow = 0x80308538;
 
-// Controller buttons.
-constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
-constexpr uint16_t kButtonR = 0x0010, kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCRight = 0x0001;
+using InputState::kButtonA, InputState::kButtonB, InputState::kButtonZ, InputState::kButtonStart;
+using InputState::kButtonR, InputState::kButtonCUp, InputState::kButtonCDown, InputState::kButtonCRight;
 
 // The step's frame: outgoing arguments, then the display-list pointer that
 // the frame builder advances through its address.

@@ -79,7 +79,8 @@ QV_GUEST_FUNCTION(0x8026A9B4, func_8026A9B4) {
         qv::call_guest(rdram, ctx, func_8026A610, player(rdram, 0) >> 5, player(rdram, 2) >> 5, 1329, 4193);
         if (qv::result_s32(ctx) < 130) one_time_message(rdram, ctx, 81);
     }
-    if (gHintLastVehicle.get(rdram) != gVehicleType.get(rdram)) gHintPrevVehicle.set(rdram, gHintLastVehicle.get(rdram));
+    if (gHintLastVehicle.get(rdram) != gVehicleType.get(rdram))
+        gHintPrevVehicle.set(rdram, gHintLastVehicle.get(rdram));
     if (gVehicleType.get(rdram) != 0) gHintLastVehicle.set(rdram, gVehicleType.get(rdram));
     nearby_vehicle_hint(rdram, ctx);
     if (level == 0) {
@@ -115,7 +116,8 @@ QV_GUEST_FUNCTION(0x8026AD30, func_8026AD30) {
             const uint32_t count = slot + SaveSlotRecord::kMessageCounts + index;
             const bool below_limit = qv::read_u8(rdram, count) < qv::read_u8(rdram, kMessageLimits + index);
             if (qv::read_u8(rdram, kShownThisLevel + index) != 0 || !(level == 0 || below_limit)) continue;
-            if (below_limit && level != 0) qv::write_u8(rdram, count, static_cast<uint8_t>(qv::read_u8(rdram, count) + 1));
+            if (below_limit && level != 0)
+                qv::write_u8(rdram, count, static_cast<uint8_t>(qv::read_u8(rdram, count) + 1));
             qv::write_u8(rdram, kShownThisLevel + index, 1);
             qv::call_guest(rdram, ctx, func_8026AF6C, index | 0xA000);
             qv::return_u32(ctx, 1);

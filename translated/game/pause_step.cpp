@@ -4,14 +4,14 @@
 // take it. Also the empty draw pass.
 #include "core/guest/guest_toolkit.h"
 #include "core/hooks/game_hooks.h"
-#include "translated/game/game_globals.h"
 #include "translated/game/control_mode_line.h"
+#include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace {
 
 constexpr qv::GuestVar<uint8_t> gByte_80364412{0x80364412};  // play was left for the front end
-constexpr uint32_t kQuietMusicFactor = 0x80308794;             // f32 of the game's read-only data
+constexpr uint32_t kQuietMusicFactor = 0x80308794;           // f32 of the game's read-only data
 
 constexpr uint16_t kCancelled = 0xFFFF;
 

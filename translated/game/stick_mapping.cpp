@@ -4,11 +4,11 @@
 #include "core/guest/controller_records.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
 
 namespace {
 
-constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000;
-constexpr uint16_t kDpadLeft = 0x0200, kDpadRight = 0x0100;
+using InputState::kButtonA, InputState::kButtonB, InputState::kDpadLeft, InputState::kDpadRight;
 constexpr int8_t kFullStick = 80;
 
 int8_t dead_zone_and_clamp(int8_t value) {

@@ -80,9 +80,9 @@ TEST_F(ControllerInputTest, InitialisationSetsUpTheQueueAndOneController) {
     qv::write_u8(rdram(), field(InputState::kReadPending), 1);
     qv::write_u8(rdram(), field(InputState::kControlMode), 1);
     func_8028A370(rdram(), ctx());
-    EXPECT_TRUE(same_calls(calls.lines(), {"osCreateMesgQueue(0x80370BF8, 0x80370BF0, 1)",
-                                           "osSetEventMesg(5, 0x80370BF8, 0)",
-                                           "osContInit(0x80370BF8, 0x807EFFFF, 0x80370BC8)", "osContSetCh(1)"}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"osCreateMesgQueue(0x80370BF8, 0x80370BF0, 1)", "osSetEventMesg(5, 0x80370BF8, 0)",
+                                   "osContInit(0x80370BF8, 0x807EFFFF, 0x80370BC8)", "osContSetCh(1)"}));
     EXPECT_EQ(qv::result_u32(ctx()), 1u);
     EXPECT_EQ(qv::read_u8(rdram(), field(InputState::kReadPending)), 0);
     EXPECT_EQ(qv::read_u8(rdram(), field(InputState::kControlMode)), 0);
@@ -283,8 +283,9 @@ TEST_F(ControllerInputTest, PlaybackCodesSetTheRecordedControlMode) {
 // A recording holds 1,024 entries: a playback that answers nothing but control
 // codes is given up after that many, where it would otherwise never end.
 TEST_F(ControllerInputTest, PlaybackStopsAfterARecordingsWorthOfControlEntries) {
-    calls.on("func_8025BEF8").effect(
-        [](uint8_t* r, GuestCpuContext*) { qv::write_u16(r, field(InputState::kRecordedButtons), 0x0080); });
+    calls.on("func_8025BEF8").effect([](uint8_t* r, GuestCpuContext*) {
+        qv::write_u16(r, field(InputState::kRecordedButtons), 0x0080);
+    });
     gGameState.set(rdram(), state_lo(0x40));
     const int before = calls.on("func_8025BEF8").calls();
     frame();
@@ -310,16 +311,31 @@ TEST_F(ControllerInputTest, TheControlModeAndTheMappingByState) {
         {state_lo(0x4), 1, false, 1, 0, 0, {adf0 + "0, 0" + pad_args}},
         {state_lo(0x4), 1, true, 0, 0, 1, {adf0 + "1, 0" + pad_args}},
         {state_lo(0x100), 9, true, 0, 0, 1, {adf0 + "1, 1" + pad_args}},
-        {state_lo(0x4), 9, false, 0, 0, 0,
+        {state_lo(0x4),
+         9,
+         false,
+         0,
+         0,
+         0,
          {"func_8028B734(0x80370BDA, 0x80370BDB, 9)", "func_8028B190(0x80370BDA, 0x80370BDB)"}},
         {state_lo(0x4), 16, true, 0, 1, 1, {adf0 + "1, 0" + pad_args}},
-        {state_lo(0x40), 2, true, 0, 0, 0,
+        {state_lo(0x40),
+         2,
+         true,
+         0,
+         0,
+         0,
          {"func_8028B734(0x80370BDA, 0x80370BDB, 2)", "func_8028B190(0x80370BDA, 0x80370BDB)"}},
         {state_lo(0x400), 2, false, 1, 0, 1, {adf0 + "1, 0" + pad_args}},
         {state_lo(0x2), 3, true, 1, 0, 0, {adf0 + "0, 0" + pad_args}},
         {state_hi(0x1000), 3, true, 1, 0, 0, {adf0 + "0, 0" + pad_args}},
         {state_hi(0x20000000), 0, true, 0, 0, 1, {adf0 + "1, 0" + pad_args}},
-        {state_lo(0x2000), 0, false, 0, 0, 0,
+        {state_lo(0x2000),
+         0,
+         false,
+         0,
+         0,
+         0,
          {"func_8028B734(0x80370BDA, 0x80370BDB, 0)", "func_8028B190(0x80370BDA, 0x80370BDB)"}},
         {state_lo(0x10), 1, true, 1, 0, 7, {}},  // not a driving state: no mapping, m unchanged
     };

@@ -39,10 +39,9 @@ TEST_F(ControlsHelpWindowTest, TheTypesTextAndTheCursorOnItsMode) {
         uint16_t cursor;
     };
     const Case cases[] = {
-        {1, 0, 0x80301000, 423},       {1, 1u << 1, 0x80301000, 424}, {2, 0, 0x80301000, 424},
-        {2, 1u << 2, 0x80301000, 423}, {9, 0, 0x80302000, 424},       {16, 0, 0x80303000, 424},
-        {16, 1u << 16, 0x80303000, 423},
-        {12, 0, 0x80301000, 423},  // in no mask: the first text
+        {1, 0, 0x80301000, 423},         {1, 1u << 1, 0x80301000, 424}, {2, 0, 0x80301000, 424},
+        {2, 1u << 2, 0x80301000, 423},   {9, 0, 0x80302000, 424},       {16, 0, 0x80303000, 424},
+        {16, 1u << 16, 0x80303000, 423}, {12, 0, 0x80301000, 423},  // in no mask: the first text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.type});

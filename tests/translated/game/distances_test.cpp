@@ -29,9 +29,9 @@ TEST_F(DistancesTest, SquaresGoThroughTheGuestHelpersInOrder) {
     calls.on("__ll_to_f", 2).real();
     calls.on("sqrtf", 0, true).real();
     EXPECT_EQ(distance_3d(1, 10, 100, 4, 6, 100), 5);
-    EXPECT_TRUE(same_calls(calls.lines(), {"__ll_mul(0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF, 0xFFFFFFFD)",
-                                           "__ll_mul(0, 4, 0, 4)", "__ll_mul(0, 0, 0, 0)", "__ll_to_f(0, 0x19)",
-                                           "sqrtf(f12=25.0)"}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"__ll_mul(0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFF, 0xFFFFFFFD)", "__ll_mul(0, 4, 0, 4)",
+                                   "__ll_mul(0, 0, 0, 0)", "__ll_to_f(0, 0x19)", "sqrtf(f12=25.0)"}));
     EXPECT_EQ(ctx()->f32(0), 5.0f);
     EXPECT_EQ(ctx()->u32(qv::reg::sp), kStackTop);  // the frame is gone again
 }

@@ -69,8 +69,8 @@ TEST_F(HudMessagesTest, AFifthMessageIsDropped) {
         uint8_t read, write;
         bool full;
     };
-    for (const Case& c : {Case{0, 4, true}, Case{2, 1, true}, Case{4, 3, true}, Case{1, 4, false},
-                          Case{0, 3, false}, Case{3, 3, false}}) {
+    for (const Case& c : {Case{0, 4, true}, Case{2, 1, true}, Case{4, 3, true}, Case{1, 4, false}, Case{0, 3, false},
+                          Case{3, 3, false}}) {
         SCOPED_TRACE(int{c.write});
         std::vector<uint8_t> ring(60, 0x5A);
         seed_bytes(HudMessage::kFirst, ring);
@@ -94,8 +94,8 @@ TEST_F(HudMessagesTest, ThePlaceFollowsTheViewAngle) {
         uint8_t flag;
     };
     const Case cases[] = {
-        {0, 1, 30, 30, 1},     {511, 8, 30, 60, 1},    {4095, 1, 30, 30, 1},   {3584, 8, 30, 60, 1},
-        {-1, 1, 30, 30, 1},    {512, 8, 30, 160, 1},   {1535, 1, 30, 160, 1},  {1536, 1, 250, 160, 0},
+        {0, 1, 30, 30, 1},      {511, 8, 30, 60, 1},   {4095, 1, 30, 30, 1},  {3584, 8, 30, 60, 1},
+        {-1, 1, 30, 30, 1},     {512, 8, 30, 160, 1},  {1535, 1, 30, 160, 1}, {1536, 1, 250, 160, 0},
         {2559, 8, 250, 160, 0}, {2560, 1, 250, 37, 0}, {3583, 8, 250, 37, 0},
     };
     for (const Case& c : cases) {

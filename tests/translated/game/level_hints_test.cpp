@@ -53,8 +53,8 @@ protected:
     void new_visit() { qv::fill_guest(rdram(), kShown, 0, 100); }
     void add_vehicle(uint32_t type, int32_t x, int32_t y, int32_t z) {
         const uint32_t record = gVehicleRecordsEnd.get(rdram());
-        seed_words(record + VehicleRecord::kX, {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                                static_cast<uint32_t>(z)});
+        seed_words(record + VehicleRecord::kX,
+                   {static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(z)});
         qv::write_u32(rdram(), record + VehicleRecord::kType, type);
         gVehicleRecordsEnd.set(rdram(), record + VehicleRecord::kSize);
     }
@@ -108,9 +108,9 @@ TEST_F(LevelHintsTest, NoMessageWithoutItsConditions) {
         uint32_t id;
     };
     const Case cases[] = {
-        {state_lo(0x10), 7, 0, 74},   {state_hi(0x4), 7, 0, 74},  {state_lo(0x40), 7, 0, 74},
-        {state_lo(0x4), 7, 11, 74},   {state_lo(0x4), 7, 0, 77},  {state_lo(0x4), 7, 0, 73},
-        {state_lo(0x4), 8, 0, 74},    {state_lo(0x4), 0, 0, 74},  {state_lo(0x4), 263, 0, 74},
+        {state_lo(0x10), 7, 0, 74}, {state_hi(0x4), 7, 0, 74}, {state_lo(0x40), 7, 0, 74},
+        {state_lo(0x4), 7, 11, 74}, {state_lo(0x4), 7, 0, 77}, {state_lo(0x4), 7, 0, 73},
+        {state_lo(0x4), 8, 0, 74},  {state_lo(0x4), 0, 0, 74}, {state_lo(0x4), 263, 0, 74},
     };
     CallRecorder calls;
     calls.on("func_8026AF6C", 1);
@@ -157,10 +157,10 @@ protected:
 TEST_F(HintStepTest, TheNearbyVehicleHintOnceUntilTheDriverWasAway) {
     gVehicleType.set(rdram(), 3);
     seed_words(gPlayerPos.address, {3200, 640, 6400});  // 100, 20, 200 in steps of 32
-    add_vehicle(3, 0, 0, 0);        // the driven one
-    add_vehicle(6, 0, 0, 0);        // never hinted
-    add_vehicle(5, 320, 64, 3232);  // 10, 2, 101
-    add_vehicle(8, -32, -1, 0);     // -1, -1, 0
+    add_vehicle(3, 0, 0, 0);                            // the driven one
+    add_vehicle(6, 0, 0, 0);                            // never hinted
+    add_vehicle(5, 320, 64, 3232);                      // 10, 2, 101
+    add_vehicle(8, -32, -1, 0);                         // -1, -1, 0
     // The distance routine answers from a list, one value per call.
     std::vector<uint32_t> distances = {150, 99};
     calls.on("func_8026A6F0").effect([&distances](uint8_t*, GuestCpuContext* c) {
@@ -199,8 +199,8 @@ TEST_F(HintStepTest, AVehicleRestingOnAnotherIsHintedOnlyWhenTheFlagIsClear) {
     EXPECT_EQ(qv::read_u8(rdram(), kNearLatch), 0);
     qv::write_u8(rdram(), 0x803EFECB, 0);
     step();
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_8026A6F0(0, 0, 0, 0, 0, 0)", "func_802AB3C0(4)",
-                                           "func_8026AD30(0x4C)"}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"func_8026A6F0(0, 0, 0, 0, 0, 0)", "func_802AB3C0(4)", "func_8026AD30(0x4C)"}));
 }
 
 // Only while driving, and never for the type driven before, the types 0, 6, 7, 254 and 255.

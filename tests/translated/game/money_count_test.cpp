@@ -20,8 +20,13 @@ TEST_F(MoneyCountTest, ATenthOfTheGapPlusTenNeverPastTheTarget) {
     struct Case {
         uint32_t shown, target, next;
     };
-    const Case cases[] = {{0, 1000, 110},  {0, 5, 5},         {995, 1000, 1000}, {1000, 1000, 1000},
-                          {0, 99, 19},     {500, 100, 100},   {0, 0xFFFFFFFF, 0x1999999A + 9}};
+    const Case cases[] = {{0, 1000, 110},
+                          {0, 5, 5},
+                          {995, 1000, 1000},
+                          {1000, 1000, 1000},
+                          {0, 99, 19},
+                          {500, 100, 100},
+                          {0, 0xFFFFFFFF, 0x1999999A + 9}};
     for (const Case& c : cases) EXPECT_EQ(step(c.shown, c.target), c.next) << c.shown << " " << c.target;
 }
 

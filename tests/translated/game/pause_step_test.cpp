@@ -155,8 +155,8 @@ TEST_F(PauseStepTest, TheControlModeLineSetsTheDrivenTypesBit) {
         uint8_t type;
         bool set_by_424;
     };
-    for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, false}, Case{9, false}, Case{16, false},
-                          Case{17, true}}) {
+    for (const Case& c :
+         {Case{0, false}, Case{1, true}, Case{2, false}, Case{9, false}, Case{16, false}, Case{17, true}}) {
         SCOPED_TRACE(int{c.type});
         gVehicleType.set(rdram(), c.type);
         const uint32_t bit = 1u << c.type;
@@ -165,8 +165,8 @@ TEST_F(PauseStepTest, TheControlModeLineSetsTheDrivenTypesBit) {
         for (int repeat = 0; repeat < 2; ++repeat) {
             step(state_lo(0x4), 424);
             EXPECT_EQ(control_modes(), c.set_by_424 ? others | bit : others);
-            EXPECT_TRUE(same_calls(calls.lines(), {kHook, c.set_by_424 ? "func_8025BBE8(0x80, 0, 0)"
-                                                                       : "func_8025BBE8(0x40, 0, 0)"}));
+            EXPECT_TRUE(same_calls(calls.lines(),
+                                   {kHook, c.set_by_424 ? "func_8025BBE8(0x80, 0, 0)" : "func_8025BBE8(0x40, 0, 0)"}));
         }
         for (int repeat = 0; repeat < 2; ++repeat) {
             step(state_lo(0x100), 423);
@@ -209,7 +209,7 @@ TEST_F(PauseStepTest, EveryItemOnTheEndScreensRequestsAState) {
         GameState pending;
     };
     const Case cases[] = {
-        {true, 24, state_lo(0x8000000)}, {true, 34, state_lo(0x8000000)}, {true, 0xFFFF, state_lo(0x8000000)},
+        {true, 24, state_lo(0x8000000)}, {true, 34, state_lo(0x8000000)},   {true, 0xFFFF, state_lo(0x8000000)},
         {false, 24, state_lo(0x4000)},   {false, 0xFFFF, state_lo(0x4000)}, {true, 1, state_lo(0x2000)},
         {false, 23, state_lo(0x2000)},   {false, 424, state_lo(0x2000)},    {true, 0x7FFF, state_lo(0x2000)},
     };

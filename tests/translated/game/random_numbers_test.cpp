@@ -36,9 +36,7 @@ TEST_F(RandomNumbersTest, ValuesByCase) {
     };
     const Case cases[] = {
         {0x90D8F033, 0, 10, 0x7FFFFFF0, 10},  // the top of the range is reachable
-        {0xE8165CD3, 0, 10, 0x00000010, 0},
-        {0xDEADBEEF, 5, 5, 0x1C014DFC, 5},
-        {0, 5, 5, 12345, 5},
+        {0xE8165CD3, 0, 10, 0x00000010, 0},  {0xDEADBEEF, 5, 5, 0x1C014DFC, 5}, {0, 5, 5, 12345, 5},
         {0x90D8F033, 10, 0, 0x7FFFFFF0, 0},  // the range the other way round
     };
     for (const Case& c : cases) {

@@ -52,15 +52,15 @@ TEST_F(StickMappingTest, DigitalMappingByCase) {
         int8_t x_after, y_after;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 51, 0, kRight, 51, 0},                  // the stick also holds the d-pad
+        {0, 0, 0, 0, 51, 0, kRight, 51, 0},  // the stick also holds the d-pad
         {0, 0, 0, 0, 50, 0, 0, 50, 0},
         {0, 0, 0, 0, -51, 0, kLeft, -51, 0},
         {0, 0, 0, kLeft | kRight, 0, 0, kLeft | kRight, 80, 0},  // right wins over left
-        {0, 0, 0, kA | kB, 0, 0, kA | kB, 0, 80},              // A wins over B
-        {0, 0, 0, 0, 9, 70, 0, 0, 0},                          // no forward axis from the stick
-        {1, 0, 0, 0, 9, 70, kA, 0, 70},                        // kept
-        {0, 0, 1, 0, 0, -70, kB, 0, -70},                      // paused keeps it too
-        {1, 1, 0, kLeft, 100, 100, kLeft, 80, 80},             // no mirroring either way
+        {0, 0, 0, kA | kB, 0, 0, kA | kB, 0, 80},                // A wins over B
+        {0, 0, 0, 0, 9, 70, 0, 0, 0},                            // no forward axis from the stick
+        {1, 0, 0, 0, 9, 70, kA, 0, 70},                          // kept
+        {0, 0, 1, 0, 0, -70, kB, 0, -70},                        // paused keeps it too
+        {1, 1, 0, kLeft, 100, 100, kLeft, 80, 80},               // no mirroring either way
         {0, 0, 0, kB, 100, 0, kB | kRight, 80, -80},
     };
     CallRecorder calls;
@@ -80,9 +80,9 @@ TEST_F(StickMappingTest, DigitalMappingByCase) {
     gPaused.set(rdram(), 0);
     pad(kA, -60, 0);
     digital(0, 0);
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_8028AFA4(0x8000, 0x80370BDA, 0x80370BDB)",
-                                           "func_8028B190(0x80370BDA, 0x80370BDB)",
-                                           "func_8028B0E8(0x80370BD8, 0xFFFFFFC4, 0x50)"}));
+    EXPECT_TRUE(same_calls(calls.lines(),
+                           {"func_8028AFA4(0x8000, 0x80370BDA, 0x80370BDB)", "func_8028B190(0x80370BDA, 0x80370BDB)",
+                            "func_8028B0E8(0x80370BD8, 0xFFFFFFC4, 0x50)"}));
     calls.clear();
     digital(1, 1);
     EXPECT_TRUE(same_calls(calls.lines(), {"func_8028B190(0x80370BDA, 0x80370BDB)"}));

@@ -28,28 +28,28 @@ constexpr uint32_t kSlot = 1;
 
 // Every type module entry the dispatchers reach; module 13's exit and driven entries take the type.
 const std::initializer_list<CallRecorder::Signature> kModuleEntries = {
-    {"func_802AEEC8"}, {"func_802AFFD4"}, {"func_802B01DC"}, {"func_802B0254"}, {"func_802B02A0"},
-    {"func_802B03F4"}, {"func_802B1228"}, {"func_802B1150"}, {"func_802B11B8"}, {"func_802B152C"},
-    {"func_802B2D7C"}, {"func_802B2EF8"}, {"func_802B2F54"}, {"func_802B2FA0"}, {"func_802B327C"},
-    {"func_802B448C"}, {"func_802B45FC"}, {"func_802B4658"}, {"func_802B46C4"}, {"func_802B49AC"},
-    {"func_802B5CD8"}, {"func_802B5F04"}, {"func_802B5F60"}, {"func_802B5FAC"}, {"func_802B6294"},
-    {"func_802BB054"}, {"func_802BB170"}, {"func_802BB1A0"}, {"func_802BB274"}, {"func_802BBDC8"},
-    {"func_802BBE10"}, {"func_802BBE2C"}, {"func_802BBEB8"}, {"func_802B76AC"}, {"func_802B76F8"},
-    {"func_802B7754"}, {"func_802B77A0"}, {"func_802B7A88"}, {"func_802C5714"}, {"func_802C5508"},
-    {"func_802C5688"}, {"func_802C5860"}, {"func_802C5AFC"}, {"func_802C9F54"}, {"func_802CA140"},
-    {"func_802CA1AC"}, {"func_802CA4E0"}, {"func_802C8AB0"}, {"func_802C8AF0"}, {"func_802C8B0C", 1},
+    {"func_802AEEC8"},    {"func_802AFFD4"}, {"func_802B01DC"}, {"func_802B0254"}, {"func_802B02A0"},
+    {"func_802B03F4"},    {"func_802B1228"}, {"func_802B1150"}, {"func_802B11B8"}, {"func_802B152C"},
+    {"func_802B2D7C"},    {"func_802B2EF8"}, {"func_802B2F54"}, {"func_802B2FA0"}, {"func_802B327C"},
+    {"func_802B448C"},    {"func_802B45FC"}, {"func_802B4658"}, {"func_802B46C4"}, {"func_802B49AC"},
+    {"func_802B5CD8"},    {"func_802B5F04"}, {"func_802B5F60"}, {"func_802B5FAC"}, {"func_802B6294"},
+    {"func_802BB054"},    {"func_802BB170"}, {"func_802BB1A0"}, {"func_802BB274"}, {"func_802BBDC8"},
+    {"func_802BBE10"},    {"func_802BBE2C"}, {"func_802BBEB8"}, {"func_802B76AC"}, {"func_802B76F8"},
+    {"func_802B7754"},    {"func_802B77A0"}, {"func_802B7A88"}, {"func_802C5714"}, {"func_802C5508"},
+    {"func_802C5688"},    {"func_802C5860"}, {"func_802C5AFC"}, {"func_802C9F54"}, {"func_802CA140"},
+    {"func_802CA1AC"},    {"func_802CA4E0"}, {"func_802C8AB0"}, {"func_802C8AF0"}, {"func_802C8B0C", 1},
     {"func_802C8BB8", 1}, {"func_802CBA94"}, {"func_802CBB60"}, {"func_802CBBBC"}, {"func_802CBC08"},
-    {"func_802CBEF0"}, {"func_802CCC8C"}, {"func_802CCCD8"}, {"func_802CCD34"}, {"func_802CCD80"},
-    {"func_802CD068"}, {"func_802CFA0C"}, {"func_802CFA58"}, {"func_802CFAB4"}, {"func_802CFB00"},
-    {"func_802CFDE8"}, {"func_802D0C68"}, {"func_802D0B90"}, {"func_802D0BF8"}, {"func_802D0F98"},
+    {"func_802CBEF0"},    {"func_802CCC8C"}, {"func_802CCCD8"}, {"func_802CCD34"}, {"func_802CCD80"},
+    {"func_802CD068"},    {"func_802CFA0C"}, {"func_802CFA58"}, {"func_802CFAB4"}, {"func_802CFB00"},
+    {"func_802CFDE8"},    {"func_802D0C68"}, {"func_802D0B90"}, {"func_802D0BF8"}, {"func_802D0F98"},
 };
 
 // The other callees of the dispatchers.
 const std::initializer_list<CallRecorder::Signature> kCallees = {
     {"func_802AB878", 1}, {"func_80260634", 1}, {"func_80260650", 3}, {"func_802AB478", 1}, {"func_8028F6B4", 1},
-    {"func_80291ED8", 1}, {"func_8028B720"},     {"func_802794E4"},     {"func_8024AFA8", 1}, {"func_802AE860"},
-    {"func_8026AD30", 1}, {"func_8025BBE8", 3},  {"func_8024B4B8"},     {"func_802AE888", 1}, {"func_8028F93C"},
-    {"func_80292084"},    {"func_8024B418", 1},  {"func_802AB670", 1},
+    {"func_80291ED8", 1}, {"func_8028B720"},    {"func_802794E4"},    {"func_8024AFA8", 1}, {"func_802AE860"},
+    {"func_8026AD30", 1}, {"func_8025BBE8", 3}, {"func_8024B4B8"},    {"func_802AE888", 1}, {"func_8028F93C"},
+    {"func_80292084"},    {"func_8024B418", 1}, {"func_802AB670", 1},
 };
 
 class VehicleDispatchTest : public qv::test::GuestTest {
@@ -100,10 +100,10 @@ TEST_F(VehicleDispatchTest, NoRequestIsEitherZeroOr255) {
 TEST_F(VehicleDispatchTest, BoardingRunsThePassesTheEnterEntryAndRecordsTheControlMode) {
     set_control_modes(1u << 8);
     board(8);
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_802AB878(8)", "func_802AB478(8)", "func_8028F6B4(8)",
-                                           "func_80291ED8(8)", "func_8028B720()", "func_802794E4()",
-                                           "func_8024AFA8(8)", "func_802B76AC()", "func_8025BBE8(0x80, 0, 0)",
-                                           "func_802AE860()", "func_8026AD30(0x4A)"}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"func_802AB878(8)", "func_802AB478(8)", "func_8028F6B4(8)", "func_80291ED8(8)",
+                                   "func_8028B720()", "func_802794E4()", "func_8024AFA8(8)", "func_802B76AC()",
+                                   "func_8025BBE8(0x80, 0, 0)", "func_802AE860()", "func_8026AD30(0x4A)"}));
     EXPECT_EQ(gVehicleType.get(rdram()), 8);
     EXPECT_EQ(slot_word(SaveSlotRecord::kVehiclesBoarded), 1u << 8);
     EXPECT_EQ(qv::read_u32(rdram(), kBoardedWord), 1u);
@@ -113,9 +113,9 @@ TEST_F(VehicleDispatchTest, BoardingRunsThePassesTheEnterEntryAndRecordsTheContr
 
 TEST_F(VehicleDispatchTest, TypeTwelveIsRefusedYetMarksTheDriverOnFootAsBoarded) {
     board(12);
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_802AB878(0xC)", "func_802AB478(0xC)", "func_8028F6B4(0xC)",
-                                           "func_80291ED8(0xC)", "func_8028B720()", "func_802794E4()",
-                                           "func_8024AFA8(0xC)"}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"func_802AB878(0xC)", "func_802AB478(0xC)", "func_8028F6B4(0xC)",
+                                   "func_80291ED8(0xC)", "func_8028B720()", "func_802794E4()", "func_8024AFA8(0xC)"}));
     EXPECT_EQ(gVehicleType.get(rdram()), 0);
     EXPECT_EQ(slot_word(SaveSlotRecord::kVehiclesBoarded), 1u);
     EXPECT_EQ(qv::read_u32(rdram(), kBoardedWord), 1u);
@@ -175,8 +175,8 @@ TEST_F(VehicleDispatchTest, ARefusedBoardingSoundsUnlessItsSoundStillPlays) {
     calls.on("func_802AB878").returns(1);
     qv::write_u32(rdram(), 0x803156F0, 0x1234);
     board(3);
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_802AB878(3)", "func_80260634(0x1234)",
-                                           "func_80260650(0x80500000, 0x2B, 0x803156F0)"}));
+    EXPECT_TRUE(same_calls(
+        calls.lines(), {"func_802AB878(3)", "func_80260634(0x1234)", "func_80260650(0x80500000, 0x2B, 0x803156F0)"}));
     calls.clear();
     calls.on("func_80260634").returns(1);  // still playing
     board(3);
@@ -192,8 +192,8 @@ TEST_F(VehicleDispatchTest, LeavingTypeSixAlsoLeavesTypesFourAndThirteenWhereThe
         Lines exits;
     };
     const Case cases[] = {
-        {{6, 4, 13}, {"func_802BB1A0()", "func_8024B418(4)", "func_802B4658()", "func_8024B418(0xD)",
-                      "func_802CBBBC()"}},
+        {{6, 4, 13},
+         {"func_802BB1A0()", "func_8024B418(4)", "func_802B4658()", "func_8024B418(0xD)", "func_802CBBBC()"}},
         {{13, 6}, {"func_802BB1A0()", "func_8024B418(4)", "func_8024B418(0xD)", "func_802CBBBC()"}},
         {{6}, {"func_802BB1A0()", "func_8024B418(4)", "func_8024B418(0xD)"}},
     };
@@ -328,9 +328,12 @@ TEST_F(VehicleDispatchTest, DrivenStepByType) {
         uint8_t type;
         Lines golden;
     };
-    const Case cases[] = {{0, {"func_802AEEC8()"}},        {1, {"func_802B03F4()"}},
-                          {18, {"func_802C8BB8(0x12)"}},   {11, {"func_802C8BB8(0xB)"}},
-                          {12, {}},                         {19, {}}};
+    const Case cases[] = {{0, {"func_802AEEC8()"}},
+                          {1, {"func_802B03F4()"}},
+                          {18, {"func_802C8BB8(0x12)"}},
+                          {11, {"func_802C8BB8(0xB)"}},
+                          {12, {}},
+                          {19, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.type});
         calls.clear();
@@ -346,8 +349,7 @@ TEST_F(VehicleDispatchTest, DrivenStepByType) {
 
 TEST_F(VehicleDispatchTest, TheRiderPassRunsWithItsFlagSet) {
     gVehicleType.set(rdram(), 4);
-    calls.on("func_802AB670").effect(
-        [](uint8_t* r, GuestCpuContext*) { EXPECT_EQ(qv::read_u8(r, kRiderPass), 1); });
+    calls.on("func_802AB670").effect([](uint8_t* r, GuestCpuContext*) { EXPECT_EQ(qv::read_u8(r, kRiderPass), 1); });
     func_8024B5E8(rdram(), ctx());
     EXPECT_TRUE(same_calls(calls.lines(), {"func_802AB670(4)"}));
 }
