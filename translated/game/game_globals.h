@@ -47,10 +47,17 @@
     X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
     X(uint8_t, gByte_80364411, 0x80364411)                                                            \
     X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
+    X(uint32_t, gLevelData, 0x80358074)            /* the current level's data block */               \
+    X(uint8_t, gHasLevelObjectB, 0x803643DB)       /* the level has level object B (module 9) */      \
+    X(uint8_t, gHasLevelObjectC, 0x80364AC1)       /* the level has level object C (module 19) */     \
+    X(uint8_t, gLevelDoneBefore, 0x8036EB98)       /* level flag of the progress record */            \
     /* Pause. */                                                                                      \
     X(uint8_t, gPaused, 0x802E8BD0)                                                                   \
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
     X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
+    /* Sound effects and the save thread. */                                                          \
+    X(uint32_t, gSfxBank, 0x80367738)              /* the sound bank every sound is started from */   \
+    X(uint8_t, gSaveBusy, 0x8039C4B0)              /* 1 while the save thread handles a request */    \
     /* The title sequence. */                                                                         \
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
     X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \
@@ -68,12 +75,11 @@
     X(float, gCameraYaw, 0x80364414)                                                                  \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
+    X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
+    A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
-    X(uint16_t, gVehicleHeading, 0x80370C70)                                                          \
-    X(uint8_t, gBoardedNow, 0x803649EE)            /* set by boarding; keeps the stick heading out */ \
-    /* Audio. */                                                                                      \
-    X(uint32_t, gSfxBank, 0x80367738)              /* the sound player record sounds are played on */
+    X(uint16_t, gVehicleHeading, 0x80370C70)
 // clang-format on
 
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

@@ -41,6 +41,12 @@ inline bool level_recorded(const uint8_t* rdram, uint32_t slot, int32_t level) {
 inline bool current_level_recorded(const uint8_t* rdram) {
     return level_recorded(rdram, gSaveSlot.get(rdram), gCurrentLevel.get(rdram));
 }
+// The record of the current slot.
+inline uint32_t current(const uint8_t* rdram) { return at(gSaveSlot.get(rdram)); }
+// Whether the vehicle type (0 on foot) uses control mode 1 in the current slot.
+inline bool uses_control_mode_1(const uint8_t* rdram, uint32_t type) {
+    return (qv::read_u32(rdram, current(rdram) + kControlModes) >> (type & 31) & 1) != 0;
+}
 static_assert(at(kCount) == 0x80364EF0, "the slots' record times follow the four slot records");
 }  // namespace SaveSlotRecord
 
@@ -92,6 +98,11 @@ inline constexpr uint32_t kZ = 0x6C;
 inline constexpr uint32_t kActive = 0x70;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(kRoom) == gVehicleRecordsEnd.address, "the end word directly follows the twelfth record");
+// Where walks over the list stop: gVehicleRecordsEnd, but never past the list's room.
+inline uint32_t list_end(const uint8_t* rdram) {
+    const uint32_t end = gVehicleRecordsEnd.get(rdram);
+    return end < at(kRoom) ? end : at(kRoom);
+}
 }  // namespace VehicleRecord
 
 // One vehicle type of the level, 0x1040 bytes; the table starts at the
@@ -141,6 +152,29 @@ constexpr uint32_t at(uint32_t window) { return kFirst + window * kSize; }
 static_assert(at(kCount) <= 0x802F9930, "the window data that follows the records");
 }  // namespace WindowRecord
 
+// The rows of the pause menu's items, 28 bytes each (game data that the
+// frame step and the pause step also write).
+namespace PauseMenuItem {
+inline constexpr uint32_t kFirst = 0x802F5804;
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kFlags = 0;  // u16: bit 0 shows the item
+inline constexpr uint32_t kText = 24;  // byte
+constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
+}  // namespace PauseMenuItem
+
+// A row of the one-time level messages (gLevelMessageTable, game data): the
+// level it belongs to and up to 16 message ids, -1 ending the list.
+namespace LevelMessageRow {
+inline constexpr uint32_t kFirst = 0x802F48D0;  // gLevelMessageTable
+inline constexpr uint32_t kSize = 34;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kLevel = 0;  // byte
+inline constexpr uint32_t kIds = 2;    // s16 each
+inline constexpr uint32_t kIdCount = 16;
+constexpr uint32_t at(uint32_t row) { return kFirst + row * kSize; }
+static_assert(kIds + 2 * kIdCount == kSize, "the ids fill the row");
+}  // namespace LevelMessageRow
+
 // A level's tally (money, time, counts), 16 bytes; four back to back.
 namespace Tally {
 inline constexpr uint32_t kFirst = 0x8036EA60;
@@ -159,6 +193,69 @@ inline constexpr uint32_t kRdusFound = 0xC;           // u16
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 }  // namespace Tally
 
+// Controller 1's input as all game code reads it (gInputState): the button
+// word and one flag byte per button, the sticks, their previous-frame copies
+// and the input policy's own words.
+namespace InputState {
+inline constexpr uint32_t kInstance = 0x80370C10;  // gInputState
+inline constexpr uint32_t kReadPending = 0x00;     // byte: a read was started and not yet taken
+inline constexpr uint32_t kStickX = 0x01;          // s8: as read this frame
+inline constexpr uint32_t kStickY = 0x02;
+inline constexpr uint32_t kStickXPrev = 0x03;  // s8: of the previous frame
+inline constexpr uint32_t kStickYPrev = 0x04;
+inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held, in the order of kFlagButtons
+inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
+inline constexpr uint32_t kBOrZ = 0x13;            // byte: B or Z held
+inline constexpr uint32_t kCFlagsPrev = 0x14;      // 4 bytes: the C-left, C-down, C-up, C-right flags before
+inline constexpr uint32_t kPadButtons = 0x18;      // u16 gPadButtons: read this frame, before the input policy
+inline constexpr uint32_t kPadButtonsPrev = 0x1A;  // u16 gPadButtonsPrev
+inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick
+inline constexpr uint32_t kProcessedY = 0x1D;
+inline constexpr uint32_t kProcessedXPrev = 0x1E;  // s8: the processed stick of the previous frame
+inline constexpr uint32_t kProcessedYPrev = 0x1F;
+inline constexpr uint32_t kRecordedButtons = 0x20;      // u16: recorded input, filled by the playback routine
+inline constexpr uint32_t kRecordedX = 0x22;            // s8
+inline constexpr uint32_t kRecordedY = 0x23;            // s8
+inline constexpr uint32_t kHeadingBoost = 0x24;         // byte: driving type 9 with 0x803F7C3F set
+inline constexpr uint32_t kControlMode = 0x25;          // byte: this frame's control mode, 0 or 1
+inline constexpr uint32_t kBHoldOff = 0x28;             // u32: B is removed until it is released
+inline constexpr uint32_t kRecordedControlMode = 0x30;  // u32: set by the recorded code 0x80, cleared by 0x40
+inline constexpr uint32_t kSize = 0x34;
+// The controller's button bits; 0x0080 and 0x0040 carry no button and serve
+// as control codes in recorded input.
+inline constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
+inline constexpr uint16_t kDpadUp = 0x0800, kDpadDown = 0x0400, kDpadLeft = 0x0200, kDpadRight = 0x0100;
+inline constexpr uint16_t kButtonL = 0x0020, kButtonR = 0x0010;
+inline constexpr uint16_t kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCLeft = 0x0002, kButtonCRight = 0x0001;
+// The buttons of the flag bytes, in their order from kButtonFlags.
+inline constexpr uint16_t kFlagButtons[14] = {kDpadLeft,    kDpadRight, kDpadUp,       kDpadDown, kButtonStart,
+                                              kButtonL,     kButtonR,   kButtonA,      kButtonB,  kButtonCLeft,
+                                              kButtonCDown, kButtonCUp, kButtonCRight, kButtonZ};
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+inline uint16_t pad_buttons(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtons)); }
+inline uint16_t pad_buttons_prev(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtonsPrev)); }
+inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
+static_assert(kButtonFlags + sizeof kFlagButtons / sizeof kFlagButtons[0] == kBOrZ, "one flag per button");
+static_assert(field(kSize) <= gVehicleHeading.address, "the heading state follows the input state");
+}  // namespace InputState
+
+// The HUD's message queue: a ring of 5 entries of 12 bytes holding at most 4
+// messages, with its read and write indices behind it.
+namespace HudMessage {
+inline constexpr uint32_t kFirst = 0x80364A00;
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint32_t kCount = 5;
+inline constexpr uint32_t kWord = 0;                 // u32: the message word
+inline constexpr uint32_t kX = 4;                    // s16: screen x
+inline constexpr uint32_t kY = 6;                    // s16: screen y
+inline constexpr uint32_t kFlag = 8;                 // byte: 1 for x = 30, 0 for x = 250
+inline constexpr uint32_t kTimer = 9;                // byte: frames left
+inline constexpr uint32_t kReadIndex = 0x80364A3C;   // byte
+inline constexpr uint32_t kWriteIndex = 0x80364A3D;  // byte; equal indices: empty
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(at(kCount) <= kReadIndex, "the indices follow the ring");
+}  // namespace HudMessage
+
 // The game's scheduler record: its queues and thread, task lists and retrace counts.
 namespace Scheduler {
 inline constexpr uint32_t kInstance = 0x80315440;
@@ -170,20 +267,6 @@ inline uint32_t retrace_count(const uint8_t* rdram) { return qv::read_u32(rdram,
 inline uint32_t unpaused_retraces(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kUnpausedRetraces); }
 static_assert(kInstance + kSize <= 0x803156D8, "the graphics client follows the scheduler");
 }  // namespace Scheduler
-
-// Controller 1's input as all game code reads it (gInputState): one flag
-// byte per button (1 while held) and the processed stick (signed, 80 is full
-// deflection). Only the fields the shared vehicle code reads so far.
-namespace InputState {
-inline constexpr uint32_t kInstance = 0x80370C10;  // gInputState
-inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held: d-left, d-right, up, down, start, L, R, ...
-inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
-inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick, right positive
-inline constexpr uint32_t kProcessedY = 0x1D;      // s8: forward positive
-inline constexpr uint32_t kHeadingBoost = 0x24;    // byte: driving type 9 with 0x803F7C3F set
-constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
-inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
-}  // namespace InputState
 
 // A destructible building of the loaded level, 252 bytes; the list runs from
 // kFirst up to the end word 0x803F7654 (gWord_803F7654). Parts are numbered

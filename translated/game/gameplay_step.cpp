@@ -8,12 +8,12 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/game/sound_effects.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint32_t> gLevelData{0x80358074};
 constexpr qv::GuestVar<uint32_t> gDisplayListLength{0x80358078};
 constexpr qv::GuestVar<uint32_t> gRomLoadsQueued{0x80358080};
 constexpr qv::GuestVar<uint32_t> gRomLoadsPlain{0x80358084};
@@ -23,26 +23,20 @@ constexpr qv::GuestVar<float> gViewZoom{0x802E8BE0};
 constexpr qv::GuestVar<uint8_t> gLevelFailedCopy{0x803643D8};
 constexpr qv::GuestVar<uint8_t> gFailRequest{0x803643D9};
 constexpr qv::GuestVar<uint8_t> gCompleteRequest{0x803643DA};
-constexpr qv::GuestVar<uint8_t> gHasLevelObjectB{0x803643DB};
 constexpr qv::GuestVar<uint8_t> gHasLevelObjectA{0x803643DC};
-constexpr qv::GuestVar<uint8_t> gHasLevelObjectC{0x80364AC1};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint16_t> gPadButtons{0x80370C28};
-constexpr qv::GuestVar<uint16_t> gPadButtonsPrev{0x80370C2A};
-constexpr qv::GuestVar<uint8_t> gPadZHeld{0x80370C22};
 constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
+constexpr qv::GuestVar<int16_t> gJitter{0x803649E0};  // three values
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint16_t> gRduTotal{0x8036EB90};
 constexpr qv::GuestVar<uint8_t> gTargetsTotal{0x8036EB93};
-constexpr qv::GuestVar<uint8_t> gLevelDoneBefore{0x8036EB98};
 constexpr qv::GuestVar<uint8_t> gPickupFinish{0x8036EB99};
 constexpr qv::GuestVar<int32_t> gWord_803643F8{0x803643F8};  // three camera words
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint8_t> gByte_803A7426{0x803A7426};  // collision query flag
-constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
 constexpr qv::GuestVar<int16_t> gHalf_8036443C{0x8036443C};
 constexpr qv::GuestVar<uint8_t> gByte_80364A84{0x80364A84};
 constexpr qv::GuestVar<uint8_t> gByte_8039CA62{0x8039CA62};
@@ -57,15 +51,12 @@ constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<uint8_t> gByte_803A6B04{0x803A6B04};
 constexpr qv::GuestVar<int16_t> gHalf_80367BD6{0x80367BD6};  // HUD dim value
 constexpr qv::GuestVar<uint16_t> gHalf_80367BC8{0x80367BC8};
-constexpr qv::GuestVar<int32_t> gWord_803EF6E4{0x803EF6E4};  // map view: base, upper and lower edge
-constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};
+constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
 // The display-list dispatcher's tables: one word per frame index each.
 constexpr uint32_t kDispatchTables[] = {0x80358030, 0x80358038, 0x80358040, 0x80358048};
 constexpr uint32_t kWindowByKind = 0x802F4870;  // byte per level-kind bit index
-constexpr uint32_t kPauseItemFlags = 0x802F583C;
-constexpr uint32_t kPauseItemByte = 0x802F5854;
 constexpr uint32_t kRomLoadQueue = 0x80315180;
 
 // Read-only doubles of the game's data: zoom steps and map-view window factors.
@@ -77,9 +68,8 @@ constexpr uint32_t kMapShrinkSet = 0x80308528;
 constexpr uint32_t kMapGrowHeld = 0x80308530;
 constexpr uint32_t kMapGrow = 0x80308538;
 
-// Controller buttons.
-constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
-constexpr uint16_t kButtonR = 0x0010, kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCRight = 0x0001;
+using InputState::kButtonA, InputState::kButtonB, InputState::kButtonZ, InputState::kButtonStart;
+using InputState::kButtonR, InputState::kButtonCUp, InputState::kButtonCDown, InputState::kButtonCRight;
 
 // The step's frame: outgoing arguments, then the display-list pointer that
 // the frame builder advances through its address.
@@ -103,8 +93,8 @@ private:
     uint32_t result() const { return qv::result_u32(ctx_); }
 
     // Buttons of the controller read the step has collected so far.
-    bool held(uint16_t mask) const { return (gPadButtons.get(rdram_) & mask) != 0; }
-    bool pressed(uint16_t mask) const { return held(mask) && (gPadButtonsPrev.get(rdram_) & mask) == 0; }
+    bool held(uint16_t mask) const { return (InputState::pad_buttons(rdram_) & mask) != 0; }
+    bool pressed(uint16_t mask) const { return held(mask) && (InputState::pad_buttons_prev(rdram_) & mask) == 0; }
     bool lo_has(uint32_t mask) const { return state_.lo_has(mask); }
     bool paused() const { return gPaused.get(rdram_) != 0; }
     bool fading() {
@@ -112,7 +102,7 @@ private:
         return result() != 0;
     }
     void fade_to(GameState state) { call(func_80275390, state.hi, state.lo); }
-    void sound(uint32_t id) { call(func_80260650, gSfxBank.get(rdram_), id, 0u); }
+    void sound(uint32_t id) { start_sound(rdram_, ctx_, id); }
     void window_request(uint32_t request) { call(func_8026AF6C, request); }
     void request_state(GameState state) { gGameStatePending.set(rdram_, state); }
     bool level_recorded() const { return SaveSlotRecord::current_level_recorded(rdram_); }
@@ -162,7 +152,7 @@ private:
 // The driven vehicle's record: the first of the list whose type is
 // gVehicleType; 0 when the list has none.
 uint32_t GameplayStep::find_vehicle() const {
-    const uint32_t end = gVehicleRecordsEnd.get(rdram_);
+    const uint32_t end = VehicleRecord::list_end(rdram_);
     for (uint32_t record = VehicleRecord::kFirst; record < end; record += VehicleRecord::kSize) {
         if (qv::read_u32(rdram_, record + VehicleRecord::kType) == vehicle_type()) return record;
     }
@@ -253,7 +243,7 @@ void GameplayStep::pause_and_resume() {
         gResumeRequest.set(rdram_, 0);
         gPaused.set(rdram_, 0);
         if (lo_has(0x104)) {
-            if (gPlayFrames.get(rdram_) != 0) gWord_80370C38.set(rdram_, 1);
+            if (gPlayFrames.get(rdram_) != 0) qv::write_u32(rdram_, InputState::field(InputState::kBHoldOff), 1);
             call(func_80261E9C, state_.hi, state_.lo);
             call(func_80261570, 1.0f);
             if (state_ == state_lo(0x100) && map_objects()) {
@@ -349,7 +339,7 @@ void GameplayStep::map_view_scroll() {
     } else {
         gMapScrollSpeed.set(rdram_, 0);
     }
-    const int32_t base = gWord_803EF6E4.get(rdram_);
+    const int32_t base = qv::read_s32(rdram_, gTrackedPosition.at(2));
     const int32_t position = base + gMapScroll.get(rdram_);
     const int32_t low = gWord_803EF6F8.get(rdram_) - 400;
     const int32_t high = gWord_803EF6F0.get(rdram_) + gWord_803EF6F8.get(rdram_);
@@ -501,13 +491,14 @@ void GameplayStep::start_or_a() {
         }
     } else if (state_ == state_lo(0x4) || state_ == state_lo(0x100)) {
         if (held(kButtonStart) && !paused()) {
-            const uint16_t item = qv::read_u16(rdram_, kPauseItemFlags);
+            const uint32_t row = PauseMenuItem::at(2);
+            const uint16_t item = qv::read_u16(rdram_, row + PauseMenuItem::kFlags);
             if (level_recorded() && gLevelKind.get(rdram_) == 1) {
-                qv::write_u16(rdram_, kPauseItemFlags, static_cast<uint16_t>(item | 0x1));
-                qv::write_u8(rdram_, kPauseItemByte, 7);
+                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item | 0x1));
+                qv::write_u8(rdram_, row + PauseMenuItem::kText, 7);
             } else {
-                qv::write_u16(rdram_, kPauseItemFlags, static_cast<uint16_t>(item & ~0x1));
-                qv::write_u8(rdram_, kPauseItemByte, 8);
+                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item & ~0x1));
+                qv::write_u8(rdram_, row + PauseMenuItem::kText, 8);
             }
             window_request(0x8000);  // the pause menu
         }
@@ -596,7 +587,7 @@ void GameplayStep::run() {
     call(func_8028A470);  // collect the controller read: the buttons move on by one frame
     zoom_and_map_switch();
     map_view_scroll();
-    if (gPadZHeld.get(rdram_) != 0 && !paused() && vehicle_type() != 0 && gHalf_8036443C.get(rdram_) == 0 &&
+    if (InputState::pad_z_held(rdram_) && !paused() && vehicle_type() != 0 && gHalf_8036443C.get(rdram_) == 0 &&
         (gLevelKind.get(rdram_) == 1 || gLevelKind.get(rdram_) == 128)) {
         call(func_8024B188);  // leave the vehicle
     }
