@@ -44,21 +44,21 @@ TEST_F(AssetDisplayListsTest, A16BitImageLoadsAsOneBlock) {
     uint32_t end = 0;
     const Words words = quad(0, 2, 32, 32, 1, &end);
     EXPECT_EQ(end, kList + 8 * 14);
-    EXPECT_EQ(words, kHead +
+    EXPECT_EQ(words, (kHead +
                          Words{0xFD100000, 0x00300000, 0xF5100000, 0x07080200, 0xE6000000, 0, 0xF3000000, 0x073FF100,
                                0xE7000000, 0, 0xF5101000, 0x00080200, 0xF2000000, 0x0007C07C, 0xB900031D, 0x00504B50,
                                0xFC121824, 0xFF33FFFF} +
-                         kTriangles);
+                         kTriangles));
 }
 
 // 64 x 64 8-bit: lrs clamps to 0x7FF; the render tile has texel size 1, line 8.
 TEST_F(AssetDisplayListsTest, ALargeImageClampsItsLastTexel) {
     const Words words = quad(4, 1, 64, 64, 0);
-    EXPECT_EQ(words, (Words{0xE7000000, 0, 0xB6000000, 1, 0x04300040, 0x00201000}) +
+    EXPECT_EQ(words, ((Words{0xE7000000, 0, 0xB6000000, 1, 0x04300040, 0x00201000}) +
                          Words{0xFD900000, 0x00300000, 0xF5900000, 0x07080200, 0xE6000000, 0, 0xF3000000, 0x077FF100,
                                0xE7000000, 0, 0xF5881000, 0x00080200, 0xF2000000, 0x000FC0FC, 0xB900031D, 0x0F0A4000,
                                0xFC127E24, 0xFFFFF9FC} +
-                         kTriangles);
+                         kTriangles));
 }
 
 TEST_F(AssetDisplayListsTest, LoadWordsBySize) {
@@ -84,7 +84,7 @@ TEST_F(AssetDisplayListsTest, LoadWordsBySize) {
 
 // Sizes above 3 load nothing: only the head, render mode and combiner (fmt 0 or 3) and the triangles.
 TEST_F(AssetDisplayListsTest, SizesAboveThreeWriteNoTextureCommands) {
-    EXPECT_EQ(quad(3, 4, 32, 32, 1), kHead + Words{0xB900031D, 0x00504B50, 0xFC121824, 0xFF33FFFF} + kTriangles);
+    EXPECT_EQ(quad(3, 4, 32, 32, 1), (kHead + Words{0xB900031D, 0x00504B50, 0xFC121824, 0xFF33FFFF} + kTriangles));
     EXPECT_EQ(quad(2, 9, 32, 32, 1), kHead + kTriangles);  // format 2 has no render mode either
 }
 

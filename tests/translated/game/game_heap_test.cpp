@@ -59,7 +59,8 @@ TEST_F(GameHeapTest, AHeapOverTheLimitIsReportedOncePerMode) {
     EXPECT_EQ(check(0x80230000), "");
     reset_heap_report();
     EXPECT_EQ(check(0x802447C0), "{\"event\":\"heap_over_limit\",\"heap_top\":\"0x802447C0\",\"over\":154304}\n");
-    EXPECT_EXIT(check(0x802447C4), testing::ExitedWithCode(71), qv::test::fatal_line("heap_bounds", 0x802447C4));
+    gHeapTop.set(rdram(), 0x802447C4);
+    EXPECT_EXIT(check_heap_top(rdram()), testing::ExitedWithCode(71), qv::test::fatal_line("heap_bounds", 0x802447C4));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
+#include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
 
 namespace {
@@ -256,6 +257,29 @@ TEST_F(LevelStartTest, EachTypeWithAVehicleGetsOnePictureAndOneWait) {
     }
     EXPECT_TRUE(same_calls(
         pictures, Lines{picture_line(0, 1), "func_80285110(0x61F)", picture_line(1, 0), "func_80285110(0x61F)"}));
+}
+
+// The level start prints the heap top after the level loader and at its end:
+// a heap the level took over the limit is one event for the mode.
+TEST_F(LevelStartTest, AHeapOverTheLimitIsReportedOnceForTheLevel) {
+    calls_.on("func_802A1674", 2).effect([](uint8_t* r, GuestCpuContext*) { gHeapTop.set(r, 0x80220000); });
+    reset_heap_report();  // a new mode
+    testing::internal::CaptureStderr();
+    run(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "{\"event\":\"heap_over_limit\",\"heap_top\":\"0x80220000\",\"over\":4864}\n");
+}
+
+// No vehicle of a registered type, even one past the list's end: no picture and no wait.
+TEST_F(LevelStartTest, ATypeWithoutAVehicleInTheListGetsNoPicture) {
+    calls_.on("func_802A1674", 2).effect([](uint8_t* r, GuestCpuContext*) {
+        register_type(r, 0, 9);
+        gVehicleRecordsEnd.set(r, VehicleRecord::kFirst);
+        qv::write_u32(r, VehicleRecord::at(0) + VehicleRecord::kType, 9);
+    });
+    run(0);
+    EXPECT_EQ(calls_.on("func_80258544").calls(), 0);
+    EXPECT_EQ(calls_.on("func_80285110").calls(), 0);
 }
 
 class LevelDataTest : public qv::test::GuestTest {};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/call_recorder.h"
+#include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -155,6 +156,22 @@ TEST_F(ModeSwitchTest, AKindTwoLevelReservesMoreHeapUnlessEnteringHi1000OrLo2) {
         const Lines lines = calls_.lines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "func_8029A7E4(0x80308310)"), c.extra != 0 ? 1 : 0);
     }
+}
+
+// Where the mode switch prints the heap top, a top over the limit is one
+// event in each mode, and a top over the code segment ends the program.
+TEST_F(ModeSwitchTest, AHeapOverTheLimitIsReportedOnceInEachMode) {
+    CallRecorder window;
+    window.on("func_8026B118", 1).effect([](uint8_t* r, GuestCpuContext*) { gHeapTop.set(r, 0x80220000); });
+    testing::internal::CaptureStderr();
+    enter(state_lo(0x4));
+    enter(state_lo(0x4));
+    const std::string line = "{\"event\":\"heap_over_limit\",\"heap_top\":\"0x80220000\",\"over\":4864}\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+
+    CallRecorder past;
+    past.on("func_8026B118", 1).effect([](uint8_t* r, GuestCpuContext*) { gHeapTop.set(r, 0x80250000); });
+    EXPECT_EXIT(enter(state_lo(0x4)), testing::ExitedWithCode(71), qv::test::fatal_line("heap_bounds", 0x80250000));
 }
 
 class FrameListTest : public qv::test::GuestTest {};

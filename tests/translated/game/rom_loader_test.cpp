@@ -21,9 +21,6 @@ constexpr uint32_t kWork = 0x8004B400;
 constexpr uint32_t kFrontEnd = 0x801E7000;
 constexpr uint32_t kSizeWord = 0x80100000;
 constexpr uint32_t kDestination = 0x80120000;
-// The loader's decoder pointers, in its frame below the test's stack top.
-constexpr uint32_t kSource = qv::test::GuestTest::kStackTop - 0x28 + 0x20;
-constexpr uint32_t kDecoded = kSource + 4;
 
 std::string line(const char* format, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0) {
     char text[160];
@@ -31,9 +28,12 @@ std::string line(const char* format, uint32_t a = 0, uint32_t b = 0, uint32_t c 
     return text;
 }
 
+// An argument as the call recorder prints it: values below 10 in decimal.
+std::string argument(uint32_t value) { return value < 10 ? std::to_string(value) : line("0x%X", value); }
+
 // One DMA piece and its wait.
 Lines piece(uint32_t rom, uint32_t target, uint32_t size) {
-    return {line("osPiStartDma(0x80370C58, 0, 0, 0x%X, 0x%X, 0x%X, 0x803150A0)", rom, target, size),
+    return {line("osPiStartDma(0x80370C58, 0, 0, 0x%X, 0x%X, ", rom, target) + argument(size) + ", 0x803150A0)",
             "osRecvMesg(0x803150A0, 0, 1)"};
 }
 
@@ -46,6 +46,10 @@ Lines operator+(Lines a, const Lines& b) {
 // image at once, and each wait returns at once.
 class RomLoaderTest : public qv::test::GuestTest {
 protected:
+    // The loader's decoder pointers, in its frame below the test's stack top.
+    static constexpr uint32_t kSource = kStackTop - 0x28 + 0x20;
+    static constexpr uint32_t kDecoded = kSource + 4;
+
     RomLoaderTest() : rom_(0x800000) {
         for (size_t i = 0; i < rom_.size(); ++i) rom_[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
         calls_.on("osPiStartDma", 7).effect([this](uint8_t* r, GuestCpuContext* c) {
@@ -96,7 +100,7 @@ TEST_F(RomLoaderTest, PlainLoadsGoStraightToTheDestinationInPiecesOf16KiB) {
         calls_.clear();
         load(0x1000, c.size, 0, 0, 1);
         EXPECT_TRUE(
-            same_calls(calls_.lines(), Lines{line("guest_empty_function(0x%X, 0x%X)", kDestination, c.size)} + c.dma));
+            same_calls(calls_.lines(), Lines{line("guest_empty_function(0x%X, ", kDestination) + argument(c.size) + ")"} + c.dma));
         EXPECT_EQ(qv::read_u32(rdram(), kSizeWord), c.size);  // no member: the size stays
         EXPECT_EQ(guest_bytes(kDestination, c.size),
                   std::vector<uint8_t>(rom_.begin() + 0x1000, rom_.begin() + 0x1000 + c.size));

@@ -61,11 +61,6 @@ std::string got(uint32_t message) { return hex(message < 0x80000000 ? "<- %u" : 
 const std::string kFreeze = "osDpSetStatus(8)";
 const std::string kRelease = "osDpSetStatus(4)";
 
-Lines operator+(Lines a, const Lines& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class SchedulerTest : public qv::test::GuestTest {
 protected:
     SchedulerTest() {
