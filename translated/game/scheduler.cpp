@@ -94,6 +94,7 @@ private:
     void start_audio();
     void start(uint32_t task);
     void yield();
+    void sp_part_done(uint32_t task);
     bool complete(uint32_t task);
     void swap(uint32_t task);
     void send_done(uint32_t task);
@@ -292,6 +293,12 @@ void SchedulerThread::retrace() {
     }
 }
 
+// The task's signal-processor part is done: it waits for the rest or for its completion.
+void SchedulerThread::sp_part_done(uint32_t task) {
+    set_task_word(task, GfxTask::kState, GfxTask::kStateWaiting);
+    set_task_word(task, GfxTask::kFlags, task_word(task, GfxTask::kFlags) | GfxTask::kFlagSpDone);
+}
+
 void SchedulerThread::sp_done() {
     const uint32_t task = word(Scheduler::kRunning);
     if (task == 0) {
@@ -302,15 +309,13 @@ void SchedulerThread::sp_done() {
     if (task_word(task, GfxTask::kState) == GfxTask::kStateYield) {
         call(osSpTaskYielded, task + GfxTask::kTask);
         if (result() == 0) {  // it had finished before it could yield
-            set_task_word(task, GfxTask::kState, GfxTask::kStateWaiting);
-            set_task_word(task, GfxTask::kFlags, task_word(task, GfxTask::kFlags) | GfxTask::kFlagSpDone);
+            sp_part_done(task);
             complete(task);
         }
         start_audio();
         return;
     }
-    set_task_word(task, GfxTask::kState, GfxTask::kStateWaiting);
-    set_task_word(task, GfxTask::kFlags, task_word(task, GfxTask::kFlags) | GfxTask::kFlagSpDone);
+    sp_part_done(task);
     constexpr uint32_t kSwapFrameWaitingForDp =
         GfxTask::kFlagNeedsSp | GfxTask::kFlagNeedsDp | GfxTask::kFlagSpDone | GfxTask::kFlagSwap;
     if (complete(task)) {
