@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/guest/guest_memory.h"
+#include "core/guest/os_records.h"
 #include "translated/game/game_globals.h"
 
 // One save slot's 256-byte record; four slots, the current one is gSaveSlot.
@@ -260,11 +261,26 @@ static_assert(at(kCount) <= kReadIndex, "the indices follow the ring");
 namespace Scheduler {
 inline constexpr uint32_t kInstance = 0x80315440;
 inline constexpr uint32_t kSize = 0x290;
+inline constexpr uint32_t kMainQueue = 0x000;   // OSMesgQueue: events and graphics tasks
+inline constexpr uint32_t kMainSlots = 0x018;   // its 16 message words
+inline constexpr uint32_t kAudioQueue = 0x058;  // OSMesgQueue: audio tasks
+inline constexpr uint32_t kAudioSlots = 0x070;
+inline constexpr uint32_t kQueueSlots = 16;
+inline constexpr uint32_t kThread = 0x0B0;            // OSThread of the scheduler thread
+inline constexpr uint32_t kClients = 0x260;           // u32: first SchedulerClient, 0 none
+inline constexpr uint32_t kAudioHead = 0x264;         // u32: first listed audio GfxTask
+inline constexpr uint32_t kGraphicsHead = 0x268;      // u32: first listed graphics GfxTask
+inline constexpr uint32_t kAudioTail = 0x26C;         // u32: address of the last audio task's next word
+inline constexpr uint32_t kGraphicsTail = 0x270;      // u32: the same for the graphics list
+inline constexpr uint32_t kRunning = 0x274;           // u32: the task on the signal processor, 0 idle
+inline constexpr uint32_t kDisplayTask = 0x278;       // u32: the task whose display part is outstanding
 inline constexpr uint32_t kUnpausedRetraces = 0x280;  // u32: retraces while not paused
 inline constexpr uint32_t kRetraceCount = 0x284;      // u32: every retrace
-inline constexpr uint32_t kReleaseTime = 0x288;       // u64
+inline constexpr uint32_t kReleaseTime = 0x288;       // u64: when the display processor was last released
 inline uint32_t retrace_count(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kRetraceCount); }
 inline uint32_t unpaused_retraces(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kUnpausedRetraces); }
+static_assert(kMainSlots + 4 * kQueueSlots == kAudioQueue, "the audio queue follows the main queue's slots");
+static_assert(kAudioSlots + 4 * kQueueSlots == kThread, "the thread record follows the audio queue's slots");
 static_assert(kInstance + kSize <= 0x803156D8, "the graphics client follows the scheduler");
 }  // namespace Scheduler
 
@@ -332,3 +348,57 @@ inline constexpr uint32_t kExposedBy = 0x57;            // byte: part whose loss
 inline constexpr uint32_t kDeflects = 0x58;             // byte
 static_assert(kVertices + 9 * 4 == kFacingAngle);
 }  // namespace StructureRecord
+// A client of the scheduler, 16 bytes: a thread that gets done messages or retraces.
+namespace SchedulerClient {
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kNext = 0x0;    // u32: next client, 0 last
+inline constexpr uint32_t kQueue = 0x4;   // u32: the client's message queue
+inline constexpr uint32_t kPeriod = 0x8;  // u32: audio tasks are accepted on retrace counts divisible by it
+inline constexpr uint32_t kKind = 0xC;    // u32: 1 graphics, 2 audio, 3 every retrace
+inline constexpr uint32_t kKindGraphics = 1;
+inline constexpr uint32_t kKindAudio = 2;
+inline constexpr uint32_t kKindRetraces = 3;
+inline constexpr uint32_t kGraphics = 0x803156D8;       // the game thread's graphics client
+inline constexpr uint32_t kGraphicsQueue = 0x803153D8;  // its done queue, 16 slots at 0x803153F8
+static_assert(kGraphics + kSize <= FrameRecord::kFirst, "the frame records follow the graphics client");
+}  // namespace SchedulerClient
+
+// One task of the scheduler, 96 bytes, around the console's OSTask; the
+// frame tasks live in a table indexed by kind (0..3) and frame index.
+namespace GfxTask {
+inline constexpr uint32_t kSize = 96;
+inline constexpr uint32_t kNext = 0x00;         // u32: next task of its list
+inline constexpr uint32_t kState = 0x04;        // u32: 1 running, 2 waiting or finished, 3 yield requested
+inline constexpr uint32_t kFlags = 0x08;        // u32: the kFlag bits
+inline constexpr uint32_t kFramebuffer = 0x0C;  // u32: shown when the task completes
+inline constexpr uint32_t kTask = 0x10;         // the OSTask
+inline constexpr uint32_t kClient = 0x50;       // u32: its owner's SchedulerClient
+inline constexpr uint32_t kDoneQueue = 0x54;    // u32: 0 = no done message
+inline constexpr uint32_t kDoneMessage = 0x58;  // u32
+inline constexpr uint32_t kStateRunning = 1;
+inline constexpr uint32_t kStateWaiting = 2;
+inline constexpr uint32_t kStateYield = 3;
+inline constexpr uint32_t kFlagNeedsSp = 0x01;
+inline constexpr uint32_t kFlagNeedsDp = 0x02;
+inline constexpr uint32_t kFlagSpDone = 0x04;
+inline constexpr uint32_t kFlagDpDone = 0x08;
+inline constexpr uint32_t kFlagSwap = 0x40;
+inline constexpr uint32_t kTable = 0x80374A98;
+inline constexpr uint32_t kKinds = 4;
+constexpr uint32_t at(uint32_t kind, uint32_t frame) { return kTable + kind * 2 * kSize + frame * kSize; }
+static_assert(kTask + qv::os_task::kSize == kClient, "the owner follows the console task");
+}  // namespace GfxTask
+
+// Message queues the game start-up creates for the ROM loads.
+namespace GameQueues {
+inline constexpr uint32_t kRomDma = 0x803150A0;     // gRomDmaQueue: each DMA piece of the ROM loader, 50 slots
+inline constexpr uint32_t kRomStream = 0x80315180;  // the ROM streaming loads, 144 slots
+}  // namespace GameQueues
+
+// The save thread's records in the front-end segment.
+namespace SaveThread {
+inline constexpr uint32_t kThread = 0x80218D30;        // gSaveThread
+inline constexpr uint32_t kClient = 0x80218EE0;        // its SchedulerClient (kind 3)
+inline constexpr uint32_t kRequestQueue = 0x80219EF8;  // gSaveRequestQueue
+inline constexpr uint32_t kReplyQueue = 0x80219F50;    // gSaveReplyQueue
+}  // namespace SaveThread

@@ -14,15 +14,11 @@
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint32_t> gDisplayListLength{0x80358078};
 constexpr qv::GuestVar<uint32_t> gRomLoadsQueued{0x80358080};
 constexpr qv::GuestVar<uint32_t> gRomLoadsPlain{0x80358084};
 constexpr qv::GuestVar<uint8_t> gPausedFrameIndex{0x803156F4};
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
 constexpr qv::GuestVar<float> gViewZoom{0x802E8BE0};
-constexpr qv::GuestVar<uint8_t> gLevelFailedCopy{0x803643D8};
-constexpr qv::GuestVar<uint8_t> gFailRequest{0x803643D9};
-constexpr qv::GuestVar<uint8_t> gCompleteRequest{0x803643DA};
 constexpr qv::GuestVar<uint8_t> gHasLevelObjectA{0x803643DC};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
@@ -33,31 +29,26 @@ constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint16_t> gRduTotal{0x8036EB90};
 constexpr qv::GuestVar<uint8_t> gTargetsTotal{0x8036EB93};
-constexpr qv::GuestVar<uint8_t> gPickupFinish{0x8036EB99};
-constexpr qv::GuestVar<int32_t> gWord_803643F8{0x803643F8};  // three camera words
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint8_t> gByte_803A7426{0x803A7426};  // collision query flag
-constexpr qv::GuestVar<int16_t> gHalf_8036443C{0x8036443C};
-constexpr qv::GuestVar<uint8_t> gByte_80364A84{0x80364A84};
-constexpr qv::GuestVar<uint8_t> gByte_8039CA62{0x8039CA62};
 constexpr qv::GuestVar<uint8_t> gByte_803F7806{0x803F7806};  // every target building is destroyed
 constexpr qv::GuestVar<uint8_t> gByte_80367C00{0x80367C00};
 constexpr qv::GuestVar<uint8_t> gByte_80364A85{0x80364A85};
-constexpr qv::GuestVar<uint8_t> gByte_80364410{0x80364410};
+constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
+constexpr qv::GuestVar<uint8_t> gByte_803ED40C{0x803ED40C};
+constexpr qv::GuestVar<uint8_t> gByte_803BE738{0x803BE738};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A04{0x80366A04};
-constexpr qv::GuestVar<uint8_t> gByte_8039CAA2{0x8039CAA2};
 constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<uint8_t> gByte_803A6B04{0x803A6B04};
-constexpr qv::GuestVar<int16_t> gHalf_80367BD6{0x80367BD6};  // HUD dim value
 constexpr qv::GuestVar<uint16_t> gHalf_80367BC8{0x80367BC8};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
-// The display-list dispatcher's tables: one word per frame index each.
-constexpr uint32_t kDispatchTables[] = {0x80358030, 0x80358038, 0x80358040, 0x80358048};
 constexpr uint32_t kWindowByKind = 0x802F4870;  // byte per level-kind bit index
 constexpr uint32_t kRomLoadQueue = 0x80315180;
+constexpr uint32_t kPauseItemFlags = 0x802F583C;
+constexpr uint32_t kPauseItemByte = 0x802F5854;
 
 // Read-only doubles of the game's data: zoom steps and map-view window factors.
 constexpr uint32_t kZoomOutStep = 0x80308508;
@@ -76,7 +67,7 @@ using InputState::kButtonR, InputState::kButtonCUp, InputState::kButtonCDown, In
 constexpr uint32_t kFrameSize = 0x70;
 constexpr uint32_t kDisplayList = 0x64;
 
-constexpr uint32_t kCommandCounter = 0x80358078;  // gDisplayListLength, handed to the draw passes
+constexpr uint32_t kCommandCounter = gDisplayListLength.address;  // handed to the draw passes
 
 class GameplayStep {
 public:
@@ -529,7 +520,7 @@ void GameplayStep::hud_dim() {
 }
 
 void GameplayStep::wait_for_rom_loads() {
-    for (uint32_t i = 0; i < gRomLoadsQueued.get(rdram_); ++i) call(osRecvMesg, kRomLoadQueue, 0u, 1u);
+    for (uint32_t i = 0; i < gRomLoadsQueued.get(rdram_); ++i) call(osRecvMesg, GameQueues::kRomStream, 0u, 1u);
     for (uint32_t i = 0; i < gRomLoadsQueued.get(rdram_) - gRomLoadsPlain.get(rdram_); ++i) call(func_802A57AC);
 }
 
@@ -609,9 +600,9 @@ void GameplayStep::run() {
         call(func_80295C70, static_cast<uint32_t>(gCurrentLevel.get(rdram_)), player(0), player(2));
     }
     const uint32_t index = gFrameIndex.get(rdram_);
-    call(func_802A4CDC, qv::read_u32(rdram_, kDispatchTables[0] + 4 * index),
-         qv::read_u32(rdram_, kDispatchTables[1] + 4 * index), qv::read_u32(rdram_, kDispatchTables[2] + 4 * index),
-         qv::read_u32(rdram_, kDispatchTables[3] + 4 * index), record() + FrameRecord::kBufferA4E0);
+    call(func_802A4CDC, qv::read_u32(rdram_, gWord_80358030.at(index)), qv::read_u32(rdram_, gWord_80358038.at(index)),
+         qv::read_u32(rdram_, gWord_80358040.at(index)), qv::read_u32(rdram_, gWord_80358048.at(index)),
+         record() + FrameRecord::kBufferA4E0);
     call(func_8027E9B8, uint32_t{gFrameIndex.get(rdram_)});
     if (!paused() || (gHasLevelObjectB.get(rdram_) != 0 && gLevelFailed.get(rdram_) != 0) ||
         gPickupFinish.get(rdram_) != 0) {
