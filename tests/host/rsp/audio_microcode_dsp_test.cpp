@@ -21,18 +21,16 @@ using test::a_setloop;
 using test::a_setvol;
 using test::AudioCommandList;
 using test::kBufferBase;
+using test::mix;
+using test::sat16;
 using namespace audio_command;
 
 // ---- Arithmetic of the models ------------------------------------------------------------------
 
-int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 int16_t vmulf(int16_t a, int16_t b) {
     if (a == -32768 && b == -32768) return 32767;
     return sat16((2 * int64_t{a} * b + 0x8000) >> 16);
-}
-int16_t mix(int16_t out, int16_t in, int16_t gain, int16_t k6) {
-    return sat16((2 * int64_t{out} * k6 + 0x8000 + 2 * int64_t{in} * gain) >> 16);
 }
 // The low 16 bits of an accumulator, or 0 / 0xFFFF when it left the signed 32-bit range.
 uint16_t low_clamped(int64_t acc) {

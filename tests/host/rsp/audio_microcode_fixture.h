@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -22,6 +23,13 @@ namespace qv::test {
 using namespace qv::audio_command;
 
 inline constexpr uint32_t kBufferBase = 0x5C0;
+
+// The arithmetic the models of the commands share: a clamp to 16 bits, and the mix of a
+// sample into an output, out x K6 + in x gain, rounded and clamped.
+inline int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+inline int16_t mix(int16_t out, int16_t in, int16_t gain, int16_t k6) {
+    return sat16((2 * int64_t{out} * k6 + 0x8000 + 2 * int64_t{in} * gain) >> 16);
+}
 
 class AudioMicrocodeTest : public GuestTest {
 protected:

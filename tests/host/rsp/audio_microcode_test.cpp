@@ -30,6 +30,7 @@ using test::a_setvol;
 using test::AudioCommand;
 using test::AudioCommandList;
 using test::kBufferBase;
+using test::mix;
 using namespace audio_command;
 
 class AudioMicrocodeRunTest : public test::AudioMicrocodeTest {
@@ -386,13 +387,6 @@ TEST_F(AudioMicrocodeRunTest, DmemMoveReadsEach16BytesBeforeWritingThem) {
         const auto after = dmem_image();
         for (uint32_t a = kBufferBase; a < kBufferBase + 0x200; ++a) ASSERT_EQ(after[a], expected[a]) << "DMEM " << a;
     }
-}
-
-int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
-
-// out x K6 + in x gain, as the microcode mixes.
-int16_t mix(int16_t out, int16_t in, int16_t gain, int16_t k6) {
-    return sat16((2 * int64_t{out} * k6 + 0x8000 + 2 * int64_t{in} * gain) >> 16);
 }
 
 TEST_F(AudioMicrocodeRunTest, MixerMixesWhole32ByteSteps) {
