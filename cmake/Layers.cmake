@@ -5,7 +5,8 @@
 # root and the roots of the layers it links. An include of a layer above does
 # not compile.
 #
-#   host        -> runtime, renderer, core   (and everything, for the program)
+#   host        -> runtime, renderer, core   (the game's globals and records headers;
+#                                             everything, for the program)
 #   runtime     -> core
 #   renderer    -> core
 #   translated  -> core
@@ -72,6 +73,17 @@ include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
 ostrivel_layer(qv_host host EXCLUDE "/host/entry/main\\.cpp$" "/host/rom/expected_rom_digest\\.cpp$")
 target_link_libraries(qv_host PUBLIC guestos kiln qv_core SDL2::SDL2 nlohmann_json::nlohmann_json ZLIB::ZLIB
                       PkgConfig::MINIZIP ostrivel_concurrentqueue)
+# The port's hooks read the game's globals and records: of translated/ it sees
+# those two header-only files and nothing else.
+set(game_shared_root ${OSTRIVEL_INCLUDE_DIR}/game_shared)
+file(MAKE_DIRECTORY ${game_shared_root}/translated/game)
+foreach(header game_globals.h game_records.h)
+  file(REMOVE ${game_shared_root}/translated/game/${header})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/translated/game/${header} ${game_shared_root}/translated/game/${header}
+       SYMBOLIC)
+endforeach()
+target_include_directories(qv_host PRIVATE ${game_shared_root})
+include(${PROJECT_SOURCE_DIR}/cmake/GlyphSprites.cmake)
 
 # The registry, linked as objects into whatever links ostrivel_game.
 add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)

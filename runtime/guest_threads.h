@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "core/hooks/runtime_waits.h"
 #include "runtime/guest_thread_context.h"
 
 namespace guestos {
@@ -60,8 +61,7 @@ void set_thread_priority(uint8_t* rdram, uint32_t thread, int32_t priority);
 int32_t get_thread_priority(const uint8_t* rdram, uint32_t thread);
 void destroy_thread(uint8_t* rdram, uint32_t thread);
 void check_preemption(uint8_t* rdram);
-void wait_for_message_briefly(uint8_t* rdram);
-[[noreturn]] void run_idle_loop(uint8_t* rdram);
+// wait_for_message_briefly and run_idle_loop: core/hooks/runtime_waits.h.
 
 // Switching primitives.
 void wait_until_resumed(const uint8_t* rdram, GuestThreadContext* context);

@@ -42,6 +42,15 @@ inline int32_t cvt_w(double value) {
     return s32_from_integral_double(std::nearbyint(value));
 }
 
+// To unsigned 32 bits toward zero, as the compiler's sequence does it: values
+// from 2^31 up lose 2^31 before trunc.w and get bit 31 back after it, so
+// values from 2^32 up, infinities and NaN give 0x80000000 and a negative value
+// its trunc.w result.
+inline uint32_t trunc_uw(double value) {
+    if (value >= 2147483648.0) return static_cast<uint32_t>(trunc_w(value - 2147483648.0)) | 0x80000000u;
+    return static_cast<uint32_t>(trunc_w(value));
+}
+
 // 64-bit conversions toward zero.
 inline int64_t trunc_l(double value) {
     double t = std::trunc(value);

@@ -5,7 +5,7 @@
 //   QV_GUEST_FUNCTION(0x80244930, func_80244930) { ... }        // in the lookup
 //   QV_GUEST_DIRECT_FUNCTION(0x00000000, isin12) { ... }       // reached by direct calls only
 //   QV_GUEST_ALIAS(0x802D4EA0, guest_empty_function);          // one more lookup address for a body
-//   QV_GUEST_DECLARE(0x802D5D4C, alEvtqPostEvent);              // a library-named callee not written yet
+//   QV_GUEST_DECLARE(0x802D9FF0, alSynNew);                     // a library-named callee not written yet
 //
 // A build step reads these lines (and every func_XXXXXXXX named anywhere in the
 // sources) and generates "guest_functions.h", which declares each guest function

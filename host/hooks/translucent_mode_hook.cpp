@@ -6,6 +6,7 @@
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_toolkit.h"
+#include "translated/game/game_globals.h"
 
 namespace qv {
 namespace {
@@ -24,7 +25,6 @@ constexpr uint32_t kFrameMode = 0x28;
 constexpr uint32_t kFrameIndex = 0x2C;
 constexpr uint32_t kFrameFound = 0x33;
 constexpr uint32_t kFrameSource = 0x40;
-constexpr GuestVar<int32_t> gCurrentLevel{0x802E8BDC};
 
 struct Hit {
     uint32_t index;

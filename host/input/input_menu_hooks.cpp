@@ -1,6 +1,8 @@
 #include "host/input/input_menu_hooks.h"
 
 #include "core/events/fatal_event.h"
+#include "core/hooks/game_hooks.h"
+#include "translated/game/game_globals.h"
 
 namespace qv {
 namespace {
@@ -34,6 +36,11 @@ bool pc_menu_holds_frame(Controls& controls, const RawInputState& snapshot) {
 bool any_menu_showing() {
     if (require(installed_hooks.pc_menu_is_open, "pc_settings_menu")()) return true;
     return require(installed_hooks.main_menu_is_active, "main_menu")();
+}
+
+void reset_main_menu(uint8_t* rdram) {
+    if (gGameState.get(rdram) == state_lo(0x200000)) return;
+    require(installed_hooks.reset_main_menu, "main_menu")();
 }
 
 }  // namespace qv

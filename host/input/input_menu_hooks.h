@@ -24,6 +24,9 @@ struct InputMenuHooks {
     // Whether the menu is showing (read by the game thread's controller read).
     bool (*main_menu_is_active)() = nullptr;
     bool (*pc_menu_is_open)() = nullptr;
+    // Puts the main menu back on its first screen (qv::reset_main_menu,
+    // core/hooks/game_hooks.h, calls it from the game thread).
+    void (*reset_main_menu)() = nullptr;
 };
 
 void set_input_menu_hooks(const InputMenuHooks& hooks);

@@ -40,6 +40,29 @@ TEST(GuestNumericsTest, FloatToWordConversions) {
     }
 }
 
+TEST(GuestNumericsTest, UnsignedWordTruncation) {
+    struct Case {
+        double input;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {2.75, 2},
+        {2147483647.5, 0x7FFFFFFF},
+        {2147483648.0, 0x80000000},
+        {4294967295.9, 0xFFFFFFFF},
+        {4294967296.0, 0x80000000},
+        {-0.5, 0},
+        {-1.5, 0xFFFFFFFF},
+        {kNaN, 0x80000000},
+        {kInf, 0x80000000},
+        {-kInf, 0x80000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(trunc_uw(c.input), c.expected);
+    }
+}
+
 TEST(GuestNumericsTest, CvtFollowsTheRoundingMode) {
     EXPECT_EQ(cvt_w(2.5), 2);
     EXPECT_EQ(cvt_w(-1.5f), -2);

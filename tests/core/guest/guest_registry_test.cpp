@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tests/support/exact_line.h"
@@ -70,13 +71,17 @@ TEST_F(GuestRegistryDeathTest, UnknownAddressesAreUnresolvedIndirect) {
 }
 
 TEST_F(GuestRegistryDeathTest, AReferencedFunctionWithoutABodyIsNotBuilt) {
-    const GuestRegistryEntry* boot = find_guest_entry("func_802447C0");
-    ASSERT_NE(boot, nullptr);
-    if (boot->built) GTEST_SKIP() << "the boot entry is built";
-    EXPECT_EXIT(func_802447C0(rdram(), ctx()), testing::ExitedWithCode(71),
-                test::fatal_line("not_built:func_802447C0", 0x802447C0));
-    EXPECT_EXIT(lookup_guest_function(0x802447C0)(rdram(), ctx()), testing::ExitedWithCode(71),
-                test::fatal_line("not_built:func_802447C0", 0x802447C0));
+    const GuestRegistryEntry* missing = nullptr;
+    for (const GuestRegistryEntry& entry : guest_registry()) {
+        if (!entry.built && entry.in_lookup) {
+            missing = &entry;
+            break;
+        }
+    }
+    if (missing == nullptr) GTEST_SKIP() << "every referenced function is built";
+    const std::string line = test::fatal_line(std::string("not_built:") + missing->name, missing->address);
+    EXPECT_EXIT(missing->slot->load()(rdram(), ctx()), testing::ExitedWithCode(71), line);
+    EXPECT_EXIT(lookup_guest_function(missing->address)(rdram(), ctx()), testing::ExitedWithCode(71), line);
 }
 
 }  // namespace

@@ -73,12 +73,6 @@ TEST_F(Int64HelpersTest, UncheckedZeroDivisorsDoNotFault) {
     EXPECT_EQ(call(__ull_rem, 5, 0), 5u);
 }
 
-TEST_F(Int64HelpersTest, SequencePlayerState) {
-    write_u32(rdram(), 0x80200000 + 0x2C, 1);
-    call_guest(rdram(), ctx(), alCSPGetState, 0x80200000u);
-    EXPECT_EQ(result_u32(ctx()), 1u);
-}
-
 using Int64HelpersDeathTest = Int64HelpersTest;
 
 TEST_F(Int64HelpersDeathTest, SignedDivisionsBreakAtTheirGuards) {

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/guest_fixture.h"
+#include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
+
+namespace {
+
+// A second name at an address, or a global that reaches into the next one,
+// would let two sources read one guest word under two meanings.
+TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
+    std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
+    ASSERT_FALSE(globals.empty());
+    std::map<std::string, uint32_t> names;
+    for (const GameGlobal& global : globals) {
+        EXPECT_TRUE(names.emplace(global.name, global.address).second) << global.name << " is declared twice";
+        EXPECT_EQ(global.address % std::min<uint32_t>(global.size, 4), 0u) << global.name << " is misaligned";
+    }
+    std::sort(globals.begin(), globals.end(),
+              [](const GameGlobal& a, const GameGlobal& b) { return a.address < b.address; });
+    for (size_t i = 1; i < globals.size(); ++i) {
+        const GameGlobal& before = globals[i - 1];
+        EXPECT_LE(before.address + before.size, globals[i].address) << before.name << " overlaps " << globals[i].name;
+    }
+}
+
+TEST(GameGlobals, NamesByWidthCarryTheirOwnAddress) {
+    for (const GameGlobal& global : kGameGlobals) {
+        const std::string name = global.name;
+        const size_t underscore = name.find('_');
+        if (underscore == std::string::npos) continue;
+        EXPECT_EQ(std::stoul(name.substr(underscore + 1), nullptr, 16), global.address) << name;
+    }
+}
+
+class GameStatePairTest : public qv::test::GuestTest {};
+
+TEST_F(GameStatePairTest, EachPairIsItsTwoWordsHighWordFirst) {
+    struct Case {
+        GameStatePair pair;
+        uint32_t hi_address;
+    };
+    for (Case c : {Case{gGameStatePrev, 0x80364A88}, Case{gGameState, 0x80364A90}, Case{gGameStatePending, 0x80364A98},
+                   Case{gGameStateQueued, 0x80364AA0}}) {
+        c.pair.set(rdram(), {0x12345678, 0x9ABCDEF0});
+        EXPECT_EQ(guest_words(c.hi_address, 2), (std::vector<uint32_t>{0x12345678, 0x9ABCDEF0}));
+        seed_words(c.hi_address, {0, 0x4000});
+        EXPECT_EQ(c.pair.get(rdram()), state_lo(0x4000));
+        EXPECT_TRUE(c.pair.get(rdram()).lo_has(0x4100));
+        EXPECT_FALSE(c.pair.get(rdram()).hi_has(0xFFFFFFFF));
+        seed_words(c.hi_address, {0, 0});
+        EXPECT_TRUE(c.pair.get(rdram()).none());
+    }
+}
+
+TEST_F(GameStatePairTest, ALevelIsRecordedWhenTheSlotsGradeIsOneToFive) {
+    gSaveSlot.set(rdram(), 2);
+    gCurrentLevel.set(rdram(), 7);
+    for (uint8_t grade : {0, 1, 5, 6, 255}) {
+        qv::write_u8(rdram(), SaveSlotRecord::at(2) + SaveSlotRecord::kLevelGrade + 7, grade);
+        EXPECT_EQ(SaveSlotRecord::current_level_recorded(rdram()), grade >= 1 && grade <= 5) << int{grade};
+    }
+    EXPECT_EQ(SaveSlotRecord::at(2) + SaveSlotRecord::kLevelGrade + 7, 0x80364D0Fu);
+}
+
+}  // namespace

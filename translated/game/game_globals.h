@@ -1,0 +1,126 @@
+// The game's guest globals that more than one source reads or writes, each
+// declared once: game code and the port's hooks both use this header.
+//
+// A global is named as the game's documentation names it; one without a name
+// is named by its width and address: gByte_, gHalf_, gWord_, gFloat_, gDword_
+// (8, 16, 32 bits, f32, 64 bits). A global that only one source uses stays in
+// that source, named the same way. The list also builds kGameGlobals, which a
+// test checks for two names at one address and for overlapping globals.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/guest/guest_memory.h"
+
+// X(type, name, address) declares one value, A(type, name, address, count) an array.
+// clang-format off
+#define QV_GAME_GLOBALS(X, A)                                                                         \
+    /* Game state pairs, high word first (see GameStatePair below). */                                \
+    X(uint32_t, gGameStatePrevHi, 0x80364A88)      X(uint32_t, gGameStatePrevLo, 0x80364A8C)          \
+    X(uint32_t, gGameStateHi, 0x80364A90)          X(uint32_t, gGameStateLo, 0x80364A94)              \
+    X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
+    X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
+    /* Frame counters kept by the game loop. */                                                       \
+    X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
+    X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
+    X(uint32_t, gUnpausedFrames, 0x80358068)       /* frames while not paused */                      \
+    /* Flag words of the boot options, 1 when given. */                                               \
+    X(uint32_t, gWord_802FA250, 0x802FA250)        /* -v */                                           \
+    X(uint32_t, gWord_802FA254, 0x802FA254)        /* -d: 0 starts the main thread a second time */   \
+    X(uint32_t, gWord_802FA258, 0x802FA258)        /* -s */                                           \
+    X(uint32_t, gWord_802FA25C, 0x802FA25C)        /* -j */                                           \
+    X(uint32_t, gWord_802FA260, 0x802FA260)        /* -m */                                           \
+    X(uint32_t, gDebugControlsEnabled, 0x802FA264) /* -l, read by the save thread */                  \
+    X(uint32_t, gDebugKeys, 0x802FA268)            /* -c and -C: the debug level-end keys */          \
+    X(uint32_t, gWord_802FA26C, 0x802FA26C)        /* -C */                                           \
+    /* Level and save slot. */                                                                        \
+    X(int32_t, gCurrentLevel, 0x802E8BDC)                                                             \
+    X(uint32_t, gLevelKind, 0x80364AA8)            /* one bit set, from the level's LevelMission */   \
+    X(uint8_t, gSaveSlot, 0x80364AE8)                                                                 \
+    X(uint8_t, gLevelFailed, 0x803643D6)                                                              \
+    X(uint8_t, gLevelComplete, 0x803643D7)                                                            \
+    X(uint32_t, gLevelStartTick, 0x80364A58)       /* unpaused retrace count when play began */       \
+    X(uint32_t, gLevelEndTicks, 0x80364A5C)        /* latched play time of a level of kind 1 */       \
+    X(uint8_t, gByte_80364A50, 0x80364A50)         /* the level's opening window was requested */     \
+    X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
+    X(uint8_t, gByte_80364411, 0x80364411)                                                            \
+    X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
+    /* Pause. */                                                                                      \
+    X(uint8_t, gPaused, 0x802E8BD0)                                                                   \
+    X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
+    X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
+    /* The title sequence. */                                                                         \
+    X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
+    X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \
+    X(int16_t, gHalf_8039CAA0, 0x8039CAA0)         /* 2D overlay alpha */                             \
+    /* The window system. */                                                                          \
+    X(uint16_t, gWindowPendingId, 0x8036BB14)      /* request waiting for the window system; 0 none */\
+    X(int16_t, gWindowResult, 0x8036BB16)          /* chosen option, -1 cancelled */                  \
+    X(int16_t, gWindowCurrentId, 0x8036BB18)       /* window shown, -1 none */                        \
+    X(int16_t, gWindowNextId, 0x8036BB1A)          /* window queued behind it, -1 none */             \
+    X(int16_t, gWindowState, 0x8036BB1C)           /* 1 idle, 4 opening, 2 open, 8 closing */         \
+    X(float, gWindowScale, 0x8036BB34)                                                                \
+    X(uint16_t, gFadeSavedWindow, 0x8036C770)                                                         \
+    /* The player and the vehicles. */                                                                \
+    A(int32_t, gPlayerPos, 0x803643E0, 3)          /* x, y, z */                                      \
+    X(float, gCameraYaw, 0x80364414)                                                                  \
+    X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
+    X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
+    X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
+    X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
+    X(uint16_t, gVehicleHeading, 0x80370C70)
+// clang-format on
+
+#define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
+#define QV_DECLARE_GAME_ARRAY(type, name, address, count) inline constexpr qv::GuestVar<type> name{address};
+QV_GAME_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
+#undef QV_DECLARE_GAME_GLOBAL
+#undef QV_DECLARE_GAME_ARRAY
+
+// One entry of the list: its name, address and size in bytes.
+struct GameGlobal {
+    const char* name;
+    uint32_t address;
+    uint32_t size;
+};
+
+#define QV_GAME_GLOBAL_ENTRY(type, name, address) GameGlobal{#name, address, sizeof(type)},
+#define QV_GAME_ARRAY_ENTRY(type, name, address, count) GameGlobal{#name, address, sizeof(type) * (count)},
+inline constexpr GameGlobal kGameGlobalList[] = {QV_GAME_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
+#undef QV_GAME_GLOBAL_ENTRY
+#undef QV_GAME_ARRAY_ENTRY
+inline constexpr std::span<const GameGlobal> kGameGlobals{kGameGlobalList};
+
+// A game state: a 64-bit value with one bit set, kept as a pair of words.
+// "state lo X" is (0, X), "state hi X" is (X, 0); (0, 0) means none.
+struct GameState {
+    uint32_t hi = 0;
+    uint32_t lo = 0;
+
+    bool operator==(const GameState&) const = default;
+    bool none() const { return hi == 0 && lo == 0; }
+    // The low word has mask m: (lo & m) != 0.
+    bool lo_has(uint32_t mask) const { return (lo & mask) != 0; }
+    bool hi_has(uint32_t mask) const { return (hi & mask) != 0; }
+};
+
+constexpr GameState state_lo(uint32_t lo) { return {0, lo}; }
+constexpr GameState state_hi(uint32_t hi) { return {hi, 0}; }
+
+// The one helper for the four state pairs; a state is written high word first.
+struct GameStatePair {
+    qv::GuestVar<uint32_t> hi;
+    qv::GuestVar<uint32_t> lo;
+
+    GameState get(const uint8_t* rdram) const { return {hi.get(rdram), lo.get(rdram)}; }
+    void set(uint8_t* rdram, GameState state) const {
+        hi.set(rdram, state.hi);
+        lo.set(rdram, state.lo);
+    }
+};
+
+inline constexpr GameStatePair gGameStatePrev{gGameStatePrevHi, gGameStatePrevLo};           // before the current one
+inline constexpr GameStatePair gGameState{gGameStateHi, gGameStateLo};                       // current
+inline constexpr GameStatePair gGameStatePending{gGameStatePendingHi, gGameStatePendingLo};  // requested next
+inline constexpr GameStatePair gGameStateQueued{gGameStateQueuedHi, gGameStateQueuedLo};     // to follow an entry
