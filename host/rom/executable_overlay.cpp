@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
-#include <climits>
 #include <stdexcept>
+
+#include "core/zip/raw_inflate.h"
 
 namespace qv {
 namespace {
@@ -14,21 +15,6 @@ uint32_t load_le32(const uint8_t* p) {
 
 constexpr uint8_t kFlagHeaderCrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 constexpr uint8_t kFlagsReserved = 0xE0;
-
-// Raw deflate of `input` into exactly `output`; false unless it ends exactly there.
-bool inflate_raw(std::span<const uint8_t> input, std::vector<uint8_t>& output) {
-    if (input.size() > UINT_MAX || output.size() > UINT_MAX) return false;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-    int status = inflate(&stream, Z_FINISH);
-    bool complete = status == Z_STREAM_END && stream.total_out == output.size();
-    inflateEnd(&stream);
-    return complete;
-}
 
 }  // namespace
 
@@ -61,7 +47,7 @@ std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member,
     }
     std::vector<uint8_t> output(expected_size, 0);
     uint32_t stored_crc = load_le32(member.data() + trailer);
-    if (!inflate_raw(member.subspan(p, trailer - p), output) ||
+    if (!inflate_raw_exact(member.subspan(p, trailer - p), output) ||
         crc32(0L, output.data(), static_cast<uInt>(output.size())) != stored_crc) {
         throw std::runtime_error("Executable overlay inflate/checksum failed");
     }

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 #include "host/persistence/backed_up_file.h"
 #include "host/rom/rom_file.h"
 

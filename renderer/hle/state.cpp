@@ -36,6 +36,10 @@ void State::disableExtendedGBI() { interpreter->extendedType = 0; }
 
 void State::flush() { qv::not_built("Kiln::State::flush"); }
 
+void State::fullSync() { qv::not_built("Kiln::State::fullSync"); }
+
+void State::updateScreen(const VI& vi, bool) { lastVI = vi; }
+
 void State::preWalk() {
     if (ramSyncPending) qv::not_built("Kiln::State::preWalk framebuffer RAM sync");
 }

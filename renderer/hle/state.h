@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/app/sample_timer.h"
+#include "renderer/gpu/vi.h"
 #include "renderer/hle/command_pointer.h"
 #include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/rdp.h"
@@ -47,6 +48,11 @@ public:
 
     // Closes the current draw call.
     void flush();
+    // The frame's end: closes the framebuffer pairs and hands the workload over.
+    void fullSync();
+    // One screen update with the VI registers of this retrace (`early`: from
+    // the frame's end). For now it keeps the registers as the last VI only.
+    void updateScreen(const VI& vi, bool early);
     // Runs before each display list: syncs framebuffers written back to RAM.
     void preWalk();
 
@@ -66,6 +72,7 @@ public:
     uint32_t displayListDepthLimit = kDefaultDisplayListDepthLimit;
     bool walkAbandoned = false;
     SampleTimer displayListTimer{kProfileSampleCount};
+    VI lastVI;
 };
 
 }  // namespace Kiln

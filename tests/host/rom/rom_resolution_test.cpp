@@ -9,6 +9,7 @@
 #include "tests/support/error_of.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace qv {
 namespace {
