@@ -17,6 +17,7 @@
 #include "renderer/app/log.h"
 #include "renderer/app/render_interface_factory.h"
 #include "renderer/app/user_folder.h"
+#include "renderer/gpu/shader_compiler.h"
 #include "renderer/hle/draw_hooks.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/tools/file_dialog.h"
@@ -179,8 +180,10 @@ int32_t Application::fallBackToVulkan() {
 }
 
 int32_t Application::setup(uint32_t threadId) {
-    // The shader compiler is a library of its own only on Direct3D 12, which
-    // this build does not have: there is nothing to load.
+    if (!ShaderCompiler::loadLibrary()) {
+        logMessage("Failed to load dynamic libraries. Make sure the dependencies are next to the Plugin's DLL.\n");
+        return SetupShaderCompilerUnavailable;
+    }
     loadConfiguration();
 
     interpreter = std::make_unique<Interpreter>();
@@ -249,8 +252,10 @@ int32_t Application::setup(uint32_t threadId) {
         static_cast<uint32_t>(userConfig.antialiasingSampleCount()), device->getCapabilities().sampleLocations);
 
     shaderLibrary = std::make_unique<ShaderLibrary>(usesHDR, hardwareResolve);
-    shaderLibrary->setupCommonPipelines(renderInterface.get(), device.get());
-    shaderLibrary->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling);
+    if (!shaderLibrary->setupCommonPipelines(renderInterface.get(), device.get()) ||
+        !shaderLibrary->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling)) {
+        return SetupGraphicsAPIFailed;
+    }
 
     rasterShaderCache =
         std::make_unique<RasterShaderCache>(rasterCompileThreadCount(threadCount), rasterUberThreadCount(threadCount));

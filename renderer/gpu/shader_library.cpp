@@ -1,5 +1,10 @@
 #include "renderer/gpu/shader_library.h"
 
+#include <limits>
+
+#include "renderer/app/log.h"
+#include "renderer/rhi/render_device.h"
+
 namespace Kiln {
 
 rhi::RenderMultisampling makeMultisampling(uint32_t sampleCount, bool sampleLocationsSupported) {
@@ -25,12 +30,75 @@ rhi::RenderMultisampling makeMultisampling(uint32_t sampleCount, bool sampleLoca
     return multisampling;
 }
 
+std::optional<uint32_t> multisampleBlobIndex(uint32_t sampleCount) {
+    switch (sampleCount) {
+        case 2:
+            return 0;
+        case 4:
+            return 1;
+        case 8:
+            return 2;
+        default:
+            return std::nullopt;
+    }
+}
+
+SamplerFamilyDescription samplerFamilyDescription(rhi::RenderFilter filter, bool anisotropy) {
+    using Mode = rhi::RenderTextureAddressMode;
+    static constexpr Mode kModes[kSamplerFamilySize][2] = {
+        {Mode::WRAP, Mode::WRAP},     {Mode::WRAP, Mode::MIRROR},   {Mode::WRAP, Mode::CLAMP},
+        {Mode::MIRROR, Mode::WRAP},   {Mode::MIRROR, Mode::MIRROR}, {Mode::MIRROR, Mode::CLAMP},
+        {Mode::CLAMP, Mode::WRAP},    {Mode::CLAMP, Mode::MIRROR},  {Mode::CLAMP, Mode::CLAMP},
+        {Mode::BORDER, Mode::BORDER},
+    };
+    SamplerFamilyDescription family;
+    for (uint32_t i = 0; i < kSamplerFamilySize; ++i) {
+        rhi::RenderSamplerDesc& desc = family[i];
+        desc.minFilter = filter;
+        desc.magFilter = filter;
+        desc.mipmapMode = rhi::RenderMipmapMode::LINEAR;
+        desc.addressU = kModes[i][0];
+        desc.addressV = kModes[i][1];
+        desc.addressW = Mode::CLAMP;
+        desc.mipLODBias = -0.25f;
+        desc.maxAnisotropy = 16;
+        desc.anisotropyEnabled = anisotropy;
+        desc.minLOD = 0.0f;
+        desc.maxLOD = std::numeric_limits<float>::max();
+        desc.borderColor = rhi::RenderBorderColor::OPAQUE_BLACK;
+    }
+    return family;
+}
+
+namespace {
+
+bool createSamplerFamily(rhi::RenderDevice* device, const char* name, rhi::RenderFilter filter, bool anisotropy,
+                         SamplerFamily& family) {
+    const SamplerFamilyDescription descriptions = samplerFamilyDescription(filter, anisotropy);
+    for (uint32_t i = 0; i < kSamplerFamilySize; ++i) {
+        family[i] = device->createSampler(descriptions[i]);
+        if (family[i] == nullptr || !family[i]->valid()) {
+            family[i].reset();
+            logMessage("Shader library: failed to create sampler %s[%u].\n", name, i);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 ShaderLibrary::ShaderLibrary(bool usesHDR, bool usesHardwareResolve)
     : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
 
-void ShaderLibrary::setupCommonPipelines(rhi::RenderInterface*, rhi::RenderDevice*) {}
+bool ShaderLibrary::setupCommonPipelines(rhi::RenderInterface*, rhi::RenderDevice* device) {
+    return createSamplerFamily(device, "nearestSamplers", rhi::RenderFilter::NEAREST, false, nearestSamplers) &&
+           createSamplerFamily(device, "linearSamplers", rhi::RenderFilter::LINEAR, true, linearSamplers);
+}
 
-void ShaderLibrary::setupMultisamplingPipelines(rhi::RenderInterface*, rhi::RenderDevice*,
-                                                const rhi::RenderMultisampling&) {}
+bool ShaderLibrary::setupMultisamplingPipelines(rhi::RenderInterface*, rhi::RenderDevice*,
+                                                const rhi::RenderMultisampling&) {
+    return true;
+}
 
 }  // namespace Kiln
