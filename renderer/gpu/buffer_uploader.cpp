@@ -40,16 +40,15 @@ void BufferUploader::submit(rhi::RenderDevice* submitDevice, const std::vector<B
         for (BufferUploadRequest& request : requests) {
             DrawBuffer& destination = *request.buffer;
             const uint64_t bytes = request.end * request.stride;
-            if (destination.gpuBuffer != nullptr &&
-                (!request.copies() || destination.capacity >= bytes)) {
+            if (destination.gpuBuffer != nullptr && (!request.copies() || destination.capacity >= bytes)) {
                 continue;
             }
             destination.formattedViews.clear();
             destination.capacity = drawBufferCapacity(bytes);
             destination.stagingBuffer.reset();
             destination.gpuBuffer.reset();
-            destination.stagingBuffer =
-                submitDevice->createBuffer({destination.capacity, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
+            destination.stagingBuffer = submitDevice->createBuffer(
+                {destination.capacity, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
             destination.gpuBuffer =
                 submitDevice->createBuffer({destination.capacity, rhi::RenderHeapType::DEFAULT, request.flags});
             for (const rhi::RenderFormat format : request.formats) {
@@ -71,8 +70,8 @@ void BufferUploader::wait() {
 void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
     for (const BufferUploadRequest& request : requests) {
         if (!request.copies()) continue;
-        commandList->barriers(rhi::RenderBarrierStage::COPY,
-                              rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::WRITE});
+        commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(),
+                                                                                      rhi::RenderBufferAccess::WRITE});
     }
 }
 

@@ -46,7 +46,7 @@ struct BufferUploadRequest {
     uint64_t start = 0;
     uint64_t end = 0;
     uint64_t stride = 0;
-    uint32_t flags = 0;  // rhi::RenderBufferFlag bits of the GPU buffer
+    uint32_t flags = 0;                      // rhi::RenderBufferFlag bits of the GPU buffer
     std::vector<rhi::RenderFormat> formats;  // one formatted view each
     DrawBuffer* buffer = nullptr;
 

@@ -67,7 +67,8 @@ TEST_F(BufferUploaderTest, SizesBuffersAndCopiesTheRange) {
     // Appending within the capacity copies only the new range; the old bytes stay.
     small.resize(60);
     std::memset(small.data() + 40, 0x5A, 20);
-    requests = {{small.data(), 10, 15, 4, rhi::RenderBufferFlag::FORMATTED, {rhi::RenderFormat::R32_FLOAT}, &smallBuffer}};
+    requests = {
+        {small.data(), 10, 15, 4, rhi::RenderBufferFlag::FORMATTED, {rhi::RenderFormat::R32_FLOAT}, &smallBuffer}};
     uploadAndCopy(uploader, requests);
     EXPECT_EQ(smallBuffer.capacity, 256u);
     EXPECT_EQ(readGpu(smallBuffer, small.size()), small);
@@ -83,7 +84,8 @@ TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
 
     // The array grew past the capacity, its owner asking only for the new tail.
     bytes = makePattern(400, 4);
-    std::vector<BufferUploadRequest> requests = {{bytes.data(), 16, 100, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}};
+    std::vector<BufferUploadRequest> requests = {
+        {bytes.data(), 16, 100, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}};
     uploadAndCopy(uploader, requests);
     EXPECT_EQ(buffer.capacity, 768u);
     EXPECT_NE(buffer.gpuBuffer.get(), first);
