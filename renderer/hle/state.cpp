@@ -60,12 +60,12 @@ void State::flush() {
     pair.addDrawCall(drawCall);
 
     if (extendedMarker.marker != nullptr) {
-        if (extendedMarker.drawsSinceMarker == 0) {
+        if (extendedMarker.drawCount == 0) {
             extendedMarker.framebufferPairIndex = static_cast<int32_t>(workload.framebufferPairCount) - 1;
             extendedMarker.projectionIndex = static_cast<int32_t>(pair.projectionCount) - 1;
             extendedMarker.drawCallIndex = static_cast<int32_t>(pair.lastProjection().drawCallCount) - 1;
         }
-        extendedMarker.drawsSinceMarker += 1;
+        extendedMarker.drawCount += 1;
     }
 
     // The light samples need the RSP's light slots.
@@ -91,17 +91,15 @@ void State::flush() {
 void State::beginExtendedMarker(const void* marker) {
     if (marker == extendedMarker.marker) return;
     flush();
-    extendedMarker.drawsSinceMarker = 0;
+    extendedMarker.drawCount = 0;
     extendedMarker.marker = marker;
 }
 
 void State::endExtendedMarker() {
     if (extendedMarker.marker == nullptr) return;
     flush();
-    if (extendedMarker.drawsSinceMarker > 0) {
-        currentWorkload().markers.push_back({extendedMarker.framebufferPairIndex, extendedMarker.projectionIndex,
-                                             extendedMarker.drawCallIndex, extendedMarker.drawsSinceMarker,
-                                             extendedMarker.marker});
+    if (extendedMarker.drawCount > 0) {
+        currentWorkload().markers.push_back(extendedMarker);
     }
     extendedMarker.marker = nullptr;
 }

@@ -14,12 +14,12 @@
 #include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
+#include "renderer/hle/workload.h"
 
 namespace Kiln {
 
 class Interpreter;
 class WorkloadQueue;
-struct Workload;
 
 // Calls nested deeper than this end the task's walk.
 inline constexpr uint32_t kDefaultDisplayListDepthLimit = 1024;
@@ -98,13 +98,8 @@ public:
     DrawCall drawCall;
     DrawStateChangeMask drawStateChanges;
     bool lightsUsed = false;
-    struct ExtendedMarker {
-        int32_t framebufferPairIndex = 0;
-        int32_t projectionIndex = 0;
-        int32_t drawCallIndex = 0;
-        uint32_t drawsSinceMarker = 0;
-        const void* marker = nullptr;
-    } extendedMarker;
+    // The open marker; its draw count counts the draws since it was set.
+    WorkloadMarker extendedMarker;
     bool vertexTestActive = false;
     float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};
     uint16_t refreshRateOverride = 0xFFFF;  // none
