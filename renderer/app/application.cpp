@@ -17,6 +17,7 @@
 #include "renderer/app/log.h"
 #include "renderer/app/render_interface_factory.h"
 #include "renderer/app/user_folder.h"
+#include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/shader_compiler.h"
 #include "renderer/hle/draw_hooks.h"
 #include "renderer/rhi/render_command_queue.h"
@@ -221,6 +222,8 @@ int32_t Application::setup(uint32_t threadId) {
 
     if (const InitHook& hook = getInitHook()) hook(renderInterface.get(), device.get());
 
+    for (auto& uploader : stateUploaders) uploader = std::make_unique<BufferUploader>(device.get());
+    for (auto& uploader : workloadUploaders) uploader = std::make_unique<BufferUploader>(device.get());
     using ListType = rhi::RenderCommandListType;
     framebufferGraphicsWorker = std::make_unique<CommandWorker>(device.get(), "Framebuffer Graphics", ListType::DIRECT);
     textureDirectWorker = std::make_unique<CommandWorker>(device.get(), "Texture Direct", ListType::DIRECT);
@@ -288,15 +291,16 @@ int32_t Application::setup(uint32_t threadId) {
     sharedQueueState->renderTargetManager.setMultisampling(multisampling);
     sharedQueueState->renderTargetManager.setUsesHDR(usesHDR);
 
-    workloadQueue->setup({.device = device.get(),
-                          .workloadGraphicsWorker = workloadGraphicsWorker.get(),
-                          .uploaders = {},
-                          .presentQueue = presentQueue.get(),
-                          .sharedQueueState = sharedQueueState.get(),
-                          .rasterShaderCache = rasterShaderCache.get(),
-                          .textureCache = textureCache.get(),
-                          .shaderLibrary = shaderLibrary.get(),
-                          .graphicsAPI = chosenGraphicsAPI});
+    workloadQueue->setup(
+        {.device = device.get(),
+         .workloadGraphicsWorker = workloadGraphicsWorker.get(),
+         .uploaders = {workloadUploaders[0].get(), workloadUploaders[1].get(), workloadUploaders[2].get()},
+         .presentQueue = presentQueue.get(),
+         .sharedQueueState = sharedQueueState.get(),
+         .rasterShaderCache = rasterShaderCache.get(),
+         .textureCache = textureCache.get(),
+         .shaderLibrary = shaderLibrary.get(),
+         .graphicsAPI = chosenGraphicsAPI});
     presentQueue->setup({.appWindow = appWindow.get(),
                          .device = device.get(),
                          .swapChain = swapChain.get(),
@@ -351,6 +355,8 @@ void Application::end() {
     if (device != nullptr) {
         if (const DeinitHook& hook = getDeinitHook()) hook();
     }
+    for (auto& uploader : stateUploaders) uploader.reset();
+    for (auto& uploader : workloadUploaders) uploader.reset();
     sharedQueueState.reset();
     rasterShaderCache.reset();
     textureCache.reset();

@@ -19,6 +19,7 @@
 #include "renderer/app/queue_shared_state.h"
 #include "renderer/app/sample_timer.h"
 #include "renderer/app/user_configuration.h"
+#include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/shader_library.h"
@@ -128,6 +129,10 @@ public:
     std::unique_ptr<ApplicationWindow> appWindow;
     std::unique_ptr<rhi::RenderDevice> device;
     std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    // Draw data, transforms and synchronous rendering of the State, then the
+    // workload queue's three.
+    std::array<std::unique_ptr<BufferUploader>, 3> stateUploaders;
+    std::array<std::unique_ptr<BufferUploader>, 3> workloadUploaders;
     std::unique_ptr<CommandWorker> framebufferGraphicsWorker;
     std::unique_ptr<CommandWorker> textureDirectWorker;
     std::unique_ptr<CommandWorker> textureCopyWorker;

@@ -6,8 +6,13 @@
 // idle threads, the ring hand-over and the frame rendering come with the
 // frame rendering; until then setup only stores its links and marks the
 // queue running, and no thread is started.
+//
+// For the hand-over still to come: a full ring makes `advanceWriteCursor`
+// wait on the ring condition, never spin; on two cores the software device
+// needs that CPU time to finish the workloads that free a slot.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include <thread>
 
 #include "renderer/app/sample_timer.h"
+#include "renderer/hle/workload.h"
 
 namespace rhi {
 class RenderDevice;
@@ -77,6 +83,7 @@ public:
     void resetTargets();
 
     External ext;
+    std::array<Workload, 4> workloads;
     uint32_t readCursor = 0;
     uint32_t writeCursor = 0;
     uint32_t barrierCursor = 3;
