@@ -142,13 +142,18 @@ TEST_F(SteeringTest, ALatchedSkidSoundsEverySeventhFrameAndClearsWhenCaughtUp) {
     write_u16(rdram(), field(VehicleMotion::kHeading), 1000);
     set_speed(100);  // base rate 5000 gives 50 a frame
     const uint32_t level = std::bit_cast<uint32_t>(100 * test::code_segment::kSkidFactorPlaceholder + 0.5f);
+    const std::string skid_start = "func_80260650(0x80123450, 0xA, 0)";
+    std::string skid_sound = "func_80260AB8(0x77, 0x10, ";
+    skid_sound += hex(level);
+    skid_sound += ')';
     std::vector<std::string> golden;
     for (int frame = 1; frame <= 20; ++frame) {
-        calls.note("frame " + std::to_string(frame));
-        golden.push_back("frame " + std::to_string(frame));
+        const std::string note = std::string("frame ").append(std::to_string(frame));
+        calls.note(note);
+        golden.push_back(note);
         if (frame == 7 || frame == 14) {
-            golden.push_back("func_80260650(0x80123450, 0xA, 0)");
-            golden.push_back("func_80260AB8(0x77, 0x10, " + hex(level) + ")");
+            golden.push_back(skid_start);
+            golden.push_back(skid_sound);
         }
         ctx()->set_u32(reg::v0, 0x5555);
         ctx()->set_u32(reg::a0, 0x6666);
