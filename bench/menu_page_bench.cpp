@@ -21,26 +21,11 @@ volatile int32_t target_height = 720;
 volatile int label_seed = 7;
 
 qv::PcSettingsSnapshot controls_page() {
-    qv::PcSettingsSnapshot snapshot;
-    snapshot.section = 5;
-    snapshot.title = "CONTROLS";
-    snapshot.family = qv::kFamilyXbox;
-    for (int i = 0; i < 14; ++i) {
-        qv::PcMenuRow row;
-        row.label = "ACTION " + std::to_string(i + label_seed);
-        row.action = i;
-        row.binding = i % 2 == 0 ? qv::BindingLabel{"LS LEFT", qv::kGlyphStickDirection, true}
-                                 : qv::BindingLabel{"RIGHT SHIFT", qv::kGlyphKey, false};
-        snapshot.rows.push_back(row);
+    qv::PcSettingsSnapshot snapshot = qv::test::controls_snapshot();
+    for (size_t i = 0; i < snapshot.rows.size(); ++i) {
+        snapshot.rows[i].label += ' ';
+        snapshot.rows[i].label += std::to_string(i + label_seed);
     }
-    for (const char* label : {"DEVICE", "CONTROLLER FAMILY", "RESTORE DEFAULTS", "GAME OPTIONS"}) {
-        qv::PcMenuRow button;
-        button.label = label;
-        button.value = "XBOX";
-        snapshot.buttons.push_back(button);
-    }
-    snapshot.prompts = {qv::BindingLabel{"A", qv::kGlyphFaceSouth, true},
-                        qv::BindingLabel{"B", qv::kGlyphFaceSouth + 1, true}};
     snapshot.focus = 3;
     return snapshot;
 }

@@ -12,6 +12,7 @@
 #include "host/menus/menu_pages.h"
 #include "host/menus/menu_snapshot.h"
 #include "host/menus/menu_texture.h"
+#include "host/render/menu_hooks.h"
 #include "renderer/app/log.h"
 #include "renderer/hle/draw_hooks.h"
 #include "renderer/rhi/render_buffer.h"
@@ -177,6 +178,14 @@ void init_pc_settings_renderer(const PcSettingsAssets& assets) {
 
 void init_original_pc_settings_overlay(std::span<const uint8_t> rom, std::span<const uint8_t> code) {
     init_pc_settings_renderer(build_original_pc_settings_assets(rom, code));
+}
+
+void install_pc_settings_overlay() {
+    MenuHooks hooks = menu_hooks();
+    hooks.init_pc_settings_overlay = init_original_pc_settings_overlay;
+    hooks.publish_main_menu_snapshot = publish_main_menu_snapshot;
+    hooks.publish_pc_settings_snapshot = publish_pc_settings_snapshot;
+    set_menu_hooks(hooks);
 }
 
 void create_pc_settings_gpu_resources(RenderInterface* render_interface, RenderDevice* device) {

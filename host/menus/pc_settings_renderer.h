@@ -82,6 +82,11 @@ void init_pc_settings_renderer(const PcSettingsAssets& assets);
 // segment (guest byte order), then the renderer.
 void init_original_pc_settings_overlay(std::span<const uint8_t> rom, std::span<const uint8_t> code);
 
+// Hands the overlay to the renderer context (built before the renderer's
+// set-up) and the main loop (which publishes through it), keeping the other
+// menu hooks as installed.
+void install_pc_settings_overlay();
+
 // The three hooks. The init hook throws std::runtime_error "Unsupported PC
 // settings shader format" for a device that does not take SPIR-V, and names
 // any GPU object it cannot make. Draw and deinit do nothing without a renderer.

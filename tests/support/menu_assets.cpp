@@ -83,4 +83,27 @@ PcSettingsAssets make_menu_assets() {
     return build_original_pc_settings_assets(make_menu_font_rom(), make_menu_code_copy());
 }
 
+PcSettingsSnapshot controls_snapshot() {
+    PcSettingsSnapshot snapshot;
+    snapshot.section = 5;
+    snapshot.title = "CONTROLS";
+    for (int i = 0; i < 14; ++i) {
+        PcMenuRow row;
+        row.label = "MOVE LEFT";
+        row.action = i;
+        row.binding = i % 2 == 0 ? BindingLabel{"LS LEFT", kGlyphStickDirection, true}
+                                 : BindingLabel{"ENTER", kGlyphKey, false};
+        snapshot.rows.push_back(row);
+    }
+    for (const char* label : {"DEVICE", "CONTROLLER FAMILY", "RESTORE DEFAULTS", "GAME OPTIONS"}) {
+        PcMenuRow button;
+        button.label = label;
+        button.value = "XBOX";
+        snapshot.buttons.push_back(button);
+    }
+    snapshot.prompts = {BindingLabel{"A", kGlyphFaceSouth, true}, BindingLabel{"B", kGlyphFaceSouth + 1, true}};
+    snapshot.family = kFamilyXbox;
+    return snapshot;
+}
+
 }  // namespace qv::test

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/menus/menu_snapshot.h"
 #include "host/menus/pc_settings_assets.h"
 
 namespace qv::test {
@@ -35,5 +36,10 @@ void put_panel_triangle(std::vector<uint8_t>& code, size_t triangle, uint8_t com
                         uint8_t c);
 
 PcSettingsAssets make_menu_assets();
+
+// A full CONTROLS page on an Xbox pad: fourteen "MOVE LEFT" rows bound
+// alternately to "LS LEFT" (a stick direction) and the key "ENTER", the four
+// buttons (value "XBOX", the last "GAME OPTIONS"), prompts "A" and "B".
+PcSettingsSnapshot controls_snapshot();
 
 }  // namespace qv::test

@@ -220,29 +220,15 @@ TEST_F(MenuPagesTest, OpenedFromTheMainMenuThePageIsSqueezedButTextKeepsItsSize)
 }
 
 TEST_F(MenuPagesTest, AFullControlsPageDrawsEveryPart) {
-    PcSettingsSnapshot snapshot = display_page();
-    snapshot.section = kControls;
-    snapshot.rows.clear();
-    for (int i = 0; i < 16; ++i) {  // two more than the page shows
-        PcMenuRow row;
-        row.label = "ROW";
-        row.binding = BindingLabel{"ENTER", kGlyphKey, false};
-        row.restart = i == 0;
-        snapshot.rows.push_back(row);
-    }
-    for (const char* label : {"DEVICE", "CONTROLLER FAMILY", "RESTORE DEFAULTS", "MAIN MENU"}) {
-        PcMenuRow button;
-        button.label = label;
-        button.value = "XBOX";
-        snapshot.buttons.push_back(button);
-    }
+    PcSettingsSnapshot snapshot = test::controls_snapshot();
+    snapshot.rows[0].restart = true;
+    snapshot.rows.resize(16, snapshot.rows[1]);  // two more than the page shows
     snapshot.focus_target = kFocusButton;
     snapshot.focus = 1;
     const MenuBatch batch = build_pc_settings_page(snapshot, assets, 1280, 720);
     const PcMenuLayout layout = compute_pc_menu_layout(1280, 720, 0, false);
-    // Rows 14 and 15 are not drawn: nothing below the last action row but the
-    // buttons, status and prompts.
-    const std::vector<MenuQuad> quads = menu_quads(batch);
+    // Fourteen rows are drawn, each with one M (and "GAME OPTIONS" one more).
+    EXPECT_EQ(glyph_quads(batch, 23 /* M */, normal).size(), 15u);
     const MenuRect& focused = layout.buttons[1];
     const std::vector<MenuQuad> markers = glyph_quads(batch, kDash, highlight);
     ASSERT_EQ(markers.size(), 1u);
@@ -256,7 +242,6 @@ TEST_F(MenuPagesTest, AFullControlsPageDrawsEveryPart) {
     const std::vector<MenuQuad> r = glyph_quads(batch, 28 /* R */, dim);
     ASSERT_FALSE(r.empty());
     EXPECT_NEAR(r[0].rect.y, layout.action_rows[0].y + 25 * layout.frame.width / 640, 1e-3f);
-    EXPECT_GT(quads.size(), 200u);
 }
 
 }  // namespace

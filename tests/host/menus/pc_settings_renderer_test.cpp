@@ -2,22 +2,32 @@
 // offscreen targets drawn through the hooks and read back.
 #include "host/menus/pc_settings_renderer.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "host/entry/program_state.h"
 #include "host/menus/menu_snapshot.h"
+#include "host/render/menu_hooks.h"
+#include "host/render/render_context.h"
+#include "host/rom/process_rom.h"
+#include "renderer/app/render_interface_factory.h"
 #include "renderer/hle/draw_hooks.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 #include "tests/support/error_of.h"
 #include "tests/support/menu_assets.h"
+#include "tests/support/software_vulkan.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -57,29 +67,6 @@ struct Target {
 };
 
 bool is_highlight(Pixel p) { return p.g > 150 && p.r < 60 && p.b < 60; }
-
-PcSettingsSnapshot controls_page() {
-    PcSettingsSnapshot snapshot;
-    snapshot.section = 5;
-    snapshot.title = "CONTROLS";
-    for (int i = 0; i < 14; ++i) {
-        PcMenuRow row;
-        row.label = "MOVE LEFT";
-        row.action = i;
-        row.binding = i % 2 == 0 ? BindingLabel{"LS LEFT", kGlyphStickDirection, true}
-                                 : BindingLabel{"ENTER", kGlyphKey, false};
-        snapshot.rows.push_back(row);
-    }
-    for (const char* label : {"DEVICE", "CONTROLLER FAMILY", "RESTORE DEFAULTS", "GAME OPTIONS"}) {
-        PcMenuRow button;
-        button.label = label;
-        button.value = "XBOX";
-        snapshot.buttons.push_back(button);
-    }
-    snapshot.prompts = {BindingLabel{"A", kGlyphFaceSouth, true}, BindingLabel{"B", kGlyphFaceSouth + 1, true}};
-    snapshot.family = kFamilyXbox;
-    return snapshot;
-}
 
 MenuBatch batch_of(size_t vertices) {
     MenuBatch batch;
@@ -169,7 +156,7 @@ TEST_F(PcSettingsRendererTest, TheMainMenuLightsItem0AndNotItem1) {
 
 TEST_F(PcSettingsRendererTest, AControlsPageDrawsIntoEitherTargetFormatInOneDraw) {
     create_resources();
-    publish_pc_settings_snapshot(std::make_shared<const PcSettingsSnapshot>(controls_page()));
+    publish_pc_settings_snapshot(std::make_shared<const PcSettingsSnapshot>(test::controls_snapshot()));
     for (RenderFormat format : {RenderFormat::B8G8R8A8_UNORM, RenderFormat::R8G8B8A8_UNORM}) {
         Target& t = target(1280, 720, format);
         present(t);
@@ -266,6 +253,68 @@ TEST_F(PcSettingsRendererTest, OnlySpirvShadersAreTaken) {
     EXPECT_EQ(test::error_of([&] { create_pc_settings_gpu_resources(nullptr, device.get()); }),
               "Unsupported PC settings shader format");
     EXPECT_EQ(pc_settings_renderer()->device, nullptr);  // draws nothing
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The program's wiring: the renderer context builds the overlay from the ROM
+// and the code in guest RAM, the renderer's set-up makes its GPU objects and
+// its end releases them; the main loop publishes through the overlay.
+class PcSettingsOverlayContextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::use_software_vulkan());
+        setenv("XDG_DATA_HOME", user.path().c_str(), 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Ostrivel v0.84", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 360,
+                                  SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        program_state().published_scale = 2.0;
+        const std::vector<uint8_t> rom = test::make_menu_font_rom();
+        set_process_rom(RomBytes(rom.begin(), rom.end()));
+        const std::vector<uint8_t> code = test::make_menu_code_copy();
+        for (size_t i = 0; i < code.size(); ++i) rdram[(0x2447C0 + i) ^ 3] = code[i];
+        install_pc_settings_overlay();
+    }
+    void TearDown() override {
+        set_menu_hooks(default_menu_hooks());
+        Kiln::setDrawHooks({}, {}, {});
+        publish_pc_settings_snapshot(nullptr);
+        set_process_rom({});
+        program_state() = ProgramState{};
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        unsetenv("XDG_DATA_HOME");
+    }
+
+    Kiln::ScopedRenderInterfaceFactory factory{test::validated_vulkan_interface};
+    test::TempDir user;
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(0x900000);
+    SDL_Window* window = nullptr;
+};
+
+TEST_F(PcSettingsOverlayContextTest, TheRendererContextBuildsTheOverlayAndItsEndReleasesIt) {
+    testing::internal::CaptureStderr();
+    std::unique_ptr<guestos::renderer::RendererContext> context =
+        qv::create_render_context(rdram.data(), guestos::NativeWindow{window, 0}, true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Vulkan error"), std::string::npos) << err;
+    ASSERT_NE(pc_settings_renderer(), nullptr);
+    EXPECT_NE(pc_settings_renderer()->device, nullptr);
+    EXPECT_EQ(pc_settings_renderer()->assets.colors[kMenuColorHighlight], (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pc_settings_renderer()->pipelines.count(RenderFormat::B8G8R8A8_UNORM), 1u);
+
+    menu_hooks().publish_main_menu_snapshot(std::make_shared<const MainMenuSnapshot>());
+    EXPECT_NE(load_menu_snapshot(), nullptr);
+    menu_hooks().publish_pc_settings_snapshot(nullptr);
+    EXPECT_EQ(load_menu_snapshot(), nullptr);
+
+    context->shutdown();
+    EXPECT_EQ(pc_settings_renderer(), nullptr);
 }
 
 }  // namespace
