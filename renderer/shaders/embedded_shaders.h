@@ -25,6 +25,11 @@ extern const EmbeddedShader push_color_frag;
 // Writes known values into an RDPParams, an RDPTile and a GPUTile and echoes
 // its FbReinterpretCB push block (bindings 0 to 3), to check the shared layouts.
 extern const EmbeddedShader layout_probe_comp;
+// The menu overlay: pixel positions with a push-constant target extent
+// (8 bytes, vertex stage), and the atlas (binding 0) through its sampler
+// (binding 1) times the vertex colour.
+extern const EmbeddedShader pc_settings_overlay_vert;
+extern const EmbeddedShader pc_settings_overlay_frag;
 
 }  // namespace EmbeddedShaders
 
