@@ -80,6 +80,29 @@ void convert_deck_point(uint8_t* rdram, GuestCpuContext* ctx, bool world_to_mode
     }
 }
 
+// A conversion in the standard convention: a0 = owner key, a1, a2 = the
+// point, results through a3 and the stack word +16 as halves or words. The
+// results start as what the two addresses hold, so a point on no triangle
+// of the owner leaves them as they were.
+void convert_standard(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* conversion, uint32_t width) {
+    const uint32_t outputs[2] = {ctx->u32(qv::reg::a3), qv::guest_arg_u32(rdram, ctx, 4)};
+    const int results[2] = {qv::reg::t3, qv::reg::t4};
+    ctx->set_u32(qv::reg::a3, ctx->u32(qv::reg::a0));
+    ctx->set_u32(qv::reg::t0, ctx->u32(qv::reg::a1));
+    ctx->set_u32(qv::reg::t1, ctx->u32(qv::reg::a2));
+    for (int k = 0; k < 2; ++k) {
+        ctx->set_s32(results[k], width == 2 ? qv::read_s16(rdram, outputs[k]) : qv::read_s32(rdram, outputs[k]));
+    }
+    conversion(rdram, ctx);
+    for (int k = 0; k < 2; ++k) {
+        if (width == 2) {
+            qv::write_s16(rdram, outputs[k], static_cast<int16_t>(ctx->s32(results[k])));
+        } else {
+            qv::write_s32(rdram, outputs[k], ctx->s32(results[k]));
+        }
+    }
+}
+
 // s and u of Q = P + s (V0 - P) = V2 + u (V1 - V2), where the line from V0
 // through P meets the opposite edge; the special cases avoid dividing by a
 // difference that is 0.
@@ -185,29 +208,8 @@ QV_GUEST_FUNCTION(0x802AAE54, func_802AAE54) { convert_deck_point(rdram, ctx, fa
 // the point, a3 and the stack word +16 = where the results go (s16 for the
 // model point, s32 for the world point). A point on no triangle of the owner
 // leaves both results as they were. Changes a3, t0, t1, t3, t4, f0 and f2.
-QV_GUEST_FUNCTION(0x802AACD4, func_802AACD4) {
-    const uint32_t x_out = ctx->u32(qv::reg::a3), z_out = qv::guest_arg_u32(rdram, ctx, 4);
-    ctx->set_u32(qv::reg::a3, ctx->u32(qv::reg::a0));
-    ctx->set_u32(qv::reg::t0, ctx->u32(qv::reg::a1));
-    ctx->set_u32(qv::reg::t1, ctx->u32(qv::reg::a2));
-    ctx->set_s32(qv::reg::t3, qv::read_s16(rdram, x_out));
-    ctx->set_s32(qv::reg::t4, qv::read_s16(rdram, z_out));
-    func_802AAD0C(rdram, ctx);
-    qv::write_s16(rdram, x_out, static_cast<int16_t>(ctx->s32(qv::reg::t3)));
-    qv::write_s16(rdram, z_out, static_cast<int16_t>(ctx->s32(qv::reg::t4)));
-}
-
-QV_GUEST_FUNCTION(0x802AAE1C, func_802AAE1C) {
-    const uint32_t x_out = ctx->u32(qv::reg::a3), z_out = qv::guest_arg_u32(rdram, ctx, 4);
-    ctx->set_u32(qv::reg::a3, ctx->u32(qv::reg::a0));
-    ctx->set_u32(qv::reg::t0, ctx->u32(qv::reg::a1));
-    ctx->set_u32(qv::reg::t1, ctx->u32(qv::reg::a2));
-    ctx->set_s32(qv::reg::t3, qv::read_s32(rdram, x_out));
-    ctx->set_s32(qv::reg::t4, qv::read_s32(rdram, z_out));
-    func_802AAE54(rdram, ctx);
-    qv::write_s32(rdram, x_out, ctx->s32(qv::reg::t3));
-    qv::write_s32(rdram, z_out, ctx->s32(qv::reg::t4));
-}
+QV_GUEST_FUNCTION(0x802AACD4, func_802AACD4) { convert_standard(rdram, ctx, func_802AAD0C, 2); }
+QV_GUEST_FUNCTION(0x802AAE1C, func_802AAE1C) { convert_standard(rdram, ctx, func_802AAE54, 4); }
 
 // Interpolation: the values (t3, t4), (t5, t6), (t7, s0) given at the
 // vertices (s1, s3), (s4, s6), (s7, t9), at the point (t0, t1); results in

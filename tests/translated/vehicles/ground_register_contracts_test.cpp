@@ -134,17 +134,20 @@ void deck(uint8_t* rdram, GuestCpuContext* ctx) {
 }
 
 // Owner 6's deck triangle: world (0, 0), (3200, 0), (0, 3200), model = world / 32.
-void conversion(uint8_t* rdram, GuestCpuContext* ctx, int32_t x, int32_t z) {
+void conversion_deck(uint8_t* rdram) {
     WorldFixture fixture(rdram);
     fixture.add_moving({0, 0, 0}, {3200, 0, 0}, {0, 0, 3200}, 6);
+}
+
+void conversion(uint8_t* rdram, GuestCpuContext* ctx, int32_t x, int32_t z) {
+    conversion_deck(rdram);
     ctx->set_u32(reg::a3, 6);
     ctx->set_s32(reg::t0, x);
     ctx->set_s32(reg::t1, z);
 }
 
 void standard_conversion(uint8_t* rdram, GuestCpuContext* ctx, int32_t x, int32_t z) {
-    WorldFixture fixture(rdram);
-    fixture.add_moving({0, 0, 0}, {3200, 0, 0}, {0, 0, 3200}, 6);
+    conversion_deck(rdram);
     const uint32_t out = 0x80520000;
     set_guest_args(rdram, ctx, 6u, x, z, out, out + 4);
 }
