@@ -60,6 +60,15 @@ inline int64_t trunc_l(double value) {
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(t);
 }
+// round.l.*: to nearest, ties to even, whatever the rounding mode; NaN and
+// values out of range give 0x8000000000000000, as trunc_l does.
+inline int64_t round_l(double value) {
+    if (!std::isfinite(value)) return INT64_MIN;
+    double r = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5) r = 2.0 * std::round(value / 2.0);
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(r);
+}
 inline uint64_t trunc_ul(double value) {
     if (!(value >= 0.0 && value < 18446744073709551616.0)) return UINT64_MAX;
     return static_cast<uint64_t>(value);

@@ -42,6 +42,25 @@
     X(uint8_t, gSupportRefreshOn, 0x803ED40F)                                                            \
     X(uint8_t, gSinglePointContact, 0x803ED410) /* all three inner offsets are (0, 0) */                 \
     X(float, gGravity, 0x803EBBF4)              /* height change per frame squared (negative) */         \
+    /* The surfaces a vehicle can stand on, set up by the level start. */                              \
+    X(uint32_t, gLevelTriangles, 0x803BDAF4)    /* the level's own SurfaceTriangle list */               \
+    X(uint32_t, gLevelTrianglesEnd, 0x803BDAF8)                                                          \
+    A(uint32_t, gTerrainCells, 0x803BDB10, 102) /* first SurfaceTriangle of each terrain cell */        \
+    X(uint32_t, gVehiclePlacementList, 0x803BE6F8) /* RespawnPoint records, no terminator */             \
+    X(int32_t, gTerrainCellWidth, 0x803BE718)   /* x extent of a cell; never 0 */                        \
+    X(int32_t, gTerrainCellDepth, 0x803BE71C)   /* z extent of a cell; never 0 */                        \
+    X(uint16_t, gTerrainColumns, 0x803BE720)    /* cells per row */                                      \
+    X(uint16_t, gHalf_803BE722, 0x803BE722)     /* rows of cells */                                      \
+    A(int16_t, gLevelBounds, 0x803BE730, 4)     /* least x, greatest x, least z, greatest z (x 32) */   \
+    A(uint32_t, gTerrainSwapScratch, 0x803EBBD8, 5) /* one terrain record while two swap */              \
+    X(uint32_t, gMovingSurfaceEnd, 0x803EBBEC)  /* one past the last MovingSurface */                    \
+    X(int32_t, gBuildingSurfaceHeight, 0x803EBBF8)                                                       \
+    X(int32_t, gLevelSurfaceHeight, 0x803EBBFC)                                                          \
+    X(uint32_t, gTerrainCellStart, 0x803EBC00)  /* the cell last searched: its first record */           \
+    X(uint32_t, gTerrainCellEnd, 0x803EBC04)    /* and the end of its records */                         \
+    X(uint32_t, gTerrainHit, 0x803EBC08)        /* the record that was best in the last search */        \
+    X(uint32_t, gPlacedTriangles, 0x803F7828)   /* PlacedTriangle list */                                \
+    X(uint32_t, gPlacedTrianglesEnd, 0x803F782C)                                                         \
     /* Scratch areas of the vehicle code. */                                                             \
     A(uint8_t, gVehicleScratch, 0x803EB7A0, 946) /* a vehicle set aside: VehicleScratch layout */        \
     A(int32_t, gWorkMatrix, 0x803EBB58, 16)     /* each factor of a product; the chain product */        \

@@ -141,8 +141,73 @@ inline constexpr uint32_t kSize = 20;
 inline constexpr uint32_t kVertices = 0;  // 9 s16
 inline constexpr uint32_t kPart = 18;     // byte
 inline constexpr uint32_t kGone = 19;     // byte: 1 once the part has fallen or been wrecked
+inline constexpr uint32_t kClass = 18;    // byte: in a terrain cell or the level's list, the surface class
+inline constexpr uint32_t kFinal = 19;    // byte: in a terrain cell, the final mark
 constexpr uint32_t vertex(uint32_t triangle, uint32_t v) { return triangle + kVertices + 6 * v; }
 }  // namespace SurfaceTriangle
+
+// One triangle of the placed list, 40 bytes: three vertices of s32 x, y, z
+// (1/32 world unit) and the surface class.
+namespace PlacedTriangle {
+inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kVertices = 0;  // 9 s32
+inline constexpr uint32_t kClass = 36;    // byte
+constexpr uint32_t vertex(uint32_t triangle, uint32_t v) { return triangle + kVertices + 12 * v; }
+}  // namespace PlacedTriangle
+
+// One deck triangle a carrier publishes every frame, 56 bytes: its vertices
+// in world coordinates (s32) and in the carrier's model coordinates (s16),
+// and the carrier's vehicle type. The records run from kFirst up to
+// gMovingSurfaceEnd; the area has room for kRoom of them, up to the vehicle
+// behaviour state block.
+namespace MovingSurface {
+inline constexpr uint32_t kFirst = 0x803EBDB0;
+inline constexpr uint32_t kSize = 56;
+inline constexpr uint32_t kRoom = 100;
+inline constexpr uint32_t kWorld = 0;   // 9 s32: x, y, z of each vertex
+inline constexpr uint32_t kModel = 36;  // 9 s16
+inline constexpr uint32_t kOwner = 54;  // u16
+inline constexpr uint32_t kAreaEnd = kFirst + kRoom * kSize;
+constexpr uint32_t world(uint32_t surface, uint32_t v) { return surface + kWorld + 12 * v; }
+constexpr uint32_t model(uint32_t surface, uint32_t v) { return surface + kModel + 6 * v; }
+static_assert(kAreaEnd == gBodyPitch.address, "the records reach up to the behaviour state block");
+}  // namespace MovingSurface
+
+// A carrier's deck shape in its model data: triangle count N, matrix count n,
+// n matrix offsets, then N triangles of three s16 vertices and 2 unused bytes.
+namespace DeckShape {
+inline constexpr uint32_t kTriangleCount = 0;  // u16
+inline constexpr uint32_t kMatrixCount = 2;    // u16
+inline constexpr uint32_t kMatrixOffsets = 4;  // n u32, relative to the carrier's base
+inline constexpr uint32_t kTriangleSize = 20;
+constexpr uint32_t triangles(uint32_t deck, uint32_t matrices) { return deck + kMatrixOffsets + 4 * matrices; }
+}  // namespace DeckShape
+
+// Which vehicle stands on which: one 4-byte entry per registered vehicle
+// type, the rider's type and the owner of the moving surface under each of
+// its three outer contact points (0: anything else). A free entry reads -1.
+namespace SupportLink {
+inline constexpr uint32_t kSize = 4;
+inline constexpr uint32_t kEntries = 12;
+inline constexpr uint32_t kRider = 0;    // byte: 255 in a free entry
+inline constexpr uint32_t kSupport = 1;  // 3 bytes
+inline constexpr uint32_t kFree = 0xFFFFFFFF;
+inline constexpr uint32_t kListEnd = gSupportList.address + kEntries * kSize;
+}  // namespace SupportLink
+
+// A place a vehicle is sent back to when it leaves the level, 9 bytes,
+// packed: the key (vehicle type), then big-endian s16 x, y, z divided by 32.
+namespace RespawnPoint {
+inline constexpr uint32_t kSize = 9;
+inline constexpr uint32_t kKey = 0;
+inline constexpr uint32_t kX = 1;
+inline constexpr uint32_t kY = 3;
+inline constexpr uint32_t kZ = 5;
+// The s16 at a byte address of any alignment.
+inline int16_t coordinate(const uint8_t* rdram, uint32_t address) {
+    return static_cast<int16_t>(qv::read_u8(rdram, address) << 8 | qv::read_u8(rdram, address + 1));
+}
+}  // namespace RespawnPoint
 
 // The rule that holds up one part of a building, packed one after another:
 // part, threshold, count n, then n (supporter part, weight) byte pairs.

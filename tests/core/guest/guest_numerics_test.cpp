@@ -71,6 +71,36 @@ TEST(GuestNumericsTest, UnsignedWordTruncation) {
     }
 }
 
+TEST(GuestNumericsTest, DoublewordRoundingTiesToEven) {
+    struct Case {
+        double input;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-0.75, -1},
+        {4294967296.5, 4294967296},
+        {4294967297.5, 4294967298},
+        {9007199254740993.0, 9007199254740992},  // the nearest double, already whole
+        {-9223372036854775808.0, INT64_MIN},
+        {9223372036854775808.0, INT64_MIN},
+        {kNaN, INT64_MIN},
+        {kInf, INT64_MIN},
+        {-kInf, INT64_MIN},
+    };
+    // The rounding mode does not matter.
+    for (uint32_t mode : {0u, 1u, 3u}) {
+        set_fpu_rounding_mode(mode);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.input);
+            EXPECT_EQ(round_l(c.input), c.expected);
+        }
+    }
+    set_fpu_rounding_mode(0);
+}
+
 TEST(GuestNumericsTest, CvtFollowsTheRoundingMode) {
     EXPECT_EQ(cvt_w(2.5), 2);
     EXPECT_EQ(cvt_w(-1.5f), -2);
