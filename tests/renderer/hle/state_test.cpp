@@ -13,8 +13,8 @@ using Kiln::Workload;
 // The State's draw-call bookkeeping on a workload ring with no threads.
 class StateDrawCalls : public ::testing::Test {
 protected:
-    StateDrawCalls() : state(nullptr, nullptr) {
-        state.workloadQueue = &queue;
+    StateDrawCalls() : state(nullptr, nullptr, nullptr) {
+        state.ext.workloadQueue = &queue;
         workload().addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
         workload().framebufferPairs[0].addProjection(Projection::Perspective, 1);
         state.drawStateChanges.clear();
