@@ -396,12 +396,7 @@ void State::submitFramebufferPair(FlushReason reason) {
     const uint32_t pairIndex = workload.framebufferPairCount - 1;
     WorkloadFramebufferPair& pair = workload.framebufferPairs[pairIndex];
     pair.flushReason = static_cast<uint32_t>(reason);
-    pair.framebufferAddresses.insert(pair.framebufferAddresses.end(), pendingFramebufferAddresses.begin(),
-                                     pendingFramebufferAddresses.end());
-    pair.startOperations.insert(pair.startOperations.end(), pendingFramebufferOperations.begin(),
-                                pendingFramebufferOperations.end());
-    pendingFramebufferAddresses.clear();
-    pendingFramebufferOperations.clear();
+    movePendingInto(pair);
 
     Framebuffer* color = nullptr;
     uint32_t height = 0;
@@ -460,6 +455,15 @@ void State::submitFramebufferPair(FlushReason reason) {
     workload.closedPairCount += 1;
 }
 
+void State::movePendingInto(WorkloadFramebufferPair& pair) {
+    pair.framebufferAddresses.insert(pair.framebufferAddresses.end(), pendingFramebufferAddresses.begin(),
+                                     pendingFramebufferAddresses.end());
+    pair.startOperations.insert(pair.startOperations.end(), pendingFramebufferOperations.begin(),
+                                pendingFramebufferOperations.end());
+    pendingFramebufferAddresses.clear();
+    pendingFramebufferOperations.clear();
+}
+
 void State::movePendingIntoLastPair(Workload& workload) {
     if (pendingFramebufferOperations.empty() && pendingFramebufferAddresses.empty()) return;
     if (workload.framebufferPairCount == 0) {
@@ -467,12 +471,7 @@ void State::movePendingIntoLastPair(Workload& workload) {
                                     rdp->colorImage.width, rdp->depthImage.address);
     }
     WorkloadFramebufferPair& pair = workload.framebufferPairs[workload.framebufferPairCount - 1];
-    pair.framebufferAddresses.insert(pair.framebufferAddresses.end(), pendingFramebufferAddresses.begin(),
-                                     pendingFramebufferAddresses.end());
-    pair.startOperations.insert(pair.startOperations.end(), pendingFramebufferOperations.begin(),
-                                pendingFramebufferOperations.end());
-    pendingFramebufferAddresses.clear();
-    pendingFramebufferOperations.clear();
+    movePendingInto(pair);
 }
 
 bool State::renderToRAMEnabled() const {

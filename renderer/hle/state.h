@@ -231,6 +231,8 @@ public:
     uint32_t rdpHalf2 = 0;
 
 private:
+    // The pending framebuffer addresses and operations go to the pair.
+    void movePendingInto(WorkloadFramebufferPair& pair);
     // The tile range of the current draw (part of loading the draw state).
     void loadTiles();
     void addWarning(Workload& workload, uint32_t kind, std::string text, uint32_t a, uint32_t b = 0,
