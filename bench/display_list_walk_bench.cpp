@@ -51,7 +51,8 @@ void BM_WalkDisplayList(benchmark::State& state) {
     qv::GuestRam ram = qv::allocate_guest_ram();
     const Kiln::GBIDatabase database = seedMicrocode(ram.get());
     Kiln::Interpreter interpreter;
-    Kiln::State kilnState(ram.get(), &interpreter);
+    Kiln::State kilnState(ram.get(), nullptr, nullptr);
+    kilnState.ext.interpreter = &interpreter;
     interpreter.state = &kilnState;
     interpreter.gbiManager.database = &database;
     interpreter.gbiManager.setups.rdpCommands = noSetup;

@@ -188,7 +188,7 @@ int32_t Application::setup(uint32_t threadId) {
     loadConfiguration();
 
     interpreter = std::make_unique<Interpreter>();
-    state = std::make_unique<State>(core.RDRAM, interpreter.get());
+    state = std::make_unique<State>(core.RDRAM, core.MI_INTR_REG, core.checkInterrupts);
     interpreter->state = state.get();
 
     appWindow = std::make_unique<ApplicationWindow>();
@@ -309,6 +309,27 @@ int32_t Application::setup(uint32_t threadId) {
                          .sharedQueueState = sharedQueueState.get(),
                          .shaderLibrary = shaderLibrary.get(),
                          .graphicsAPI = chosenGraphicsAPI});
+    state->setup({.app = this,
+                  .appWindow = appWindow.get(),
+                  .interpreter = interpreter.get(),
+                  .device = device.get(),
+                  .swapChain = swapChain.get(),
+                  .framebufferGraphicsWorker = framebufferGraphicsWorker.get(),
+                  .shaderLibrary = shaderLibrary.get(),
+                  .drawDataUploader = stateUploaders[0].get(),
+                  .transformsUploader = stateUploaders[1].get(),
+                  .workloadUploader = stateUploaders[2].get(),
+                  .workloadQueue = workloadQueue.get(),
+                  .presentQueue = presentQueue.get(),
+                  .sharedQueueState = sharedQueueState.get(),
+                  .rasterShaderCache = rasterShaderCache.get(),
+                  .textureCache = textureCache.get(),
+                  .emulatorConfig = &emulatorConfig,
+                  .enhancementConfig = &enhancementConfig,
+                  .userConfig = &userConfig,
+                  .displayListApiTimer = &displayListApiTimer,
+                  .updateScreenApiTimer = &updateScreenApiTimer,
+                  .graphicsAPI = chosenGraphicsAPI});
     // The RDP takes the raw command table from the GBI manager the first time
     // it walks a raw list.
     return SetupSuccess;
@@ -318,8 +339,7 @@ void Application::processDisplayLists(uint8_t*, uint32_t startAddress, uint32_t 
     if (isHLE) {
         displayListApiTimer.logAndRestart();
         interpreter->runHLE(startAddress);
-        *core.MI_INTR_REG |= kMIInterruptSP;
-        core.checkInterrupts();
+        state->spInterrupt();
     } else {
         interpreter->runRDP(startAddress, startAddress,
                             endAddress == 0 ? std::nullopt : std::optional<uint32_t>(endAddress));
@@ -422,9 +442,27 @@ bool Application::filterSdlEvent(SDL_Event* event) {
 
 void Application::updateMultisampling() {
     if (!device->getCapabilities().sampleLocations) return;
-    // Waiting for the queues to drain needs the State's workload and present
-    // counters, which come with the frame assembly.
-    qv::not_built("Kiln::Application::updateMultisampling");
+    workloadQueue->waitForWorkloadId(state->workloadCounter);
+    presentQueue->waitForPresentId(state->presentCounter);
+    workloadQueue->waitForIdle();
+    presentQueue->waitForIdle();
+    rasterShaderCache->discardPendingAndWait();
+    rasterShaderCache->clear();
+    const rhi::RenderMultisampling multisampling = makeMultisampling(
+        static_cast<uint32_t>(userConfig.antialiasingSampleCount()), device->getCapabilities().sampleLocations);
+    shaderLibrary->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling);
+    rasterShaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
+                             multisampling);
+    {
+        std::lock_guard lock(sharedQueueState->batchMutex);
+        for (PresentBatch& batch : sharedQueueState->presentBatches) batch.final = true;
+    }
+    sharedQueueState->batchCondition.notify_all();
+    sharedQueueState->renderTargetManager.destroyAll();
+    sharedQueueState->renderTargetManager.setMultisampling(multisampling);
+    workloadQueue->resetTargets();
+    state->updateMultisampling();
+    rasterShaderCache->getUber()->waitForPipelines();
 }
 
 }  // namespace Kiln

@@ -42,9 +42,6 @@ enum SetupResult : int32_t {
     SetupNoCompatibleDevice = 4,
 };
 
-inline constexpr uint32_t kMIInterruptSP = 0x01;
-inline constexpr uint32_t kMIInterruptDP = 0x20;
-
 // The compile and uber thread counts of the raster shader cache for a number
 // of hardware threads.
 uint32_t rasterCompileThreadCount(uint32_t threadCount);

@@ -2,17 +2,115 @@
 // targets they are drawn into: one record per address, CPU-write detection,
 // TMEM regions and tile copies.
 //
-// What is built so far: an empty manager; its records and operations come
-// with the framebuffer tracking.
+// What is built so far: the records' geometry and write bookkeeping that the
+// State keeps while it closes framebuffer pairs (`get`, the change flags,
+// write timestamps, overlap marks, dither counts, the per-frame reset and
+// the RAM hashes of the frame's framebuffers) and a
+// TMEM-region walk that answers "no framebuffer data" while no load has
+// recorded a region. Region recording, tile copies, RAM change detection and
+// the GPU conversions come with the framebuffer tracking; reaching them ends
+// with "not_built".
 #pragma once
 
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+#include "renderer/hle/fixed_rect.h"
+
 namespace Kiln {
+
+struct Framebuffer {
+    uint32_t addressStart = 0;
+    uint32_t addressEnd = 0;
+    uint8_t siz = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t maxHeight = 0;  // 0: not drawn in this frame
+    uint32_t loadedRows = 0;
+    FixedRect lastWriteRect;
+    uint8_t lastWriteFmt = 0;
+    uint32_t lastWriteType = 0;  // 0 none, 1 colour, 2 depth
+    uint64_t writeTimestamp = 0;
+    uint32_t changedBytes = 0;
+    uint32_t ramBytes = 0;
+    uint64_t ramHash = 0;
+    uint32_t ditherPatterns[4] = {};
+    bool widthChanged = false;
+    bool sizChanged = false;
+    bool overwritten = false;
+    bool selectedForPresent = false;
+    bool usedAsDepth = false;
+
+    uint32_t imageRowBytes(uint32_t rowWidth) const { return (rowWidth << siz) >> 1; }
+    bool overlaps(uint32_t start, uint32_t end) const { return addressStart < end && start < addressEnd; }
+    void addToAccumulators(const int32_t counts[4]);
+    void clearChangeFlags();
+};
+
+// A framebuffer's pixel rectangle as a tile (32 bytes, hashed raw).
+struct FramebufferTile {
+    uint32_t address = 0;
+    uint8_t siz = 0;
+    uint8_t fmt = 0;
+    uint8_t padding[2] = {};
+    uint32_t left = 0;
+    uint32_t top = 0;
+    uint32_t right = 0;
+    uint32_t bottom = 0;
+    uint32_t lineWidth = 0;
+    uint32_t ditherPattern = 0;
+};
+static_assert(sizeof(FramebufferTile) == 32);
+
+// TMEM words [start, end) last loaded from a framebuffer's bytes.
+struct TMEMRegion {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    FramebufferTile tile;
+    uint64_t tileCopyId = 0;
+    bool drawnThisFrame = false;
+};
+
+// Whether a TMEM range can be sampled from a tile copy; width 0: no copy.
+struct TileLookup {
+    uint64_t tileCopyId = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t lineWidth = 0;
+    uint8_t siz = 0;
+    uint8_t fmt = 0;
+    bool reinterpret = false;
+    bool framebufferData = false;
+};
 
 class FramebufferManager {
 public:
     FramebufferManager() = default;
     FramebufferManager(const FramebufferManager&) = delete;
     FramebufferManager& operator=(const FramebufferManager&) = delete;
+
+    // The record at the address, created when missing, with the new geometry.
+    Framebuffer& get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height);
+    Framebuffer* find(uint32_t address);
+    // Marks every other record overlapping [start, end) as overwritten.
+    void markOverlapping(const Framebuffer& written, uint32_t start, uint32_t end);
+    // 1 on the first call.
+    uint64_t nextWriteTimestamp() { return ++writeCounter; }
+    // Every record's `maxHeight` and dither counts go to 0.
+    void resetFrameState();
+
+    void resetTMEMRegionFlags();
+    TileLookup tileFromTMEM(uint32_t tmemStart, uint32_t tmemEnd, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
+                            bool usesTLUT, uint8_t palette);
+    uint64_t obtainTileCopy(uint32_t width, uint32_t height);
+    void resetTileCopies();
+    void hashModifiedFramebuffers(const uint8_t* rdram);
+
+    std::unordered_map<uint32_t, Framebuffer> framebuffers;
+    std::list<TMEMRegion> tmemRegions;  // most recent load first
+    uint64_t writeCounter = 0;
+    uint64_t tileCopyGeneration = 0;
 };
 
 }  // namespace Kiln

@@ -18,6 +18,8 @@ void RasterShaderCache::setup(rhi::RenderDevice* renderDevice, rhi::RenderShader
 
 RasterShaderUber* RasterShaderCache::getUber() { qv::not_built("Kiln::RasterShaderCache::getUber"); }
 
+void RasterShaderCache::submit(const ShaderDescription&) { qv::not_built("Kiln::RasterShaderCache::submit"); }
+
 void RasterShaderCache::clear() { qv::not_built("Kiln::RasterShaderCache::clear"); }
 
 void RasterShaderCache::discardPendingAndWait() { qv::not_built("Kiln::RasterShaderCache::discardPendingAndWait"); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "renderer/gpu/raster_shader_uber.h"
+#include "renderer/hle/gpu_layouts.h"
 #include "renderer/rhi/render_types.h"
 
 namespace rhi {
@@ -27,6 +28,8 @@ public:
     void setup(rhi::RenderDevice* device, rhi::RenderShaderFormat shaderFormat, const ShaderLibrary* shaderLibrary,
                const rhi::RenderMultisampling& multisampling);
     RasterShaderUber* getUber();
+    // Queues a specialised shader for the description unless it was seen.
+    void submit(const ShaderDescription& description);
     // Empties the compiled shaders and the submitted set.
     void clear();
     // Empties the compile queue and waits until no compile thread is busy.

@@ -22,10 +22,52 @@ uint32_t RDP::rawCommandLength(uint8_t id) {
 
 namespace Kiln {
 
+void RDP::reset() {
+    combineStackSize = envStackSize = primStackSize = primDepthStackSize = 1;
+    blendStackSize = fogStackSize = fillStackSize = scissorStackSize = 1;
+    otherMode = {};
+    combineStack[0] = {};
+    envColorStack[0] = {};
+    primColorStack[0] = {};
+    primLODStack[0] = {};
+    primDepthStack[0] = {};
+    blendColorStack[0] = {};
+    fogColorStack[0] = {};
+    fillColorStack[0] = 0;
+    keyCenter = {};
+    keyScale = {};
+    convertK = {};
+    scissorStack[0] = FixedRect(0, 0, 8192, 8192);
+    scissorModeStack[0] = 0;
+    scissorLeftOriginStack[0] = kNoOrigin;
+    scissorRightOriginStack[0] = kNoOrigin;
+    rectExtensionMode = 0;
+    extendedFlags = 0;
+    rectAlignment = {};
+    scissorAlignment = {};
+}
+
+void RDP::resetAlignment() {
+    rectAlignment = {};
+    scissorAlignment = {};
+    scissorLeftOriginStack[0] = kNoOrigin;
+    scissorRightOriginStack[0] = kNoOrigin;
+    rectExtensionMode = 0;
+    extendedFlags = 0;
+}
+
 void RDP::setColorImage(uint8_t, uint8_t, uint16_t, uint32_t) { qv::not_built("Kiln::RDP::setColorImage"); }
 
 void RDP::setOtherMode(uint32_t, uint32_t) { qv::not_built("Kiln::RDP::setOtherMode"); }
 
 void RDP::drawFillRect(const FixedRect&) { qv::not_built("Kiln::RDP::drawFillRect"); }
+
+void RDP::loadTileTMEM(const TileDescriptor&, const TextureImage&, bool) { qv::not_built("Kiln::RDP::loadTileTMEM"); }
+
+void RDP::loadBlockTMEM(const TileDescriptor&, const TextureImage&, bool) {
+    qv::not_built("Kiln::RDP::loadBlockTMEM");
+}
+
+void RDP::loadTLUTTMEM(const TileDescriptor&, const TextureImage&, bool) { qv::not_built("Kiln::RDP::loadTLUTTMEM"); }
 
 }  // namespace Kiln

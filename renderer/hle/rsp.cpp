@@ -17,6 +17,8 @@ void RSP::setGBIFlags(const GBI& gbi) {
 
 void RSP::reset() { qv::not_built("Kiln::RSP::reset"); }
 
+void RSP::resetExtended() { qv::not_built("Kiln::RSP::resetExtended"); }
+
 uint32_t RSP::fromSegmented(uint32_t address) const {
     return translateSegmented(segments, state->extendedRDRAM, address);
 }

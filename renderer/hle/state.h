@@ -1,6 +1,15 @@
-// The draw-call State that the display-list handlers feed. This holds what
-// the walk itself uses: guest RAM, the RSP and RDP, the display-list stack,
-// the extended-addressing flag and the walk's bookkeeping and timer.
+// The draw-call State between the display-list emulation and the GPU
+// pipeline. The handlers drive the RSP and RDP; every change a draw depends
+// on marks a bit of the change mask, and the next primitive then closes the
+// current draw call into the current framebuffer pair of the workload being
+// filled. At the frame's end (`fullSync`) the State finalises the workload's
+// draws, uploads its arrays and hands it to the workload queue.
+//
+// For the workload queue's hand-over still to come: `fullSync` hands the
+// workload over through `WorkloadQueue::advanceWriteCursor`, which must wait
+// on a condition while the ring is full, never spin; on two cores the
+// software device needs that CPU time to finish the workloads that free a
+// slot.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +17,9 @@
 #include <vector>
 
 #include "renderer/app/sample_timer.h"
+#include "renderer/gpu/framebuffer_manager.h"
+#include "renderer/gpu/framebuffer_operation.h"
+#include "renderer/gpu/render_target_manager.h"
 #include "renderer/gpu/vi.h"
 #include "renderer/hle/command_pointer.h"
 #include "renderer/hle/draw_call.h"
@@ -15,21 +27,78 @@
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/workload.h"
+#include "renderer/textures/texture_upload_tracker.h"
+#include "renderer/tools/draw_call_library.h"
+
+namespace rhi {
+class RenderDevice;
+class RenderSwapChain;
+}  // namespace rhi
 
 namespace Kiln {
 
+class Application;
+class ApplicationWindow;
+class BufferUploader;
+class CommandWorker;
 class Interpreter;
+class PresentQueue;
+class QueueSharedState;
+class RasterShaderCache;
+class ShaderLibrary;
+class TextureCache;
 class WorkloadQueue;
+struct EmulatorConfiguration;
+struct EnhancementConfiguration;
+struct UserConfiguration;
 
 // Calls nested deeper than this end the task's walk.
 inline constexpr uint32_t kDefaultDisplayListDepthLimit = 1024;
 // Samples kept by the profiling timers the game editor plots.
 inline constexpr uint32_t kProfileSampleCount = 120;
 
+inline constexpr uint32_t kMIInterruptSP = 0x01;
+inline constexpr uint32_t kMIInterruptDP = 0x20;
+
 class State {
 public:
-    State(uint8_t* rdram, Interpreter* interpreter);
+    // The application's links, copied once by `setup`.
+    struct External {
+        Application* app = nullptr;
+        ApplicationWindow* appWindow = nullptr;
+        Interpreter* interpreter = nullptr;
+        rhi::RenderDevice* device = nullptr;
+        rhi::RenderSwapChain* swapChain = nullptr;
+        CommandWorker* framebufferGraphicsWorker = nullptr;
+        ShaderLibrary* shaderLibrary = nullptr;
+        BufferUploader* drawDataUploader = nullptr;
+        BufferUploader* transformsUploader = nullptr;
+        BufferUploader* workloadUploader = nullptr;  // synchronous rendering
+        WorkloadQueue* workloadQueue = nullptr;
+        PresentQueue* presentQueue = nullptr;
+        QueueSharedState* sharedQueueState = nullptr;
+        RasterShaderCache* rasterShaderCache = nullptr;
+        TextureCache* textureCache = nullptr;
+        const EmulatorConfiguration* emulatorConfig = nullptr;
+        const EnhancementConfiguration* enhancementConfig = nullptr;
+        const UserConfiguration* userConfig = nullptr;
+        SampleTimer* displayListApiTimer = nullptr;
+        SampleTimer* updateScreenApiTimer = nullptr;
+        int32_t graphicsAPI = 1;  // 0 Direct3D 12, 1 Vulkan
+    };
 
+    // `miInterruptRegister` and `checkInterrupts` may be null where nothing
+    // listens for the interrupts (tools and tests).
+    State(uint8_t* rdram, uint32_t* miInterruptRegister, void (*checkInterrupts)());
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    void setup(const External& links);
+    // After a change of the sample count: the render targets start again.
+    void updateMultisampling();
+
+    uint8_t* fromRDRAM(uint32_t offset) const { return rdram + offset; }
     GuestMemoryView memory() const { return GuestMemoryView::guestRam(rdram); }
 
     // The display-list stack. A push beyond the depth limit prints a warning
@@ -39,6 +108,10 @@ public:
 
     // Ends the current walk after the running handler (the walk's guards use it).
     void abandonWalk() { walkAbandoned = true; }
+
+    // Raise the display-processor or signal-processor interrupt for the caller.
+    void dpInterrupt();
+    void spInterrupt();
 
     void enableExtendedGBI(uint8_t commandId);
     void disableExtendedGBI();
@@ -68,6 +141,9 @@ public:
     void resetPerFrameValues();
     // The workload being filled: the one at the workload queue's write cursor.
     Workload& currentWorkload();
+
+    // Closes the current framebuffer pair; nothing when every pair is closed.
+    void submitFramebufferPair(FlushReason reason);
     // The frame's end: closes the framebuffer pairs and hands the workload over.
     void fullSync();
     // One screen update with the VI registers of this retrace (`early`: from
@@ -76,35 +152,92 @@ public:
     // Runs before each display list: syncs framebuffers written back to RAM.
     void preWalk();
 
+    // The steps of the frame's end, in the order `fullSync` runs them.
+    // Step 2: pending operations and addresses go to the last pair.
+    void movePendingIntoLastPair(Workload& workload);
+    // Step 3: whether this frame renders to RAM.
+    bool renderToRAMEnabled() const;
+    // Step 4: clamps, tile copies and TMEM fallbacks of every draw tile.
+    void checkTiles(Workload& workload);
+    // Step 5: shader descriptions, face-index starts, the per-draw GPU
+    // arrays and the shader cache's submissions.
+    void finalizeDrawCalls(Workload& workload);
+    // Step 5's flags of one draw of a projection of that type.
+    uint32_t shaderFlags(const DrawCall& call, uint32_t projectionType, const Workload& workload) const;
+    // Steps 6 to 9: the GPU tile array, uploads, output buffers.
+    void uploadWorkload(Workload& workload, bool renderToRAM);
+    // Step 11: texture loads replayed and the uploads' copies executed.
+    void replayAndCopy(Workload& workload);
+    // Step 15: the frame's rate and VI size.
+    void setFrameRate(Workload& workload);
+    // Step 17: the frame's lights and each draw's material.
+    void assignLightsAndMaterials(Workload& workload);
+    // Step 22: back to the per-frame defaults.
+    void endFrame();
+
+    // Replays one pair's texture loads into TMEM and records its tile
+    // textures; the counters carry over from pair to pair.
+    void replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair, uint64_t& loadCounter,
+                            uint64_t& tileCounter);
+    void recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFramebufferPair& pair,
+                           const DrawCall& call);
+
     uint8_t* rdram;
-    Interpreter* interpreter;
+    uint32_t* miInterruptRegister;
+    void (*checkInterrupts)();
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
-
-    bool extendedRDRAM = false;
-    bool ramSyncPending = false;
-    uint32_t rdpHalf1 = 0;
-    uint32_t rdpHalf2 = 0;
-
-    uint32_t displayListAddress = 0;  // the list being walked
-    uint64_t displayListCounter = 0;  // lists walked so far
+    TextureUploadTracker textureUploadTracker;
+    FramebufferManager framebufferManager;
+    RenderTargetManager renderTargetManager;
+    uint64_t workloadIdCounter = 0;
+    std::vector<uint64_t> evictedTextureHashes;
+    DrawCall drawCall;
+    DrawStateChangeMask drawStateChanges;
+    // The open marker; its draw count counts the draws since it was set.
+    WorkloadMarker extendedMarker;
+    bool lightsUsed = false;
+    std::vector<FramebufferOperation> pendingFramebufferOperations;
+    std::vector<uint32_t> pendingFramebufferAddresses;
     std::vector<CommandPointer> displayListStack;
     uint32_t displayListDepthLimit = kDefaultDisplayListDepthLimit;
     bool walkAbandoned = false;
-    SampleTimer displayListTimer{kProfileSampleCount};
+    uint32_t displayListAddress = 0;  // the list being walked
+    uint64_t displayListCounter = 0;  // lists walked so far
+    bool ramSyncPending = true;
+    uint32_t lastWorkloadCursor = 0;
     VI lastVI;
+    uint32_t lastVIRepeatCount = 0;
+    uint64_t lastPresentedRAMHash = 0;
+    VIHistory viHistory;
+    DrawCallLibrary drawCallLibrary;
+    SampleTimer displayListTimer{kProfileSampleCount};  // "Display List (CPU)"
+    SampleTimer updateScreenTimer{kProfileSampleCount};  // "Update Screen (CPU)"
+    SampleTimer updateScreenVITimer{kProfileSampleCount};  // "Update Screen (VI Changed)"
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+    uint32_t sampleCountIndex = 0;  // 0..3 for 1, 2, 4 or 8 samples
+    External ext;
 
-    WorkloadQueue* workloadQueue = nullptr;
-    DrawCall drawCall;
-    DrawStateChangeMask drawStateChanges;
-    bool lightsUsed = false;
-    // The open marker; its draw count counts the draws since it was set.
-    WorkloadMarker extendedMarker;
-    bool vertexTestActive = false;
+    // Per-frame values of the extended commands.
     float texcoordPeriod[4] = {8092.0f, 8092.0f, 0.0f, 0.0f};
     uint16_t refreshRateOverride = 0xFFFF;  // none
     uint8_t renderToRAMOverride = 0xFF;     // follow the emulator configuration
     float ditherNoiseStrength = 1.0f;
+    bool extendedRDRAM = false;
+    bool vertexTestActive = false;
+
+    uint32_t rdpHalf1 = 0;
+    uint32_t rdpHalf2 = 0;
+
+private:
+    // The pending framebuffer addresses and operations go to the pair.
+    void movePendingInto(WorkloadFramebufferPair& pair);
+    // The tile range of the current draw (part of loading the draw state).
+    void loadTiles();
+    void addWarning(Workload& workload, uint32_t kind, std::string text, uint32_t a, uint32_t b = 0,
+                    uint32_t c = 0);
+    bool developerMode() const;
 };
 
 }  // namespace Kiln

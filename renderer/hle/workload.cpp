@@ -359,6 +359,9 @@ bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8
     if (framebufferPairCount > 0 && framebufferPairs[framebufferPairCount - 1].isEmpty()) {
         pair = &framebufferPairs[framebufferPairCount - 1];
         appended = false;
+        // A closed pair taken again is open again, so that closing it later
+        // still does its framebuffer bookkeeping.
+        if (closedPairCount == framebufferPairCount) closedPairCount -= 1;
     } else {
         pair = &appendReused(framebufferPairs, framebufferPairCount);
     }

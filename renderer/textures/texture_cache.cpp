@@ -13,4 +13,10 @@ TextureCache::TextureCache(CommandWorker* directWorker, CommandWorker* copyWorke
 
 void TextureCache::waitForUploadQueue() { qv::not_built("Kiln::TextureCache::waitForUploadQueue"); }
 
+void TextureCache::holdEvictions() { qv::not_built("Kiln::TextureCache::holdEvictions"); }
+
+void TextureCache::releaseEvictions() { qv::not_built("Kiln::TextureCache::releaseEvictions"); }
+
+bool TextureCache::evictUnused(uint64_t, std::vector<uint64_t>&) { qv::not_built("Kiln::TextureCache::evictUnused"); }
+
 }  // namespace Kiln

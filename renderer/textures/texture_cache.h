@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Kiln {
 
@@ -23,6 +24,11 @@ public:
     void setMemoryLimit(uint64_t limit) { memoryLimit = limit; }
     // Blocks until the upload queue is empty.
     void waitForUploadQueue();
+    // While held, evicted textures stay alive.
+    void holdEvictions();
+    void releaseEvictions();
+    // Evicts the textures not used recently; true when any went.
+    bool evictUnused(uint64_t frame, std::vector<uint64_t>& evictedHashes);
 
     const ShaderLibrary* shaderLibrary;
     CommandWorker* directWorker;

@@ -72,8 +72,9 @@ protected:
     static constexpr uint32_t kText = 0x00200000;
     static constexpr uint32_t kData = 0x00210000;
 
-    InterpreterTest() : database_(seedMicrocode()), state_(rdram(), &interpreter_) {
+    InterpreterTest() : database_(seedMicrocode()), state_(rdram(), nullptr, nullptr) {
         interpreter_.state = &state_;
+        state_.ext.interpreter = &interpreter_;
         interpreter_.gbiManager.database = &database_;
         interpreter_.gbiManager.setups.rdpCommands = setupRdpCommands;
         interpreter_.gbiManager.setups.families[static_cast<uint32_t>(UcodeFamily::F3D)] = setupTestFamily;
@@ -257,12 +258,12 @@ TEST_F(InterpreterTest, LoadingAMicrocodeFromAListFlushesFirst) {
     selectTestFamily();
     // A draw still open is closed into the workload before the table changes.
     Kiln::WorkloadQueue queue;
-    state_.workloadQueue = &queue;
+    state_.ext.workloadQueue = &queue;
     state_.drawCall.triangleCount = 1;
     interpreter_.loadUCodeGBI(kText, kData, false);
     EXPECT_EQ(state_.drawCall.triangleCount, 0u);
     EXPECT_EQ(queue.workloads[0].drawCallCount, 1u);
-    state_.workloadQueue = nullptr;
+    state_.ext.workloadQueue = nullptr;
 }
 
 TEST_F(InterpreterTest, RawCommandSplitAcrossListsReachesItsHandlerOnce) {

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "renderer/app/application_configuration.h"
+#include "renderer/app/user_configuration.h"
+#include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/workload.h"
+#include "tests/support/exact_line.h"
 
 namespace {
 
@@ -13,8 +21,8 @@ using Kiln::Workload;
 // The State's draw-call bookkeeping on a workload ring with no threads.
 class StateDrawCalls : public ::testing::Test {
 protected:
-    StateDrawCalls() : state(nullptr, nullptr) {
-        state.workloadQueue = &queue;
+    StateDrawCalls() : state(nullptr, nullptr, nullptr) {
+        state.ext.workloadQueue = &queue;
         workload().addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
         workload().framebufferPairs[0].addProjection(Projection::Perspective, 1);
         state.drawStateChanges.clear();
@@ -81,6 +89,485 @@ TEST_F(StateDrawCalls, PerFrameValuesReturnToTheirDefaults) {
     EXPECT_EQ(state.refreshRateOverride, 0xFFFF);
     EXPECT_EQ(state.texcoordPeriod[0], 8092.0f);
     EXPECT_EQ(state.ditherNoiseStrength, 1.0f);
+}
+
+// Other mode H: one-cycle unless stated, texture LOD in bit 16.
+constexpr uint32_t kFillCycle = 3u << 20;
+constexpr uint32_t kTwoCycle = 1u << 20;
+constexpr uint32_t kTextureLOD = 1u << 16;
+// Other mode L: Z compare and Z update.
+constexpr uint32_t kZCompare = 1u << 4;
+constexpr uint32_t kZUpdate = 1u << 5;
+
+uint32_t blendSelects(uint32_t p0, uint32_t a0, uint32_t m0, uint32_t b0, uint32_t p1, uint32_t a1, uint32_t m1,
+                      uint32_t b1) {
+    return (p0 << 30) | (a0 << 26) | (m0 << 22) | (b0 << 18) | (p1 << 28) | (a1 << 24) | (m1 << 20) | (b1 << 16);
+}
+
+Kiln::TileDescriptor tile16(uint8_t masks, uint8_t maskt, uint16_t line) {
+    Kiln::TileDescriptor d;
+    d.fmt = 0;
+    d.siz = 2;
+    d.line = line;
+    d.masks = masks;
+    d.maskt = maskt;
+    return d;
+}
+
+// The State on a workload ring with no threads, with its configurations.
+class FrameAssembly : public ::testing::Test {
+protected:
+    FrameAssembly() : state(nullptr, &miInterrupts, &countInterrupt) {
+        state.ext.workloadQueue = &queue;
+        state.ext.userConfig = &userConfig;
+        state.ext.emulatorConfig = &emulatorConfig;
+        state.ext.enhancementConfig = &enhancementConfig;
+        state.ext.rasterShaderCache = &shaderCache;
+        interrupts = 0;
+    }
+    Workload& workload() { return queue.workloads[queue.writeCursor]; }
+    Kiln::WorkloadFramebufferPair& pair(uint32_t index) { return workload().framebufferPairs[index]; }
+
+    // Opens a pair as the RDP does before a primitive.
+    void openPair(uint32_t color, uint8_t siz, uint16_t width, uint32_t depth) {
+        state.flush();
+        if (workload().framebufferPairCount > 0) state.submitFramebufferPair(Kiln::FlushReason::ColorImageChanged);
+        workload().addFramebufferPair(color, 0, siz, width, depth);
+        state.updateDrawStatusAttribute(Kiln::DrawStateChange::FramebufferPair);
+    }
+    // One closed draw of `triangles` triangles in a projection of the type.
+    Kiln::DrawCall& draw(uint32_t type, uint32_t omH, uint32_t omL, uint32_t triangles = 1) {
+        Kiln::WorkloadFramebufferPair& current = pair(workload().currentFramebufferPairIndex());
+        if (!current.lastProjectionIs(0, type)) {
+            state.flush();
+            current.addProjection(type, 0);
+        }
+        state.drawCall.otherMode = uint64_t(omL) | (uint64_t(omH) << 32);
+        state.drawCall.triangleCount = triangles;
+        state.flush();
+        Kiln::Projection& projection = current.lastProjection();
+        return projection.drawCalls[projection.drawCallCount - 1];
+    }
+    // Loads the draw state with the texture and the combiner marked.
+    void loadTiles(uint64_t combine, uint32_t omH, uint8_t textureTile = 0, uint8_t levels = 1, uint8_t on = 1) {
+        state.rdp->combineStack[0] = {static_cast<uint32_t>(combine), static_cast<uint32_t>(combine >> 32)};
+        state.rdp->otherMode = {0, omH};
+        state.drawCall.textureTile = textureTile;
+        state.drawCall.textureLevels = levels;
+        state.drawCall.textureOn = on;
+        state.drawStateChanges.clear();
+        state.updateDrawStatusAttribute(Kiln::DrawStateChange::Combine);
+        state.updateDrawStatusAttribute(Kiln::DrawStateChange::OtherMode);
+        state.loadDrawState();
+    }
+
+    static void countInterrupt() { interrupts += 1; }
+    static inline int interrupts = 0;
+
+    uint32_t miInterrupts = 0;
+    Kiln::WorkloadQueue queue;
+    Kiln::UserConfiguration userConfig;
+    Kiln::EmulatorConfiguration emulatorConfig;
+    Kiln::EnhancementConfiguration enhancementConfig;
+    Kiln::RasterShaderCache shaderCache{1, 1};
+    Kiln::State state;
+};
+
+// TEXEL0 and TEXEL1 in the cycle-1 colour A field (ccL bits 5-8).
+constexpr uint64_t kReadsTexel0 = 1u << 5;
+constexpr uint64_t kReadsTexel1 = 2u << 5;
+// TEXEL1 in the cycle-0 colour A field (ccL bits 20-23): texture 1 in two cycles.
+constexpr uint64_t kReadsTexel1First = 2u << 20;
+
+TEST_F(FrameAssembly, InterruptsSetTheirBitAndCallTheCallback) {
+    state.dpInterrupt();
+    EXPECT_EQ(miInterrupts, 0x20u);
+    state.spInterrupt();
+    EXPECT_EQ(miInterrupts, 0x21u);
+    EXPECT_EQ(interrupts, 2);
+}
+
+TEST_F(FrameAssembly, TileCountsFollowTheCombinerOrTheTextureLevels) {
+    openPair(0x100000, 2, 320, 0x200000);
+    for (uint32_t slot = 0; slot < 8; ++slot) state.rdp->tiles[slot] = tile16(5, 5, static_cast<uint16_t>(slot + 1));
+
+    // TEXEL1 in one cycle reads texture 0: one tile.
+    loadTiles(kReadsTexel1, 0);
+    EXPECT_EQ(state.drawCall.tileCount, 1u);
+    EXPECT_EQ(state.drawCall.tileIndex, 0u);
+    loadTiles(0, 0);
+    EXPECT_EQ(state.drawCall.tileCount, 0u);
+    loadTiles(kReadsTexel1, kTwoCycle);  // in the second cycle texel 1 is texture 0
+    EXPECT_EQ(state.drawCall.tileCount, 1u);
+    loadTiles(kReadsTexel1First, kTwoCycle);
+    EXPECT_EQ(state.drawCall.tileCount, 2u);
+
+    // Texture LOD at level 7 takes eight slots from tile 3, wrapping after 7.
+    const size_t before = workload().rdpTiles.size();
+    loadTiles(kReadsTexel0, kTextureLOD, 3, 8);
+    ASSERT_EQ(state.drawCall.tileCount, 8u);
+    EXPECT_EQ(state.drawCall.tileIndex, before);
+    ASSERT_EQ(workload().rdpTiles.size(), before + 8);
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(workload().rdpTiles[before + i].stride, (((3 + i) & 7) + 1) * 8) << i;
+        EXPECT_EQ(workload().callTiles[before + i].valid, 1);
+    }
+}
+
+TEST_F(FrameAssembly, TilesTakeTheirTMEMNeedsSamplersAndForcedHashes) {
+    openPair(0x100000, 2, 320, 0x200000);
+    struct Case {
+        Kiln::TileDescriptor d;
+        uint8_t exceedsTMEM;
+        uint32_t cms;
+    };
+    const Case cases[] = {
+        {tile16(6, 6, 16), 1, 0},  // 64x64 16-bit: 8192 bytes
+        {tile16(5, 5, 8), 0, 0},   // 32x32 16-bit: 2048 bytes
+        {tile16(0, 5, 8), 0, 2},   // no mask, no clamp: samples clamped
+    };
+    for (const Case& c : cases) {
+        state.rdp->tiles[0] = c.d;
+        state.rdp->forcedHashes[0] = 0x1234;
+        loadTiles(kReadsTexel0, 0);
+        const Kiln::DrawCallTile& tile = workload().callTiles[state.drawCall.tileIndex];
+        EXPECT_EQ(tile.exceedsTMEM, c.exceedsTMEM) << int(c.d.masks);
+        EXPECT_EQ(workload().rdpTiles[state.drawCall.tileIndex].cms, c.cms) << int(c.d.masks);
+        EXPECT_EQ(tile.tmemHash, 0x1234u);
+        EXPECT_EQ(tile.fromFramebuffer, 0);
+    }
+
+    // Wrap, mirror and clamp on each axis select samplers 1..9.
+    const uint8_t modes[3] = {0, 1, 2};
+    uint32_t expected = 1;
+    for (uint8_t s : modes) {
+        for (uint8_t t : modes) {
+            Kiln::TileDescriptor d = tile16(5, 5, 8);
+            d.cms = s;
+            d.cmt = t;
+            d.lrs = d.lrt = 31 * 4;  // the clamp spans its mask exactly
+            state.rdp->tiles[0] = d;
+            loadTiles(kReadsTexel0, 0);
+            EXPECT_EQ(workload().rdpTiles[state.drawCall.tileIndex].nativeSampler, expected) << int(s) << int(t);
+            expected += 1;
+        }
+    }
+}
+
+TEST_F(FrameAssembly, DrawsTakeTheLoadsRecordedSinceThePreviousDraw) {
+    openPair(0x100000, 2, 320, 0x200000);
+    state.rdp->tiles[0] = tile16(5, 5, 8);
+    workload().loadOperations.resize(2);
+    loadTiles(kReadsTexel0, 0);
+    EXPECT_EQ(state.drawCall.loadIndex, 0u);
+    EXPECT_EQ(state.drawCall.loadCount, 2u);
+    draw(Projection::Perspective, 0, 0);
+    workload().loadOperations.resize(3);
+    loadTiles(kReadsTexel0, 0);
+    EXPECT_EQ(state.drawCall.loadIndex, 2u);
+    EXPECT_EQ(state.drawCall.loadCount, 1u);
+}
+
+void setLight(Kiln::RSPLightSlot& slot, uint8_t r, uint8_t g, uint8_t b, int8_t x, int8_t y, int8_t z) {
+    const uint8_t guest[12] = {r, g, b, 0, r, g, b, 0, uint8_t(x), uint8_t(y), uint8_t(z), 0};
+    for (uint32_t n = 0; n < 12; ++n) slot.bytes[n ^ 3] = guest[n];
+}
+
+TEST_F(FrameAssembly, LightSamplesMergeDirectionsAndNeverReadPastTheLastSlot) {
+    openPair(0x100000, 2, 320, 0x200000);
+    for (uint32_t i = 0; i < 7; ++i) setLight(state.rsp->lights[i], 255, 0, 0, int8_t(i), 127, 0);
+    setLight(state.rsp->lights[1], 0, 255, 0, 0, 127, 0);  // the same direction as light 0
+    setLight(state.rsp->lights[7], 51, 102, 0, 0, 0, 0);   // the ambient colour
+    state.rsp->lightCount = 8;  // one more than the slots can hold with the ambient
+    state.drawStateChanges.clear();
+    state.updateDrawStatusAttribute(Kiln::DrawStateChange::Lights);
+    state.loadDrawState();
+    ASSERT_TRUE(state.lightsUsed);
+    draw(Projection::Perspective, 0, 0);
+
+    const Projection& projection = pair(0).lastProjection();
+    ASSERT_EQ(projection.lightSamples.size(), 6u);
+    const Kiln::LightSample& merged = projection.lightSamples[0];
+    EXPECT_EQ(merged.weight, 2.0f);
+    EXPECT_EQ(merged.color[0], 1.0f);
+    EXPECT_EQ(merged.color[1], 1.0f);
+    EXPECT_EQ(merged.direction[1], 1.0f);
+    EXPECT_EQ(projection.ambientSampleCount, 1u);
+    EXPECT_FLOAT_EQ(projection.ambientSum[0], 0.2f);
+    EXPECT_FLOAT_EQ(projection.ambientSum[1], 0.4f);
+}
+
+TEST_F(FrameAssembly, ClosingAPairMovesThePendingWorkAndRecordsItsWrites) {
+    Kiln::Framebuffer& below = state.framebufferManager.get(0x120000, 2, 320, 240);
+    below.changedBytes = 0;
+    state.displayListAddress = 0x4000;
+    openPair(0x100000, 2, 320, 0x200000);
+    state.pendingFramebufferAddresses = {0x300000};
+    state.pendingFramebufferOperations.resize(2);
+    pair(0).drawColorRect = Kiln::FixedRect(0, 0, 320 * 4, 240 * 4);
+    Kiln::Framebuffer& color = state.framebufferManager.get(0x100000, 2, 320, 1);
+    color.changedBytes = 200000;
+    color.clearChangeFlags();
+
+    state.submitFramebufferPair(Kiln::FlushReason::ColorImageChanged);
+    EXPECT_EQ(pair(0).flushReason, 3u);
+    EXPECT_EQ(pair(0).framebufferAddresses, std::vector<uint32_t>{0x300000});
+    EXPECT_EQ(pair(0).startOperations.size(), 2u);
+    EXPECT_TRUE(state.pendingFramebufferAddresses.empty());
+    EXPECT_TRUE(state.pendingFramebufferOperations.empty());
+    EXPECT_EQ(color.height, 240u);
+    EXPECT_EQ(color.ramBytes, 240u * 320 * 2);
+    EXPECT_EQ(color.changedBytes, 200000u - 240 * 320 * 2);
+    EXPECT_EQ(color.writeTimestamp, 1u);
+    EXPECT_TRUE(below.overwritten);
+    EXPECT_EQ(pair(0).displayListAddress, 0x4000u);
+    EXPECT_EQ(workload().closedPairCount, 1u);
+    EXPECT_TRUE(state.rdp->colorImage.changed);
+
+    // With every pair closed nothing happens.
+    state.submitFramebufferPair(Kiln::FlushReason::DepthImageChanged);
+    EXPECT_EQ(pair(0).flushReason, 3u);
+    EXPECT_EQ(workload().closedPairCount, 1u);
+    EXPECT_EQ(state.framebufferManager.writeCounter, 1u);
+}
+
+TEST_F(FrameAssembly, AOneRowAreaWritesOnlyTheDrawnWidth) {
+    openPair(0x100000, 2, 320, 0x200000);
+    pair(0).drawColorRect = Kiln::FixedRect(0, 0, 40 * 4 + 2, 4);
+    pair(0).drawDepthRect = Kiln::FixedRect(0, 0, 10 * 4, 4);
+    pair(0).depthWrite = 1;
+    state.submitFramebufferPair(Kiln::FlushReason::ProcessDisplayListsEnd);
+    EXPECT_EQ(state.framebufferManager.find(0x100000)->ramBytes, 41u * 2);
+    const Kiln::Framebuffer* depth = state.framebufferManager.find(0x200000);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->ramBytes, 10u * 2);
+    EXPECT_EQ(depth->lastWriteFmt, 5);
+    EXPECT_EQ(depth->writeTimestamp, 1u);
+}
+
+TEST_F(FrameAssembly, ADepthClearMarksThePreviousPair) {
+    struct Case {
+        uint32_t firstOmH;
+        uint32_t firstType;
+        uint8_t flags;
+    };
+    const Case cases[] = {
+        {kFillCycle, Projection::Rectangle, 1},  // fill rectangles into the depth buffer
+        {0, Projection::Rectangle, 0},           // a textured rectangle is no clear
+        {kFillCycle, Projection::Triangle, 0},
+    };
+    for (const Case& c : cases) {
+        workload().begin(1);
+        openPair(0x200000, 2, 320, 0x300000);
+        draw(c.firstType, c.firstOmH, 0);
+        openPair(0x100000, 2, 320, 0x200000);
+        draw(Projection::Perspective, 0, kZCompare);
+        state.submitFramebufferPair(Kiln::FlushReason::ProcessDisplayListsEnd);
+        EXPECT_EQ(pair(0).flags, c.flags) << c.firstType << " " << c.firstOmH;
+    }
+}
+
+TEST_F(FrameAssembly, AnEmptyFrameClosesNoPairAndAReusedPairOpensAgain) {
+    state.submitFramebufferPair(Kiln::FlushReason::ProcessDisplayListsEnd);
+    state.movePendingIntoLastPair(workload());
+    EXPECT_EQ(workload().framebufferPairCount, 0u);
+    EXPECT_EQ(workload().closedPairCount, 0u);
+
+    // Pending operations without a pair get one at the RDP's images.
+    state.rdp->colorImage = {0x100000, 0, 2, 320, false};
+    state.pendingFramebufferAddresses = {0x300000};
+    state.movePendingIntoLastPair(workload());
+    ASSERT_EQ(workload().framebufferPairCount, 1u);
+    EXPECT_EQ(pair(0).colorAddress, 0x100000u);
+    EXPECT_EQ(pair(0).framebufferAddresses, std::vector<uint32_t>{0x300000});
+
+    // An empty pair closed and taken again for the next images is open again.
+    workload().begin(2);
+    openPair(0x100000, 2, 320, 0x200000);
+    openPair(0x110000, 2, 320, 0x200000);
+    EXPECT_EQ(workload().framebufferPairCount, 1u);
+    EXPECT_EQ(workload().closedPairCount, 0u);
+    pair(0).drawColorRect = Kiln::FixedRect(0, 0, 4, 4);
+    state.submitFramebufferPair(Kiln::FlushReason::ProcessDisplayListsEnd);
+    EXPECT_EQ(workload().closedPairCount, 1u);
+    EXPECT_NE(state.framebufferManager.find(0x110000), nullptr);
+}
+
+TEST_F(FrameAssembly, ShaderFlags) {
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint32_t omH;
+        uint32_t omL;
+        int16_t dsdx;
+        uint32_t extendedDrawFlags;
+        bool threePoint;
+        uint32_t expected;
+    };
+    constexpr uint32_t kCommon3D = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 27);
+    const Case cases[] = {
+        {"perspective", Projection::Perspective, 0, 0, 0, 0, true, kCommon3D},
+        {"unscaled rectangle", Projection::Rectangle, 0, 0, 0x400, 0, true, 1u | (1u << 1) | (1u << 3)},
+        {"scaled rectangle", Projection::Rectangle, 0, 0, 0x200, 0, true, 1u | (1u << 1) | (1u << 3) | (1u << 27)},
+        {"forced upscale", Projection::Rectangle, 0, 0, 0x400, 1, true, 1u | (1u << 1) | (1u << 3) | (1u << 27)},
+        {"triangle", Projection::Triangle, 0, 0, 0, 0, true, (1u << 1) | (1u << 3) | (1u << 27)},
+        {"no three-point", Projection::Perspective, 0, 0, 0, 0, false, kCommon3D | (1u << 4)},
+        {"always bilinear", Projection::Perspective, 0, 0, 0, 4, true, kCommon3D | (1u << 4)},
+        {"bilinear with bilerp", Projection::Perspective, 2u << 12, 0, 0, 2, true, kCommon3D | (1u << 4)},
+        {"bilerp mode without bilerp", Projection::Perspective, 0, 0, 0, 2, true, kCommon3D},
+        {"forced scale LOD", Projection::Perspective, kTextureLOD, 0, 0, 8, true, kCommon3D | (1u << 28)},
+        {"approximation 1", Projection::Perspective, kTwoCycle, blendSelects(0, 0, 1, 0, 0, 0, 1, 0) | (1u << 14), 0,
+         0, true, kCommon3D | (1u << 5)},
+        {"approximation 2", Projection::Perspective, kTwoCycle, blendSelects(3, 2, 1, 0, 0, 0, 1, 0) | (1u << 14), 0,
+         0, true, kCommon3D | (2u << 5)},
+    };
+    for (const Case& c : cases) {
+        userConfig.threePointFiltering = c.threePoint;
+        Kiln::DrawCall call;
+        call.otherMode = uint64_t(c.omL) | (uint64_t(c.omH) << 32);
+        call.dsdx = call.dtdy = c.dsdx;
+        call.extendedDrawFlags = c.extendedDrawFlags;
+        call.noN = 1;
+        call.geometryMode = 0x3;
+        call.cullBothMask = 0x1;
+        call.smoothShadingMask = 0x2;
+        EXPECT_EQ(state.shaderFlags(call, c.type, workload()), c.expected) << c.name;
+    }
+}
+
+TEST_F(FrameAssembly, ShaderFlagsOfTiles) {
+    openPair(0x100000, 2, 320, 0x200000);
+    Kiln::TileDescriptor wrap = tile16(5, 5, 8);
+    Kiln::TileDescriptor clamp = tile16(5, 5, 8);
+    clamp.cms = clamp.cmt = 2;
+    state.rdp->tiles[0] = wrap;
+    state.rdp->tiles[1] = clamp;
+    state.sampleCountIndex = 3;
+
+    // Two tiles that differ under texture LOD are dynamic: no per-tile bits.
+    loadTiles(kReadsTexel0, kTextureLOD, 0, 2);
+    uint32_t flags = state.shaderFlags(state.drawCall, Projection::Perspective, workload());
+    EXPECT_EQ(flags >> 30, 3u);
+    EXPECT_NE(flags & (1u << 7), 0u);
+    EXPECT_EQ(flags & ((0xFFu << 9) | (0xFFu << 19)), 0u);
+
+    // Without LOD the second tile gives the second modes: clamp (2) on both axes.
+    loadTiles(kReadsTexel1First, kTwoCycle, 0, 1);
+    flags = state.shaderFlags(state.drawCall, Projection::Perspective, workload());
+    EXPECT_EQ(flags & (1u << 7), 0u);
+    EXPECT_EQ((flags >> 9) & 0xF, 0u);
+    EXPECT_EQ((flags >> 13) & 0xF, 0xAu);
+    EXPECT_NE(flags & (1u << 18), 0u);  // the two-cycle combiner reads texture 1
+
+    // A tile that exceeds TMEM sets the fallback bit.
+    state.rdp->tiles[0] = tile16(6, 6, 16);
+    loadTiles(kReadsTexel0, 0);
+    EXPECT_NE(state.shaderFlags(state.drawCall, Projection::Perspective, workload()) & (1u << 8), 0u);
+}
+
+TEST_F(FrameAssembly, FillDrawsAreDescribedButNotSubmitted) {
+    openPair(0x100000, 2, 320, 0x200000);
+    draw(Projection::Rectangle, kFillCycle, 0, 2);
+    draw(Projection::Triangle, kFillCycle, 0, 3);
+    state.finalizeDrawCalls(workload());
+    ASSERT_EQ(workload().renderParams.size(), 2u);
+    ASSERT_EQ(workload().rdpParams.size(), 2u);
+    const Kiln::DrawCall& rectangle = pair(0).projections[0].drawCalls[0];
+    const Kiln::DrawCall& triangle = pair(0).projections[1].drawCalls[0];
+    EXPECT_EQ(rectangle.shaderDescription.omH, kFillCycle);
+    EXPECT_EQ(workload().renderParams[0], rectangle.shaderDescription);
+    EXPECT_EQ(rectangle.rawFaceIndicesStart, 0u);
+    EXPECT_EQ(triangle.rawFaceIndicesStart, 6u);
+    EXPECT_EQ(triangle.interpolationEnabled, 1);
+}
+
+TEST_F(FrameAssembly, OtherDrawsGoToTheShaderCache) {
+    openPair(0x100000, 2, 320, 0x200000);
+    draw(Projection::Perspective, 0, 0);
+    EXPECT_EXIT(state.finalizeDrawCalls(workload()), testing::ExitedWithCode(71),
+                qv::test::fatal_line("not_built:Kiln::RasterShaderCache::submit", 0));
+}
+
+TEST_F(FrameAssembly, TileWarningsOnlyInDeveloperMode) {
+    for (bool developer : {false, true}) {
+        userConfig.developerMode = developer;
+        workload().begin(1);
+        openPair(0x100000, 2, 320, 0x200000);
+        Kiln::TileDescriptor d = tile16(6, 6, 16);
+        d.cms = 2;
+        d.uls = 8;  // clamped with the left edge right of the right one
+        state.rdp->tiles[0] = d;
+        loadTiles(kReadsTexel0, 0);
+        state.checkTiles(workload());
+        // The flags take effect either way.
+        EXPECT_EQ(workload().callTiles[0].exceedsTMEM, 1);
+        if (!developer) {
+            EXPECT_TRUE(workload().messages.empty());
+            continue;
+        }
+        ASSERT_EQ(workload().messages.size(), 2u);
+        EXPECT_EQ(workload().messages[0].kind, Kiln::WorkloadMessage::Tile);
+        EXPECT_EQ(workload().messages[0].text,
+                  "Texture tile #0: The tile uses horizontal clamp, but the left coordinate is a higher value than "
+                  "the right coordinate. Only one column of pixels can be used.");
+        EXPECT_EQ(workload().messages[1].text,
+                  "Texture tile #0: The tile can sample more bytes than what TMEM can hold due to using a big mask "
+                  "or big clamp coordinates. Unable to provide a fast path for texture sampling.");
+    }
+}
+
+TEST_F(FrameAssembly, TileChecksNarrowBigClampsToTheSampledTexels) {
+    openPair(0x100000, 2, 320, 0x200000);
+    Kiln::TileDescriptor d = tile16(0, 0, 2);
+    d.lrs = d.lrt = 0xFFFC;  // a clamp 16384 texels wide
+    state.rdp->tiles[0] = d;
+    loadTiles(kReadsTexel0, 0);
+    Kiln::DrawCallTile& tile = workload().callTiles[0];
+    ASSERT_EQ(tile.exceedsTMEM, 1);
+    tile.minS = tile.minT = 0;
+    tile.maxS = 99;
+    tile.maxT = 9;
+    state.checkTiles(workload());
+    EXPECT_EQ(tile.sampleWidth, 99u);
+    EXPECT_EQ(tile.sampleHeight, 9u);
+    EXPECT_EQ(tile.exceedsTMEM, 0);
+
+    // Bounds whose scaled values leave the 32-bit range convert to defined values.
+    state.rdp->tiles[0].shifts = state.rdp->tiles[0].shiftt = 11;  // x32
+    loadTiles(kReadsTexel0, 0);
+    Kiln::DrawCallTile& wide = workload().callTiles[workload().callTiles.size() - 1];
+    wide.minS = wide.minT = -2147483647 - 1;
+    wide.maxS = wide.maxT = 2147483647;
+    state.checkTiles(workload());
+    EXPECT_LE(wide.sampleWidth, 16384u);
+}
+
+TEST_F(FrameAssembly, TheRefreshRateOverrideLastsOneFrame) {
+    for (int i = 0; i < 3; ++i) state.viHistory.pushFrameDuration(3);
+    state.setRefreshRate(30);
+    state.setFrameRate(workload());
+    EXPECT_EQ(workload().gameRate, 30u);
+    state.resetPerFrameValues();
+    state.setFrameRate(workload());
+    EXPECT_EQ(workload().gameRate, 20u);
+}
+
+TEST_F(FrameAssembly, MaterialsAndPresetLights) {
+    openPair(0x100000, 2, 320, 0x200000);
+    draw(Projection::Perspective, 0, 3u << 10 | kZCompare);  // decal
+    draw(Projection::Rectangle, kFillCycle, 0);
+    Kiln::LightPreset preset;
+    preset.lights.resize(2);
+    preset.lights[1].enabled = false;
+    preset.lights[0].light.color[0] = 0.5f;
+    state.drawCallLibrary.lightPresets.push_back(preset);
+    state.assignLightsAndMaterials(workload());
+    ASSERT_EQ(workload().lights.size(), 1u);
+    EXPECT_EQ(workload().lights[0].color[0], 0.5f);
+    ASSERT_EQ(workload().materials.size(), 2u);
+    EXPECT_EQ(workload().materials[0].values[15], std::bit_cast<uint32_t>(0.02f));
+    EXPECT_EQ(workload().materials[1].values[18], std::bit_cast<uint32_t>(1.0f));
+    EXPECT_EQ(workload().materials[1].values[21], 0u);
 }
 
 }  // namespace
