@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -65,6 +66,16 @@ void expectNear(const uint8_t* actual, const std::array<uint8_t, 4>& expected, c
         EXPECT_LE(std::abs(int(actual[c]) - int(expected[c])), 1)
             << what << " texel " << i << " channel " << c << ": " << int(actual[c]) << " vs " << int(expected[c]);
     }
+}
+
+// Binds a library compute pipeline, its push block and its sets (at 0, 1, ...).
+void bindCompute(RenderCommandList* list, const Kiln::LibraryPipeline& pipeline, const void* push,
+                 std::initializer_list<RenderDescriptorSet*> sets) {
+    list->setPipeline(pipeline.pipeline.get());
+    list->setComputePipelineLayout(pipeline.layout.get());
+    list->setComputePushConstants(0, push);
+    uint32_t index = 0;
+    for (RenderDescriptorSet* set : sets) list->setComputeDescriptorSet(set, index++);
 }
 
 class FramebufferCodecTest : public VulkanDeviceTest {
@@ -156,11 +167,7 @@ protected:
             const RenderTextureBarrier targets[] = {{output, RenderTextureLayout::GENERAL},
                                                     {mask, RenderTextureLayout::GENERAL}};
             list->barriers(RenderBarrierStage::COMPUTE, nullptr, 0, targets, 2);
-            list->setPipeline(pipeline.pipeline.get());
-            list->setComputePipelineLayout(pipeline.layout.get());
-            list->setComputePushConstants(0, &cb);
-            list->setComputeDescriptorSet(readSet.get(), 0);
-            list->setComputeDescriptorSet(outputSet.get(), 1);
+            bindCompute(list, pipeline, &cb, {readSet.get(), outputSet.get()});
             list->dispatch((kWidth + 7) / 8, (kRows + 7) / 8, 1);
             const RenderTextureBarrier read[] = {{output, RenderTextureLayout::SHADER_READ},
                                                  {mask, RenderTextureLayout::SHADER_READ}};
@@ -184,11 +191,7 @@ protected:
         runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
             list->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{output.get(), RenderBufferAccess::WRITE});
             list->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{input, RenderTextureLayout::SHADER_READ});
-            list->setPipeline(pipeline.pipeline.get());
-            list->setComputePipelineLayout(pipeline.layout.get());
-            list->setComputePushConstants(0, &cb);
-            list->setComputeDescriptorSet(outputSet.get(), 0);
-            list->setComputeDescriptorSet(inputSet.get(), 1);
+            bindCompute(list, pipeline, &cb, {outputSet.get(), inputSet.get()});
             list->dispatch((kWidth + 7) / 8, (kRows + 7) / 8, 1);
             list->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{output.get(), RenderBufferAccess::READ});
             list->copyBuffer(readback.get(), output.get());
@@ -227,6 +230,61 @@ TEST_F(FramebufferCodecTest, ReadFullDecodesEveryPixelLikeItsTwin) {
         float value;
         std::memcpy(&value, &texels[4 * i], 4);
         EXPECT_FLOAT_EQ(value, twin::depth16ToFloat(pixelValue(bytes, 2, i))) << "pixel " << i;
+    }
+}
+
+TEST_F(FramebufferCodecTest, ReadChangesMarksAndCountsOnlyTheEditedPixels) {
+    const PixelFormat rgba16{2, 0, "RGBA16"};
+    const std::vector<uint8_t> previous = makePattern(imageBytes(2), 61);
+    std::vector<uint8_t> current = previous;
+    const uint32_t edited[] = {0, 7, 16, 33, 63};
+    for (uint32_t i : edited) current[2 * i + 1] ^= 0x40;
+    auto newInput = deviceBuffer(current, RenderBufferFlag::FORMATTED);
+    auto curInput = deviceBuffer(previous, RenderBufferFlag::FORMATTED);
+    auto newView = newInput->createBufferFormattedView(RenderFormat::R16_UINT);
+    auto curView = curInput->createBufferFormattedView(RenderFormat::R16_UINT);
+    auto counter = deviceBuffer(std::vector<uint8_t>(4, 0xEE), RenderBufferFlag::STORAGE);
+    auto counterReadback = device->createBuffer({4, RenderHeapType::READBACK, RenderBufferFlag::NONE});
+    auto color = texture(kWidth, kRows, library->colorFormat());
+    auto mask = texture(kWidth, kRows, RenderFormat::R8_UINT);
+    Kiln::FbCounterDescriptorSet counterSet(device.get());
+    counterSet.get()->setBuffer(counterSet.gOutputCount, counter.get(), 4);
+    Kiln::FbReadDescriptorSet readSet(device.get());
+    readSet.get()->setBuffer(readSet.gNewInput, newInput.get(), 0, nullptr, newView.get());
+    readSet.get()->setBuffer(readSet.gCurInput, curInput.get(), 0, nullptr, curView.get());
+    readSet.get()->setBuffer(readSet.gOutputCount, counter.get(), 4);
+    Kiln::FbReadOutputDescriptorSet outputSet(device.get());
+    outputSet.get()->setTexture(outputSet.gOutputChangeColor, color.get(), RenderTextureLayout::GENERAL);
+    outputSet.get()->setTexture(outputSet.gOutputChangeDepth, color.get(), RenderTextureLayout::GENERAL);
+    outputSet.get()->setTexture(outputSet.gOutputChangeBoolean, mask.get(), RenderTextureLayout::GENERAL);
+    const Kiln::FbCommonCB cb = common(rgba16, 0);
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{counter.get(), RenderBufferAccess::WRITE});
+        list->setPipeline(library->fbChangesReset.pipeline.get());
+        list->setComputePipelineLayout(library->fbChangesReset.layout.get());
+        list->setComputeDescriptorSet(counterSet.get(), 0);
+        list->dispatch(1, 1, 1);
+        list->barriers(RenderBarrierStage::COMPUTE,
+                       RenderBufferBarrier{counter.get(), RenderBufferAccess::READ | RenderBufferAccess::WRITE});
+        const RenderTextureBarrier targets[] = {{color.get(), RenderTextureLayout::GENERAL},
+                                                {mask.get(), RenderTextureLayout::GENERAL}};
+        list->barriers(RenderBarrierStage::COMPUTE, nullptr, 0, targets, 2);
+        bindCompute(list, library->fbReadChanges, &cb, {readSet.get(), outputSet.get()});
+        list->dispatch((kWidth + 7) / 8, (kRows + 7) / 8, 1);
+        list->barriers(RenderBarrierStage::COPY, RenderBufferBarrier{counter.get(), RenderBufferAccess::READ});
+        list->copyBuffer(counterReadback.get(), counter.get());
+    });
+    const std::vector<uint8_t> count = readBuffer(counterReadback.get(), 4);
+    uint32_t changed;
+    std::memcpy(&changed, count.data(), 4);
+    EXPECT_EQ(changed, 5u);
+    const std::vector<uint8_t> marks = readTexture(mask.get());
+    const std::vector<uint8_t> texels = readTexture(color.get());
+    for (uint32_t i = 0; i < kWidth * kRows; ++i) {
+        const bool isEdited = std::find(std::begin(edited), std::end(edited), i) != std::end(edited);
+        EXPECT_EQ(marks[i], isEdited ? 1u : 0u) << "pixel " << i;
+        if (isEdited)
+            expectNear(&texels[4 * i], twin::unorm8(twin::rgba16ToFloat4(pixelValue(current, 2, i))), "RGBA16", i);
     }
 }
 
@@ -303,10 +361,7 @@ TEST_F(FramebufferCodecTest, ReinterpretsSixteenBitPixelsAsEightBitOnes) {
                                                  {palette.get(), RenderTextureLayout::SHADER_READ},
                                                  {destination.get(), RenderTextureLayout::GENERAL}};
         list->barriers(RenderBarrierStage::COMPUTE, nullptr, 0, barriers, 3);
-        list->setPipeline(pipeline.pipeline.get());
-        list->setComputePipelineLayout(pipeline.layout.get());
-        list->setComputePushConstants(0, &cb);
-        list->setComputeDescriptorSet(set.get(), 0);
+        bindCompute(list, pipeline, &cb, {set.get()});
         list->dispatch((2 * kWidth + 7) / 8, (kRows + 7) / 8, 1);
     });
     const std::vector<uint8_t> texels = readTexture(destination.get());
@@ -351,10 +406,7 @@ TEST_F(FramebufferCodecTest, TextureDecodeMatchesItsTwinForEveryTexelFormat) {
         runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
             list->barriers(RenderBarrierStage::COMPUTE,
                            RenderTextureBarrier{output.get(), RenderTextureLayout::GENERAL});
-            list->setPipeline(pipeline.pipeline.get());
-            list->setComputePipelineLayout(pipeline.layout.get());
-            list->setComputePushConstants(0, &cb);
-            list->setComputeDescriptorSet(set.get(), 0);
+            bindCompute(list, pipeline, &cb, {set.get()});
             list->dispatch((width + 7) / 8, (height + 7) / 8, 1);
         });
         const std::vector<uint8_t> texels = readTexture(output.get());
