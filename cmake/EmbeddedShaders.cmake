@@ -12,8 +12,58 @@ file(GLOB KILN_SHADER_SOURCES CONFIGURE_DEPENDS
 set(KILN_SHADER_DIR ${CMAKE_BINARY_DIR}/generated/shaders)
 set(KILN_SHADER_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/renderer/shaders/include)
 file(MAKE_DIRECTORY ${KILN_SHADER_DIR})
+
+# Variants: one source built several times with its own -D set, each an
+# embedded module of its own. An entry is "source|module name|defines" (defines
+# separated by spaces); the module <name>.<stage> embeds as <name>_<stage>. A
+# source with variants is built only as its variants.
+set(KILN_SHADER_VARIANTS
+    "fb_read.comp|fb_read_full.comp|"
+    "fb_read.comp|fb_read_changes.comp|COMPARE=1"
+    "fb_write_depth.comp|fb_write_depth.comp|"
+    "fb_write_depth.comp|fb_write_depth_ms.comp|MULTISAMPLED=1"
+    "rsp_vertex_test_z.comp|rsp_vertex_test_z.comp|"
+    "rsp_vertex_test_z.comp|rsp_vertex_test_z_ms.comp|MULTISAMPLED=1"
+    "render_target_copy_depth_to_color.frag|render_target_copy_depth_to_color.frag|"
+    "render_target_copy_depth_to_color.frag|render_target_copy_depth_to_color_ms2.frag|SAMPLE_COUNT=2"
+    "render_target_copy_depth_to_color.frag|render_target_copy_depth_to_color_ms4.frag|SAMPLE_COUNT=4"
+    "render_target_copy_depth_to_color.frag|render_target_copy_depth_to_color_ms8.frag|SAMPLE_COUNT=8"
+    "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth.frag|"
+    "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth_ms2.frag|SAMPLE_COUNT=2"
+    "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth_ms4.frag|SAMPLE_COUNT=4"
+    "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth_ms8.frag|SAMPLE_COUNT=8"
+    "texture_resolve.frag|texture_resolve_ms2.frag|SAMPLE_COUNT=2"
+    "texture_resolve.frag|texture_resolve_ms4.frag|SAMPLE_COUNT=4"
+    "texture_resolve.frag|texture_resolve_ms8.frag|SAMPLE_COUNT=8")
+
+set(kiln_shader_builds "")
+set(kiln_varied_sources "")
+foreach(variant ${KILN_SHADER_VARIANTS})
+  string(REPLACE "|" ";" fields "${variant}|")
+  list(GET fields 0 variant_source)
+  list(APPEND kiln_varied_sources ${PROJECT_SOURCE_DIR}/renderer/shaders/${variant_source})
+  list(APPEND kiln_shader_builds "${variant}")
+endforeach()
 foreach(source ${KILN_SHADER_SOURCES})
-  get_filename_component(file_name ${source} NAME)
+  if(NOT source IN_LIST kiln_varied_sources)
+    get_filename_component(file_name ${source} NAME)
+    list(APPEND kiln_shader_builds "${file_name}|${file_name}|")
+  endif()
+endforeach()
+
+foreach(build ${kiln_shader_builds})
+  string(REPLACE "|" ";" fields "${build}|")
+  list(GET fields 0 source_name)
+  list(GET fields 1 file_name)
+  list(GET fields 2 defines)
+  set(source ${PROJECT_SOURCE_DIR}/renderer/shaders/${source_name})
+  set(define_flags "")
+  if(defines)
+    string(REPLACE " " ";" define_list "${defines}")
+    foreach(define ${define_list})
+      list(APPEND define_flags -D${define})
+    endforeach()
+  endif()
   string(REPLACE "." "_" symbol ${file_name})
   set(words_header ${KILN_SHADER_DIR}/${file_name}.spv.h)
   set(module ${KILN_SHADER_DIR}/${file_name}.spv)
@@ -21,10 +71,10 @@ foreach(source ${KILN_SHADER_SOURCES})
   add_custom_command(
     OUTPUT ${words_header}
     COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
-            -o ${module} ${source}
+            ${define_flags} -o ${module} ${source}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.3 --scalar-block-layout ${module}
     COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
-            --depfile ${words_header}.d --vn ${symbol}_words -o ${words_header} ${source}
+            ${define_flags} --depfile ${words_header}.d --vn ${symbol}_words -o ${words_header} ${source}
     DEPENDS ${source}
     DEPFILE ${words_header}.d
     COMMENT "Compiling shader ${file_name}"

@@ -134,4 +134,81 @@ FramebufferDescriptorSet::FramebufferDescriptorSet(rhi::RenderDevice* device) {
     end(false, 0, device);
 }
 
+FbCounterDescriptorSet::FbCounterDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gOutputCount = addReadWriteStructuredBuffer(0);
+    end(false, 0, device);
+}
+
+FbReadDescriptorSet::FbReadDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gNewInput = addFormattedBuffer(1);
+    gCurInput = addFormattedBuffer(2);
+    gOutputCount = addReadWriteStructuredBuffer(3);
+    end(false, 0, device);
+}
+
+FbReadOutputDescriptorSet::FbReadOutputDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gOutputChangeColor = addReadWriteTexture(0);
+    gOutputChangeDepth = addReadWriteTexture(1);
+    gOutputChangeBoolean = addReadWriteTexture(2);
+    end(false, 0, device);
+}
+
+FbChangesDrawDescriptorSet::FbChangesDrawDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gColor = addTexture(1);
+    gDepth = addTexture(2);
+    gBoolean = addTexture(3);
+    end(false, 0, device);
+}
+
+FbWriteOutputDescriptorSet::FbWriteOutputDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gOutput = addReadWriteFormattedBuffer(1);
+    end(false, 0, device);
+}
+
+FbWriteInputDescriptorSet::FbWriteInputDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gInput = addTexture(0);
+    end(false, 0, device);
+}
+
+FbReinterpretDescriptorSet::FbReinterpretDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gInputColor = addTexture(1);
+    gInputTLUT = addTexture(2);
+    gOutput = addReadWriteTexture(3);
+    end(false, 0, device);
+}
+
+RenderTargetSourceDescriptorSet::RenderTargetSourceDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gInput = addTexture(1);
+    end(false, 0, device);
+}
+
+RenderTargetDownsampleDescriptorSet::RenderTargetDownsampleDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    gInput = addTexture(1);
+    gOutput = addReadWriteTexture(2);
+    end(false, 0, device);
+}
+
+VideoInterfaceDescriptorSet::VideoInterfaceDescriptorSet(rhi::RenderDevice* device, const rhi::RenderSampler* sampler) {
+    begin();
+    gInput = addTexture(1);
+    gSampler = addImmutableSampler(2, sampler);
+    end(false, 0, device);
+}
+
+TextureCopyDescriptorSet::TextureCopyDescriptorSet(rhi::RenderDevice* device) {
+    begin();
+    TMEM = addTexture(1);
+    RGBA32 = addReadWriteTexture(2);
+    end(false, 0, device);
+}
+
 }  // namespace Kiln

@@ -1,7 +1,8 @@
 #pragma once
 
-// The descriptor sets of the vertex passes, the raster shaders and the
-// framebuffer renderer. Each field holds the descriptor index of its binding.
+// The descriptor sets of the vertex passes, the raster shaders, the
+// framebuffer renderer, the framebuffer conversions, the render targets'
+// passes, the video-interface pass and the TMEM decode. Each field holds the descriptor index of its binding.
 // Without a device only the layout description is made.
 
 #include <cstdint>
@@ -75,6 +76,66 @@ struct TextureArrayDescriptorSet : DescriptorSetBuilder {
 struct FramebufferDescriptorSet : DescriptorSetBuilder {
     uint32_t FbParams, texture, gBackgroundDepth;
     explicit FramebufferDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+// Framebuffer RAM <-> GPU conversion and tile reinterpretation.
+struct FbCounterDescriptorSet : DescriptorSetBuilder {
+    uint32_t gOutputCount;
+    explicit FbCounterDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbReadDescriptorSet : DescriptorSetBuilder {
+    uint32_t gNewInput, gCurInput, gOutputCount;
+    explicit FbReadDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbReadOutputDescriptorSet : DescriptorSetBuilder {
+    uint32_t gOutputChangeColor, gOutputChangeDepth, gOutputChangeBoolean;
+    explicit FbReadOutputDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbChangesDrawDescriptorSet : DescriptorSetBuilder {
+    uint32_t gColor, gDepth, gBoolean;
+    explicit FbChangesDrawDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbWriteOutputDescriptorSet : DescriptorSetBuilder {
+    uint32_t gOutput;
+    explicit FbWriteOutputDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbWriteInputDescriptorSet : DescriptorSetBuilder {
+    uint32_t gInput;
+    explicit FbWriteInputDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct FbReinterpretDescriptorSet : DescriptorSetBuilder {
+    uint32_t gInputColor, gInputTLUT, gOutput;
+    explicit FbReinterpretDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+// Render-target copies, resolves and tile copies read one texture; the
+// downsample also writes one.
+struct RenderTargetSourceDescriptorSet : DescriptorSetBuilder {
+    uint32_t gInput;
+    explicit RenderTargetSourceDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+struct RenderTargetDownsampleDescriptorSet : DescriptorSetBuilder {
+    uint32_t gInput, gOutput;
+    explicit RenderTargetDownsampleDescriptorSet(rhi::RenderDevice* device = nullptr);
+};
+
+// The video-interface pass: the shown texture and the sampler it is read with.
+struct VideoInterfaceDescriptorSet : DescriptorSetBuilder {
+    uint32_t gInput, gSampler;
+    VideoInterfaceDescriptorSet(rhi::RenderDevice* device, const rhi::RenderSampler* sampler);
+};
+
+// The TMEM decode: the raw TMEM bytes in, the RGBA32 texture out.
+struct TextureCopyDescriptorSet : DescriptorSetBuilder {
+    uint32_t TMEM, RGBA32;
+    explicit TextureCopyDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 
 }  // namespace Kiln

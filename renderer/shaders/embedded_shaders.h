@@ -17,7 +17,8 @@ namespace EmbeddedShaders {
 
 // Writes each invocation's global id into a buffer (64 invocations a group).
 extern const EmbeddedShader invocation_ids_comp;
-// One triangle covering the viewport, from the vertex index alone.
+// One triangle covering the viewport, from the vertex index alone, with
+// TEXCOORD0 from (0, 0) at the top left to (1, 1) at the bottom right.
 extern const EmbeddedShader fullscreen_triangle_vert;
 // The push-constant colour right of a push-constant x, the colour of
 // specialisation constant 0 (packed RGBA8, opaque green by default) left of it.
@@ -30,6 +31,51 @@ extern const EmbeddedShader layout_probe_comp;
 // (binding 1) times the vertex colour.
 extern const EmbeddedShader pc_settings_overlay_vert;
 extern const EmbeddedShader pc_settings_overlay_frag;
+
+// The shader library's programs, one per pipeline (variants of one source
+// carry the variant in their name: _ms for a multisampled input, _ms2/_ms4/_ms8
+// for the sample count).
+extern const EmbeddedShader bicubic_scaling_comp;
+extern const EmbeddedShader box_filter_comp;
+extern const EmbeddedShader raytracing_compose_frag;
+extern const EmbeddedShader empty_compute_comp;
+extern const EmbeddedShader fb_changes_reset_comp;
+extern const EmbeddedShader fb_read_changes_comp;
+extern const EmbeddedShader fb_read_full_comp;
+extern const EmbeddedShader fb_reinterpret_comp;
+extern const EmbeddedShader fb_write_color_comp;
+extern const EmbeddedShader fb_write_depth_comp;
+extern const EmbeddedShader fb_write_depth_ms_comp;
+extern const EmbeddedShader texture_mipmap_comp;
+extern const EmbeddedShader histogram_average_comp;
+extern const EmbeddedShader histogram_clear_comp;
+extern const EmbeddedShader histogram_set_comp;
+extern const EmbeddedShader luminance_histogram_comp;
+extern const EmbeddedShader rsp_modify_comp;
+extern const EmbeddedShader rsp_process_comp;
+extern const EmbeddedShader rsp_smooth_normal_comp;
+extern const EmbeddedShader rsp_world_comp;
+extern const EmbeddedShader texture_copy_frag;
+extern const EmbeddedShader texture_decode_comp;
+extern const EmbeddedShader video_interface_frag;
+extern const EmbeddedShader video_interface_pixel_scaling_frag;
+extern const EmbeddedShader fb_changes_draw_color_frag;
+extern const EmbeddedShader fb_changes_draw_depth_frag;
+extern const EmbeddedShader render_target_copy_depth_to_color_frag;
+extern const EmbeddedShader render_target_copy_depth_to_color_ms2_frag;
+extern const EmbeddedShader render_target_copy_depth_to_color_ms4_frag;
+extern const EmbeddedShader render_target_copy_depth_to_color_ms8_frag;
+extern const EmbeddedShader render_target_copy_color_to_depth_frag;
+extern const EmbeddedShader render_target_copy_color_to_depth_ms2_frag;
+extern const EmbeddedShader render_target_copy_color_to_depth_ms4_frag;
+extern const EmbeddedShader render_target_copy_color_to_depth_ms8_frag;
+extern const EmbeddedShader raytracing_post_process_frag;
+extern const EmbeddedShader raytracing_visualization_frag;
+extern const EmbeddedShader rsp_vertex_test_z_comp;
+extern const EmbeddedShader rsp_vertex_test_z_ms_comp;
+extern const EmbeddedShader texture_resolve_ms2_frag;
+extern const EmbeddedShader texture_resolve_ms4_frag;
+extern const EmbeddedShader texture_resolve_ms8_frag;
 
 }  // namespace EmbeddedShaders
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "renderer/gpu/pipeline_layout_builder.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 using Kiln::makeMultisampling;
@@ -80,6 +83,149 @@ TEST(ShaderLibraryTest, SamplerFamiliesCoverTheAddressPairsInOrder) {
             EXPECT_EQ(desc.maxLOD, std::numeric_limits<float>::max());
             EXPECT_EQ(desc.borderColor, rhi::RenderBorderColor::OPAQUE_BLACK);
         }
+    }
+}
+
+namespace {
+
+using Members = std::vector<std::pair<const char*, const Kiln::LibraryPipeline*>>;
+
+Members commonPipelines(const Kiln::ShaderLibrary& l) {
+    return {{"bicubicScaling", &l.bicubicScaling},
+            {"boxFilter", &l.boxFilter},
+            {"raytracingCompose", &l.raytracingCompose},
+            {"emptyCompute", &l.emptyCompute},
+            {"fbChangesReset", &l.fbChangesReset},
+            {"fbReadChanges", &l.fbReadChanges},
+            {"fbReadFull", &l.fbReadFull},
+            {"fbReinterpret", &l.fbReinterpret},
+            {"fbWriteColor", &l.fbWriteColor},
+            {"fbWriteDepth", &l.fbWriteDepth},
+            {"fbWriteDepthMS", &l.fbWriteDepthMS},
+            {"textureMipmap", &l.textureMipmap},
+            {"histogramAverage", &l.histogramAverage},
+            {"histogramClear", &l.histogramClear},
+            {"histogramSet", &l.histogramSet},
+            {"luminanceHistogram", &l.luminanceHistogram},
+            {"rspModify", &l.rspModify},
+            {"rspProcess", &l.rspProcess},
+            {"rspSmoothNormal", &l.rspSmoothNormal},
+            {"rspWorld", &l.rspWorld},
+            {"textureCopy", &l.textureCopy},
+            {"textureDecode", &l.textureDecode},
+            {"videoInterfaceNearest", &l.videoInterfaceNearest},
+            {"videoInterfaceLinear", &l.videoInterfaceLinear},
+            {"videoInterfacePixelScaling", &l.videoInterfacePixelScaling}};
+}
+
+Members anyCountPipelines(const Kiln::ShaderLibrary& l) {
+    return {{"fbChangesDrawColor", &l.fbChangesDrawColor},
+            {"fbChangesDrawDepth", &l.fbChangesDrawDepth},
+            {"renderTargetCopyDepthToColor", &l.renderTargetCopyDepthToColor},
+            {"renderTargetCopyColorToDepth", &l.renderTargetCopyColorToDepth},
+            {"raytracingPostProcess", &l.raytracingPostProcess},
+            {"raytracingVisualization", &l.raytracingVisualization},
+            {"rspVertexTestZ", &l.rspVertexTestZ},
+            {"rspVertexTestZMS", &l.rspVertexTestZMS}};
+}
+
+Members sampleCountPipelines(const Kiln::ShaderLibrary& l) {
+    return {{"renderTargetCopyDepthToColorMS", &l.renderTargetCopyDepthToColorMS},
+            {"renderTargetCopyColorToDepthMS", &l.renderTargetCopyColorToDepthMS},
+            {"textureResolve", &l.textureResolve}};
+}
+
+void expectCreated(const Members& members, bool created) {
+    for (const auto& [name, member] : members) {
+        EXPECT_EQ(member->pipeline != nullptr, created) << name;
+        EXPECT_EQ(member->layout != nullptr, created) << name;
+        if (created && member->pipeline != nullptr) {
+            EXPECT_TRUE(member->pipeline->valid()) << name;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ShaderLibraryTest, OnlySpirvInterfacesGetCode) {
+    const Kiln::EmbeddedShader& shader = Kiln::EmbeddedShaders::empty_compute_comp;
+    const Kiln::ShaderCode spirv = Kiln::shaderCode(shader, rhi::RenderShaderFormat::SPIRV);
+    EXPECT_EQ(spirv.data, shader.words);
+    EXPECT_EQ(spirv.size, shader.size);
+    for (rhi::RenderShaderFormat format :
+         {rhi::RenderShaderFormat::DXIL, rhi::RenderShaderFormat::UNKNOWN, static_cast<rhi::RenderShaderFormat>(7)}) {
+        const Kiln::ShaderCode none = Kiln::shaderCode(shader, format);
+        EXPECT_EQ(none.data, nullptr) << int(format);
+        EXPECT_EQ(none.size, 0u) << int(format);
+    }
+}
+
+TEST(ShaderLibraryTest, LayoutBuilderKeepsItsOwnCopyOfEachSet) {
+    Kiln::PipelineLayoutBuilder builder;
+    const rhi::RenderSampler* fakeSampler = reinterpret_cast<const rhi::RenderSampler*>(uintptr_t{0x1000});
+    builder.begin(false, false);
+    builder.addPushConstant(0, 0, 0, 36, rhi::RenderShaderStageFlag::COMPUTE);
+    {
+        Kiln::DescriptorSetBuilder first;
+        first.begin();
+        first.addTexture(1);
+        first.addImmutableSampler(3, fakeSampler);
+        first.end();
+        builder.addDescriptorSet(first);
+        Kiln::DescriptorSetBuilder second;
+        second.begin();
+        second.addReadWriteStructuredBuffer(0);
+        second.end();
+        builder.addDescriptorSet(second);
+    }
+    builder.end();
+    const rhi::RenderPipelineLayoutDesc& desc = builder.desc();
+    ASSERT_EQ(desc.pushConstantRangesCount, 1u);
+    EXPECT_EQ(desc.pushConstantRanges[0].size, 36u);
+    EXPECT_EQ(desc.pushConstantRanges[0].stageFlags, rhi::RenderShaderStageFlag::COMPUTE);
+    ASSERT_EQ(desc.descriptorSetDescsCount, 2u);
+    ASSERT_EQ(desc.descriptorSetDescs[0].descriptorRangesCount, 2u);
+    const rhi::RenderDescriptorRange& sampler = desc.descriptorSetDescs[0].descriptorRanges[1];
+    EXPECT_EQ(sampler.type, rhi::RenderDescriptorRangeType::SAMPLER);
+    EXPECT_EQ(sampler.binding, 3u);
+    ASSERT_NE(sampler.immutableSampler, nullptr);
+    EXPECT_EQ(sampler.immutableSampler[0], fakeSampler);
+    EXPECT_EQ(desc.descriptorSetDescs[0].descriptorRanges[0].immutableSampler, nullptr);
+    ASSERT_EQ(desc.descriptorSetDescs[1].descriptorRangesCount, 1u);
+    EXPECT_EQ(desc.descriptorSetDescs[1].descriptorRanges[0].type,
+              rhi::RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER);
+}
+
+// Every pipeline of both tables on the software device, with the validation
+// layer watching. The device programs no sample locations, so the
+// multisampled set is built from a forced 4-sample description with the
+// standard positions (the interface leaves the positions out there).
+TEST_F(VulkanDeviceTest, ShaderLibraryCreatesEveryPipelineForOneAndFourSamples) {
+    Kiln::ShaderLibrary library(true, false);
+    ASSERT_TRUE(library.setupCommonPipelines(renderInterface.get(), device.get()));
+    expectCreated(commonPipelines(library), true);
+
+    ASSERT_TRUE(library.setupMultisamplingPipelines(renderInterface.get(), device.get(), makeMultisampling(4, true)));
+    expectCreated(anyCountPipelines(library), true);
+    expectCreated(sampleCountPipelines(library), true);
+
+    // Back to one sample: the sample-count pipelines are released.
+    ASSERT_TRUE(library.setupMultisamplingPipelines(renderInterface.get(), device.get(), makeMultisampling(1, true)));
+    expectCreated(anyCountPipelines(library), true);
+    expectCreated(sampleCountPipelines(library), false);
+}
+
+TEST_F(VulkanDeviceTest, ShaderLibraryWithoutSpirvNamesTheFailure) {
+    for (rhi::RenderShaderFormat format : {rhi::RenderShaderFormat::DXIL, rhi::RenderShaderFormat::UNKNOWN}) {
+        Kiln::ShaderLibrary library(false, false);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(library.setupCommonPipelines(format, device.get()));
+        EXPECT_FALSE(library.setupMultisamplingPipelines(format, device.get(), makeMultisampling(1, false)));
+        const std::string output = testing::internal::GetCapturedStderr();
+        EXPECT_NE(output.find("Shader library: failed to create the full-screen vertex shader.\n"), std::string::npos)
+            << output;
+        expectCreated(commonPipelines(library), false);
+        expectCreated(anyCountPipelines(library), false);
     }
 }
 

@@ -1,0 +1,54 @@
+#version 460
+#extension GL_EXT_samplerless_texture_functions : require
+#extension GL_GOOGLE_include_directive : require
+#include "shader_layouts.glsl"
+#include "framebuffer_codec.glsl"
+// Reads a tile copy as the pixels of one size and format and writes it as
+// another: each destination texel re-encodes the source texel(s) that hold
+// its bits. 16 to 8 bits: a 16-bit pixel's first byte makes the even 8-bit
+// pixel, its second byte the odd one. With a palette (tlutFormat = type + 1)
+// 4- and 8-bit values look their colour up in gInputTLUT.
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(push_constant, scalar) uniform Push { FbReinterpretCB cb; };
+layout(set = 0, binding = 1) uniform texture2D gInputColor;
+layout(set = 0, binding = 2) uniform texture1D gInputTLUT;
+layout(set = 0, binding = 3) writeonly uniform image2D gOutput;
+
+uint sourceValue(ivec2 srcPixel, ivec2 destPixel) {
+    vec4 color = texelFetch(gInputColor, ivec2(vec2(srcPixel) * cb.sampleScale), 0);
+    uvec2 ditherPixel = uvec2(destPixel) + cb.ditherOffset;
+    return encodeColor(color, cb.srcSiz, cb.srcFmt, ditherValue(cb.ditherPattern, ditherPixel, cb.ditherRandomSeed));
+}
+
+void main() {
+    uvec2 pixel = gl_GlobalInvocationID.xy;
+    if (any(greaterThanEqual(pixel, cb.resolution))) return;
+    ivec2 at = ivec2(pixel);
+    // Bits per pixel of each side; a destination pixel takes its bits from
+    // the source pixel at the same bit offset in the row.
+    uint srcBits = 4u << cb.srcSiz;
+    uint dstBits = 4u << cb.dstSiz;
+    uint bitOffset = pixel.x * dstBits;
+    uint value;
+    if (dstBits <= srcBits) {
+        uint srcX = bitOffset / srcBits;
+        uint shift = srcBits - dstBits - (bitOffset % srcBits);
+        uint mask = dstBits == 32u ? 0xFFFFFFFFu : (1u << dstBits) - 1u;
+        value = (sourceValue(ivec2(srcX, at.y), at) >> shift) & mask;
+    } else {
+        uint count = dstBits / srcBits;
+        value = 0u;
+        for (uint i = 0u; i < count; ++i) {
+            uint srcX = bitOffset / srcBits + i;
+            value = (value << srcBits) | sourceValue(ivec2(srcX, at.y), at);
+        }
+    }
+    vec4 color;
+    if (cb.tlutFormat != 0u && cb.dstSiz <= 1u) {
+        vec4 entry = texelFetch(gInputTLUT, int(value & 0xFFu), 0);
+        color = entry;
+    } else {
+        color = decodeColor(value, cb.dstSiz, cb.dstFmt);
+    }
+    imageStore(gOutput, at, color);
+}

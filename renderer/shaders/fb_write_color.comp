@@ -1,0 +1,36 @@
+#version 460
+#extension GL_EXT_samplerless_texture_functions : require
+#extension GL_GOOGLE_include_directive : require
+#include "shader_layouts.glsl"
+#include "framebuffer_codec.glsl"
+// GPU to RAM: encodes rows of gInput into the console's pixels of siz and
+// fmt, dithered by ditherPattern. 4-bit pixels are written a byte (two
+// pixels) at a time by the even pixel.
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(push_constant, scalar) uniform Push { FbCommonCB cb; };
+layout(set = 0, binding = 1) writeonly uniform uimageBuffer gOutput;
+layout(set = 1, binding = 0) uniform texture2D gInput;
+
+uint encodePixel(uvec2 pixel) {
+    vec4 color = texelFetch(gInput, ivec2(pixel), 0);
+    return encodeColor(color, cb.siz, cb.fmt, ditherValue(cb.ditherPattern, pixel, cb.ditherRandomSeed));
+}
+
+void main() {
+    uvec2 local = gl_GlobalInvocationID.xy;
+    if (any(greaterThanEqual(local, cb.resolution))) return;
+    uvec2 pixel = local + cb.offset;
+    uint index = pixel.y * cb.resolution.x + pixel.x;
+    uint value;
+    if (cb.siz == 0u) {
+        if ((pixel.x & 1u) != 0u) return;
+        uint second = pixel.x + 1u < cb.resolution.x ? encodePixel(pixel + uvec2(1u, 0u)) : 0u;
+        value = (encodePixel(pixel) << 4) | second;
+        index /= 2u;
+    } else {
+        value = encodePixel(pixel);
+        if (cb.siz == 3u) value = swapBytes32(value);
+        if (cb.siz == 2u) value = swapBytes16(value);
+    }
+    imageStore(gOutput, int(index), uvec4(value));
+}

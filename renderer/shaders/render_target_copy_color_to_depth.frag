@@ -1,0 +1,18 @@
+#version 460
+#extension GL_EXT_samplerless_texture_functions : require
+#extension GL_GOOGLE_include_directive : require
+#include "shader_layouts.glsl"
+// Copies a colour target into a depth target: red becomes the depth. With
+// SAMPLE_COUNT the source is multisampled and its first sample is read.
+layout(location = 0) in vec2 TEXCOORD0;
+layout(location = 0) out vec4 result;
+layout(push_constant, scalar) uniform Push { RenderTargetCopyCB cb; };
+#ifdef SAMPLE_COUNT
+layout(set = 0, binding = 1) uniform texture2DMS gInput;
+#else
+layout(set = 0, binding = 1) uniform texture2D gInput;
+#endif
+void main() {
+    gl_FragDepth = clamp(texelFetch(gInput, ivec2(gl_FragCoord.xy), 0).r, 0.0, 1.0);
+    result = vec4(0.0);
+}
