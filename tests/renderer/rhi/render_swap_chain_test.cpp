@@ -2,7 +2,6 @@
 // window, which is read back from the X server.
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,34 +12,11 @@
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
-
-// Xlib's macros (None, Bool, ...) would break the headers above.
-#include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/renderer/rhi/window_readback.h"
 
 using namespace rhi;
 
 namespace {
-
-// Xlib is reached through SDL's own loading of it; the test takes the two
-// calls it needs from the library SDL already opened.
-struct Xlib {
-    decltype(&XGetImage) getImage = nullptr;
-    decltype(&XSync) sync = nullptr;
-    bool load() {
-        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (library == nullptr) {
-            library = dlopen("libX11.so.6", RTLD_NOW);
-        }
-        if (library == nullptr) {
-            return false;
-        }
-        getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
-        return getImage != nullptr && sync != nullptr;
-    }
-};
 
 class SwapChainTest : public VulkanDeviceTest {
 protected:
@@ -102,27 +78,7 @@ protected:
         device->waitIdle();
     }
 
-    // The window's pixel at (x, y) as 0xRRGGBB, read from the X server.
-    uint32_t windowPixel(int x, int y) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
-        EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
-        Xlib xlib;
-        EXPECT_TRUE(xlib.load());
-        if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
-            return 0;
-        }
-        xlib.sync(info.info.x11.display, False);
-        XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            ADD_FAILURE() << "the window cannot be read";
-            return 0;
-        }
-        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
+    uint32_t windowPixel(int x, int y) { return ::windowPixel(window, x, y); }
 
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;

@@ -1,0 +1,53 @@
+#include "tests/renderer/rhi/window_readback.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, ...) would break the headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// Xlib is reached through SDL's own loading of it; the test takes the two
+// calls it needs from the library SDL already opened.
+struct Xlib {
+    decltype(&XGetImage) getImage = nullptr;
+    decltype(&XSync) sync = nullptr;
+    bool load() {
+        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) {
+            library = dlopen("libX11.so.6", RTLD_NOW);
+        }
+        if (library == nullptr) {
+            return false;
+        }
+        getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
+        return getImage != nullptr && sync != nullptr;
+    }
+};
+
+}  // namespace
+
+uint32_t windowPixel(SDL_Window* window, int x, int y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
+    EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Xlib xlib;
+    EXPECT_TRUE(xlib.load());
+    if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
+        return 0;
+    }
+    xlib.sync(info.info.x11.display, False);
+    XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        ADD_FAILURE() << "the window cannot be read";
+        return 0;
+    }
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
