@@ -65,7 +65,6 @@ public:
 private:
     void createVulkanBackend();
     void uploadFonts();
-    bool updateFramebuffers();
 
     ImGuiContext* imguiContext_ = nullptr;
     bool platformBackend_ = false;

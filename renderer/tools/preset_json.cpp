@@ -65,29 +65,29 @@ int32_t toI32(const json& value) {
     return static_cast<int32_t>(static_cast<uint32_t>(toU64(value)));
 }
 
-bool readBool(const json& object, const char* key, bool otherwise) {
+namespace {
+
+// The converted member, or the default when the object lacks the key.
+template <class T>
+T readField(const json& object, const char* key, T otherwise, T (*convert)(const json&)) {
     const json* value = member(object, key);
-    return value != nullptr ? toBool(*value) : otherwise;
+    return value != nullptr ? convert(*value) : otherwise;
 }
 
+}  // namespace
+
+bool readBool(const json& object, const char* key, bool otherwise) { return readField(object, key, otherwise, toBool); }
 float readFloat(const json& object, const char* key, float otherwise) {
-    const json* value = member(object, key);
-    return value != nullptr ? toFloat(*value) : otherwise;
+    return readField(object, key, otherwise, toFloat);
 }
-
 uint32_t readU32(const json& object, const char* key, uint32_t otherwise) {
-    const json* value = member(object, key);
-    return value != nullptr ? toU32(*value) : otherwise;
+    return readField(object, key, otherwise, toU32);
 }
-
 uint64_t readU64(const json& object, const char* key, uint64_t otherwise) {
-    const json* value = member(object, key);
-    return value != nullptr ? toU64(*value) : otherwise;
+    return readField(object, key, otherwise, toU64);
 }
-
 int32_t readI32(const json& object, const char* key, int32_t otherwise) {
-    const json* value = member(object, key);
-    return value != nullptr ? toI32(*value) : otherwise;
+    return readField(object, key, otherwise, toI32);
 }
 
 std::string readString(const json& object, const char* key, const std::string& otherwise) {

@@ -5,43 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
-#include "tests/renderer/rhi/vulkan_device_fixture.h"
-#include "tests/renderer/rhi/window_readback.h"
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
 
 using namespace rhi;
 
 namespace {
 
-class SwapChainTest : public VulkanDeviceTest {
+class SwapChainTest : public VulkanWindowTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0') {
-            GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
-        }
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        VulkanDeviceTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        window = SDL_CreateWindow("kiln swap chain", 0, 0, kWidth, kHeight, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-    }
-    void TearDown() override {
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-            VulkanDeviceTest::TearDown();
-            SDL_Quit();
-        }
-    }
+    void SetUp() override { openWindow("kiln swap chain", kWidth, kHeight); }
 
     // Clears `frames` images to the colour and presents each one.
     void presentClearedFrames(RenderSwapChain* swapChain, int frames, RenderColor color) {
@@ -82,7 +59,6 @@ protected:
 
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
-    SDL_Window* window = nullptr;
 };
 
 }  // namespace

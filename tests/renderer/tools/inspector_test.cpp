@@ -8,7 +8,6 @@
 #include <imgui.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,8 +15,7 @@
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
-#include "tests/renderer/rhi/vulkan_device_fixture.h"
-#include "tests/renderer/rhi/window_readback.h"
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace Kiln {
@@ -25,18 +23,11 @@ namespace {
 
 using namespace rhi;
 
-class InspectorTest : public VulkanDeviceTest {
+class InspectorTest : public VulkanWindowTest {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0') {
-            GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
-        }
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        VulkanDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
-        window = SDL_CreateWindow("kiln inspector", 0, 0, kWidth, kHeight, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
+        openWindow("kiln inspector", kWidth, kHeight);
+        if (IsSkipped() || HasFatalFailure()) return;
         swapChain = graphicsQueue->createSwapChain(window, 2, RenderFormat::B8G8R8A8_UNORM, 1);
         ASSERT_NE(swapChain, nullptr);
         for (uint32_t i = 0; i < swapChain->getTextureCount(); ++i) {
@@ -48,11 +39,7 @@ protected:
         inspector.reset();
         framebuffers.clear();
         swapChain.reset();
-        if (window != nullptr) SDL_DestroyWindow(window);
-        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-            VulkanDeviceTest::TearDown();
-            SDL_Quit();
-        }
+        VulkanWindowTest::TearDown();
     }
 
     // One interface frame: a window at the top left with a red rectangle.
@@ -100,7 +87,6 @@ protected:
 
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 150;
-    SDL_Window* window = nullptr;
     std::unique_ptr<RenderSwapChain> swapChain;
     std::vector<std::unique_ptr<RenderFramebuffer>> framebuffers;
     std::unique_ptr<Inspector> inspector;

@@ -1,6 +1,8 @@
-#include "tests/renderer/rhi/window_readback.h"
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
 
 #include <dlfcn.h>
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool, ...) would break the headers above.
@@ -30,6 +32,30 @@ struct Xlib {
 };
 
 }  // namespace
+
+void VulkanWindowTest::openWindow(const char* title, int width, int height) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    VulkanDeviceTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+}
+
+void VulkanWindowTest::TearDown() {
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        VulkanDeviceTest::TearDown();
+        SDL_Quit();
+    }
+}
 
 uint32_t windowPixel(SDL_Window* window, int x, int y) {
     SDL_SysWMinfo info;
