@@ -27,5 +27,12 @@ set_target_properties(ostrivel_volk PROPERTIES COMPILE_OPTIONS "-w")
 # The shader compiler used at build time.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 
-# Dear ImGui's SDL and Vulkan backends ship as sources with the package.
+# Dear ImGui's SDL and Vulkan backends ship as sources with the package. The
+# Vulkan one loads its entry points through the loader it is given.
 set(IMGUI_BACKEND_DIR /usr/share/doc/libimgui-dev/examples/backends)
+add_library(ostrivel_imgui_backends STATIC ${IMGUI_BACKEND_DIR}/imgui_impl_sdl.cpp
+                                           ${IMGUI_BACKEND_DIR}/imgui_impl_vulkan.cpp)
+target_include_directories(ostrivel_imgui_backends SYSTEM PUBLIC /usr/include/imgui/backends)
+target_compile_definitions(ostrivel_imgui_backends PUBLIC IMGUI_IMPL_VULKAN_NO_PROTOTYPES)
+target_link_libraries(ostrivel_imgui_backends PUBLIC PkgConfig::IMGUI SDL2::SDL2 Vulkan::Headers)
+set_target_properties(ostrivel_imgui_backends PROPERTIES COMPILE_OPTIONS "-w")

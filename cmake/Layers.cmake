@@ -66,7 +66,7 @@ target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]]
 ostrivel_layer(kiln renderer)
 target_link_libraries(kiln PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
                       nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
-                      ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_concurrentqueue)
+                      ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_imgui_backends ostrivel_concurrentqueue)
 include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
 
 # The port's own code (bridges, hooks, ROM, saves, input, audio output, glue);

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "host/rom/file_chooser.h"
+#include "core/desktop/file_chooser.h"
 #include "host/rom/rom_resolution.h"
 
 namespace qv {

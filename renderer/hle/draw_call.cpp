@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "renderer/tools/draw_state_helpers.h"
+
 namespace Kiln {
 
 namespace {
@@ -31,8 +33,7 @@ DrawMaterial DrawCall::defaultMaterial(const DrawCall& call) {
 }
 
 bool DrawCall::isUnscaledTexRect(const DrawCall& call) {
-    const auto unit = [](int16_t step) { return step == 0x0400 || step == static_cast<int16_t>(0xFC00); };
-    return unit(call.dsdx) && unit(call.dtdy);
+    return Kiln::isUnscaledTexRect(static_cast<uint16_t>(call.dsdx), static_cast<uint16_t>(call.dtdy));
 }
 
 }  // namespace Kiln

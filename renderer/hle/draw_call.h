@@ -40,7 +40,9 @@ struct DrawStateChangeMask {
 
     void set(DrawStateChange change) { bits |= 1u << (static_cast<uint32_t>(change) & 31); }
     void clear() { bits = 0; }
-    bool isSet(DrawStateChange change) const { return (bits >> (static_cast<uint32_t>(change) & 31)) & 1u; }
+    bool isSet(DrawStateChange change) const { return isSet(static_cast<uint32_t>(change)); }
+    // Bit (number mod 32).
+    bool isSet(uint32_t bit) const { return (bits >> (bit & 31)) & 1u; }
     bool any() const { return bits != 0; }
 };
 

@@ -99,6 +99,8 @@ public:
     // Starts rendering into the framebuffer's attachments (ending rendering into
     // the previous one); null only ends it. Attachments keep their contents.
     void setFramebuffer(RenderFramebuffer* framebuffer);
+    // The framebuffer set last (rendering into it may be suspended); none after begin.
+    RenderFramebuffer* getFramebuffer() const { return framebuffer_; }
     // Clear rectangles of the current framebuffer (none: the whole framebuffer).
     void clearColor(uint32_t attachmentIndex, RenderColor color, const RenderRect* rects = nullptr,
                     uint32_t rectCount = 0);

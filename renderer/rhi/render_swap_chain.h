@@ -58,6 +58,8 @@ public:
     uint32_t getTextureCount() const { return static_cast<uint32_t>(textures_.size()); }
     RenderTexture* getTexture(uint32_t index) const { return textures_[index].get(); }
     RenderFormat getFormat() const { return format_; }
+    // The queue the swap chain presents from.
+    RenderCommandQueue* getQueue() const { return queue_; }
     // The display's refresh rate in hertz, 0 when unknown.
     uint32_t getRefreshRate() const;
 

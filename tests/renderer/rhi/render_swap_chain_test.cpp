@@ -2,70 +2,23 @@
 // window, which is read back from the X server.
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
-#include "tests/renderer/rhi/vulkan_device_fixture.h"
-
-// Xlib's macros (None, Bool, ...) would break the headers above.
-#include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
 
 using namespace rhi;
 
 namespace {
 
-// Xlib is reached through SDL's own loading of it; the test takes the two
-// calls it needs from the library SDL already opened.
-struct Xlib {
-    decltype(&XGetImage) getImage = nullptr;
-    decltype(&XSync) sync = nullptr;
-    bool load() {
-        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (library == nullptr) {
-            library = dlopen("libX11.so.6", RTLD_NOW);
-        }
-        if (library == nullptr) {
-            return false;
-        }
-        getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
-        return getImage != nullptr && sync != nullptr;
-    }
-};
-
-class SwapChainTest : public VulkanDeviceTest {
+class SwapChainTest : public VulkanWindowTest {
 protected:
-    void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0') {
-            GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
-        }
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        VulkanDeviceTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        window = SDL_CreateWindow("kiln swap chain", 0, 0, kWidth, kHeight, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-    }
-    void TearDown() override {
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-            VulkanDeviceTest::TearDown();
-            SDL_Quit();
-        }
-    }
+    void SetUp() override { openWindow("kiln swap chain", kWidth, kHeight); }
 
     // Clears `frames` images to the colour and presents each one.
     void presentClearedFrames(RenderSwapChain* swapChain, int frames, RenderColor color) {
@@ -102,31 +55,10 @@ protected:
         device->waitIdle();
     }
 
-    // The window's pixel at (x, y) as 0xRRGGBB, read from the X server.
-    uint32_t windowPixel(int x, int y) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
-        EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
-        Xlib xlib;
-        EXPECT_TRUE(xlib.load());
-        if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
-            return 0;
-        }
-        xlib.sync(info.info.x11.display, False);
-        XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            ADD_FAILURE() << "the window cannot be read";
-            return 0;
-        }
-        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-        XDestroyImage(image);
-        return pixel;
-    }
+    uint32_t windowPixel(int x, int y) { return ::windowPixel(window, x, y); }
 
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
-    SDL_Window* window = nullptr;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/rom/file_chooser.h"
+#include "core/desktop/file_chooser.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +37,16 @@ std::vector<std::string> split_extensions(const std::string& extensions) {
     return out;
 }
 
+// "*.dds *.png"
+std::string patterns_of(const std::string& extensions) {
+    std::string patterns;
+    for (const std::string& extension : split_extensions(extensions)) {
+        if (!patterns.empty()) patterns += ' ';
+        patterns += "*." + extension;
+    }
+    return patterns;
+}
+
 }  // namespace
 
 std::optional<FileChooser> FileChooser::find() {
@@ -45,23 +55,48 @@ std::optional<FileChooser> FileChooser::find() {
     return std::nullopt;
 }
 
-std::vector<std::string> FileChooser::arguments(const std::string& filter_name, const std::string& extensions) const {
+std::vector<std::string> FileChooser::arguments(Mode mode, const std::vector<FileChooserFilter>& filters) const {
     std::vector<std::string> args = {program_.string()};
-    std::string patterns;
-    for (const std::string& extension : split_extensions(extensions)) {
-        if (!patterns.empty()) patterns += ' ';
-        patterns += "*." + extension;
-    }
     if (kdialog_) {
-        args.insert(args.end(), {"--getopenfilename", ".", filter_name + " (" + patterns + ")"});
-    } else {
-        args.insert(args.end(), {"--file-selection", "--file-filter=" + filter_name + " | " + patterns});
+        // One argument holds every filter, "Name (patterns)" a line.
+        std::string filter_text;
+        for (const FileChooserFilter& filter : filters) {
+            if (!filter_text.empty()) filter_text += '\n';
+            filter_text += filter.name + " (" + patterns_of(filter.extensions) + ")";
+        }
+        switch (mode) {
+            case Mode::open:
+                args.insert(args.end(), {"--getopenfilename", "."});
+                break;
+            case Mode::save:
+                args.insert(args.end(), {"--getsavefilename", "."});
+                break;
+            case Mode::directory:
+                args.insert(args.end(), {"--getexistingdirectory", "."});
+                return args;
+        }
+        if (!filter_text.empty()) args.push_back(filter_text);
+        return args;
+    }
+    args.push_back("--file-selection");
+    switch (mode) {
+        case Mode::open:
+            break;
+        case Mode::save:
+            args.insert(args.end(), {"--save", "--confirm-overwrite"});
+            break;
+        case Mode::directory:
+            args.push_back("--directory");
+            return args;
+    }
+    for (const FileChooserFilter& filter : filters) {
+        args.push_back("--file-filter=" + filter.name + " | " + patterns_of(filter.extensions));
     }
     return args;
 }
 
-FileChooserResult FileChooser::open(const std::string& filter_name, const std::string& extensions) const {
-    std::vector<std::string> args = arguments(filter_name, extensions);
+FileChooserResult FileChooser::run(Mode mode, const std::vector<FileChooserFilter>& filters) const {
+    std::vector<std::string> args = arguments(mode, filters);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

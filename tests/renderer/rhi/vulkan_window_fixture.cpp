@@ -1,0 +1,79 @@
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+// Xlib's macros (None, Bool, ...) would break the headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// Xlib is reached through SDL's own loading of it; the test takes the two
+// calls it needs from the library SDL already opened.
+struct Xlib {
+    decltype(&XGetImage) getImage = nullptr;
+    decltype(&XSync) sync = nullptr;
+    bool load() {
+        void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (library == nullptr) {
+            library = dlopen("libX11.so.6", RTLD_NOW);
+        }
+        if (library == nullptr) {
+            return false;
+        }
+        getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
+        return getImage != nullptr && sync != nullptr;
+    }
+};
+
+}  // namespace
+
+void VulkanWindowTest::openWindow(const char* title, int width, int height) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        GTEST_SKIP() << "no X display is set (run the tests under xvfb-run)";
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    VulkanDeviceTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+}
+
+void VulkanWindowTest::TearDown() {
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        VulkanDeviceTest::TearDown();
+        SDL_Quit();
+    }
+}
+
+uint32_t windowPixel(SDL_Window* window, int x, int y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
+    EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Xlib xlib;
+    EXPECT_TRUE(xlib.load());
+    if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
+        return 0;
+    }
+    xlib.sync(info.info.x11.display, False);
+    XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        ADD_FAILURE() << "the window cannot be read";
+        return 0;
+    }
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}

@@ -1,0 +1,23 @@
+// Tests that draw into a real SDL window (under Xvfb) on the software Vulkan
+// device, and read the window's pixels back from the X server.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+#include "tests/renderer/rhi/vulkan_device_fixture.h"
+
+class VulkanWindowTest : public VulkanDeviceTest {
+protected:
+    // Skips the test without an X display; otherwise makes the device and a
+    // shown Vulkan window of the given size.
+    void openWindow(const char* title, int width, int height);
+    void TearDown() override;
+
+    SDL_Window* window = nullptr;
+};
+
+// The window's pixel at (x, y) as 0xRRGGBB; a test failure and 0 when it
+// cannot be read.
+uint32_t windowPixel(SDL_Window* window, int x, int y);
