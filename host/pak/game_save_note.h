@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/guest/save_markers.h"
 #include "host/persistence/pak_notes.h"
 
 namespace qv {
@@ -24,16 +25,6 @@ inline constexpr uint32_t kPakCharTableAddress = 0x8020C01C;
 inline constexpr uint32_t kPakCharTableBytes = 69;
 
 using SaveMarker = std::array<uint8_t, kSaveMarkerBytes>;
-
-// A marker is two 32-bit words stored big-endian, first word first; the game's
-// save code passes the same two words to its marker write.
-struct SaveMarkerWords {
-    uint32_t first;
-    uint32_t second;
-};
-
-inline constexpr SaveMarkerWords kSaveInProgressMarkerWords{0x53415649, 0x4E472E2E};  // "SAVING.."
-inline constexpr SaveMarkerWords kSaveCompletionMarkerWords{0x53415645, 0x44204F4B};  // "SAVED OK"
 
 constexpr SaveMarker save_marker_bytes(SaveMarkerWords words) {
     SaveMarker bytes{};
