@@ -103,6 +103,19 @@ private:
     qv::GuestStackFrame frame_;  // the outgoing argument words
 };
 
+// The 32-byte marker block in the routine's own frame (above its outgoing
+// argument words), cleared.
+class MarkerBlock {
+public:
+    MarkerBlock(uint8_t* rdram, GuestCpuContext* ctx) : frame_(rdram, ctx, 0x40) {
+        qv::fill_guest(rdram, address(), 0, SaveNote::kMarkerBlockSize);
+    }
+    uint32_t address() const { return frame_.at(0x20); }
+
+private:
+    qv::GuestStackFrame frame_;
+};
+
 int32_t verify(uint8_t* rdram, GuestCpuContext* ctx, uint32_t buffer, uint32_t size) {
     qv::call_guest(rdram, ctx, func_801F76E4, buffer, size);
     return qv::result_s32(ctx);
@@ -112,6 +125,27 @@ void store_checksum(uint8_t* rdram, GuestCpuContext* ctx, uint32_t buffer, uint3
     qv::call_guest(rdram, ctx, func_801F75A4, buffer, size);
 }
 
+// A slot above 3 names no record (and its note number, times record and
+// slot record would lie outside their tables): the handler answers 5.
+bool refuse_slot(GuestCpuContext* ctx, uint32_t slot) {
+    if (slot < SaveNote::kSlotCount) return false;
+    qv::return_u32(ctx, kInvalid);
+    return true;
+}
+
+// Moves a record between guest memory and its place in the slot's note: on
+// the Pak after one find, in EEPROM mode in the RAM image.
+int32_t move_note_record(uint8_t* rdram, GuestCpuContext* ctx, uint32_t slot, uint32_t write, uint32_t offset,
+                         uint32_t buffer, uint32_t size) {
+    if (eeprom_mode(rdram)) {
+        copy_with_image(rdram, buffer, offset, size, write);
+        return 0;
+    }
+    SaveNoteAccess note(rdram, ctx, slot);
+    const int32_t result = note.find();
+    return result == 0 ? note.transfer(write, offset, size, buffer) : result;
+}
+
 }  // namespace
 
 // Reads or writes the 256-byte record of a slot. A read succeeds only when
@@ -119,10 +153,7 @@ void store_checksum(uint8_t* rdram, GuestCpuContext* ctx, uint32_t buffer, uint3
 QV_GUEST_FUNCTION(0x801F6264, func_801F6264) {
     const uint32_t slot = ctx->u32(qv::reg::a0);
     const uint32_t write = ctx->u32(qv::reg::a1);
-    if (slot >= SaveNote::kSlotCount) {
-        qv::return_u32(ctx, kInvalid);
-        return;
-    }
+    if (refuse_slot(ctx, slot)) return;
     constexpr uint32_t kMarker = 0x18;  // 8 bytes
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     const uint32_t buffer = SaveSlotRecord::at(slot);
@@ -177,22 +208,12 @@ QV_GUEST_FUNCTION(0x801F65C4, func_801F65C4) {
     const uint32_t slot = ctx->u32(qv::reg::a0);
     const uint32_t level = ctx->u32(qv::reg::a1);
     const uint32_t write = ctx->u32(qv::reg::a2);
-    if (slot >= SaveNote::kSlotCount) {
-        qv::return_u32(ctx, kInvalid);
-        return;
-    }
+    if (refuse_slot(ctx, slot)) return;
     const uint32_t buffer = LevelTimes::at(slot);
     const uint32_t offset = SaveNote::kTimes + LevelTimes::kSize * level;
     if (write != 0) store_checksum(rdram, ctx, buffer, LevelTimes::kSize);
-    int32_t result = 0;
-    if (eeprom_mode(rdram)) {
-        copy_with_image(rdram, buffer, offset, LevelTimes::kSize, write);
-    } else {
-        {
-            SaveNoteAccess note(rdram, ctx, slot);
-            result = note.find();
-            if (result == 0) result = note.transfer(write, offset, LevelTimes::kSize, buffer);
-        }
+    int32_t result = move_note_record(rdram, ctx, slot, write, offset, buffer, LevelTimes::kSize);
+    if (!eeprom_mode(rdram)) {
         for (uint32_t i = 0; i < kTimeEntriesShown; ++i) {
             const uint32_t time = qv::read_u16(rdram, buffer + 2u * qv::read_u8(rdram, gTimeSlotTable.at(i)));
             qv::call_guest(rdram, ctx, func_8029A7E4, kTimesFormat, write, i, time);
@@ -207,10 +228,7 @@ QV_GUEST_FUNCTION(0x801F67E4, func_801F67E4) {
     const uint32_t slot = ctx->u32(qv::reg::a0);
     const uint32_t level = ctx->u32(qv::reg::a1);
     const uint32_t write = ctx->u32(qv::reg::a2);
-    if (slot >= SaveNote::kSlotCount) {
-        qv::return_u32(ctx, kInvalid);
-        return;
-    }
+    if (refuse_slot(ctx, slot)) return;
     if (!eeprom_mode(rdram)) {
         qv::return_u32(ctx, 0);
         return;
@@ -245,10 +263,7 @@ QV_GUEST_FUNCTION(0x801F6CA4, func_801F6CA4) {
     const uint32_t slot = ctx->u32(qv::reg::a0);
     const uint32_t level = ctx->u32(qv::reg::a1);
     const uint32_t write = ctx->u32(qv::reg::a2);
-    if (slot >= SaveNote::kSlotCount) {
-        qv::return_u32(ctx, kInvalid);
-        return;
-    }
+    if (refuse_slot(ctx, slot)) return;
     uint32_t course = 0;
     for (uint32_t l = 0; l < level; ++l) {
         const uint8_t kind = qv::read_u8(rdram, LevelMission::at(static_cast<int32_t>(l)) + LevelMission::kKind);
@@ -256,14 +271,7 @@ QV_GUEST_FUNCTION(0x801F6CA4, func_801F6CA4) {
     }
     const uint32_t offset = SaveNote::kCourses + CourseRecord::kSize * course;
     if (write != 0) store_checksum(rdram, ctx, CourseRecord::kInstance, CourseRecord::kSize);
-    int32_t result = 0;
-    if (eeprom_mode(rdram)) {
-        copy_with_image(rdram, CourseRecord::kInstance, offset, CourseRecord::kSize, write);
-    } else {
-        SaveNoteAccess note(rdram, ctx, slot);
-        result = note.find();
-        if (result == 0) result = note.transfer(write, offset, CourseRecord::kSize, CourseRecord::kInstance);
-    }
+    int32_t result = move_note_record(rdram, ctx, slot, write, offset, CourseRecord::kInstance, CourseRecord::kSize);
     if (write == 0 && result == 0) result = verify(rdram, ctx, CourseRecord::kInstance, CourseRecord::kSize);
     qv::return_s32(ctx, result);
 }
@@ -276,17 +284,12 @@ QV_GUEST_FUNCTION(0x801F6AF4, func_801F6AF4) {
     const uint32_t slot = ctx->u32(qv::reg::a0);
     const uint32_t first = ctx->u32(qv::reg::a2);
     const uint32_t second = ctx->u32(qv::reg::a3);
-    if (slot >= SaveNote::kSlotCount) {
-        qv::return_u32(ctx, kInvalid);
-        return;
-    }
-    constexpr uint32_t kBlock = 0x20;  // the 32-byte marker block
-    qv::GuestStackFrame frame(rdram, ctx, 0x40);
-    qv::fill_guest(rdram, frame.at(kBlock), 0, SaveNote::kMarkerBlockSize);
-    qv::write_u32(rdram, frame.at(kBlock), first);
-    qv::write_u32(rdram, frame.at(kBlock + 4), second);
+    if (refuse_slot(ctx, slot)) return;
+    const MarkerBlock block(rdram, ctx);
+    qv::write_u32(rdram, block.address(), first);
+    qv::write_u32(rdram, block.address() + 4, second);
     if (slot_on_eeprom(rdram)) {
-        qv::call_guest(rdram, ctx, osEepromWrite, GameQueues::kController, kEepromMarkerBlock, frame.at(kBlock));
+        qv::call_guest(rdram, ctx, osEepromWrite, GameQueues::kController, kEepromMarkerBlock, block.address());
         qv::return_u32(ctx, 0);
         return;
     }
@@ -295,7 +298,7 @@ QV_GUEST_FUNCTION(0x801F6AF4, func_801F6AF4) {
     {
         SaveNoteAccess note(rdram, ctx, slot);
         result = note.find();
-        if (result == 0) result = note.transfer(kWrite, SaveNote::kMarkerBlock, SaveNote::kMarkerBlockSize, frame.at(kBlock));
+        if (result == 0) result = note.transfer(kWrite, SaveNote::kMarkerBlock, SaveNote::kMarkerBlockSize, block.address());
     }
     qv::return_s32(ctx, result);
 }
@@ -309,17 +312,15 @@ QV_GUEST_FUNCTION(0x801F6BD0, func_801F6BD0) {
         qv::return_u32(ctx, 0);
         return;
     }
-    constexpr uint32_t kBlock = 0x20;
-    qv::GuestStackFrame frame(rdram, ctx, 0x40);
-    qv::fill_guest(rdram, frame.at(kBlock), 0, SaveNote::kMarkerBlockSize);
+    const MarkerBlock block(rdram, ctx);
     int32_t result = 0;
     {
         SaveNoteAccess note(rdram, ctx, slot);
-        result = note.transfer(kRead, SaveNote::kMarkerBlock, SaveNote::kMarkerBlockSize, frame.at(kBlock));
+        result = note.transfer(kRead, SaveNote::kMarkerBlock, SaveNote::kMarkerBlockSize, block.address());
     }
-    qv::copy_guest_bytes(rdram, destination, frame.at(kBlock), 8);
-    qv::call_guest(rdram, ctx, func_8029A7E4, kMarkerReadFormat, qv::read_u32(rdram, frame.at(kBlock)),
-                   qv::read_u32(rdram, frame.at(kBlock + 4)));
+    qv::copy_guest_bytes(rdram, destination, block.address(), 8);
+    qv::call_guest(rdram, ctx, func_8029A7E4, kMarkerReadFormat, qv::read_u32(rdram, block.address()),
+                   qv::read_u32(rdram, block.address() + 4));
     qv::return_s32(ctx, result);
 }
 
