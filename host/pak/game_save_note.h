@@ -8,32 +8,25 @@
 #include <cstdint>
 #include <span>
 
+#include "core/guest/save_markers.h"
 #include "host/persistence/pak_notes.h"
+#include "translated/game/game_records.h"
 
 namespace qv {
 
-inline constexpr uint16_t kGameSaveCompanyCode = 0x3031;   // "01"
-inline constexpr uint32_t kGameSaveGameCode = 0x4E515645;  // "NQVE"
-inline constexpr int32_t kGameSaveNoteBytes = 3584;
-inline constexpr int32_t kSaveMarkerOffset = 3552;
+// The identity and layout as the game's save code has them.
+inline constexpr uint16_t kGameSaveCompanyCode = SaveNote::kCompanyCode;  // "01"
+inline constexpr uint32_t kGameSaveGameCode = SaveNote::kGameCode;        // "NQVE"
+inline constexpr int32_t kGameSaveNoteBytes = SaveNote::kSize;
+inline constexpr int32_t kSaveMarkerOffset = SaveNote::kMarkerBlock;
 inline constexpr int32_t kSaveMarkerBytes = 8;
 
 // Guest data of the front-end segment the save code names its note with.
-inline constexpr uint32_t kPakGameNameAddress = 0x8020C000;
-inline constexpr uint32_t kPakCharTableAddress = 0x8020C01C;
-inline constexpr uint32_t kPakCharTableBytes = 69;
+inline constexpr uint32_t kPakGameNameAddress = SaveNote::kGameName;
+inline constexpr uint32_t kPakCharTableAddress = SaveNote::kCharTable;
+inline constexpr uint32_t kPakCharTableBytes = SaveNote::kCharCount;
 
 using SaveMarker = std::array<uint8_t, kSaveMarkerBytes>;
-
-// A marker is two 32-bit words stored big-endian, first word first; the game's
-// save code passes the same two words to its marker write.
-struct SaveMarkerWords {
-    uint32_t first;
-    uint32_t second;
-};
-
-inline constexpr SaveMarkerWords kSaveInProgressMarkerWords{0x53415649, 0x4E472E2E};  // "SAVING.."
-inline constexpr SaveMarkerWords kSaveCompletionMarkerWords{0x53415645, 0x44204F4B};  // "SAVED OK"
 
 constexpr SaveMarker save_marker_bytes(SaveMarkerWords words) {
     SaveMarker bytes{};

@@ -72,9 +72,13 @@ uint32_t GuestScenario::make_queue(int n, uint32_t capacity) {
 }
 
 void GuestScenario::create(int n, int32_t priority, std::function<void()> body) {
+    create_at(thread(n), n, priority, std::move(body));
+}
+
+void GuestScenario::create_at(uint32_t record, int n, int32_t priority, std::function<void()> body) {
     bodies_.at(static_cast<size_t>(n)) = std::move(body);
     uint32_t stack = 0x80400000 + 0x10000 * static_cast<uint32_t>(n);
-    create_thread(rdram(), thread(n), static_cast<uint32_t>(n), kEntry, static_cast<uint32_t>(n), stack, priority);
+    create_thread(rdram(), record, static_cast<uint32_t>(n), kEntry, static_cast<uint32_t>(n), stack, priority);
 }
 
 void GuestScenario::log(const std::string& entry) {

@@ -42,6 +42,9 @@ public:
 
     // Creates guest thread n (id n) whose body runs when it is first resumed.
     void create(int n, int32_t priority, std::function<void()> body);
+    // The same with its OSThread record at a given guest address (a thread
+    // the code under test knows by its record, as the game's main thread).
+    void create_at(uint32_t record, int n, int32_t priority, std::function<void()> body);
 
     // What the threads did, in order.
     void log(const std::string& entry);

@@ -4,6 +4,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "core/hooks/runtime_waits.h"
 #include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr uint32_t gIdleThread = 0x80310820;  // stack 0x803109D0 .. 0x80310BD0
 constexpr uint32_t kIdleThreadId = 1;
 constexpr uint32_t kIdleStackTop = 0x80310BD0;
-constexpr uint32_t gMainThread = 0x80310BD0;  // stack 0x80310D80 .. 0x80312D80
+constexpr uint32_t gMainThread = GameThreads::kMain;  // stack 0x80310D80 .. 0x80312D80
 constexpr uint32_t kMainThreadId = 3;
 constexpr uint32_t kMainStackTop = 0x80312D80;
 constexpr int32_t kThreadPriority = 10;

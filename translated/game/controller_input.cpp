@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t gContQueue = 0x80370BF8;  // one message: serial-interface completions
+constexpr uint32_t gContQueue = GameQueues::kController;  // one message: serial-interface completions
 constexpr uint32_t kContQueueBuffer = 0x80370BF0;
 constexpr uint32_t gContStatus = 0x80370BC8;                  // four OSContStatus records
 constexpr uint32_t gContPads = 0x80370BD8;                    // four OSContPad records; only the first is used

@@ -73,8 +73,19 @@
     X(uint8_t, gByte_8039CA62, 0x8039CA62)                                                            \
     X(uint8_t, gByte_8039CAA2, 0x8039CAA2)                                                            \
     /* The save thread and the front-end segment. */                                                  \
+    X(uint32_t, gPakFreeBytes, 0x80218EF0)         /* free bytes of the Controller Pak */             \
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
+    A(uint8_t, gTimeSlotTable, 0x802E8C44, 16)     /* halfword position of each time entry */         \
+    X(uint8_t, gBootStartHeld, 0x802FDBD0)         /* START held at boot with a Pak */                \
+    X(uint8_t, gBootStartNoPak, 0x802FDBD4)        /* START held at boot without one */               \
+    X(uint8_t, gPlaySlot, 0x80364AEA)              /* the slot chosen to play, viewed by the times */ \
+    A(uint8_t, gSlotStatus, 0x80365060, 4)         /* 1: the slot holds a save */                     \
+    X(uint32_t, gResetPending, 0x8036BF10)         /* the scheduler took a pre-reset or fault */      \
+    A(uint32_t, gPakFileNo, 0x8039B698, 4)         /* note number of each slot's note */              \
     X(uint8_t, gSaveBusy, 0x8039C4B0)              /* a save request is running */                    \
+    X(uint32_t, gEepromPresent, 0x8039C4B4)        /* 1 when an EEPROM answered */                    \
+    X(uint8_t, gSaveFileLimit, 0x8039C538)         /* slots that may own a Pak note */                \
+    A(uint8_t, gByte_8039C53C, 0x8039C53C, 4)      /* per slot: level + 1, its data withheld */       \
     X(uint8_t, gFrontEndLoaded, 0x80370C50)        /* the front-end segment is in memory */           \
     /* Pause. */                                                                                      \
     X(uint8_t, gPaused, 0x802E8BD0)                                                                   \

@@ -23,16 +23,12 @@ constexpr qv::GuestVar<uint64_t> gFrameStartTime{0x80364AD0};
 constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
 constexpr qv::GuestVar<uint8_t> gLoadedSaveSlot{0x80364AE9};
-constexpr qv::GuestVar<uint8_t> gPlaySlot{0x80364AEA};
 constexpr qv::GuestVar<uint8_t> gByte_803643D5{0x803643D5};  // the level was not recorded before its end
 constexpr qv::GuestVar<uint8_t> gSaveFlags{0x80364A87};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
 constexpr qv::GuestVar<uint32_t> gWord_80364A64{0x80364A64};
-constexpr qv::GuestVar<uint32_t> gEepromPresent{0x8039C4B4};
 constexpr qv::GuestVar<uint8_t> gByte_8039C541{0x8039C541};
-constexpr qv::GuestVar<uint8_t> gSlotStatus{0x80365060};  // one byte per slot
 constexpr qv::GuestVar<uint8_t> gByte_80365065{0x80365065};
-constexpr qv::GuestVar<uint8_t> gByte_8039C53C{0x8039C53C};  // one byte per slot: level + 1
 constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
 constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};   // the result screen chosen
 constexpr qv::GuestVar<uint32_t> gWord_8021A830{0x8021A830};  // the state left, high and low word
@@ -40,9 +36,7 @@ constexpr qv::GuestVar<uint32_t> gWord_8021A834{0x8021A834};
 constexpr qv::GuestVar<uint8_t> gBuildingsTotal{0x8036EB92};
 constexpr qv::GuestVar<uint16_t> gHalf_80367BF6{0x80367BF6};
 
-constexpr uint32_t gCourseRecord = 0x8039C4B8;  // 64 bytes
 constexpr uint32_t kSavedCourse = 0x8039C4F8;   // its copy
-constexpr uint32_t kCourseRecordSize = 64;
 
 // Request words to the save thread are (reply << 24) | (slot << 16) | (argument << 8) | code.
 constexpr uint32_t kBlock = 1;
@@ -662,7 +656,7 @@ void GameLoop::level_begin() {
         copy_tally(Tally::kAtStart, Tally::kCopyA);
         gPauseRequest.set(rdram_, 1);
     } else {
-        level_start(level_recorded() ? gCourseRecord : 0);
+        level_start(level_recorded() ? CourseRecord::kInstance : 0);
         copy_tally(Tally::kCurrent, Tally::kAtStart);
         copy_tally(Tally::kAtStart, Tally::kCopyA);
         gGameStateQueued.set(rdram_, state_lo(0x4));
@@ -753,7 +747,7 @@ void GameLoop::level_end_bookkeeping() {
         gSaveFlags.set(rdram_, gSaveFlags.get(rdram_) | gByte_803643D5.get(rdram_));
     }
     if (gLevelKind.get(rdram_) == 1 && gByte_803643D5.get(rdram_) == 0) {
-        qv::copy_guest_bytes(rdram_, kSavedCourse, gCourseRecord, kCourseRecordSize);
+        qv::copy_guest_bytes(rdram_, kSavedCourse, CourseRecord::kInstance, CourseRecord::kSize);
     }
     call(func_802CF5B0);  // record the collected pickups
     call(func_80297960);
@@ -789,7 +783,7 @@ void GameLoop::store_level_time() {
     const uint32_t time = Tally::kCurrent + Tally::kTime;
     const uint32_t next = static_cast<uint32_t>(gCurrentLevel.get(rdram_)) + 1;
     if (gLevelKind.get(rdram_) == 1) {
-        call(func_802C4A40, gCourseRecord);  // pack the building damage
+        call(func_802C4A40, CourseRecord::kInstance);  // pack the building damage
         if (qv::result_s32(ctx_) > 60) debug_check(rdram_, ctx_, 0x80307E10, 0x80307E3C, 0x80307E68, 513);
         const uint8_t before = gByte_8039C540.get(rdram_);
         if (before != 0 && before != static_cast<uint8_t>(next)) {

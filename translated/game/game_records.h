@@ -389,16 +389,104 @@ constexpr uint32_t at(uint32_t kind, uint32_t frame) { return kTable + kind * 2 
 static_assert(kTask + qv::os_task::kSize == kClient, "the owner follows the console task");
 }  // namespace GfxTask
 
-// Message queues the game start-up creates for the ROM loads.
+// Message queues the game start-up creates for the ROM loads, and the controller queue.
 namespace GameQueues {
-inline constexpr uint32_t kRomDma = 0x803150A0;     // gRomDmaQueue: each DMA piece of the ROM loader, 50 slots
-inline constexpr uint32_t kRomStream = 0x80315180;  // the ROM streaming loads, 144 slots
+inline constexpr uint32_t kRomDma = 0x803150A0;      // gRomDmaQueue: each DMA piece of the ROM loader, 50 slots
+inline constexpr uint32_t kRomStream = 0x80315180;   // the ROM streaming loads, 144 slots
+inline constexpr uint32_t kController = 0x80370BF8;  // gContQueue: serial-interface completions, 1 slot
 }  // namespace GameQueues
+
+// The game's own guest threads.
+namespace GameThreads {
+inline constexpr uint32_t kMain = 0x80310BD0;  // gMainThread, the game thread (id 3, priority 10)
+}  // namespace GameThreads
 
 // The save thread's records in the front-end segment.
 namespace SaveThread {
-inline constexpr uint32_t kThread = 0x80218D30;        // gSaveThread
-inline constexpr uint32_t kClient = 0x80218EE0;        // its SchedulerClient (kind 3)
-inline constexpr uint32_t kRequestQueue = 0x80219EF8;  // gSaveRequestQueue
-inline constexpr uint32_t kReplyQueue = 0x80219F50;    // gSaveReplyQueue
+inline constexpr uint32_t kThread = 0x80218D30;  // gSaveThread
+inline constexpr uint32_t kId = 2;
+inline constexpr uint32_t kPriority = 11;
+inline constexpr uint32_t kStackTop = 0x80219EF8;            // 4 KiB stack below it
+inline constexpr uint32_t kClient = 0x80218EE0;              // its SchedulerClient (kind 3)
+inline constexpr uint32_t kRequestQueue = 0x80219EF8;        // gSaveRequestQueue, 8 slots
+inline constexpr uint32_t kRequestSlots = 0x80219F10;
+inline constexpr uint32_t kRetraceQueue = 0x80219F30;        // gSaveRetraceQueue, 1 slot: one message per retrace
+inline constexpr uint32_t kRetraceSlots = 0x80219F48;
+inline constexpr uint32_t kReplyQueue = 0x80219F50;          // gSaveReplyQueue, 8 slots
+inline constexpr uint32_t kReplySlots = 0x80219F68;
+inline constexpr uint32_t kFatalWindow = 0x80219F88;         // gSaveFatalWindow: u32, 92 or 93
+inline constexpr uint32_t kWindowShown = 0x80218D24;         // gSaveWindowShown: u32
+// A request word: code in bits 0-7, second argument 8-15, first argument
+// 16-23, reply flag 24-31.
+constexpr uint32_t request(uint32_t code, uint32_t first, uint32_t second, uint32_t reply) {
+    return (code & 0xFF) | (second & 0xFF) << 8 | (first & 0xFF) << 16 | reply << 24;
+}
+inline constexpr uint32_t kReplyFlag = 0x01000000;
+inline constexpr int32_t kDataCheckFailed = 451458;  // a checksum or the slot's marker did not match
+static_assert(kStackTop - 4096 >= kClient + SchedulerClient::kSize, "the stack follows the client");
 }  // namespace SaveThread
+
+// The game's save note on the Controller Pak: its identity and layout. The
+// note name and extension are front-end data, converted to Pak character
+// codes each time the save thread starts.
+namespace SaveNote {
+inline constexpr uint32_t kPakFs = 0x8039B630;      // gPakFs: the OSPfs record of channel 0, 104 bytes
+inline constexpr uint32_t kGameName = 0x8020C000;   // gPakGameName: 16 bytes
+inline constexpr uint32_t kExtName = 0x8020C014;    // gPakExtName: 4 bytes, the first one slot + 0x11
+inline constexpr uint32_t kCharTable = 0x8020C01C;  // gPakCharTable: the ASCII character of Pak codes 0..68
+inline constexpr uint32_t kCharCount = 69;
+inline constexpr uint32_t kCompanyCode = 0x3031;  // "01"
+inline constexpr uint32_t kGameCode = 0x4E515645;  // "NQVE"
+inline constexpr uint32_t kSize = 3584;
+inline constexpr uint32_t kSlotRecord = 0;     // 256 bytes
+inline constexpr uint32_t kTimes = 256;        // 32 bytes per level
+inline constexpr uint32_t kCourses = 2176;     // 64 bytes per course level
+inline constexpr uint32_t kMarkerBlock = 3552;  // 32 bytes, the marker in the first 8
+inline constexpr uint32_t kMarkerBlockSize = 32;
+inline constexpr uint32_t kSlotCount = 4;
+static_assert(kMarkerBlock + kMarkerBlockSize == kSize);
+}  // namespace SaveNote
+
+// The Pak library's OSPfsState: one note's state, 32 bytes.
+namespace OSPfsState {
+inline constexpr uint32_t kFileSize = 0x00;     // u32
+inline constexpr uint32_t kGameCode = 0x04;     // u32
+inline constexpr uint32_t kCompanyCode = 0x08;  // u16
+inline constexpr uint32_t kExtName = 0x0A;      // 4 bytes
+inline constexpr uint32_t kGameName = 0x0E;     // 16 bytes
+inline constexpr uint32_t kSize = 32;
+}  // namespace OSPfsState
+
+// A slot's times record, 32 bytes: 16 halfwords of times in hundredths of a
+// second, the last 4 bytes the checksum; four of them (gLevelTimes).
+namespace LevelTimes {
+inline constexpr uint32_t kFirst = 0x80364EF0;
+inline constexpr uint32_t kSize = 32;
+constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
+static_assert(kFirst == SaveSlotRecord::at(SaveSlotRecord::kCount));
+}  // namespace LevelTimes
+
+// The course record of the level being played or saved (gCourseRecord), the last 4 bytes the checksum.
+namespace CourseRecord {
+inline constexpr uint32_t kInstance = 0x8039C4B8;
+inline constexpr uint32_t kSize = 64;
+}  // namespace CourseRecord
+
+// One item of a window's item list, 28 bytes; the fixed item table of the
+// front end's windows starts at kTable.
+namespace WindowItem {
+inline constexpr uint32_t kTable = 0x8020C070;
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kFlags = 0x00;   // u16
+inline constexpr uint32_t kField02 = 0x02;  // u16
+inline constexpr uint32_t kPlace = 0x04;    // u16: where the item sits in its list
+inline constexpr uint32_t kField06 = 0x06;  // u16
+inline constexpr uint32_t kField08 = 0x08;  // u16
+inline constexpr uint32_t kText = 0x0C;    // u32: text address, 0 none
+inline constexpr uint32_t kData = 0x10;    // u32
+inline constexpr uint32_t kIcon = 0x14;    // byte
+inline constexpr uint32_t kSortKey = 0x16;  // u16
+inline constexpr uint32_t kSlot = 0x18;    // byte
+inline constexpr uint32_t kEntry = 0x1A;   // byte
+constexpr uint32_t at(uint32_t list, uint32_t item) { return list + item * kSize; }
+}  // namespace WindowItem

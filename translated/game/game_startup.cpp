@@ -14,8 +14,6 @@ namespace {
 // Globals only the start-up uses.
 constexpr qv::GuestVar<uint32_t> gTvType{0x80000300};         // left by the boot code; 1 = NTSC
 constexpr qv::GuestVar<uint32_t> gWord_80358058{0x80358058};  // physical address of the buffer at 0x8021ED00
-constexpr qv::GuestVar<uint8_t> gBootStartHeld{0x802FDBD0};
-constexpr qv::GuestVar<uint8_t> gBootStartNoPak{0x802FDBD4};
 
 constexpr uint32_t kSchedulerStack = 0x80314D80;
 constexpr uint32_t kSchedulerPriority = 13;

@@ -17,7 +17,6 @@
 namespace {
 
 // Scheduler globals.
-constexpr qv::GuestVar<uint32_t> gSchedulerHalted{0x8036BF10};  // after a pre-reset or fault message
 constexpr qv::GuestVar<uint32_t> gWord_8036BF14{0x8036BF14};    // the retrace count at the last swap, plus 1
 constexpr qv::GuestVar<uint32_t> gPendingSwap{0x8036BF1C};      // the frame task whose swap waits for a retrace
 constexpr uint32_t gSchedulerTimer = 0x8036BF78;                // OSTimer
@@ -349,7 +348,7 @@ void SchedulerThread::pre_reset() {
          client = qv::read_u32(rdram_, client + SchedulerClient::kNext)) {
         call(osSendMesg, qv::read_u32(rdram_, client + SchedulerClient::kQueue), kPreReset, kNoBlock);
     }
-    gSchedulerHalted.set(rdram_, 1);
+    gResetPending.set(rdram_, 1);
     call(osViBlack, 1u);
     call(osDpSetStatus, kDpUnfreeze);
     scheduler_diagnostic("pre_reset", 0);
@@ -365,7 +364,7 @@ void SchedulerThread::fault() {
         if (current == result()) break;
         guestos::wait_for_message_briefly(rdram_);
     }
-    gSchedulerHalted.set(rdram_, 1);
+    gResetPending.set(rdram_, 1);
     call(osDpSetStatus, kDpUnfreeze);
     guestos::run_idle_loop(rdram_);
 }
@@ -402,7 +401,7 @@ QV_GUEST_FUNCTION(0x80270D20, func_80270D20) {
     qv::write_u32(rdram, sc + Scheduler::kGraphicsHead, 0);
     qv::write_u32(rdram, sc + Scheduler::kAudioTail, sc + Scheduler::kAudioHead);
     qv::write_u32(rdram, sc + Scheduler::kGraphicsTail, sc + Scheduler::kGraphicsHead);
-    gSchedulerHalted.set(rdram, 0);
+    gResetPending.set(rdram, 0);
     gPendingSwap.set(rdram, 0);
     qv::call_guest(rdram, ctx, osCreateMesgQueue, sc + Scheduler::kMainQueue, sc + Scheduler::kMainSlots,
                    Scheduler::kQueueSlots);
