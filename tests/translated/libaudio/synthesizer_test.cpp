@@ -163,6 +163,30 @@ TEST_F(SynthesizerTest, UpdateAtTheChunkEndIsHandledALaterOneWaits) {
     EXPECT_EQ(pending(0), (std::vector<std::pair<int16_t, int32_t>>{{AL_FILTER_SET_PAN, 170}}));
 }
 
+TEST_F(SynthesizerTest, ResamplerClampsTheRatioAndCarriesTheFraction) {
+    build(1);
+    std::vector<int32_t> asked;
+    GuestFake loader_pull("alAdpcmPull", [&](uint8_t*, GuestCpuContext* c) {
+        asked.push_back(c->s32(reg::a2));
+        return_u32(c, guest_arg_u32(rdram(), c, 4));
+    });
+    constexpr uint32_t position = 0x80201F00;
+    auto pull = [&](float ratio, int32_t n) {
+        if (ratio != 0) {
+            write_f32(rdram(), resampler(0) + ALResampler::ratio, ratio);
+            write_f32(rdram(), resampler(0) + ALResampler::delta, 0.0f);
+        }
+        write_u16(rdram(), position, 0);
+        call_guest(rdram(), ctx(), alResamplePull, resampler(0), position, n, 0, kCommands);
+        return test::read_audio_commands(rdram(), kCommands + 8, 1)[0].w0 & 0xFFFF;  // the A_RESAMPLE pitch
+    };
+    EXPECT_EQ(pull(3.0f, 160), 0xFFFEu);  // clamped below 2
+    EXPECT_EQ(pull(1.5f, 25), 0xC000u);
+    EXPECT_EQ(read_f32(rdram(), resampler(0) + ALResampler::delta), 0.5f);
+    pull(0, 25);
+    EXPECT_EQ(asked, (std::vector<int32_t>{319, 37, 38}));
+}
+
 // Owners 3, 1, 1, 5 from the head of the allocated list.
 TEST_F(SynthesizerTest, StealingTakesTheEarlierOfTheLowestPriorityVoices) {
     build(4);
