@@ -230,6 +230,167 @@ inline constexpr int16_t AL_FILTER_START_VOICE = 14;
 inline constexpr int16_t AL_FILTER_STOP_VOICE = 15;
 inline constexpr int16_t AL_FILTER_SET_FXAMT = 16;
 
+// The synthesizer's configuration, read by alSynNew.
+struct ALSynConfig {
+    static constexpr uint32_t maxVVoices = 0x00;   // s32, not read
+    static constexpr uint32_t maxPVoices = 0x04;   // s32
+    static constexpr uint32_t maxUpdates = 0x08;   // s32
+    static constexpr uint32_t maxFXbusses = 0x0C;  // s32, not read
+    static constexpr uint32_t dmaproc = 0x10;      // u32, the DMA-new callback
+    static constexpr uint32_t heap = 0x14;         // u32, `ALHeap`
+    static constexpr uint32_t outputRate = 0x18;   // s32 Hz
+    static constexpr uint32_t fxType = 0x1C;       // byte: 0 none, 1..5 built in, 6 custom
+    static constexpr uint32_t params = 0x20;       // u32, the custom effect table
+    static constexpr uint32_t kSize = 0x24;
+};
+
+struct ALVoiceConfig {
+    static constexpr uint32_t priority = 0x0;    // s16
+    static constexpr uint32_t fxBus = 0x2;       // s16
+    static constexpr uint32_t unityPitch = 0x4;  // byte
+};
+
+// A client voice, owned by the client.
+struct ALVoice {
+    static constexpr uint32_t node = 0x00;           // `ALLink`, the client's
+    static constexpr uint32_t pvoice = 0x08;         // u32, bound physical voice or 0
+    static constexpr uint32_t table = 0x0C;          // u32
+    static constexpr uint32_t clientPrivate = 0x10;  // u32
+    static constexpr uint32_t state = 0x14;          // s16
+    static constexpr uint32_t priority = 0x16;       // s16, larger wins
+    static constexpr uint32_t fxBus = 0x18;          // s16
+    static constexpr uint32_t unityPitch = 0x1A;     // s16
+    static constexpr uint32_t kSize = 28;
+};
+
+// A physical voice: its list link, its owner and its three stages.
+struct PVoice {
+    static constexpr uint32_t node = 0x00;         // `ALLink`, on the free, allocated or lame list
+    static constexpr uint32_t vvoice = 0x08;       // u32, owning `ALVoice` or 0
+    static constexpr uint32_t channelKnob = 0x0C;  // u32, the filter taking its updates (its envelope mixer)
+    static constexpr uint32_t decoder = 0x10;      // `ALLoadFilter`
+    static constexpr uint32_t resampler = 0x58;    // `ALResampler`
+    static constexpr uint32_t envMixer = 0x8C;     // `ALEnvMixer`
+    static constexpr uint32_t offset = 0xD8;       // s32, kStealDelay while being stolen, else 0
+    static constexpr uint32_t kSize = 220;
+};
+
+inline constexpr int32_t AL_STOPPED = 0;
+inline constexpr int32_t AL_PLAYING = 1;
+inline constexpr int32_t AL_MAX_RSP_SAMPLES = 160;
+
+// The sample loader of a physical voice.
+struct ALLoadFilter {
+    static constexpr uint32_t state = 0x14;      // u32, 32-byte decoder state
+    static constexpr uint32_t lstate = 0x18;     // u32, 32-byte decoder state at the loop start
+    static constexpr uint32_t loopStart = 0x1C;  // u32
+    static constexpr uint32_t loopEnd = 0x20;    // u32
+    static constexpr uint32_t loopCount = 0x24;  // u32, 0xFFFFFFFF forever, 0 no looping
+    static constexpr uint32_t table = 0x28;      // u32, `ALWaveTable`
+    static constexpr uint32_t bookSize = 0x2C;   // s32 bytes
+    static constexpr uint32_t dma = 0x30;        // u32, the per-voice DMA routine
+    static constexpr uint32_t dmaState = 0x34;   // u32, that routine's state word
+    static constexpr uint32_t sample = 0x38;     // s32, position in the wave
+    static constexpr uint32_t lastsam = 0x3C;    // s32, samples of the last decoded frame already used
+    static constexpr uint32_t first = 0x40;      // s32, 1: the next decode starts fresh
+    static constexpr uint32_t memin = 0x44;      // u32, next sample byte to load
+    static constexpr uint32_t kSize = 72;
+};
+
+// The output filter.
+struct ALSave {
+    static constexpr uint32_t dramout = 0x14;  // u32
+    static constexpr uint32_t first = 0x18;    // s32
+    static constexpr uint32_t kSize = 28;
+};
+
+// The main bus; the aux bus has the same fields and its effect unit behind them.
+struct ALMainBus {
+    static constexpr uint32_t sourceCount = 0x14;  // s32
+    static constexpr uint32_t maxSources = 0x18;   // s32
+    static constexpr uint32_t sources = 0x1C;      // u32, array of filter addresses
+    static constexpr uint32_t kSize = 32;
+};
+
+struct ALAuxBus {
+    static constexpr uint32_t sourceCount = 0x14;  // s32
+    static constexpr uint32_t maxSources = 0x18;   // s32
+    static constexpr uint32_t sources = 0x1C;      // u32
+    static constexpr uint32_t fx = 0x20;           // `ALFx`
+    static constexpr uint32_t kSize = 76;
+};
+
+struct ALResampler {
+    static constexpr uint32_t state = 0x14;     // u32, 32-byte microcode state
+    static constexpr uint32_t ratio = 0x18;     // f32
+    static constexpr uint32_t upitch = 0x1C;    // s32, 1: copy instead of resampling
+    static constexpr uint32_t delta = 0x20;     // f32, fractional input position
+    static constexpr uint32_t first = 0x24;     // s32
+    static constexpr uint32_t ctrlList = 0x28;  // u32
+    static constexpr uint32_t ctrlTail = 0x2C;  // u32
+    static constexpr uint32_t motion = 0x30;    // s32
+    static constexpr uint32_t kSize = 52;
+};
+
+struct ALEnvMixer {
+    static constexpr uint32_t state = 0x14;     // u32, 80-byte microcode state
+    static constexpr uint32_t pan = 0x18;       // s16
+    static constexpr uint32_t volume = 0x1A;    // s16, (v x v) >> 15 of the volume sent
+    static constexpr uint32_t cvolL = 0x1C;     // s16
+    static constexpr uint32_t cvolR = 0x1E;     // s16
+    static constexpr uint32_t dryamt = 0x20;    // s16
+    static constexpr uint32_t wetamt = 0x22;    // s16
+    static constexpr uint32_t lratl = 0x24;     // u16, left ramp rate per 8 samples, fraction
+    static constexpr uint32_t lratm = 0x26;     // s16, integer part
+    static constexpr uint32_t ltgt = 0x28;      // s16
+    static constexpr uint32_t rratl = 0x2A;     // u16
+    static constexpr uint32_t rratm = 0x2C;     // s16
+    static constexpr uint32_t rtgt = 0x2E;      // s16
+    static constexpr uint32_t delta = 0x30;     // s32, samples into the volume segment
+    static constexpr uint32_t segEnd = 0x34;    // s32, length of the segment
+    static constexpr uint32_t first = 0x38;     // s32, 1: the next sub-frame sends the volume commands
+    static constexpr uint32_t ctrlList = 0x3C;  // u32, first pending `ALParam`
+    static constexpr uint32_t ctrlTail = 0x40;  // u32, last pending `ALParam`
+    static constexpr uint32_t sources = 0x44;   // u32
+    static constexpr uint32_t motion = 0x48;    // s32
+    static constexpr uint32_t kSize = 76;
+};
+
+// The effect unit embedded in the aux bus: a delay line in guest RAM and its sections.
+struct ALFx {
+    static constexpr uint32_t base = 0x14;           // u32, first sample of the line
+    static constexpr uint32_t input = 0x18;          // u32, write position
+    static constexpr uint32_t length = 0x1C;         // u32 samples
+    static constexpr uint32_t delay = 0x20;          // u32, `ALDelay` array
+    static constexpr uint32_t section_count = 0x24;  // byte
+    static constexpr uint32_t paramHdl = 0x28;       // u32, the run-time parameter routine
+    static constexpr uint32_t kSize = 44;
+};
+
+struct ALDelay {
+    static constexpr uint32_t input = 0x00;    // u32 samples behind the write position
+    static constexpr uint32_t output = 0x04;   // u32 samples behind the write position
+    static constexpr uint32_t ffcoef = 0x08;   // s16 Q15
+    static constexpr uint32_t fbcoef = 0x0A;   // s16 Q15
+    static constexpr uint32_t gain = 0x0C;     // s16 Q15
+    static constexpr uint32_t rsinc = 0x10;    // f32
+    static constexpr uint32_t rsval = 0x14;    // f32
+    static constexpr uint32_t rsdelta = 0x18;  // s32 samples
+    static constexpr uint32_t rsgain = 0x1C;   // f32 samples
+    static constexpr uint32_t lp = 0x20;       // u32, `ALLowPass` or 0
+    static constexpr uint32_t rs = 0x24;       // u32, `ALResampler`-shaped record or 0
+    static constexpr uint32_t kSize = 40;
+};
+
+struct ALLowPass {
+    static constexpr uint32_t fc = 0x00;      // s16
+    static constexpr uint32_t fgain = 0x02;   // s16
+    static constexpr uint32_t fccoef = 0x08;  // 16 s16
+    static constexpr uint32_t fstate = 0x28;  // u32, 8-byte filter state
+    static constexpr uint32_t first = 0x2C;   // s32
+    static constexpr uint32_t kSize = 48;
+};
+
 // The synthesizer, the first member of the globals record.
 struct ALSynth {
     static constexpr uint32_t head = 0x00;           // u32, first client player

@@ -1,0 +1,160 @@
+// The whole audio path on 736-sample frames at 22050 Hz: 24 looping ADPCM voices at
+// pitches other than 1, an 8-section custom effect (feedback, low-pass and modulated
+// taps among them), the command list built by alAudioFrame and run by the microcode.
+// Reports frames per CPU second and the real-time ratio (audio seconds per CPU second
+// of the thread); the target is at least 100x real time on one core in the release
+// build. The voices' pitches and sample data come from a seed the compiler cannot see.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/guest/guest_ram.h"
+#include "core/guest/guest_toolkit.h"
+#include "tests/support/audio_microcode_data.h"
+#include "tests/support/audio_task.h"
+#include "tests/support/synth_fixture.h"
+#include "translated/libaudio/audio_records.h"
+
+namespace {
+
+using namespace qv::al;
+using qv::test::SynthTest;
+
+constexpr int32_t kFrameSamples = 736;
+constexpr int kVoices = 24;
+constexpr double kOutputRate = 22050.0;
+constexpr uint32_t kWaveBytes = 0x900;  // 256 frames, 4096 samples per voice
+
+// Builds the synthesizer and starts the voices; the fakes live as long as the path.
+struct AudioPath {
+    qv::GuestRam ram = qv::allocate_guest_ram();
+    GuestCpuContext ctx = GuestCpuContext::fresh(0x807F0000);
+    qv::test::AudioMicrocodeData data;
+    std::vector<std::unique_ptr<qv::GuestFake>> fakes;
+    bool started = false;
+    std::vector<float> pitches;
+
+    uint8_t* rdram() { return ram.get(); }
+
+    explicit AudioPath(uint32_t seed) {
+        uint8_t* r = rdram();
+        qv::test::seed_synth_game_data(r);
+        std::mt19937 random(seed);
+        for (int v = 0; v < kVoices; ++v) pitches.push_back(0.6f + 0.05f * static_cast<float>(random() % 20) + 0.013f);
+
+        fakes.push_back(std::make_unique<qv::GuestFake>(
+            "func_802683E0", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, SynthTest::kDma); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>(
+            "func_80268664", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, c->u32(qv::reg::a0) & 0x1FFFFFFF); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("func_802688C4", [this](uint8_t* rd, GuestCpuContext* c) {
+            if (!started) start_voices(rd, c);
+            qv::return_s32(c, 1000000);
+        }));
+
+        // Eight sections: plain, feedback, low-pass and modulated taps.
+        std::vector<int32_t> table{8, 8000};
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t in = 200 + 700 * i, out = in + 300 + 100 * i;
+            table.insert(table.end(), {in, out, i % 2 == 0 ? 0x2000 : 0, 0x1000, 0x2400, i % 3 == 0 ? 300 : 0,
+                                       i % 3 == 0 ? 20 : 0, i % 4 == 1 ? 0x2000 : 0});
+        }
+        for (size_t i = 0; i < table.size(); ++i) {
+            qv::write_s32(r, SynthTest::kEffectTable + 4 * static_cast<uint32_t>(i), table[i]);
+        }
+        for (int v = 0; v < kVoices; ++v) {
+            const uint32_t base = SynthTest::kSamples + 0x1000 * static_cast<uint32_t>(v);
+            qv::copy_to_guest(r, base, qv::test::adpcm_noise(kWaveBytes, seed + static_cast<uint32_t>(v)));
+            const uint32_t wave = SynthTest::kWaves + 0x100 * static_cast<uint32_t>(v);
+            const uint32_t book = wave + 0x20, loop = wave + 0x40;
+            qv::write_u32(r, wave + ALWaveTable::base, base);
+            qv::write_s32(r, wave + ALWaveTable::len, kWaveBytes);
+            qv::write_u8(r, wave + ALWaveTable::type, ALWaveTable::kADPCM);
+            qv::write_u32(r, wave + ALWaveTable::loop, loop);
+            qv::write_u32(r, wave + ALWaveTable::book, book);
+            qv::write_s32(r, book + ALADPCMBook::order, 2);
+            qv::write_s32(r, book + ALADPCMBook::npredictors, 1);
+            qv::write_s16(r, book + ALADPCMBook::book + 2, 0x800);
+            qv::write_u32(r, loop + ALADPCMloop::start, 160);
+            qv::write_u32(r, loop + ALADPCMloop::end, 4000);
+            qv::write_u32(r, loop + ALADPCMloop::count, 0xFFFFFFFF);
+        }
+
+        const uint32_t config = SynthTest::kConfig;
+        qv::call_guest(r, &ctx, alHeapInit, SynthTest::kHeap, SynthTest::kHeapBase, SynthTest::kHeapBytes);
+        qv::write_s32(r, config + ALSynConfig::maxPVoices, kVoices);
+        qv::write_s32(r, config + ALSynConfig::maxUpdates, 128);
+        qv::write_u32(r, config + ALSynConfig::dmaproc, SynthTest::kDmaNew);
+        qv::write_u32(r, config + ALSynConfig::heap, SynthTest::kHeap);
+        qv::write_s32(r, config + ALSynConfig::outputRate, 22050);
+        qv::write_u8(r, config + ALSynConfig::fxType, 6);
+        qv::write_u32(r, config + ALSynConfig::params, SynthTest::kEffectTable);
+        alGlobals.set(r, 0);
+        qv::call_guest(r, &ctx, alInit, SynthTest::kGlobals, config);
+        qv::write_u32(r, SynthTest::kPlayer + ALPlayer::handler, SynthTest::kHandler);
+        qv::call_guest(r, &ctx, alSynAddPlayer, SynthTest::kGlobals, SynthTest::kPlayer);
+        data.install(r, 0x802C0000);
+    }
+
+    void start_voices(uint8_t* r, GuestCpuContext* c) {
+        started = true;
+        constexpr uint32_t voice_config = SynthTest::kVoices - 0x10;
+        qv::write_s16(r, voice_config + ALVoiceConfig::priority, 1);
+        for (int v = 0; v < kVoices; ++v) {
+            const uint32_t voice = SynthTest::kVoices + 28 * static_cast<uint32_t>(v);
+            qv::call_guest(r, c, alSynAllocVoice, SynthTest::kGlobals, voice, voice_config);
+            qv::call_guest(r, c, alSynStartVoiceParams, SynthTest::kGlobals, voice,
+                           SynthTest::kWaves + 0x100 * static_cast<uint32_t>(v), pitches[static_cast<size_t>(v)],
+                           0x5000, static_cast<uint32_t>(5 * v), 40u, 0);
+        }
+    }
+
+    // One frame: the synthesizer's commands, then the microcode.
+    void frame() {
+        uint8_t* r = rdram();
+        qv::call_guest(r, &ctx, alAudioFrame, SynthTest::kCommands, SynthTest::kCount, SynthTest::kOutput & 0x1FFFFFFF,
+                       kFrameSamples);
+        const uint32_t bytes = 8 * qv::read_u32(r, SynthTest::kCount);
+        qv::test::run_audio_command_list(r, data, SynthTest::kCommands & 0x1FFFFFFF, bytes);
+    }
+
+    ~AudioPath() { alGlobals.set(rdram(), 0); }
+};
+
+void report(benchmark::State& state) {
+    state.counters["frames_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_ratio"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrameSamples / kOutputRate, benchmark::Counter::kIsRate);
+}
+
+// Warm: the path runs frame after frame, as the audio thread does.
+void BM_AudioPathFrame(benchmark::State& state) {
+    AudioPath path(static_cast<uint32_t>(state.range(0)));
+    path.frame();  // the voices start
+    for (auto _ : state) {
+        path.frame();
+        benchmark::DoNotOptimize(qv::read_u32(path.rdram(), SynthTest::kOutput));
+    }
+    report(state);
+}
+BENCHMARK(BM_AudioPathFrame)->Arg(1);
+
+// Cold: each measured frame is the first one of a freshly built synthesizer.
+void BM_AudioPathFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto path = std::make_unique<AudioPath>(static_cast<uint32_t>(state.range(0)));
+        state.ResumeTiming();
+        path->frame();
+        benchmark::DoNotOptimize(qv::read_u32(path->rdram(), SynthTest::kOutput));
+        state.PauseTiming();
+        path.reset();
+        state.ResumeTiming();
+    }
+    report(state);
+}
+BENCHMARK(BM_AudioPathFirstFrame)->Arg(1)->Iterations(50);
+
+}  // namespace
