@@ -14,6 +14,8 @@
 #include "core/guest/guest_memory.h"
 
 // X(type, name, address) declares one value, A(type, name, address, count) an array.
+// The declaring and listing macros below serve the other globals lists too
+// (translated/level/level_globals.h).
 // clang-format off
 #define QV_GAME_GLOBALS(X, A)                                                                         \
     /* Game state pairs, high word first (see GameStatePair below). */                                \
@@ -46,6 +48,11 @@
     X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
     X(uint8_t, gByte_80364411, 0x80364411)                                                            \
     X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
+    /* The level heap, the level's data block and the frame being built. */                          \
+    X(uint8_t, gFrameIndex, 0x8035805C)            /* the FrameRecord being built, 0 or 1 */          \
+    X(uint32_t, gHeapTop, 0x80358070)              /* next free byte of the level heap */             \
+    X(uint32_t, gLevelData, 0x80358074)            /* the level's data block, in the heap */          \
+    X(uint8_t, gFrontEndLoaded, 0x80370C50)        /* the front-end segment is in memory */           \
     /* Pause. */                                                                                      \
     X(uint8_t, gPaused, 0x802E8BD0)                                                                   \
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
@@ -75,8 +82,6 @@
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
 #define QV_DECLARE_GAME_ARRAY(type, name, address, count) inline constexpr qv::GuestVar<type> name{address};
 QV_GAME_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
-#undef QV_DECLARE_GAME_GLOBAL
-#undef QV_DECLARE_GAME_ARRAY
 
 // One entry of the list: its name, address and size in bytes.
 struct GameGlobal {
@@ -88,8 +93,6 @@ struct GameGlobal {
 #define QV_GAME_GLOBAL_ENTRY(type, name, address) GameGlobal{#name, address, sizeof(type)},
 #define QV_GAME_ARRAY_ENTRY(type, name, address, count) GameGlobal{#name, address, sizeof(type) * (count)},
 inline constexpr GameGlobal kGameGlobalList[] = {QV_GAME_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
-#undef QV_GAME_GLOBAL_ENTRY
-#undef QV_GAME_ARRAY_ENTRY
 inline constexpr std::span<const GameGlobal> kGameGlobals{kGameGlobalList};
 
 // A game state: a 64-bit value with one bit set, kept as a pair of words.

@@ -8,13 +8,21 @@
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
+
+// Both globals lists, the game core's and the level code's.
+std::vector<GameGlobal> all_globals() {
+    std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
+    globals.insert(globals.end(), kLevelGlobals.begin(), kLevelGlobals.end());
+    return globals;
+}
 
 // A second name at an address, or a global that reaches into the next one,
 // would let two sources read one guest word under two meanings.
 TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
-    std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
+    std::vector<GameGlobal> globals = all_globals();
     ASSERT_FALSE(globals.empty());
     std::map<std::string, uint32_t> names;
     for (const GameGlobal& global : globals) {
@@ -30,7 +38,7 @@ TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
 }
 
 TEST(GameGlobals, NamesByWidthCarryTheirOwnAddress) {
-    for (const GameGlobal& global : kGameGlobals) {
+    for (const GameGlobal& global : all_globals()) {
         const std::string name = global.name;
         const size_t underscore = name.find('_');
         if (underscore == std::string::npos) continue;
