@@ -29,7 +29,8 @@
     X(uint8_t, gCameraViewWin75, 0x8030F668)                                                          \
     X(uint8_t, gCameraViewWin77, 0x8030F669)                                                          \
     X(uint8_t, gCameraViewWin73, 0x8030F66A)                                                          \
-    /* ROM item transfers: the completion queue and the synchronous loads' I/O block. */              \
+    /* ROM transfers: the completion queues and the synchronous loads' I/O block. */                   \
+    A(uint32_t, gWord_803150A0, 0x803150A0, 6)     /* OSMesgQueue of the section transfers */         \
     A(uint32_t, gRomDmaQueue, 0x80315180, 6)       /* OSMesgQueue */                                  \
     A(uint32_t, gRomSyncIoMessage, 0x80370C58, 5)  /* OSIoMesg */                                     \
     /* The frame's images and display lists. */                                                       \
