@@ -98,11 +98,19 @@ void resolve_item(uint8_t* rdram, GuestCpuContext* ctx, uint32_t word) {
     qv::write_u32(rdram, word, ctx->u32(reg::s0));
 }
 
-// The next record of a walk that must meet `end` exactly; a record that would
+// Walks the records from `record` to `end`, each one's size following from
+// its count byte; the walk must meet `end` exactly, and a record that would
 // reach past it ends the program before anything of it is touched.
-uint32_t next_record(uint32_t record, uint32_t size, uint32_t end, const char* overrun) {
-    if (record > end || size > end - record) qv::fatal_event(overrun, record);
-    return record + size;
+template <typename Visit>
+void walk_records(const uint8_t* rdram, uint32_t record, uint32_t end, uint32_t count_offset,
+                  uint32_t (*size)(uint32_t), const char* overrun, Visit visit) {
+    while (record != end) {
+        const uint32_t count = qv::read_u8(rdram, record + count_offset);
+        const uint32_t record_size = size(count);
+        if (record > end || record_size > end - record) qv::fatal_event(overrun, record);
+        visit(record, count);
+        record += record_size;
+    }
 }
 
 }  // namespace
@@ -170,15 +178,13 @@ QV_GUEST_FUNCTION(0x802A1C20, func_802A1C20) {
     qv::KeepRegisters keep(ctx, RegisterSet{});
     const uint32_t block = ctx->u32(reg::t0);
     const uint32_t end = LevelBlock::section(rdram, block, LevelBlock::kTextureAnimations + 4);
-    uint32_t record = LevelBlock::section(rdram, block, LevelBlock::kTextureAnimations);
-    while (record != end) {
-        const uint32_t count = qv::read_u8(rdram, record + TextureAnimation::kCount);
-        const uint32_t next = next_record(record, TextureAnimation::size(count), end, "texture_animation_overrun");
-        for (uint32_t frame = 1; frame < count; ++frame) {
-            resolve_item(rdram, ctx, record + TextureAnimation::kImages + 4 * (frame - 1));
-        }
-        record = next;
-    }
+    const uint32_t first = LevelBlock::section(rdram, block, LevelBlock::kTextureAnimations);
+    walk_records(rdram, first, end, TextureAnimation::kCount, TextureAnimation::size, "texture_animation_overrun",
+                 [&](uint32_t record, uint32_t count) {
+                     for (uint32_t frame = 1; frame < count; ++frame) {
+                         resolve_item(rdram, ctx, record + TextureAnimation::kImages + 4 * (frame - 1));
+                     }
+                 });
 }
 
 // Resolves building model t4's item table: each record's first item and its
@@ -187,16 +193,14 @@ QV_GUEST_FUNCTION(0x802A2608, func_802A2608) {
     qv::KeepRegisters keep(ctx, RegisterSet{});
     const uint32_t model = ctx->u32(reg::t4);
     const uint32_t end = model + qv::read_u32(rdram, model + ModelSection::kItemTableEnd);
-    uint32_t record = model + qv::read_u32(rdram, model + ModelSection::kItemTable);
-    while (record != end) {
-        const uint32_t count = qv::read_u8(rdram, record + ModelItemRecord::kCount);
-        const uint32_t next = next_record(record, ModelItemRecord::size(count), end, "model_item_table_overrun");
-        resolve_item(rdram, ctx, record + ModelItemRecord::kFirstItem);
-        for (uint32_t item = 1; item < count; ++item) {
-            resolve_item(rdram, ctx, record + ModelItemRecord::kItems + 4 * (item - 1));
-        }
-        record = next;
-    }
+    const uint32_t first = model + qv::read_u32(rdram, model + ModelSection::kItemTable);
+    walk_records(rdram, first, end, ModelItemRecord::kCount, ModelItemRecord::size, "model_item_table_overrun",
+                 [&](uint32_t record, uint32_t count) {
+                     resolve_item(rdram, ctx, record + ModelItemRecord::kFirstItem);
+                     for (uint32_t item = 1; item < count; ++item) {
+                         resolve_item(rdram, ctx, record + ModelItemRecord::kItems + 4 * (item - 1));
+                     }
+                 });
 }
 
 // Relocates the display-list calls from the first entry list on to the end of

@@ -14,6 +14,7 @@
 namespace {
 
 using qv::RegisterSet;
+using qv::test::call_line;
 using qv::test::CallRecorder;
 using qv::test::same_calls;
 using qv::test::SyncMessageFakes;
@@ -26,19 +27,15 @@ constexpr uint32_t kModel = 0x80180000;
 // The unpacker's fake: each member is 0x40 bytes of input and 0x123 bytes of output.
 constexpr uint32_t kMemberIn = 0x40, kMemberOut = 0x123;
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, value < 10 ? "%u" : "0x%X", value);
-    return text;
-}
 std::string dma_line(uint32_t rom, uint32_t destination, uint32_t length) {
-    return "osPiStartDma(0x80370C58, 0, 0, " + hex(rom) + ", " + hex(destination) + ", " + hex(length) + ", 0x803150A0)";
+    return call_line("osPiStartDma", {0x80370C58, 0, 0, rom, destination, length, 0x803150A0});
 }
 const std::string kReceive = "osRecvMesg(0x803150A0, 0, 1)";
 std::string unpack_line(uint32_t source, uint32_t destination) {
-    return "func_802C4108(" + hex(source) + ", " + hex(destination) + ", 0x8004B400)";
+    return call_line("func_802C4108", {source, destination, 0x8004B400});
 }
-std::string range_line(uint32_t s0, uint32_t s1) { return "range s0=" + hex(s0) + " s1=" + hex(s1); }
+// What the fakes of the display-list hooks note: their range.
+std::string range_line(uint32_t s0, uint32_t s1) { return call_line("range", {s0, s1}); }
 
 class LevelSectionsTest : public qv::test::GuestTest {
 protected:

@@ -36,12 +36,6 @@ std::vector<uint8_t> pattern(uint32_t size, uint8_t first) {
     return bytes;
 }
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, value < 10 ? "%u" : "0x%X", value);
-    return text;
-}
-
 class RomLoadersTest : public qv::test::GuestTest {
 protected:
     RomLoadersTest() {
@@ -62,8 +56,8 @@ protected:
         dma.clear_lines();
     }
     std::string dma_line(uint32_t io, uint32_t item, uint32_t destination) const {
-        return "osPiStartDma(" + hex(io) + ", 0, 0, " + hex(store.rom_offset(item)) + ", " + hex(destination) + ", " +
-               hex(store.dma_size(item)) + ", 0x80315180)";
+        return qv::test::call_line("osPiStartDma",
+                                   {io, 0, 0, store.rom_offset(item), destination, store.dma_size(item), kQueue});
     }
     // Runs a routine and checks that it changes no register outside `allowed`.
     void run(GuestFunction* routine, RegisterSet allowed) {
@@ -73,10 +67,10 @@ protected:
         EXPECT_EQ(changed.gpr_mask() & ~allowed.gpr_mask(), 0u) << std::hex << changed.gpr_mask();
         EXPECT_EQ(changed.fpr_mask(), 0u);
     }
+    // What a stored (method 0) item decodes to: its bytes without the padding.
     std::vector<uint8_t> decoded(uint32_t item) {
-        const auto& bytes = store.item(item).bytes;
-        if (store.item(item).method == 0) return {bytes.begin(), bytes.begin() + store.item(item).packed_length};
-        return {};
+        const qv::test::RomItem& stored = store.item(item);
+        return {stored.bytes.begin(), stored.bytes.begin() + stored.packed_length};
     }
 
     RomItemStore store;
