@@ -1,17 +1,22 @@
 // Cost of handing the processor from one guest thread to another: a round
 // trip of two guest threads (send, receive, reply) and a single handover.
+// Beside the latency of one handover stands the processor time the whole
+// process spends per handover (user + system, from getrusage): with the
+// waiting threads asleep it is at most the latency, one core's worth; a
+// waiter that spins instead shows as more.
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <vector>
 
+#include "bench/fresh_process.h"
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
 #include "host/system/game_thread.h"
 #include "runtime/guest_threads.h"
 #include "runtime/message_queues.h"
-#include "runtime/runtime_queues.h"
 #include "runtime/runtime_state.h"
+#include "runtime/semaphore.h"
 #include "runtime/thread_locals.h"
 
 namespace {
@@ -108,20 +113,28 @@ PingPong& world() {
 
 constexpr uint32_t kBatch = 1000;
 
-// Two handovers per round trip: to B with the request, back to A with the reply.
-void BM_GuestRoundTrip(benchmark::State& state) {
+// Runs batches of the mode and reports per handover: the wall time (the
+// latency, as each handover waits for the one before) and the process's CPU time.
+void run_handovers(benchmark::State& state, PingPong::Mode mode, int64_t handovers_per_batch) {
     PingPong& threads = world();
-    for (auto _ : state) threads.run(PingPong::kRoundTrip, kBatch);
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    const int64_t wall_start = qv::bench::steady_ns();
+    const int64_t cpu_start = qv::bench::process_cpu_ns();
+    for (auto _ : state) threads.run(mode, kBatch);
+    const double handovers = static_cast<double>(state.iterations() * handovers_per_batch);
+    const double wall_us = static_cast<double>(qv::bench::steady_ns() - wall_start) / 1e3;
+    const double cpu_us = static_cast<double>(qv::bench::process_cpu_ns() - cpu_start) / 1e3;
+    state.SetItemsProcessed(state.iterations() * handovers_per_batch);
+    state.counters["latency_us"] = wall_us / handovers;
+    state.counters["cpu_us_per_handover"] = cpu_us / handovers;
+    state.counters["busy_cores"] = wall_us > 0 ? cpu_us / wall_us : 0.0;
 }
+
+// Two handovers per round trip: to B with the request, back to A with the reply.
+void BM_GuestRoundTrip(benchmark::State& state) { run_handovers(state, PingPong::kRoundTrip, kBatch * 2); }
 BENCHMARK(BM_GuestRoundTrip)->UseRealTime();
 
-// Items are handovers: each send wakes C at once and C's next receive hands back.
-void BM_GuestHandover(benchmark::State& state) {
-    PingPong& threads = world();
-    for (auto _ : state) threads.run(PingPong::kHandover, kBatch);
-    state.SetItemsProcessed(state.iterations() * kBatch * 2);
-}
+// Each send wakes C at once and C's next receive hands back: two handovers.
+void BM_GuestHandover(benchmark::State& state) { run_handovers(state, PingPong::kHandover, kBatch * 2); }
 BENCHMARK(BM_GuestHandover)->UseRealTime();
 
 }  // namespace

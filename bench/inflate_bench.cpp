@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <random>
-#include <string>
 #include <vector>
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
+#include "tests/support/deflate_corpus.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/inflate_tables.h"
 
@@ -19,36 +18,9 @@ constexpr uint32_t kInput = 0x80100000;
 constexpr uint32_t kOutput = 0x80400000;  // clear of the decoder's globals
 constexpr uint32_t kTables = 0x8004B400;
 
-// Level data stand-in: text-like runs, repeats and incompressible stretches.
+// The corpus the decoder's tests use too.
 const std::vector<uint8_t>& corpus() {
-    static const std::vector<uint8_t> data = [] {
-        std::mt19937 random(5);
-        std::vector<uint8_t> bytes;
-        const std::string words[] = {"vehicle ", "level ", "target ", "building ", "0123456789", "\n", "RDU "};
-        while (bytes.size() < kCorpusSize) {
-            switch (random() % 4) {
-                case 0:
-                    for (int i = 0; i < 20; ++i) {
-                        const std::string& word = words[random() % 7];
-                        bytes.insert(bytes.end(), word.begin(), word.end());
-                    }
-                    break;
-                case 1:
-                    for (int i = 0; i < 200; ++i) bytes.push_back(static_cast<uint8_t>(random() & 0x3F));
-                    break;
-                case 2:
-                    if (bytes.size() > 40000) {
-                        size_t from = bytes.size() - 1 - random() % 32768;
-                        for (int i = 0; i < 400; ++i) bytes.push_back(bytes[from + i]);
-                    }
-                    break;
-                default:
-                    bytes.insert(bytes.end(), 1 + random() % 100, static_cast<uint8_t>(random()));
-            }
-        }
-        bytes.resize(kCorpusSize);
-        return bytes;
-    }();
+    static const std::vector<uint8_t> data = qv::test::deflate_corpus(kCorpusSize, 5);
     return data;
 }
 

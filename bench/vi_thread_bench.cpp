@@ -1,5 +1,8 @@
 // The VI Thread's pacing over ten seconds: the average retrace interval, the
-// drift against 60 retraces a second, and the CPU time the thread burns per second.
+// drift against 60 retraces a second, and the CPU time the thread burns per
+// second. The thread's first retrace catches up with the runtime's clock at
+// once and is left out; the figures are of the paced retraces after it. Each
+// repetition starts a new VI Thread with its counters reset.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -15,8 +18,8 @@ namespace {
 
 using namespace std::chrono;
 
-std::atomic<uint64_t> retraces{0};
-std::atomic<int64_t> first_retrace_ns{0};
+std::atomic<uint64_t> retraces{0};  // the catch-up retrace included
+std::atomic<int64_t> first_paced_ns{0};
 std::atomic<int64_t> last_retrace_ns{0};
 std::atomic<int64_t> thread_cpu_ns{0};
 
@@ -24,7 +27,9 @@ int64_t steady_ns() { return duration_cast<nanoseconds>(steady_clock::now().time
 
 void count_retrace() {
     const int64_t now = steady_ns();
-    if (retraces.fetch_add(1) == 0) first_retrace_ns.store(now);
+    const uint64_t before = retraces.fetch_add(1);
+    if (before == 0) return;  // the catch-up retrace
+    if (before == 1) first_paced_ns.store(now);
     last_retrace_ns.store(now);
     timespec cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
@@ -37,6 +42,11 @@ void BM_ViThreadPacing(benchmark::State& state) {
     runtime.events_rdram = ram.get();
     runtime.events.vi_callback = &count_retrace;
     for (auto _ : state) {
+        retraces.store(0);
+        first_paced_ns.store(0);
+        last_retrace_ns.store(0);
+        thread_cpu_ns.store(0);
+        runtime.exit.store(false);
         const auto start = steady_clock::now();
         guestos::start_vi_thread();
         guestos::GfxAction action;
@@ -46,16 +56,15 @@ void BM_ViThreadPacing(benchmark::State& state) {
         }
         const double seconds = duration<double>(steady_clock::now() - start).count();
         runtime.exit.store(true);
-        std::this_thread::sleep_for(50ms);
-        const uint64_t count = retraces.load();
-        const double span = static_cast<double>(last_retrace_ns - first_retrace_ns) / 1e9;
-        state.counters["retraces"] = static_cast<double>(count);
-        state.counters["avg_interval_ms"] =
-            count > 1 ? static_cast<double>(last_retrace_ns - first_retrace_ns) / 1e6 / static_cast<double>(count - 1)
-                      : 0.0;
-        // Retraces are paced from the runtime's start instant: over the span from
-        // the first to the last one, 60 a second plus the first.
-        state.counters["drift_retraces"] = static_cast<double>(count) - (60.0 * span + 1.0);
+        std::this_thread::sleep_for(50ms);  // longer than one retrace: the thread has left its loop
+        while (runtime.actions.try_dequeue(action)) {}
+        const uint64_t paced = retraces.load() > 0 ? retraces.load() - 1 : 0;
+        const double span_ns = static_cast<double>(last_retrace_ns - first_paced_ns);
+        state.counters["paced_retraces"] = static_cast<double>(paced);
+        state.counters["avg_interval_ms"] = paced > 1 ? span_ns / 1e6 / static_cast<double>(paced - 1) : 0.0;
+        // Paced retraces fall on the runtime clock's sixtieths of a second:
+        // over the span from the first to the last, 60 a second plus the first.
+        state.counters["drift_retraces"] = static_cast<double>(paced) - (60.0 * span_ns / 1e9 + 1.0);
         state.counters["cpu_ms_per_s"] = static_cast<double>(thread_cpu_ns.load()) / 1e6 / seconds;
     }
 }

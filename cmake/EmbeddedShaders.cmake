@@ -1,21 +1,32 @@
 # Compiles every GLSL shader in renderer/shaders/ to SPIR-V at build time and
 # embeds the words in the kiln library: <name>.<stage> becomes the array
 # Kiln::EmbeddedShaders::<name>_<stage>, declared in renderer/shaders/embedded_shaders.h.
+# Shaders include the shared layouts from renderer/shaders/include/ (tracked
+# through a depfile, so editing an include rebuilds the shaders that use it),
+# are built without debug information and are checked by spirv-val.
+find_program(SPIRV_VAL spirv-val REQUIRED)
 file(GLOB KILN_SHADER_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/renderer/shaders/*.comp
      ${PROJECT_SOURCE_DIR}/renderer/shaders/*.vert
      ${PROJECT_SOURCE_DIR}/renderer/shaders/*.frag)
 set(KILN_SHADER_DIR ${CMAKE_BINARY_DIR}/generated/shaders)
+set(KILN_SHADER_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/renderer/shaders/include)
 file(MAKE_DIRECTORY ${KILN_SHADER_DIR})
 foreach(source ${KILN_SHADER_SOURCES})
   get_filename_component(file_name ${source} NAME)
   string(REPLACE "." "_" symbol ${file_name})
   set(words_header ${KILN_SHADER_DIR}/${file_name}.spv.h)
+  set(module ${KILN_SHADER_DIR}/${file_name}.spv)
   set(embedding ${KILN_SHADER_DIR}/${file_name}.cpp)
   add_custom_command(
     OUTPUT ${words_header}
-    COMMAND ${GLSLANG_VALIDATOR} -V --quiet --target-env vulkan1.3 --vn ${symbol}_words -o ${words_header} ${source}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+            -o ${module} ${source}
+    COMMAND ${SPIRV_VAL} --target-env vulkan1.3 --scalar-block-layout ${module}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+            --depfile ${words_header}.d --vn ${symbol}_words -o ${words_header} ${source}
     DEPENDS ${source}
+    DEPFILE ${words_header}.d
     COMMENT "Compiling shader ${file_name}"
     VERBATIM)
   file(CONFIGURE OUTPUT ${embedding} CONTENT

@@ -48,9 +48,10 @@ function(ostrivel_layer target folder)
   target_link_libraries(${target} PUBLIC Threads::Threads)
 endfunction()
 
-# The guest toolkit, the event stream, the hooks' declarations and the shared checksums.
+# The guest toolkit, the event stream, the hooks' declarations, the shared checksums and ZIP reading.
 ostrivel_layer(qv_core core)
 target_include_directories(qv_core PUBLIC ${GUEST_REGISTRY_INCLUDE_DIR})
+target_link_libraries(qv_core PUBLIC PkgConfig::MINIZIP ZLIB::ZLIB)
 
 # The OS runtime.
 ostrivel_layer(guestos runtime)

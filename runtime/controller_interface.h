@@ -5,27 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/guest/controller_records.h"
+
 namespace guestos {
 
 inline constexpr uint32_t kMaxControllers = 4;
 inline constexpr uint8_t kContErrorNoResponse = 8;
-
-// The guest OSContStatus, one 4-byte record per channel.
-namespace os_cont_status {
-inline constexpr uint32_t kType = 0;    // 16-bit
-inline constexpr uint32_t kStatus = 2;  // 8-bit
-inline constexpr uint32_t kError = 3;   // 8-bit
-inline constexpr uint32_t kBytes = 4;
-}  // namespace os_cont_status
-
-// The guest OSContPad, one 6-byte record per channel.
-namespace os_cont_pad {
-inline constexpr uint32_t kButtons = 0;  // 16-bit
-inline constexpr uint32_t kStickX = 2;   // signed 8-bit
-inline constexpr uint32_t kStickY = 3;   // signed 8-bit
-inline constexpr uint32_t kError = 4;    // 8-bit
-inline constexpr uint32_t kBytes = 6;
-}  // namespace os_cont_pad
 
 // A channel's read result, as the guest's OSContPad receives it.
 struct ControllerRead {

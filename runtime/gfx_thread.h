@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/renderer_context.h"
-#include "runtime/runtime_queues.h"
+#include "runtime/semaphore.h"
 
 namespace guestos {
 

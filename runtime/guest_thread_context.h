@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "runtime/runtime_queues.h"
+#include "runtime/semaphore.h"
 
 namespace guestos {
 

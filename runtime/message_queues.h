@@ -8,19 +8,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/guest/os_records.h"
+
 #include "runtime/queued_message.h"
 
 namespace guestos {
 
-// Fields of the guest OSMesgQueue.
-namespace os_mesg_queue {
-inline constexpr uint32_t kWaitingReceivers = 0x00;
-inline constexpr uint32_t kWaitingSenders = 0x04;
-inline constexpr uint32_t kValidCount = 0x08;
-inline constexpr uint32_t kFirst = 0x0C;
-inline constexpr uint32_t kMsgCount = 0x10;
-inline constexpr uint32_t kMsg = 0x14;
-}  // namespace os_mesg_queue
+// Fields of the guest OSMesgQueue (laid out once, in the guest toolkit).
+namespace os_mesg_queue = qv::os_mesg_queue;
 
 inline constexpr uint32_t kBlock = 1;
 

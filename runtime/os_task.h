@@ -7,19 +7,21 @@
 #include <array>
 #include <cstdint>
 
+#include "core/guest/os_records.h"
+
 namespace guestos {
 
 struct OSTask {
-    static constexpr uint32_t kTypeGraphics = 1;
-    static constexpr uint32_t kTypeAudio = 2;
+    static constexpr uint32_t kTypeGraphics = qv::os_task::kTypeGraphics;
+    static constexpr uint32_t kTypeAudio = qv::os_task::kTypeAudio;
 
-    // Byte offsets of the fields this program reads.
-    static constexpr uint32_t kType = 0x00;
-    static constexpr uint32_t kFlags = 0x04;
-    static constexpr uint32_t kUcode = 0x10;
-    static constexpr uint32_t kUcodeData = 0x18;
-    static constexpr uint32_t kDataPointer = 0x30;
-    static constexpr uint32_t kBytes = 64;
+    // Byte offsets of the fields the runtime reads (the layout is the guest toolkit's).
+    static constexpr uint32_t kType = qv::os_task::kType;
+    static constexpr uint32_t kFlags = qv::os_task::kFlags;
+    static constexpr uint32_t kUcode = qv::os_task::kUcode;
+    static constexpr uint32_t kUcodeData = qv::os_task::kUcodeData;
+    static constexpr uint32_t kDataPointer = qv::os_task::kDataPointer;
+    static constexpr uint32_t kBytes = qv::os_task::kSize;
 
     std::array<uint32_t, 16> words;
 

@@ -1,8 +1,7 @@
-// The runtime's blocking queues and semaphores.
+// The runtime's blocking queues.
 #pragma once
 
 #include <blockingconcurrentqueue.h>
-#include <lightweightsemaphore.h>
 
 #include <cstddef>
 
@@ -17,13 +16,5 @@ template <class T>
 using BlockingQueue = moodycamel::BlockingConcurrentQueue<T, QueueTraits>;
 
 inline constexpr size_t kQueueCapacity = 192;
-
-// Every other semaphore of the runtime (handover, start-up) spins 10000 times.
-inline constexpr int kSemaphoreSpins = 10000;
-
-class Semaphore : public moodycamel::LightweightSemaphore {
-public:
-    Semaphore() : moodycamel::LightweightSemaphore(0, kSemaphoreSpins) {}
-};
 
 }  // namespace guestos

@@ -19,6 +19,7 @@
 #include "runtime/renderer_context.h"
 #include "runtime/runtime_callbacks.h"
 #include "runtime/runtime_queues.h"
+#include "runtime/semaphore.h"
 #include "runtime/timer_actions.h"
 #include "runtime/video_interface.h"
 

@@ -9,12 +9,12 @@ build="$top/build/fuzz"
 bash "$top/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DOSTRIVEL_FUZZ=ON -DOSTRIVEL_TESTS=OFF -DOSTRIVEL_BENCH=OFF >/dev/null
-targets=(fuzz_settings fuzz_eeprom fuzz_controller_pak fuzz_zip_rom fuzz_executable_overlay)
+targets=(fuzz_settings fuzz_eeprom fuzz_controller_pak fuzz_zip_rom fuzz_executable_overlay fuzz_zip_pack)
 cmake --build "$build" --target "${targets[@]}" -j "${FUZZ_JOBS:-3}"
 
 # Seed inputs: a valid file of each kind.
 seeds="$build/seeds"
-mkdir -p "$seeds"/{fuzz_settings,fuzz_eeprom,fuzz_controller_pak,fuzz_zip_rom,fuzz_executable_overlay}
+mkdir -p "$seeds"/{fuzz_settings,fuzz_eeprom,fuzz_controller_pak,fuzz_zip_rom,fuzz_executable_overlay,fuzz_zip_pack}
 printf '{\n  "schema": 1,\n  "scale": 3.0,\n  "wide": true,\n  "volume": 80,\n  "family": "xbox",\n  "other": [1, "x"]\n}\n' \
     >"$seeds/fuzz_settings/settings.json"
 python3 - "$seeds" <<'PY'
@@ -36,6 +36,28 @@ with zipfile.ZipFile(archive, "w") as z:
 open(f"{seeds}/fuzz_zip_rom/rom.zip", "wb").write(archive.getvalue())
 open(f"{seeds}/fuzz_executable_overlay/member.gz", "wb").write(
     bytes([0, 1]) + gzip.compress(bytes(256) + b"code", mtime=0))
+
+# A texture pack with a stored, a deflated and a zstd entry (one raw zstd block), a folder and a base path.
+def zstd_raw_frame(data):
+    assert len(data) < 256
+    return struct.pack("<I", 0xFD2FB528) + bytes([0x20, len(data)]) \
+        + (1 | (len(data) << 3)).to_bytes(3, "little") + data
+def pack_zip(entries):
+    local, central = b"", b""
+    for name, method, data in entries:
+        stored = zlib.compress(data)[2:-4] if method == 8 else zstd_raw_frame(data) if method == 93 else data
+        crc = zlib.crc32(data)
+        fields = struct.pack("<HHHIIIIHH", 20, 0, method, 0, crc, len(stored), len(data), len(name), 0)
+        central += struct.pack("<IH", 0x02014B50, 20) + fields + struct.pack("<HHHII", 0, 0, 0, 0, len(local)) + name
+        local += struct.pack("<I", 0x04034B50) + fields + name + stored
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(entries), len(entries), len(central), len(local), 0)
+    return local + central + end
+open(f"{seeds}/fuzz_zip_pack/pack.ktz", "wb").write(pack_zip([
+    (b"kiln.json", 0, b'{"textures": []}'),
+    (b"pack/tex/a.png", 8, bytes(range(64)) * 4),
+    (b"pack\\tex\\b.dds", 93, b"DDS " + bytes(40)),
+    (b"pack/", 0, b""),
+]))
 PY
 
 status=0

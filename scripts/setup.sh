@@ -13,6 +13,7 @@ packages=(
   vulkan-validationlayers glslang-tools mesa-vulkan-drivers
   xvfb xauth zenity
   clang libssl-dev
+  spirv-tools
 )
 
 missing=()

@@ -15,6 +15,9 @@ std::string json_escape(std::string_view text);
 // for inserting outside text into a plain line.
 std::string plain_text(std::string_view text);
 
+// "true" or "false", as JSON writes a boolean.
+inline const char* json_boolean(bool value) { return value ? "true" : "false"; }
+
 // printf into a std::string.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -127,6 +127,17 @@ inline void write_host_u64(uint8_t* rdram, uint32_t address, uint64_t value) {
     std::memcpy(rdram + guest_offset(address, 8), &value, sizeof value);
 }
 
+// A word at any byte address, as its four bytes in the console's order (the
+// guest's unaligned loads and stores, lwl/lwr and swl/swr).
+inline uint32_t read_unaligned_u32(const uint8_t* rdram, uint32_t address) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4; ++i) value = (value << 8) | read_u8(rdram, address + i);
+    return value;
+}
+inline void write_unaligned_u32(uint8_t* rdram, uint32_t address, uint32_t value) {
+    for (uint32_t i = 0; i < 4; ++i) write_u8(rdram, address + i, static_cast<uint8_t>(value >> (24 - 8 * i)));
+}
+
 // Copies between host buffers and guest memory, one byte at a time by the byte rule.
 void copy_to_guest(uint8_t* rdram, uint32_t address, std::span<const uint8_t> bytes);
 void copy_from_guest(const uint8_t* rdram, uint32_t address, std::span<uint8_t> bytes);

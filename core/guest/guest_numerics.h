@@ -31,6 +31,9 @@ inline int32_t round_w(double value) {
     if (std::fabs(value - std::trunc(value)) == 0.5) r = 2.0 * std::round(value / 2.0);
     return s32_from_integral_double(r);
 }
+// To nearest with halves away from zero, whatever the rounding mode. No
+// conversion instruction does this; hand-written guest code builds it.
+inline int32_t round_half_away_w(double value) { return s32_from_integral_double(std::round(value)); }
 inline int32_t floor_w(double value) { return s32_from_integral_double(std::floor(value)); }
 inline int32_t ceil_w(double value) { return s32_from_integral_double(std::ceil(value)); }
 // cvt.w.*: by the current rounding mode (the host's mode follows the guest's).

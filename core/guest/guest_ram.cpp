@@ -1,18 +1,11 @@
 #include "core/guest/guest_ram.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <new>
+#include "core/memory/system_pages.h"
 
 namespace qv {
 
-void AlignedFree::operator()(uint8_t* block) const { std::free(block); }
+void GuestRamRelease::operator()(uint8_t* block) const { unmap_zero_pages(block, kRdramSize); }
 
-GuestRam allocate_guest_ram() {
-    void* block = std::aligned_alloc(64, kRdramSize);
-    if (block == nullptr) throw std::bad_alloc();
-    std::memset(block, 0, kRdramSize);
-    return GuestRam(static_cast<uint8_t*>(block));
-}
+GuestRam allocate_guest_ram() { return GuestRam(map_zero_pages(kRdramSize)); }
 
 }  // namespace qv

@@ -8,12 +8,14 @@
 
 namespace qv {
 
-struct AlignedFree {
+struct GuestRamRelease {
     void operator()(uint8_t* block) const;
 };
-using GuestRam = std::unique_ptr<uint8_t[], AlignedFree>;
+using GuestRam = std::unique_ptr<uint8_t[], GuestRamRelease>;
 
-// A zero-filled 9 MiB block aligned to 64 bytes.
+// A 9 MiB block of zeros aligned to 2 MiB: zero pages from the system, so
+// nothing is written here and a page costs only when guest memory first
+// touches it.
 GuestRam allocate_guest_ram();
 
 }  // namespace qv

@@ -1,6 +1,8 @@
 #include "host/entry/program_main.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/events/event_text.h"
@@ -15,15 +18,23 @@
 #include "host/audio/audio_output.h"
 #include "host/bridges/eeprom_bridges.h"
 #include "host/entry/command_line_options.h"
+#include "host/entry/main_loop.h"
 #include "host/entry/program_state.h"
 #include "host/import/data_import.h"
+#include "host/input/input_system.h"
 #include "host/pak/game_save_note.h"
 #include "host/pak/pak_state.h"
 #include "host/persistence/settings_file.h"
+#include "host/render/menu_hooks.h"
 #include "host/rom/process_rom.h"
 #include "host/rom/rom_chooser.h"
 #include "host/rom/rom_resolution.h"
+#include "host/system/game_thread.h"
 #include "host/system/guest_layout.h"
+#include "host/system/runtime_callbacks.h"
+#include "host/system/runtime_event_mask.h"
+#include "runtime/graphics_config.h"
+#include "runtime/runtime_init.h"
 
 namespace qv {
 namespace {
@@ -74,8 +85,9 @@ std::optional<int> read_configuration(const std::vector<std::string>& args, Star
             return kExitOptions;
         }
         validate_options(locals.options, state.effective);
-        // Step 8 hands the settings to the PC settings menu (the effective ones
-        // with "--save-settings", else the stored ones) once that menu exists.
+        // Step 8: the PC settings menu shows what "settings.json" will hold.
+        menu_hooks().init_pc_menu(locals.options.save_settings ? state.effective : locals.stored, state.effective.wide);
+        menu_hooks().set_main_menu_wide(state.effective.wide);
     } catch (const std::exception& error) {
         print_line(stderr, format_text("Options: %s\n", plain_text(error.what()).c_str()));
         return kExitOptions;
@@ -94,9 +106,8 @@ void publish_settings(StartupLocals& locals) {
     locals.family_copy = state.effective.family;
     audio_volume.store(state.effective.volume);
     audio_mute.store(state.effective.mute);
+    audio_output().set_capture_path(state.capture_path);
 }
-
-const char* boolean_text(bool value) { return value ? "true" : "false"; }
 
 // Step 11.
 void print_effective_settings() {
@@ -105,8 +116,8 @@ void print_effective_settings() {
     write_event_line(format_text(
         "{\"event\":\"effective_settings\",\"scale\":%.2f,\"wide\":%s,\"fullscreen\":%s,\"refresh\":%d,"
         "\"msaa\":%d,\"volume\":%d,\"mute\":%s,\"presentation\":\"%s\",\"texture\":\"%s\",\"family\":\"%s\"}\n",
-        state.published_scale, boolean_text(state.published_wide), boolean_text(effective.fullscreen),
-        state.published_refresh, effective.msaa, effective.volume, boolean_text(effective.mute),
+        state.published_scale, json_boolean(state.published_wide), json_boolean(effective.fullscreen),
+        state.published_refresh, effective.msaa, effective.volume, json_boolean(effective.mute),
         json_escape(effective.presentation).c_str(), json_escape(effective.texture).c_str(),
         json_escape(effective.family).c_str()));
 }
@@ -133,6 +144,59 @@ std::optional<int> load_rom(const StartupLocals& locals, std::optional<RomImage>
         print_line(stderr, format_text("ROM: %s\n", plain_text(error.what()).c_str()));
         return kExitRom;
     }
+}
+
+// Steps 17 to 20: SDL, the window, input and fullscreen.
+SDL_Window* open_window(const StartupLocals& locals) {
+    const ProgramState& state = program_state();
+    SDL_SetHint("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "0");
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) fatal_event(SDL_GetError(), 0);
+    SDL_Window* window =
+        SDL_CreateWindow("Ostrivel v0.84", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         state.published_wide ? 1280 : 960, 720, SDL_WINDOW_VULKAN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) fatal_event(SDL_GetError(), 0);
+    init_input(locals.family_copy, state.data_directory);
+    if (state.effective.fullscreen && SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        print_line(stderr, format_text("Fullscreen: %s\n", plain_text(SDL_GetError()).c_str()));
+    }
+    return window;
+}
+
+// Step 24: the window as the renderer presents into it, an SDL window of the
+// X11 or Wayland window system.
+guestos::NativeWindow native_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    info.version.major = 2;
+    info.version.minor = 26;
+    info.version.patch = 3;
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        (info.subsystem != SDL_SYSWM_X11 && info.subsystem != SDL_SYSWM_WAYLAND)) {
+        fatal_event("native_window_handle", 0);
+    }
+    return {window, static_cast<uint32_t>(gettid())};
+}
+
+// Steps 21 to 27: the runtime and the game thread.
+void start_runtime(SDL_Window* window) {
+    ProgramState& state = program_state();
+    guestos::renderer::GraphicsConfig config;
+    config.flag = false;
+    config.options[3] = 2;
+    guestos::set_graphics_config(config);
+    register_runtime_callbacks();
+    set_runtime_event_mask();
+    const guestos::NativeWindow native = native_window(window);
+    try {
+        guestos::init(state.guest_ram.get(), native);
+    } catch (const std::exception& error) {
+        report_runtime_error(error.what());
+    }
+    write_event_line(
+        format_text("{\"event\":\"native_entry\",\"entry\":\"0x802447C0\",\"scale\":%.1f,\"wide_requested\":%s,"
+                    "\"refresh_requested\":%d}\n",
+                    state.published_scale, json_boolean(state.published_wide), state.published_refresh),
+        true);
+    std::thread(game_thread_proc, new uint8_t*(state.guest_ram.get())).detach();
 }
 
 }  // namespace
@@ -185,9 +249,9 @@ int program_main(int argc, char** argv) {
     load_eeprom_image();
     load_controller_pak_at_startup();
 
-    // Step 17 onwards: SDL and the window, the runtime, the game thread and
-    // the main loop come here in order as they are built.
-    not_built("sdl_init");
+    SDL_Window* window = open_window(locals);  // steps 17 to 20
+    start_runtime(window);                     // steps 21 to 27
+    run_main_loop(window, locals.options.seconds);
 }
 
 }  // namespace qv

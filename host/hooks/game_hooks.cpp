@@ -1,7 +1,7 @@
 // Placeholder bodies of the game hooks whose menus and prompt glyphs are not
 // written yet: game code can call them now, and reaching one ends the program
-// with "not_built:<hook>". reset_main_menu has its body beside the input layer's
-// menu hooks.
+// with "not_built:<hook>". reset_main_menu and pc_menu_open_hook have their
+// bodies beside the input layer's menu hooks.
 #include "core/hooks/game_hooks.h"
 
 #include "core/events/fatal_event.h"
@@ -13,8 +13,6 @@ void replace_action_prompt(uint8_t*, GuestCpuContext*) { not_built("replace_acti
 void draw_action_glyphs(uint8_t*, uint32_t, uint32_t) { not_built("draw_action_glyphs"); }
 
 void clear_action_glyphs() { not_built("clear_action_glyphs"); }
-
-bool pc_menu_open_hook(uint8_t*, GuestCpuContext*) { not_built("pc_menu_open_hook"); }
 
 void pc_menu_title_hook(uint8_t*) { not_built("pc_menu_title_hook"); }
 

@@ -22,4 +22,15 @@ bool get_controller_input(int channel, uint16_t* buttons, float* stick_x, float*
     return true;
 }
 
+void set_rumble(int, bool) {}
+
+guestos::ConnectedDeviceInfo get_connected_device_info(int channel) {
+    if (channel != 0) return {};
+    return {1, 0};
+}
+
+guestos::InputCallbacks input_callbacks() {
+    return {poll_controller_input, get_controller_input, set_rumble, get_connected_device_info};
+}
+
 }  // namespace qv

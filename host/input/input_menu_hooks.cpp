@@ -43,4 +43,10 @@ void reset_main_menu(uint8_t* rdram) {
     require(installed_hooks.reset_main_menu, "main_menu")();
 }
 
+bool pc_menu_open_hook(uint8_t* rdram, GuestCpuContext* ctx) {
+    const GameState state = gGameState.get(rdram);
+    if (state != state_lo(0x4) && state != state_lo(0x100)) return false;  // not the pause screen
+    return require(installed_hooks.pc_menu_open_hook, "pc_settings_menu")(rdram, ctx);
+}
+
 }  // namespace qv

@@ -9,6 +9,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
+
+#include "core/guest/guest_cpu_context.h"
 #include "host/input/controls.h"
 #include "host/input/raw_input_state.h"
 
@@ -27,6 +30,11 @@ struct InputMenuHooks {
     // Puts the main menu back on its first screen (qv::reset_main_menu,
     // core/hooks/game_hooks.h, calls it from the game thread).
     void (*reset_main_menu)() = nullptr;
+    // The PC settings menu's part of the pause step's first call: whether the
+    // pause step must return at once (qv::pc_menu_open_hook,
+    // core/hooks/game_hooks.h, calls it from the game thread on the pause
+    // screens only).
+    bool (*pc_menu_open_hook)(uint8_t* rdram, GuestCpuContext* ctx) = nullptr;
 };
 
 void set_input_menu_hooks(const InputMenuHooks& hooks);

@@ -11,6 +11,7 @@
 
 #include "host/input/controls.h"
 #include "host/input/raw_input_state.h"
+#include "runtime/runtime_callbacks.h"
 
 namespace qv {
 
@@ -45,5 +46,12 @@ void report_active_device();
 // controller on the other channels.
 void poll_controller_input();
 bool get_controller_input(int channel, uint16_t* buttons, float* stick_x, float* stick_y);
+// No controller rumbles.
+void set_rumble(int channel, bool on);
+// Channel 0 is a standard controller without a pak; nothing else is connected.
+guestos::ConnectedDeviceInfo get_connected_device_info(int channel);
+
+// The runtime's input callback set over the four functions above.
+guestos::InputCallbacks input_callbacks();
 
 }  // namespace qv

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 #include "host/persistence/backed_up_file.h"
 #include "host/persistence/json_file.h"
 

@@ -2,8 +2,9 @@
 
 #include <zlib.h>
 
-#include <climits>
 #include <stdexcept>
+
+#include "core/zip/raw_inflate.h"
 
 namespace qv {
 namespace {
@@ -15,24 +16,16 @@ uint32_t load_le32(const uint8_t* p) {
 constexpr uint8_t kFlagHeaderCrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 constexpr uint8_t kFlagsReserved = 0xE0;
 
-// Raw deflate of `input` into exactly `output`; false unless it ends exactly there.
-bool inflate_raw(std::span<const uint8_t> input, std::vector<uint8_t>& output) {
-    if (input.size() > UINT_MAX || output.size() > UINT_MAX) return false;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
-    stream.next_in = const_cast<Bytef*>(input.data());
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-    int status = inflate(&stream, Z_FINISH);
-    bool complete = status == Z_STREAM_END && stream.total_out == output.size();
-    inflateEnd(&stream);
-    return complete;
-}
-
 }  // namespace
 
-std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size) {
+RomBytes inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size) {
+    RomBytes output(expected_size);
+    inflate_executable_overlay_into(member, output);
+    return output;
+}
+
+void inflate_executable_overlay_into(std::span<const uint8_t> member, std::span<uint8_t> output) {
+    const size_t expected_size = output.size();
     const size_t n = member.size();
     if (n < 18 || member[0] != 0x1F || member[1] != 0x8B || member[2] != 8 || (member[3] & kFlagsReserved) != 0) {
         throw std::runtime_error("Invalid executable overlay header");
@@ -59,13 +52,11 @@ std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member,
     if (p >= trailer || load_le32(member.data() + n - 4) != expected_size) {
         throw std::runtime_error("Executable overlay size mismatch");
     }
-    std::vector<uint8_t> output(expected_size, 0);
     uint32_t stored_crc = load_le32(member.data() + trailer);
-    if (!inflate_raw(member.subspan(p, trailer - p), output) ||
+    if (!inflate_raw_exact(member.subspan(p, trailer - p), output) ||
         crc32(0L, output.data(), static_cast<uInt>(output.size())) != stored_crc) {
         throw std::runtime_error("Executable overlay inflate/checksum failed");
     }
-    return output;
 }
 
 }  // namespace qv

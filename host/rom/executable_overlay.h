@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "host/rom/rom_image.h"
 
 namespace qv {
 
@@ -22,6 +23,10 @@ inline constexpr ExecutableOverlay kExecutableOverlays[4] = {
 };
 
 // One gzip member of exactly the stored size, inflated to exactly the expected size.
-std::vector<uint8_t> inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size);
+RomBytes inflate_executable_overlay(std::span<const uint8_t> member, size_t expected_size);
+
+// The same, inflated into `output`, whose size is the expected size: a segment
+// is assembled in place. On failure the output holds no meaningful bytes.
+void inflate_executable_overlay_into(std::span<const uint8_t> member, std::span<uint8_t> output);
 
 }  // namespace qv

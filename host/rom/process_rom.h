@@ -3,11 +3,12 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "host/rom/rom_image.h"
 
 namespace qv {
 
-void set_process_rom(std::vector<uint8_t> rom);
+void set_process_rom(RomBytes rom);
 
 // Empty until start-up has verified the image.
 std::span<const uint8_t> process_rom();

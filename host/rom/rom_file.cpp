@@ -18,14 +18,14 @@ std::string lowercase_extension(const std::filesystem::path& path) {
     return extension;
 }
 
-std::vector<uint8_t> read_rom_file(const std::filesystem::path& path) {
+RomBytes read_rom_file(const std::filesystem::path& path) {
     std::error_code error;
     uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw std::runtime_error("Cannot read ROM: " + path.string());
     if (size > kRomInputLimit) throw std::runtime_error("ROM input exceeds 32 MiB limit");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("Cannot open ROM: " + path.string());
-    std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+    RomBytes bytes(static_cast<size_t>(size));  // not zeroed: the read fills it, or it is dropped
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<uintmax_t>(file.gcount()) != size) throw std::runtime_error("Incomplete ROM read");
     bool zip = lowercase_extension(path) == ".zip" || (bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K');
@@ -33,7 +33,7 @@ std::vector<uint8_t> read_rom_file(const std::filesystem::path& path) {
     return normalize_rom_byte_order(std::move(bytes));
 }
 
-std::vector<uint8_t> normalize_rom_byte_order(std::vector<uint8_t> bytes) {
+RomBytes normalize_rom_byte_order(RomBytes bytes) {
     if (bytes.size() != kRomSize) throw std::runtime_error("ROM must be exactly 8 MiB");
     auto starts_with = [&](uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
         return bytes[0] == a && bytes[1] == b && bytes[2] == c && bytes[3] == d;
@@ -51,21 +51,25 @@ std::vector<uint8_t> normalize_rom_byte_order(std::vector<uint8_t> bytes) {
 RomImage verify_rom_image(const std::filesystem::path& path) { return verify_rom_image(path, expected_rom_sha1()); }
 
 RomImage verify_rom_image(const std::filesystem::path& path, std::string_view expected_sha1) {
-    std::vector<uint8_t> image = read_rom_file(path);
+    RomBytes image = read_rom_file(path);
     if (image.size() != kRomSize || expected_sha1.size() != 40 || sha1_hex(image) != expected_sha1) {
         throw std::runtime_error("Unmodified Quarvak USA Rev 1 ROM required");
     }
-    auto overlay = [&](const ExecutableOverlay& o) {
-        return inflate_executable_overlay(std::span<const uint8_t>(image).subspan(o.rom_offset, o.stored_size),
-                                          o.inflated_size);
+    // Each segment is made at its full size and its two overlays inflated
+    // into it one after the other.
+    auto inflate_pair = [&](const ExecutableOverlay& first, const ExecutableOverlay& second) {
+        RomBytes segment(size_t{first.inflated_size} + second.inflated_size);
+        const std::span<const uint8_t> rom(image);
+        const std::span<uint8_t> out(segment);
+        inflate_executable_overlay_into(rom.subspan(first.rom_offset, first.stored_size),
+                                        out.first(first.inflated_size));
+        inflate_executable_overlay_into(rom.subspan(second.rom_offset, second.stored_size),
+                                        out.subspan(first.inflated_size));
+        return segment;
     };
     RomImage result;
-    result.code = overlay(kExecutableOverlays[0]);
-    std::vector<uint8_t> second = overlay(kExecutableOverlays[1]);
-    result.code.insert(result.code.end(), second.begin(), second.end());
-    result.frontend = overlay(kExecutableOverlays[2]);
-    std::vector<uint8_t> fourth = overlay(kExecutableOverlays[3]);
-    result.frontend.insert(result.frontend.end(), fourth.begin(), fourth.end());
+    result.code = inflate_pair(kExecutableOverlays[0], kExecutableOverlays[1]);
+    result.frontend = inflate_pair(kExecutableOverlays[2], kExecutableOverlays[3]);
     result.rom = std::move(image);
     return result;
 }

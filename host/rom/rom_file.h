@@ -17,10 +17,10 @@ namespace qv {
 std::string_view expected_rom_sha1();
 
 // The 8 MiB big-endian image of a file: a raw image in any byte order, or a ZIP holding one.
-std::vector<uint8_t> read_rom_file(const std::filesystem::path& path);
+RomBytes read_rom_file(const std::filesystem::path& path);
 
 // z64 stays as it is, v64 has its byte pairs swapped, n64 its words reversed.
-std::vector<uint8_t> normalize_rom_byte_order(std::vector<uint8_t> bytes);
+RomBytes normalize_rom_byte_order(RomBytes bytes);
 
 // Reads the file, checks its digest and inflates the executable overlays.
 RomImage verify_rom_image(const std::filesystem::path& path);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory/system_pages.h"
+
 namespace qv {
 
 inline constexpr size_t kRomSize = 8 * 1024 * 1024;             // the accepted image
@@ -11,10 +13,15 @@ inline constexpr size_t kRomInputLimit = 32 * 1024 * 1024;      // largest file 
 inline constexpr size_t kCodeSegmentSize = 672784 + 158352;     // overlays one and two
 inline constexpr size_t kFrontendSegmentSize = 135232 + 36432;  // overlays three and four
 
+// The byte arrays of ROM intake. Each is filled as soon as it is made (a file
+// read, an extraction, an inflate), so their storage is not zeroed first; the
+// big ones come from the system in large pages.
+using RomBytes = std::vector<uint8_t, SystemPageAllocator<uint8_t>>;
+
 struct RomImage {
-    std::vector<uint8_t> rom;       // big-endian (z64) image
-    std::vector<uint8_t> code;      // copied to guest 0x802447C0
-    std::vector<uint8_t> frontend;  // copied to guest 0x801E7000
+    RomBytes rom;       // big-endian (z64) image
+    RomBytes code;      // copied to guest 0x802447C0
+    RomBytes frontend;  // copied to guest 0x801E7000
 };
 
 }  // namespace qv

@@ -234,17 +234,28 @@ inline void vmudl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
 
 // ---- Adds and logic --------------------------------------------------------------------
 
+// VADD and VSUB clamp vs +- T +- carry with 16-bit saturating arithmetic: the saturated
+// vs +- T, moved by the carry with saturation, is exact except where vs +- T already lay
+// beyond the limit the carry moves away from; those lanes keep that limit.
 template <int E>
 inline void vadd(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
     const __m128i t = select<E>(vu.vr[vt]);
     const __m128i carry = vu.vco_lo;  // -1 where set: subtracting it adds 1
-    vu.acc_lo = _mm_sub_epi16(_mm_add_epi16(s, t), carry);
-    const __m128i c32lo = lanes::widen_lo(carry);
-    const __m128i c32hi = lanes::widen_hi(carry);
-    const __m128i sum_lo = _mm_sub_epi32(_mm_add_epi32(lanes::widen_lo(s), lanes::widen_lo(t)), c32lo);
-    const __m128i sum_hi = _mm_sub_epi32(_mm_add_epi32(lanes::widen_hi(s), lanes::widen_hi(t)), c32hi);
-    vu.vr[vd] = _mm_packs_epi32(sum_lo, sum_hi);
+    const __m128i wrapped = _mm_add_epi16(s, t);
+    const __m128i saturated = _mm_adds_epi16(s, t);
+    if (_mm_movemask_epi8(carry) == 0) {  // no carry in any lane (the common case)
+        vu.acc_lo = wrapped;
+        vu.vr[vd] = saturated;
+        vu.vco_hi = carry;
+        return;
+    }
+    vu.acc_lo = _mm_sub_epi16(wrapped, carry);
+    const __m128i low = lanes::bias();  // -32768
+    // Below -32768 (saturated to it, while the wrapped sum is not -32768 itself) stays there.
+    const __m128i below = _mm_andnot_si128(_mm_cmpeq_epi16(wrapped, low), _mm_cmpeq_epi16(saturated, low));
+    const __m128i moved = _mm_adds_epi16(saturated, _mm_srli_epi16(carry, 15));
+    vu.vr[vd] = lanes::pick(_mm_and_si128(below, carry), low, moved);
     vu.vco_lo = _mm_setzero_si128();
     vu.vco_hi = _mm_setzero_si128();
 }
@@ -254,12 +265,13 @@ inline void vsub(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
     const __m128i t = select<E>(vu.vr[vt]);
     const __m128i carry = vu.vco_lo;
-    vu.acc_lo = _mm_add_epi16(_mm_sub_epi16(s, t), carry);
-    const __m128i c32lo = lanes::widen_lo(carry);
-    const __m128i c32hi = lanes::widen_hi(carry);
-    const __m128i diff_lo = _mm_add_epi32(_mm_sub_epi32(lanes::widen_lo(s), lanes::widen_lo(t)), c32lo);
-    const __m128i diff_hi = _mm_add_epi32(_mm_sub_epi32(lanes::widen_hi(s), lanes::widen_hi(t)), c32hi);
-    vu.vr[vd] = _mm_packs_epi32(diff_lo, diff_hi);
+    const __m128i wrapped = _mm_sub_epi16(s, t);
+    vu.acc_lo = _mm_add_epi16(wrapped, carry);
+    const __m128i saturated = _mm_subs_epi16(s, t);
+    const __m128i high = _mm_set1_epi16(0x7FFF);
+    const __m128i above = _mm_andnot_si128(_mm_cmpeq_epi16(wrapped, high), _mm_cmpeq_epi16(saturated, high));
+    const __m128i moved = _mm_subs_epi16(saturated, _mm_srli_epi16(carry, 15));
+    vu.vr[vd] = lanes::pick(_mm_and_si128(above, carry), high, moved);
     vu.vco_lo = _mm_setzero_si128();
     vu.vco_hi = _mm_setzero_si128();
 }
@@ -309,6 +321,16 @@ inline void vcl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i t = select<E>(vu.vr[vt]);
     const __m128i neg = vu.vco_lo;
     const __m128i ne = vu.vco_hi;
+    if (_mm_movemask_epi8(_mm_or_si128(neg, ne)) == 0) {
+        // VCO clear in every lane (the common case): vcc_hi = vs >= T unsigned, vcc_lo
+        // kept, and the result the unsigned minimum.
+        const __m128i ge = _mm_xor_si128(lanes::ult(s, t), lanes::ones());
+        vu.vcc_hi = ge;
+        vu.acc_lo = lanes::pick(ge, t, s);
+        vu.vr[vd] = vu.acc_lo;
+        vu.vce = neg;
+        return;
+    }
     const __m128i nvt = _mm_sub_epi16(_mm_xor_si128(t, neg), neg);  // -t where the carry flag is set
     const __m128i diff = _mm_sub_epi16(s, nvt);
 
@@ -385,6 +407,19 @@ inline void vsar(RspVectorUnit& vu, unsigned vd) {
 // RSP byte b of a register.
 inline uint8_t& reg_byte(__m128i& reg, unsigned b) { return reinterpret_cast<uint8_t*>(&reg)[15 - (b & 15)]; }
 
+// Register bytes E, E+1 = bits 15..8 and 7..0 of a value. An even E is one element, set
+// in the register itself (a whole-register store, which later whole-register loads read
+// straight back); an odd E straddles two elements.
+template <int E>
+inline void set_reg_bytes(__m128i& reg, uint32_t value) {
+    if constexpr (E % 2 == 0) {
+        reg = _mm_insert_epi16(reg, static_cast<int>(value & 0xFFFF), 7 - E / 2);
+    } else {
+        reg_byte(reg, E) = static_cast<uint8_t>(value >> 8);
+        reg_byte(reg, E + 1) = static_cast<uint8_t>(value);
+    }
+}
+
 // MFC2: element E/2, sign-extended.
 template <int E>
 inline uint32_t mfc2(RspVectorUnit& vu, unsigned vs) {
@@ -397,8 +432,7 @@ inline uint32_t mfc2(RspVectorUnit& vu, unsigned vs) {
 template <int E>
 inline void mtc2(RspVectorUnit& vu, unsigned vd, uint32_t value) {
     static_assert(E >= 0 && E <= 14);
-    reg_byte(vu.vr[vd], E) = static_cast<uint8_t>(value >> 8);
-    reg_byte(vu.vr[vd], E + 1) = static_cast<uint8_t>(value);
+    set_reg_bytes<E>(vu.vr[vd], value);
 }
 
 // ---- Vector loads and stores -------------------------------------------------------------
@@ -418,19 +452,27 @@ inline uint32_t reg_word(const __m128i& reg, unsigned host_word) {
     __builtin_memcpy(&word, reinterpret_cast<const uint8_t*>(&reg) + 4 * host_word, 4);
     return word;
 }
-inline void set_reg_word(__m128i& reg, unsigned host_word, uint32_t word) {
-    __builtin_memcpy(reinterpret_cast<uint8_t*>(&reg) + 4 * host_word, &word, 4);
-}
 
 // LDV: register bytes E..E+7 from DMEM a..a+7.
 template <int E>
 inline void ldv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0 || E == 8);
     const uint32_t a = vector_address(base, offset, 8);
-    if ((a & 7) == 0) {
-        // Both layouts keep 32-bit words whole: RSP bytes E..E+3 are host word 3 - E/4.
-        set_reg_word(vu.vr[vt], 3 - E / 4, dmem_word(a));
-        set_reg_word(vu.vr[vt], 2 - E / 4, dmem_word(a + 4));
+    const uint32_t aligned = a & ~3u;
+    if (aligned <= kRspDmemSize - 12) {
+        // Both layouts keep 32-bit words whole, and a word's value is its four bytes in
+        // big-endian order: the eight bytes are a window of three consecutive words, and as
+        // a big-endian 64-bit value they are the host half that holds RSP bytes E..E+7
+        // (the high half for E = 0). The half is merged in the register itself.
+        const unsigned shift = 8 * (a & 3);
+        uint64_t bytes = (static_cast<uint64_t>(dmem_word(aligned)) << 32) | dmem_word(aligned + 4);
+        if (shift != 0) bytes = (bytes << shift) | (dmem_word(aligned + 8) >> (32 - shift));
+        const __m128i half = _mm_cvtsi64_si128(static_cast<long long>(bytes));
+        if constexpr (E == 0) {
+            vu.vr[vt] = _mm_unpacklo_epi64(vu.vr[vt], half);
+        } else {
+            vu.vr[vt] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(vu.vr[vt]), _mm_castsi128_pd(half)));
+        }
         return;
     }
     for (uint32_t k = 0; k < 8; ++k) reg_byte(vu.vr[vt], E + k) = dmem_byte(a + k);
@@ -449,18 +491,53 @@ inline void sdv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     for (uint32_t k = 0; k < 8; ++k) dmem_byte(a + k) = reg_byte(vu.vr[vt], E + k);
 }
 
+// The 16-byte-aligned DMEM block at `aligned` as a register: RSP byte i = DMEM aligned + i.
+inline __m128i dmem_block(uint32_t aligned) {
+    const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(rsp_dmem + aligned));
+    return _mm_shuffle_epi32(words, _MM_SHUFFLE(0, 1, 2, 3));
+}
+inline void set_dmem_block(uint32_t aligned, __m128i reg) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(rsp_dmem + aligned), _mm_shuffle_epi32(reg, _MM_SHUFFLE(0, 1, 2, 3)));
+}
+
+// A register's host bytes moved by a byte count known only at run time: host byte j of
+// the result is host byte j - shift of `v` (zero where that is outside), shift in -15..15,
+// as up to four shifts by 8, 4, 2 and 1 bytes.
+inline __m128i shift_host_bytes(__m128i v, int shift) {
+    if (shift >= 0) {
+        if (shift & 8) v = _mm_slli_si128(v, 8);
+        if (shift & 4) v = _mm_slli_si128(v, 4);
+        if (shift & 2) v = _mm_slli_si128(v, 2);
+        if (shift & 1) v = _mm_slli_si128(v, 1);
+    } else {
+        if (-shift & 8) v = _mm_srli_si128(v, 8);
+        if (-shift & 4) v = _mm_srli_si128(v, 4);
+        if (-shift & 2) v = _mm_srli_si128(v, 2);
+        if (-shift & 1) v = _mm_srli_si128(v, 1);
+    }
+    return v;
+}
+// Host bytes first..15 set (first in 0..16), as a mask.
+inline __m128i host_bytes_from(int first) {
+    static constexpr uint8_t kMasks[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                           0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + 16 - first));
+}
+
 // LQV: register bytes 0..n-1 from DMEM a..a+n-1, n = 16 - (a mod 16); the rest unchanged.
 template <int E>
 inline void lqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
     const uint32_t a = vector_address(base, offset, 16);
-    if ((a & 15) == 0) {
-        const __m128i words = _mm_load_si128(reinterpret_cast<const __m128i*>(rsp_dmem + a));
-        vu.vr[vt] = _mm_shuffle_epi32(words, _MM_SHUFFLE(0, 1, 2, 3));
+    const int k = static_cast<int>(a & 15);
+    if (k == 0) {
+        vu.vr[vt] = dmem_block(a);
         return;
     }
-    const uint32_t n = 16 - (a & 15);
-    for (uint32_t k = 0; k < n; ++k) reg_byte(vu.vr[vt], k) = dmem_byte(a + k);
+    // RSP byte i (host 15 - i) takes block byte k + i (host 15 - k - i): a shift up by k.
+    const __m128i loaded = shift_host_bytes(dmem_block(a & ~15u), k);
+    vu.vr[vt] = lanes::pick(host_bytes_from(k), loaded, vu.vr[vt]);
 }
 
 // SQV: DMEM a..a+n-1 from register bytes 0..n-1, n = 16 - (a mod 16).
@@ -469,8 +546,7 @@ inline void sqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
     const uint32_t a = vector_address(base, offset, 16);
     if ((a & 15) == 0) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(rsp_dmem + a),
-                        _mm_shuffle_epi32(vu.vr[vt], _MM_SHUFFLE(0, 1, 2, 3)));
+        set_dmem_block(a, vu.vr[vt]);
         return;
     }
     const uint32_t n = 16 - (a & 15);
@@ -482,8 +558,11 @@ template <int E>
 inline void lrv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
     const uint32_t a = vector_address(base, offset, 16);
-    const uint32_t k = a & 15;
-    for (uint32_t i = 0; i < k; ++i) reg_byte(vu.vr[vt], 16 - k + i) = dmem_byte(a - k + i);
+    const int k = static_cast<int>(a & 15);
+    if (k == 0) return;
+    // RSP byte 16 - k + i (host k - 1 - i) takes block byte i (host 15 - i): a shift down by 16 - k.
+    const __m128i loaded = shift_host_bytes(dmem_block(a & ~15u), k - 16);
+    vu.vr[vt] = lanes::pick(host_bytes_from(k), vu.vr[vt], loaded);
 }
 
 // LSV: register bytes E, E+1 from DMEM a, a+1.
@@ -491,8 +570,7 @@ template <int E>
 inline void lsv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E >= 0 && E <= 14);
     const uint32_t a = vector_address(base, offset, 2);
-    reg_byte(vu.vr[vt], E) = dmem_byte(a);
-    reg_byte(vu.vr[vt], E + 1) = dmem_byte(a + 1);
+    set_reg_bytes<E>(vu.vr[vt], (static_cast<uint32_t>(dmem_byte(a)) << 8) | dmem_byte(a + 1));
 }
 
 // SSV: DMEM a, a+1 from register bytes E, E+1.

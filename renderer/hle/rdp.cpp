@@ -1,5 +1,7 @@
 #include "renderer/hle/rdp.h"
 
+#include "core/events/fatal_event.h"
+
 namespace Kiln {
 
 uint32_t RDP::rawCommandLength(uint8_t id) {
@@ -15,5 +17,15 @@ uint32_t RDP::rawCommandLength(uint8_t id) {
     }
     return 1;
 }
+
+}  // namespace Kiln
+
+namespace Kiln {
+
+void RDP::setColorImage(uint8_t, uint8_t, uint16_t, uint32_t) { qv::not_built("Kiln::RDP::setColorImage"); }
+
+void RDP::setOtherMode(uint32_t, uint32_t) { qv::not_built("Kiln::RDP::setOtherMode"); }
+
+void RDP::drawFillRect(const FixedRect&) { qv::not_built("Kiln::RDP::drawFillRect"); }
 
 }  // namespace Kiln

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gbi.h"
 
 namespace Kiln {
@@ -20,6 +21,11 @@ public:
 
     // Length of a raw command in units of 8 bytes, by id (its low 6 bits used).
     static uint32_t rawCommandLength(uint8_t id);
+
+    void setColorImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
+    void setOtherMode(uint32_t high, uint32_t low);
+    // A rectangle in the fill colour, in 10.2 fixed point.
+    void drawFillRect(const FixedRect& rect);
 
     State* state;
     GBI* rawGBI = nullptr;  // the raw-list table, taken from the GBI manager on first use

@@ -1,5 +1,6 @@
 #include "renderer/hle/rsp.h"
 
+#include "core/events/fatal_event.h"
 #include "renderer/hle/state.h"
 
 namespace Kiln {
@@ -13,6 +14,8 @@ void RSP::setGBIFlags(const GBI& gbi) {
     pushMatrixBit = gbi.flagValue(GBIFlag::MTX_PUSH);
     shadingSmoothBit = gbi.flagValue(GBIFlag::SHADING_SMOOTH);
 }
+
+void RSP::reset() { qv::not_built("Kiln::RSP::reset"); }
 
 uint32_t RSP::fromSegmented(uint32_t address) const {
     return translateSegmented(segments, state->extendedRDRAM, address);

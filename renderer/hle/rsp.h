@@ -16,6 +16,9 @@ class RSP {
 public:
     explicit RSP(State* state) : state(state) {}
 
+    // Back to the defaults, at the start of every graphics task.
+    void reset();
+
     // Copies `noN` and the flag values the RSP uses from the active table.
     void setGBIFlags(const GBI& gbi);
     void setSegment(uint32_t segment, uint32_t base) { segments[segment & 0xF] = base; }

@@ -22,6 +22,9 @@ extern const EmbeddedShader fullscreen_triangle_vert;
 // The push-constant colour right of a push-constant x, the colour of
 // specialisation constant 0 (packed RGBA8, opaque green by default) left of it.
 extern const EmbeddedShader push_color_frag;
+// Writes known values into an RDPParams, an RDPTile and a GPUTile and echoes
+// its FbReinterpretCB push block (bindings 0 to 3), to check the shared layouts.
+extern const EmbeddedShader layout_probe_comp;
 
 }  // namespace EmbeddedShaders
 

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > qv::kRomInputLimit) return 0;
     try {
-        std::vector<uint8_t> image = qv::extract_zip_rom(std::vector<uint8_t>(data, data + size));
+        qv::RomBytes image = qv::extract_zip_rom(qv::RomBytes(data, data + size));
         if (image.size() != qv::kRomSize) std::abort();  // an accepted archive yields the whole image
     } catch (const std::exception&) {
         return 0;  // a clear error

@@ -75,7 +75,7 @@ std::vector<uint8_t> RomItemStore::rom() const {
 
 void RomItemStore::install() const { install(rom()); }
 
-void RomItemStore::install(std::vector<uint8_t> image) { qv::set_process_rom(std::move(image)); }
+void RomItemStore::install(const std::vector<uint8_t>& image) { qv::set_process_rom(qv::RomBytes(image.begin(), image.end())); }
 
 void place_in_rom(std::vector<uint8_t>& image, uint32_t offset, const std::vector<uint8_t>& bytes) {
     if (offset > image.size() || bytes.size() > image.size() - offset) throw std::out_of_range("outside the image");

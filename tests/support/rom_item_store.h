@@ -45,7 +45,7 @@ public:
     std::vector<uint8_t> rom() const;
     // Makes `image` (or rom()) the image cartridge DMA reads.
     void install() const;
-    static void install(std::vector<uint8_t> image);
+    static void install(const std::vector<uint8_t>& image);
 
 private:
     std::vector<RomItem> items_;

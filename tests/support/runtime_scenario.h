@@ -14,7 +14,7 @@
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_registry.h"
 #include "runtime/queued_message.h"
-#include "runtime/runtime_queues.h"
+#include "runtime/semaphore.h"
 
 namespace guestos::test {
 

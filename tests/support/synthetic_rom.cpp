@@ -19,10 +19,6 @@ constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
 void put_le32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void put_le16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 uint32_t crc_of(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
@@ -62,6 +58,7 @@ std::vector<uint8_t> make_gzip_member(const std::vector<uint8_t>& contents, size
     if (deflated.size() + 10 + 1 + 8 > stored_size) throw std::length_error("overlay contents do not fit");
     size_t name_length = stored_size - deflated.size() - 10 - 1 - 8;
     std::vector<uint8_t> member = {0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 0, 3};
+    member.reserve(stored_size);
     member.insert(member.end(), name_length, 'n');
     member.push_back(0);
     member.insert(member.end(), deflated.begin(), deflated.end());
@@ -107,64 +104,6 @@ std::vector<uint8_t> in_byte_order(std::vector<uint8_t> bytes, ByteOrder order) 
         }
     }
     return bytes;
-}
-
-std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
-    std::vector<uint8_t> zip;
-    std::vector<uint8_t> directory;
-    for (const ZipEntry& entry : entries) {
-        std::vector<uint8_t> data = entry.data;
-        uint16_t method = 0;
-        if (entry.deflate) {
-            data = zlib_raw_deflate(data, 6);
-            method = 8;
-        }
-        uint32_t crc = crc_of(entry.data) ^ (entry.damage_crc ? 0xFFFFFFFFu : 0u);
-        uint16_t flags = entry.encrypted ? 1 : 0;
-        std::string name = entry.name + (entry.directory ? "/" : "");
-        uint32_t local_offset = static_cast<uint32_t>(zip.size());
-        put_le32(zip, 0x04034B50);
-        put_le16(zip, 20);
-        put_le16(zip, flags);
-        put_le16(zip, method);
-        put_le32(zip, 0);  // time and date
-        put_le32(zip, crc);
-        put_le32(zip, static_cast<uint32_t>(data.size()));
-        put_le32(zip, static_cast<uint32_t>(entry.data.size()));
-        put_le16(zip, static_cast<uint32_t>(name.size()));
-        put_le16(zip, 0);
-        zip.insert(zip.end(), name.begin(), name.end());
-        zip.insert(zip.end(), data.begin(), data.end());
-
-        put_le32(directory, 0x02014B50);
-        put_le16(directory, 20);
-        put_le16(directory, 20);
-        put_le16(directory, flags);
-        put_le16(directory, method);
-        put_le32(directory, 0);
-        put_le32(directory, crc);
-        put_le32(directory, static_cast<uint32_t>(data.size()));
-        put_le32(directory, static_cast<uint32_t>(entry.data.size()));
-        put_le16(directory, static_cast<uint32_t>(name.size()));
-        put_le16(directory, 0);
-        put_le16(directory, 0);
-        put_le16(directory, 0);
-        put_le16(directory, 0);
-        put_le32(directory, entry.directory ? 0x10 : 0);
-        put_le32(directory, local_offset);
-        directory.insert(directory.end(), name.begin(), name.end());
-    }
-    uint32_t directory_offset = static_cast<uint32_t>(zip.size());
-    zip.insert(zip.end(), directory.begin(), directory.end());
-    put_le32(zip, 0x06054B50);
-    put_le16(zip, 0);
-    put_le16(zip, 0);
-    put_le16(zip, static_cast<uint32_t>(entries.size()));
-    put_le16(zip, static_cast<uint32_t>(entries.size()));
-    put_le32(zip, static_cast<uint32_t>(directory.size()));
-    put_le32(zip, directory_offset);
-    put_le16(zip, 0);
-    return zip;
 }
 
 }  // namespace qv::test

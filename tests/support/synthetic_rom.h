@@ -35,14 +35,4 @@ std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents);
 enum class ByteOrder { z64, v64, n64 };
 std::vector<uint8_t> in_byte_order(std::vector<uint8_t> big_endian, ByteOrder order);
 
-struct ZipEntry {
-    std::string name;
-    std::vector<uint8_t> data;
-    bool deflate = false;
-    bool encrypted = false;   // sets the entry's encryption flag
-    bool damage_crc = false;  // records a wrong CRC-32
-    bool directory = false;
-};
-std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries);
-
 }  // namespace qv::test

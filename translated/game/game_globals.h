@@ -24,9 +24,22 @@
     X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
+    X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
     X(uint32_t, gUnpausedFrames, 0x80358068)       /* frames while not paused */                      \
+    /* Frame building, the graphics tasks and the game heap. */                                       \
+    A(uint32_t, gBufferListsA, 0x80358030, 2)      /* display-list buffer A of frame record 0, 1 */   \
+    A(uint32_t, gBufferListsB, 0x80358038, 2)      /* buffer B */                                     \
+    A(uint32_t, gBufferListsC, 0x80358040, 2)      /* buffer C */                                     \
+    A(uint32_t, gBufferListsD, 0x80358048, 2)      /* buffer D */                                     \
+    A(uint32_t, gColorImages, 0x80358050, 2)       /* physical colour image of frame index 0, 1 */    \
+    X(uint32_t, gHeapTop, 0x80358070)              /* next free address of the game heap */           \
+    X(uint32_t, gLevelData, 0x80358074)            /* the current level's data block */               \
+    X(uint32_t, gDisplayListLength, 0x80358078)    /* commands of the last closed frame list */       \
+    X(uint64_t, gDword_8036BF38, 0x8036BF38)       /* the time of the latest retrace */               \
+    A(uint8_t, gByte_8036E68C, 0x8036E68C, 4)      /* a graphics task of kind 0..3 is pending */      \
+    X(uint32_t, gWord_8036E694, 0x8036E694)        /* the signal processor's output area */           \
     /* Flag words of the boot options, 1 when given. */                                               \
     X(uint32_t, gWord_802FA250, 0x802FA250)        /* -v */                                           \
     X(uint32_t, gWord_802FA254, 0x802FA254)        /* -d: 0 starts the main thread a second time */   \
@@ -42,21 +55,36 @@
     X(uint8_t, gSaveSlot, 0x80364AE8)                                                                 \
     X(uint8_t, gLevelFailed, 0x803643D6)                                                              \
     X(uint8_t, gLevelComplete, 0x803643D7)                                                            \
+    X(uint8_t, gLevelFailedCopy, 0x803643D8)                                                          \
+    X(uint8_t, gFailRequest, 0x803643D9)           /* latched by the frame step */                    \
+    X(uint8_t, gCompleteRequest, 0x803643DA)                                                          \
     X(uint32_t, gLevelStartTick, 0x80364A58)       /* unpaused retrace count when play began */       \
     X(uint32_t, gLevelEndTicks, 0x80364A5C)        /* latched play time of a level of kind 1 */       \
     X(uint8_t, gByte_80364A50, 0x80364A50)         /* the level's opening window was requested */     \
     X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
     X(uint8_t, gByte_80364411, 0x80364411)                                                            \
     X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
-    /* The level heap, the level's data block and the frame being built. */                          \
-    X(uint8_t, gFrameIndex, 0x8035805C)            /* the FrameRecord being built, 0 or 1 */          \
-    X(uint32_t, gHeapTop, 0x80358070)              /* next free byte of the level heap */             \
-    X(uint32_t, gLevelData, 0x80358074)            /* the level's data block, in the heap */          \
+    X(uint8_t, gTrackedObjectMode, 0x803643DB)     /* level object B exists: follow its position */   \
+    X(uint8_t, gHasLevelObjectA, 0x803643DC)       /* the level has level object A (module 8) */      \
+    X(uint8_t, gFocusPointMode, 0x80364AC1)        /* level object C exists: use its focus point */   \
+    X(uint8_t, gLevelDoneBefore, 0x8036EB98)       /* level flag of the progress record */            \
+    X(uint8_t, gTransitionMusic, 0x80364A70)       /* track to start after the pass; 0 none */        \
+    X(uint32_t, gWord_803669B4, 0x803669B4)        /* screen data holds a vehicle to restore */       \
+    X(int16_t, gHudAlpha, 0x80367BD6)              /* HUD alpha 0..255 */                             \
+    X(uint8_t, gPickupFinish, 0x8036EB99)                                                             \
+    X(uint8_t, gByte_8039CA60, 0x8039CA60)                                                            \
+    X(uint8_t, gByte_8039CA62, 0x8039CA62)                                                            \
+    X(uint8_t, gByte_8039CAA2, 0x8039CAA2)                                                            \
+    /* The save thread and the front-end segment. */                                                  \
+    X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
+    X(uint8_t, gSaveBusy, 0x8039C4B0)              /* a save request is running */                    \
     X(uint8_t, gFrontEndLoaded, 0x80370C50)        /* the front-end segment is in memory */           \
     /* Pause. */                                                                                      \
     X(uint8_t, gPaused, 0x802E8BD0)                                                                   \
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
     X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
+    /* Sound effects and the save thread. */                                                          \
+    X(uint32_t, gSfxBank, 0x80367738)              /* the sound bank every sound is started from */   \
     /* The title sequence. */                                                                         \
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
     X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \
@@ -71,9 +99,15 @@
     X(uint16_t, gFadeSavedWindow, 0x8036C770)                                                         \
     /* The player and the vehicles. */                                                                \
     A(int32_t, gPlayerPos, 0x803643E0, 3)          /* x, y, z */                                      \
+    A(int32_t, gCameraEye, 0x803643F8, 3)          /* world units x 2048 */                           \
+    X(uint8_t, gCameraFixedMode, 0x80364410)                                                          \
     X(float, gCameraYaw, 0x80364414)                                                                  \
+    X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
+    X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
+    A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
+    X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
     X(uint16_t, gVehicleHeading, 0x80370C70)

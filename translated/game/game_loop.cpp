@@ -18,39 +18,32 @@
 namespace {
 
 // Globals only the game loop uses.
-constexpr qv::GuestVar<uint8_t> gTransitionMusic{0x80364A70};  // track to start after the pass; 0 none
-constexpr qv::GuestVar<int8_t> gByte_80364A71{0x80364A71};     // the last per-level entry count, -1 none
-constexpr qv::GuestVar<uint32_t> gWord_80364AC4{0x80364AC4};   // counts the redirects from lo 0x2
+constexpr qv::GuestVar<int8_t> gByte_80364A71{0x80364A71};    // the last per-level entry count, -1 none
+constexpr qv::GuestVar<uint32_t> gWord_80364AC4{0x80364AC4};  // counts the redirects from lo 0x2
 constexpr qv::GuestVar<uint64_t> gFrameStartTime{0x80364AD0};
 constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
-constexpr qv::GuestVar<uint64_t> gDword_8036BF38{0x8036BF38};  // the time of the latest retrace
 constexpr qv::GuestVar<uint8_t> gLoadedSaveSlot{0x80364AE9};
 constexpr qv::GuestVar<uint8_t> gPlaySlot{0x80364AEA};
 constexpr qv::GuestVar<uint8_t> gByte_803643D5{0x803643D5};  // the level was not recorded before its end
 constexpr qv::GuestVar<uint8_t> gSaveFlags{0x80364A87};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
 constexpr qv::GuestVar<uint32_t> gWord_80364A64{0x80364A64};
-constexpr qv::GuestVar<uint8_t> gSaveToEeprom{0x802E8BF8};
 constexpr qv::GuestVar<uint32_t> gEepromPresent{0x8039C4B4};
 constexpr qv::GuestVar<uint8_t> gByte_8039C541{0x8039C541};
 constexpr qv::GuestVar<uint8_t> gSlotStatus{0x80365060};  // one byte per slot
 constexpr qv::GuestVar<uint8_t> gByte_80365065{0x80365065};
 constexpr qv::GuestVar<uint8_t> gByte_8039C53C{0x8039C53C};  // one byte per slot: level + 1
 constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
-constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};  // the result screen chosen
-constexpr qv::GuestVar<uint8_t> gByte_8039CA60{0x8039CA60};
+constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};   // the result screen chosen
 constexpr qv::GuestVar<uint32_t> gWord_8021A830{0x8021A830};  // the state left, high and low word
 constexpr qv::GuestVar<uint32_t> gWord_8021A834{0x8021A834};
-constexpr qv::GuestVar<uint8_t> gTaskBusy{0x8036E68C};  // one byte per graphics task kind 0..2
 
 constexpr uint32_t gCourseRecord = 0x8039C4B8;  // 64 bytes
 constexpr uint32_t kSavedCourse = 0x8039C4F8;   // its copy
 constexpr uint32_t kCourseRecordSize = 64;
 
-// The save thread's queues; request words are (reply << 24) | (slot << 16) | (argument << 8) | code.
-constexpr uint32_t gSaveRequestQueue = 0x80219EF8;
-constexpr uint32_t gSaveReplyQueue = 0x80219F50;
+// Request words to the save thread are (reply << 24) | (slot << 16) | (argument << 8) | code.
 constexpr uint32_t kBlock = 1;
 
 // Window tables of the front end.
@@ -122,12 +115,12 @@ private:
         call(func_80261A44, state.hi, state.lo);
         gTransitionMusic.set(rdram_, static_cast<uint8_t>(result()));
     }
-    void send(uint32_t request) { call(osSendMesg, gSaveRequestQueue, request, kBlock); }
+    void send(uint32_t request) { call(osSendMesg, SaveThread::kRequestQueue, request, kBlock); }
     void ask(uint32_t request, uint32_t reply) {
         send(request);
-        call(osRecvMesg, gSaveReplyQueue, reply, kBlock);
+        call(osRecvMesg, SaveThread::kReplyQueue, reply, kBlock);
     }
-    void take_reply() { call(osRecvMesg, gSaveReplyQueue, 0u, kBlock); }
+    void take_reply() { call(osRecvMesg, SaveThread::kReplyQueue, 0u, kBlock); }
     void wait_retraces();
     void per_level_model_step();
     void message_window(uint32_t text, uint32_t data, uint16_t count);
@@ -231,13 +224,13 @@ void GameLoop::run_frame() {
     }
     switch (kind) {
         case FrameClass::Gameplay:
-            if (qv::read_u8(rdram_, gTaskBusy.at(1)) != 0) call(func_80285110, kWaitKind1);
-            if (qv::read_u8(rdram_, gTaskBusy.at(2)) != 0) call(func_80285110, kWaitKind2);
+            if (qv::read_u8(rdram_, gByte_8036E68C.at(1)) != 0) call(func_80285110, kWaitKind1);
+            if (qv::read_u8(rdram_, gByte_8036E68C.at(2)) != 0) call(func_80285110, kWaitKind2);
             call(func_80285110, kWaitFrame);
             break;
         case FrameClass::LevelSelect:
-            if (qv::read_u8(rdram_, gTaskBusy.at(2)) != 0) call(func_80285110, kWaitFrame);
-            if (qv::read_u8(rdram_, gTaskBusy.at(0)) != 0) call(func_80285110, kWaitFrame);
+            if (qv::read_u8(rdram_, gByte_8036E68C.at(2)) != 0) call(func_80285110, kWaitFrame);
+            if (qv::read_u8(rdram_, gByte_8036E68C.at(0)) != 0) call(func_80285110, kWaitFrame);
             call(func_80285110, kWaitFrame);
             break;
         default:

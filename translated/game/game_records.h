@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/guest/guest_memory.h"
+#include "core/guest/os_records.h"
 #include "translated/game/game_globals.h"
 
 // One save slot's 256-byte record; four slots, the current one is gSaveSlot.
@@ -40,6 +41,12 @@ inline bool level_recorded(const uint8_t* rdram, uint32_t slot, int32_t level) {
 // The same for the current slot and level.
 inline bool current_level_recorded(const uint8_t* rdram) {
     return level_recorded(rdram, gSaveSlot.get(rdram), gCurrentLevel.get(rdram));
+}
+// The record of the current slot.
+inline uint32_t current(const uint8_t* rdram) { return at(gSaveSlot.get(rdram)); }
+// Whether the vehicle type (0 on foot) uses control mode 1 in the current slot.
+inline bool uses_control_mode_1(const uint8_t* rdram, uint32_t type) {
+    return (qv::read_u32(rdram, current(rdram) + kControlModes) >> (type & 31) & 1) != 0;
 }
 static_assert(at(kCount) == 0x80364EF0, "the slots' record times follow the four slot records");
 }  // namespace SaveSlotRecord
@@ -116,6 +123,11 @@ inline constexpr uint32_t kZ = 0x6C;
 inline constexpr uint32_t kActive = 0x70;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(kRoom) == gVehicleRecordsEnd.address, "the end word directly follows the twelfth record");
+// Where walks over the list stop: gVehicleRecordsEnd, but never past the list's room.
+inline uint32_t list_end(const uint8_t* rdram) {
+    const uint32_t end = gVehicleRecordsEnd.get(rdram);
+    return end < at(kRoom) ? end : at(kRoom);
+}
 }  // namespace VehicleRecord
 
 // One vehicle type of the level, 0x1040 bytes; the table starts at the
@@ -165,6 +177,29 @@ constexpr uint32_t at(uint32_t window) { return kFirst + window * kSize; }
 static_assert(at(kCount) <= 0x802F9930, "the window data that follows the records");
 }  // namespace WindowRecord
 
+// The rows of the pause menu's items, 28 bytes each (game data that the
+// frame step and the pause step also write).
+namespace PauseMenuItem {
+inline constexpr uint32_t kFirst = 0x802F5804;
+inline constexpr uint32_t kSize = 28;
+inline constexpr uint32_t kFlags = 0;  // u16: bit 0 shows the item
+inline constexpr uint32_t kText = 24;  // byte
+constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
+}  // namespace PauseMenuItem
+
+// A row of the one-time level messages (gLevelMessageTable, game data): the
+// level it belongs to and up to 16 message ids, -1 ending the list.
+namespace LevelMessageRow {
+inline constexpr uint32_t kFirst = 0x802F48D0;  // gLevelMessageTable
+inline constexpr uint32_t kSize = 34;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kLevel = 0;  // byte
+inline constexpr uint32_t kIds = 2;    // s16 each
+inline constexpr uint32_t kIdCount = 16;
+constexpr uint32_t at(uint32_t row) { return kFirst + row * kSize; }
+static_assert(kIds + 2 * kIdCount == kSize, "the ids fill the row");
+}  // namespace LevelMessageRow
+
 // A level's tally (money, time, counts), 16 bytes; four back to back.
 namespace Tally {
 inline constexpr uint32_t kFirst = 0x8036EA60;
@@ -183,15 +218,93 @@ inline constexpr uint32_t kRdusFound = 0xC;           // u16
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 }  // namespace Tally
 
+// Controller 1's input as all game code reads it (gInputState): the button
+// word and one flag byte per button, the sticks, their previous-frame copies
+// and the input policy's own words.
+namespace InputState {
+inline constexpr uint32_t kInstance = 0x80370C10;  // gInputState
+inline constexpr uint32_t kReadPending = 0x00;     // byte: a read was started and not yet taken
+inline constexpr uint32_t kStickX = 0x01;          // s8: as read this frame
+inline constexpr uint32_t kStickY = 0x02;
+inline constexpr uint32_t kStickXPrev = 0x03;  // s8: of the previous frame
+inline constexpr uint32_t kStickYPrev = 0x04;
+inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held, in the order of kFlagButtons
+inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
+inline constexpr uint32_t kBOrZ = 0x13;            // byte: B or Z held
+inline constexpr uint32_t kCFlagsPrev = 0x14;      // 4 bytes: the C-left, C-down, C-up, C-right flags before
+inline constexpr uint32_t kPadButtons = 0x18;      // u16 gPadButtons: read this frame, before the input policy
+inline constexpr uint32_t kPadButtonsPrev = 0x1A;  // u16 gPadButtonsPrev
+inline constexpr uint32_t kProcessedX = 0x1C;      // s8: the processed stick
+inline constexpr uint32_t kProcessedY = 0x1D;
+inline constexpr uint32_t kProcessedXPrev = 0x1E;  // s8: the processed stick of the previous frame
+inline constexpr uint32_t kProcessedYPrev = 0x1F;
+inline constexpr uint32_t kRecordedButtons = 0x20;      // u16: recorded input, filled by the playback routine
+inline constexpr uint32_t kRecordedX = 0x22;            // s8
+inline constexpr uint32_t kRecordedY = 0x23;            // s8
+inline constexpr uint32_t kHeadingBoost = 0x24;         // byte: driving type 9 with 0x803F7C3F set
+inline constexpr uint32_t kControlMode = 0x25;          // byte: this frame's control mode, 0 or 1
+inline constexpr uint32_t kBHoldOff = 0x28;             // u32: B is removed until it is released
+inline constexpr uint32_t kRecordedControlMode = 0x30;  // u32: set by the recorded code 0x80, cleared by 0x40
+inline constexpr uint32_t kSize = 0x34;
+// The controller's button bits; 0x0080 and 0x0040 carry no button and serve
+// as control codes in recorded input.
+inline constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
+inline constexpr uint16_t kDpadUp = 0x0800, kDpadDown = 0x0400, kDpadLeft = 0x0200, kDpadRight = 0x0100;
+inline constexpr uint16_t kButtonL = 0x0020, kButtonR = 0x0010;
+inline constexpr uint16_t kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCLeft = 0x0002, kButtonCRight = 0x0001;
+// The buttons of the flag bytes, in their order from kButtonFlags.
+inline constexpr uint16_t kFlagButtons[14] = {kDpadLeft,    kDpadRight, kDpadUp,       kDpadDown, kButtonStart,
+                                              kButtonL,     kButtonR,   kButtonA,      kButtonB,  kButtonCLeft,
+                                              kButtonCDown, kButtonCUp, kButtonCRight, kButtonZ};
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+inline uint16_t pad_buttons(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtons)); }
+inline uint16_t pad_buttons_prev(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtonsPrev)); }
+inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
+static_assert(kButtonFlags + sizeof kFlagButtons / sizeof kFlagButtons[0] == kBOrZ, "one flag per button");
+static_assert(field(kSize) <= gVehicleHeading.address, "the heading state follows the input state");
+}  // namespace InputState
+
+// The HUD's message queue: a ring of 5 entries of 12 bytes holding at most 4
+// messages, with its read and write indices behind it.
+namespace HudMessage {
+inline constexpr uint32_t kFirst = 0x80364A00;
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint32_t kCount = 5;
+inline constexpr uint32_t kWord = 0;                 // u32: the message word
+inline constexpr uint32_t kX = 4;                    // s16: screen x
+inline constexpr uint32_t kY = 6;                    // s16: screen y
+inline constexpr uint32_t kFlag = 8;                 // byte: 1 for x = 30, 0 for x = 250
+inline constexpr uint32_t kTimer = 9;                // byte: frames left
+inline constexpr uint32_t kReadIndex = 0x80364A3C;   // byte
+inline constexpr uint32_t kWriteIndex = 0x80364A3D;  // byte; equal indices: empty
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(at(kCount) <= kReadIndex, "the indices follow the ring");
+}  // namespace HudMessage
+
 // The game's scheduler record: its queues and thread, task lists and retrace counts.
 namespace Scheduler {
 inline constexpr uint32_t kInstance = 0x80315440;
 inline constexpr uint32_t kSize = 0x290;
+inline constexpr uint32_t kMainQueue = 0x000;   // OSMesgQueue: events and graphics tasks
+inline constexpr uint32_t kMainSlots = 0x018;   // its 16 message words
+inline constexpr uint32_t kAudioQueue = 0x058;  // OSMesgQueue: audio tasks
+inline constexpr uint32_t kAudioSlots = 0x070;
+inline constexpr uint32_t kQueueSlots = 16;
+inline constexpr uint32_t kThread = 0x0B0;            // OSThread of the scheduler thread
+inline constexpr uint32_t kClients = 0x260;           // u32: first SchedulerClient, 0 none
+inline constexpr uint32_t kAudioHead = 0x264;         // u32: first listed audio GfxTask
+inline constexpr uint32_t kGraphicsHead = 0x268;      // u32: first listed graphics GfxTask
+inline constexpr uint32_t kAudioTail = 0x26C;         // u32: address of the last audio task's next word
+inline constexpr uint32_t kGraphicsTail = 0x270;      // u32: the same for the graphics list
+inline constexpr uint32_t kRunning = 0x274;           // u32: the task on the signal processor, 0 idle
+inline constexpr uint32_t kDisplayTask = 0x278;       // u32: the task whose display part is outstanding
 inline constexpr uint32_t kUnpausedRetraces = 0x280;  // u32: retraces while not paused
 inline constexpr uint32_t kRetraceCount = 0x284;      // u32: every retrace
-inline constexpr uint32_t kReleaseTime = 0x288;       // u64
+inline constexpr uint32_t kReleaseTime = 0x288;       // u64: when the display processor was last released
 inline uint32_t retrace_count(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kRetraceCount); }
 inline uint32_t unpaused_retraces(const uint8_t* rdram) { return qv::read_u32(rdram, kInstance + kUnpausedRetraces); }
+static_assert(kMainSlots + 4 * kQueueSlots == kAudioQueue, "the audio queue follows the main queue's slots");
+static_assert(kAudioSlots + 4 * kQueueSlots == kThread, "the thread record follows the audio queue's slots");
 static_assert(kInstance + kSize <= 0x803156D8, "the graphics client follows the scheduler");
 }  // namespace Scheduler
 
@@ -324,3 +437,122 @@ constexpr uint32_t table_at(uint32_t index) { return kTable + index * kSize; }
 constexpr uint32_t extra_at(uint32_t index) { return kExtraList + index * kSize; }
 static_assert(extra_at(kExtraCount) <= kTable, "the extra boxes lie below the box table");
 }  // namespace CollisionBox
+
+// A destructible building of the loaded level, 252 bytes; the list runs from
+// kFirst up to the end word 0x803F7654 (gWord_803F7654). Parts are numbered
+// from 1; positions are s32 in 1/32 world unit.
+namespace BuildingRecord {
+inline constexpr uint32_t kFirst = 0x803F4030;
+inline constexpr uint32_t kSize = 252;
+inline constexpr uint32_t kRoom = 55;
+inline constexpr uint32_t kMaxParts = 16;
+inline constexpr uint32_t kType = 0x00;        // u32: its BuildingType block
+inline constexpr uint32_t kFacesStart = 0x04;  // u32: first StructureRecord of its faces
+inline constexpr uint32_t kFacesEnd = 0x08;    // u32: one past the last
+inline constexpr uint32_t kRadius = 0x0C;      // s32: collision sphere
+inline constexpr uint32_t kX = 0x10;           // s32 position, the sphere's centre
+inline constexpr uint32_t kY = 0x14;
+inline constexpr uint32_t kZ = 0x18;
+inline constexpr uint32_t kBaseX = 0x1C;  // s32 rest position of a moving building
+inline constexpr uint32_t kBaseY = 0x20;
+inline constexpr uint32_t kBaseZ = 0x24;
+inline constexpr uint32_t kKind = 0x30;             // s32: 56 special, takes no damage
+inline constexpr uint32_t kMotionParameter = 0x34;  // s32
+inline constexpr uint32_t kMotionState = 0x38;      // words
+inline constexpr uint32_t kFalling = 0x48;          // u16 per part: non-zero while it falls
+inline constexpr uint32_t kFallFrames = 0x68;       // u16 per part
+inline constexpr uint32_t kSpinX = 0x88;            // s16 per part
+inline constexpr uint32_t kSpinY = 0xA8;            // u16 per part
+inline constexpr uint32_t kSpinZ = 0xC8;            // u16 per part
+inline constexpr uint32_t kCell = 0xE8;             // byte: visibility cell
+inline constexpr uint32_t kPartCount = 0xE9;        // byte: at most 16
+inline constexpr uint32_t kDestroyed = 0xEA;        // byte: 1 once it counts as destroyed
+inline constexpr uint32_t kTarget = 0xEB;           // byte: the level requires its destruction
+inline constexpr uint32_t kDamage = 0xEC;           // byte per part: 0..100, 100 wrecked
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+// A building's number, from 1.
+constexpr uint32_t number(uint32_t record) { return (record - kFirst) / kSize + 1; }
+// The half of part p (1-based) in one of the per-part half arrays, and its damage byte.
+constexpr uint32_t part_half(uint32_t record, uint32_t array, uint32_t part) { return record + array + 2 * (part - 1); }
+constexpr uint32_t part_damage(uint32_t record, uint32_t part) { return record + kDamage + (part - 1); }
+static_assert(kDamage + kMaxParts == kSize, "the damage of part 16 is the record's last byte");
+static_assert(kFallFrames - kFalling == 2 * kMaxParts && kSpinZ + 2 * kMaxParts == kCell);
+}  // namespace BuildingRecord
+
+// One collision face of a building, 96 bytes; a building's faces run from its
+// +0x04 to its +0x08, the level's from kFirst. Coordinates in 1/8 world unit.
+namespace StructureRecord {
+inline constexpr uint32_t kFirst = 0x803B9890;
+inline constexpr uint32_t kSize = 96;
+inline constexpr uint32_t kPlaneA = 0x00;  // s64 a, b, c, d: a x + b y + c z + d = 0
+inline constexpr uint32_t kPlaneB = 0x08;
+inline constexpr uint32_t kPlaneC = 0x10;
+inline constexpr uint32_t kPlaneD = 0x18;
+inline constexpr uint32_t kNormalLength = 0x20;         // f32 length of (a, b, c)
+inline constexpr uint32_t kNormalLengthSquared = 0x24;  // f32
+inline constexpr uint32_t kVertices = 0x28;             // 9 s32: x1 y1 z1 x2 y2 z2 x3 y3 z3
+inline constexpr uint32_t kFacingAngle = 0x4C;          // u16, 12-bit
+inline constexpr uint32_t kDominantAxis = 0x4E;         // byte: 0 z, 1 y, 2 x
+inline constexpr uint32_t kGroup = 0x50;                // byte
+inline constexpr uint32_t kActive = 0x51;               // byte: 0 no longer collides
+inline constexpr uint32_t kPart = 0x52;                 // u16
+inline constexpr uint32_t kTwoSided = 0x55;             // byte: 1 deflects from either side
+inline constexpr uint32_t kDeflectSide = 0x56;          // byte
+inline constexpr uint32_t kExposedBy = 0x57;            // byte: part whose loss makes the face active
+inline constexpr uint32_t kDeflects = 0x58;             // byte
+static_assert(kVertices + 9 * 4 == kFacingAngle);
+}  // namespace StructureRecord
+// A client of the scheduler, 16 bytes: a thread that gets done messages or retraces.
+namespace SchedulerClient {
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kNext = 0x0;    // u32: next client, 0 last
+inline constexpr uint32_t kQueue = 0x4;   // u32: the client's message queue
+inline constexpr uint32_t kPeriod = 0x8;  // u32: audio tasks are accepted on retrace counts divisible by it
+inline constexpr uint32_t kKind = 0xC;    // u32: 1 graphics, 2 audio, 3 every retrace
+inline constexpr uint32_t kKindGraphics = 1;
+inline constexpr uint32_t kKindAudio = 2;
+inline constexpr uint32_t kKindRetraces = 3;
+inline constexpr uint32_t kGraphics = 0x803156D8;       // the game thread's graphics client
+inline constexpr uint32_t kGraphicsQueue = 0x803153D8;  // its done queue, 16 slots at 0x803153F8
+static_assert(kGraphics + kSize <= FrameRecord::kFirst, "the frame records follow the graphics client");
+}  // namespace SchedulerClient
+
+// One task of the scheduler, 96 bytes, around the console's OSTask; the
+// frame tasks live in a table indexed by kind (0..3) and frame index.
+namespace GfxTask {
+inline constexpr uint32_t kSize = 96;
+inline constexpr uint32_t kNext = 0x00;         // u32: next task of its list
+inline constexpr uint32_t kState = 0x04;        // u32: 1 running, 2 waiting or finished, 3 yield requested
+inline constexpr uint32_t kFlags = 0x08;        // u32: the kFlag bits
+inline constexpr uint32_t kFramebuffer = 0x0C;  // u32: shown when the task completes
+inline constexpr uint32_t kTask = 0x10;         // the OSTask
+inline constexpr uint32_t kClient = 0x50;       // u32: its owner's SchedulerClient
+inline constexpr uint32_t kDoneQueue = 0x54;    // u32: 0 = no done message
+inline constexpr uint32_t kDoneMessage = 0x58;  // u32
+inline constexpr uint32_t kStateRunning = 1;
+inline constexpr uint32_t kStateWaiting = 2;
+inline constexpr uint32_t kStateYield = 3;
+inline constexpr uint32_t kFlagNeedsSp = 0x01;
+inline constexpr uint32_t kFlagNeedsDp = 0x02;
+inline constexpr uint32_t kFlagSpDone = 0x04;
+inline constexpr uint32_t kFlagDpDone = 0x08;
+inline constexpr uint32_t kFlagSwap = 0x40;
+inline constexpr uint32_t kTable = 0x80374A98;
+inline constexpr uint32_t kKinds = 4;
+constexpr uint32_t at(uint32_t kind, uint32_t frame) { return kTable + kind * 2 * kSize + frame * kSize; }
+static_assert(kTask + qv::os_task::kSize == kClient, "the owner follows the console task");
+}  // namespace GfxTask
+
+// Message queues the game start-up creates for the ROM loads.
+namespace GameQueues {
+inline constexpr uint32_t kRomDma = 0x803150A0;     // each DMA piece of the ROM loader and the level sections, 50 slots
+inline constexpr uint32_t kRomStream = 0x80315180;  // the ROM streaming loads and the item loads, 144 slots
+}  // namespace GameQueues
+
+// The save thread's records in the front-end segment.
+namespace SaveThread {
+inline constexpr uint32_t kThread = 0x80218D30;        // gSaveThread
+inline constexpr uint32_t kClient = 0x80218EE0;        // its SchedulerClient (kind 3)
+inline constexpr uint32_t kRequestQueue = 0x80219EF8;  // gSaveRequestQueue
+inline constexpr uint32_t kReplyQueue = 0x80219F50;    // gSaveReplyQueue
+}  // namespace SaveThread

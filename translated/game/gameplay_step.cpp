@@ -8,36 +8,27 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/game/sound_effects.h"
 #include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint32_t> gDisplayListLength{0x80358078};
 constexpr qv::GuestVar<uint8_t> gPausedFrameIndex{0x803156F4};
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
-constexpr qv::GuestVar<uint8_t> gLevelFailedCopy{0x803643D8};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint8_t> gBoardedNow{0x803649EE};
-constexpr qv::GuestVar<uint16_t> gPadButtons{0x80370C28};
-constexpr qv::GuestVar<uint16_t> gPadButtonsPrev{0x80370C2A};
-constexpr qv::GuestVar<uint8_t> gPadZHeld{0x80370C22};
 constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
 constexpr qv::GuestVar<int16_t> gJitter{0x803649E0};  // three values
-constexpr qv::GuestVar<uint32_t> gSfxBank{0x80367738};
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
-constexpr qv::GuestVar<uint8_t> gByte_80364A84{0x80364A84};
-constexpr qv::GuestVar<uint8_t> gByte_8039CA62{0x8039CA62};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
-constexpr qv::GuestVar<uint8_t> gByte_8039CAA2{0x8039CAA2};
 constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
-constexpr qv::GuestVar<int32_t> gWord_803EF6E4{0x803EF6E4};  // map view: base, upper and lower edge
-constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};
+constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
 constexpr uint32_t kWindowByKind = 0x802F4870;  // byte per level-kind bit index
@@ -53,16 +44,15 @@ constexpr uint32_t kMapShrinkSet = 0x80308528;
 constexpr uint32_t kMapGrowHeld = 0x80308530;
 constexpr uint32_t kMapGrow = 0x80308538;
 
-// Controller buttons.
-constexpr uint16_t kButtonA = 0x8000, kButtonB = 0x4000, kButtonZ = 0x2000, kButtonStart = 0x1000;
-constexpr uint16_t kButtonR = 0x0010, kButtonCUp = 0x0008, kButtonCDown = 0x0004, kButtonCRight = 0x0001;
+using InputState::kButtonA, InputState::kButtonB, InputState::kButtonZ, InputState::kButtonStart;
+using InputState::kButtonR, InputState::kButtonCUp, InputState::kButtonCDown, InputState::kButtonCRight;
 
 // The step's frame: outgoing arguments, then the display-list pointer that
 // the frame builder advances through its address.
 constexpr uint32_t kFrameSize = 0x70;
 constexpr uint32_t kDisplayList = 0x64;
 
-constexpr uint32_t kCommandCounter = 0x80358078;  // gDisplayListLength, handed to the draw passes
+constexpr uint32_t kCommandCounter = gDisplayListLength.address;  // handed to the draw passes
 
 class GameplayStep {
 public:
@@ -79,8 +69,8 @@ private:
     uint32_t result() const { return qv::result_u32(ctx_); }
 
     // Buttons of the controller read the step has collected so far.
-    bool held(uint16_t mask) const { return (gPadButtons.get(rdram_) & mask) != 0; }
-    bool pressed(uint16_t mask) const { return held(mask) && (gPadButtonsPrev.get(rdram_) & mask) == 0; }
+    bool held(uint16_t mask) const { return (InputState::pad_buttons(rdram_) & mask) != 0; }
+    bool pressed(uint16_t mask) const { return held(mask) && (InputState::pad_buttons_prev(rdram_) & mask) == 0; }
     bool lo_has(uint32_t mask) const { return state_.lo_has(mask); }
     bool paused() const { return gPaused.get(rdram_) != 0; }
     bool fading() {
@@ -88,7 +78,7 @@ private:
         return result() != 0;
     }
     void fade_to(GameState state) { call(func_80275390, state.hi, state.lo); }
-    void sound(uint32_t id) { call(func_80260650, gSfxBank.get(rdram_), id, 0u); }
+    void sound(uint32_t id) { start_sound(rdram_, ctx_, id); }
     void window_request(uint32_t request) { call(func_8026AF6C, request); }
     void request_state(GameState state) { gGameStatePending.set(rdram_, state); }
     bool level_recorded() const { return SaveSlotRecord::current_level_recorded(rdram_); }
@@ -138,7 +128,7 @@ private:
 // The driven vehicle's record: the first of the list whose type is
 // gVehicleType; 0 when the list has none.
 uint32_t GameplayStep::find_vehicle() const {
-    const uint32_t end = gVehicleRecordsEnd.get(rdram_);
+    const uint32_t end = VehicleRecord::list_end(rdram_);
     for (uint32_t record = VehicleRecord::kFirst; record < end; record += VehicleRecord::kSize) {
         if (qv::read_u32(rdram_, record + VehicleRecord::kType) == vehicle_type()) return record;
     }
@@ -156,13 +146,13 @@ uint32_t GameplayStep::find_object_type() const {
 
 void GameplayStep::debug_level_end_keys() {
     if (gDebugKeys.get(rdram_) == 0 || !pressed(kButtonCRight) || !lo_has(0x104)) return;
-    gObjectiveMet.set(rdram_, 1);
-    gFailTrigger.set(rdram_, 0);
+    gCompleteRequest.set(rdram_, 1);
+    gFailRequest.set(rdram_, 0);
     if (held(kButtonCUp) && !(gLevelKind.get(rdram_) == 1 && level_recorded())) {
-        gObjectiveMet.set(rdram_, 0);
-        gFailTrigger.set(rdram_, 1);
+        gCompleteRequest.set(rdram_, 0);
+        gFailRequest.set(rdram_, 1);
     }
-    if (held(kButtonZ) && gObjectiveMet.get(rdram_) != 0) {
+    if (held(kButtonZ) && gCompleteRequest.get(rdram_) != 0) {
         gWord_803F7688.set(rdram_, 1);
         qv::write_u16(rdram_, Tally::kCurrent + Tally::kRdusFound, gRduTotal.get(rdram_));
         qv::write_u8(rdram_, Tally::kCurrent + Tally::kTargets, gTargetsTotal.get(rdram_));
@@ -170,7 +160,7 @@ void GameplayStep::debug_level_end_keys() {
         call(func_80285AB0, 2u);
         call(func_80285AB0, 1u);
     }
-    if (level_recorded() && gLevelKind.get(rdram_) == 1 && gObjectiveMet.get(rdram_) != 0) {
+    if (level_recorded() && gLevelKind.get(rdram_) == 1 && gCompleteRequest.get(rdram_) != 0) {
         gPauseRequest.set(rdram_, 1);
         fade_to(state_lo(0x8000000));
     }
@@ -229,7 +219,7 @@ void GameplayStep::pause_and_resume() {
         gResumeRequest.set(rdram_, 0);
         gPaused.set(rdram_, 0);
         if (lo_has(0x104)) {
-            if (gPlayFrames.get(rdram_) != 0) gWord_80370C38.set(rdram_, 1);
+            if (gPlayFrames.get(rdram_) != 0) qv::write_u32(rdram_, InputState::field(InputState::kBHoldOff), 1);
             call(func_80261E9C, state_.hi, state_.lo);
             call(func_80261570, 1.0f);
             if (state_ == state_lo(0x100) && map_objects()) {
@@ -325,7 +315,7 @@ void GameplayStep::map_view_scroll() {
     } else {
         gMapScrollSpeed.set(rdram_, 0);
     }
-    const int32_t base = gWord_803EF6E4.get(rdram_);
+    const int32_t base = qv::read_s32(rdram_, gTrackedPosition.at(2));
     const int32_t position = base + gMapScroll.get(rdram_);
     const int32_t low = gWord_803EF6F8.get(rdram_) - 400;
     const int32_t high = gWord_803EF6F0.get(rdram_) + gWord_803EF6F8.get(rdram_);
@@ -365,7 +355,7 @@ void GameplayStep::b_button() {
 }
 
 void GameplayStep::level_objects() {
-    if (gByte_803643DC.get(rdram_) != 0 && (!paused() || lo_has(0x1801))) {
+    if (gHasLevelObjectA.get(rdram_) != 0 && (!paused() || lo_has(0x1801))) {
         call(func_802B899C);
         if (lo_has(0x1801)) {
             if (!fading()) {
@@ -401,7 +391,7 @@ void GameplayStep::level_objects() {
 // The level's logic while not paused, then the end-time latch.
 void GameplayStep::level_logic() {
     if (!paused()) {
-        gByte_803ED40C.set(rdram_, 0);
+        gSlowZone.set(rdram_, 0);
         call(func_802C1AA0);
         gByte_803F7806.set(rdram_, static_cast<uint8_t>(result()));
         call(func_802BC5E0);
@@ -460,7 +450,7 @@ void GameplayStep::hud_and_overlay() {
 void GameplayStep::start_or_a() {
     if (!pressed(kButtonStart) && !pressed(kButtonA)) return;
     if (fading() || gWindowNextId.get(rdram_) != -1 || !gGameStatePending.get(rdram_).none() ||
-        gObjectiveMet.get(rdram_) != 0 || gFailTrigger.get(rdram_) != 0 || gWindowCurrentId.get(rdram_) == 0) {
+        gCompleteRequest.get(rdram_) != 0 || gFailRequest.get(rdram_) != 0 || gWindowCurrentId.get(rdram_) == 0) {
         return;
     }
     if (state_ == state_lo(0x1) || state_ == state_lo(0x800) || state_ == state_lo(0x1000)) {
@@ -477,13 +467,14 @@ void GameplayStep::start_or_a() {
         }
     } else if (state_ == state_lo(0x4) || state_ == state_lo(0x100)) {
         if (held(kButtonStart) && !paused()) {
-            const uint16_t item = qv::read_u16(rdram_, kPauseItemFlags);
+            const uint32_t row = PauseMenuItem::at(2);
+            const uint16_t item = qv::read_u16(rdram_, row + PauseMenuItem::kFlags);
             if (level_recorded() && gLevelKind.get(rdram_) == 1) {
-                qv::write_u16(rdram_, kPauseItemFlags, static_cast<uint16_t>(item | 0x1));
-                qv::write_u8(rdram_, kPauseItemByte, 7);
+                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item | 0x1));
+                qv::write_u8(rdram_, row + PauseMenuItem::kText, 7);
             } else {
-                qv::write_u16(rdram_, kPauseItemFlags, static_cast<uint16_t>(item & ~0x1));
-                qv::write_u8(rdram_, kPauseItemByte, 8);
+                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item & ~0x1));
+                qv::write_u8(rdram_, row + PauseMenuItem::kText, 8);
             }
             window_request(0x8000);  // the pause menu
         }
@@ -505,7 +496,8 @@ void GameplayStep::hud_dim() {
         window == -1 ||
         (qv::read_u32(rdram_, WindowRecord::at(static_cast<uint16_t>(window)) + WindowRecord::kFlags) & 0x1000000) == 0;
     const int value = gHudAlpha.get(rdram_);
-    if (lo_has(0x444) && gWindowNextId.get(rdram_) == -1 && gStartBannerState.get(rdram_) == 0 && window_lets_hud_show) {
+    if (lo_has(0x444) && gWindowNextId.get(rdram_) == -1 && gStartBannerState.get(rdram_) == 0 &&
+        window_lets_hud_show) {
         const int target = lo_has(0x440) ? 180 : 255;
         gHudAlpha.set(rdram_, static_cast<int16_t>(std::min(value + 16, target)));
     } else {
@@ -514,9 +506,8 @@ void GameplayStep::hud_dim() {
 }
 
 void GameplayStep::wait_for_rom_loads() {
-    const int32_t loads = gPendingLoads.get(rdram_);
-    for (int32_t i = 0; i < loads; ++i) call(osRecvMesg, gRomDmaQueue.address, 0u, 1u);
-    for (int32_t i = 0; i < loads - gPendingRawLoads.get(rdram_); ++i) call(func_802A57AC);
+    for (int32_t i = 0; i < gPendingLoads.get(rdram_); ++i) call(osRecvMesg, GameQueues::kRomStream, 0u, 1u);
+    for (int32_t i = 0; i < gPendingLoads.get(rdram_) - gPendingRawLoads.get(rdram_); ++i) call(func_802A57AC);
 }
 
 void GameplayStep::jitter() {
@@ -530,9 +521,9 @@ void GameplayStep::jitter() {
         call(__ull_rem, quotient, uint64_t{40});
         return static_cast<int16_t>(static_cast<int32_t>(qv::result_u64(ctx_)) - 20);
     };
-    gJitter.set(rdram_, value(1));
-    qv::write_s16(rdram_, gJitter.at(1), value(100));
-    qv::write_s16(rdram_, gJitter.at(2), value(10000));
+    gFallSpin.set(rdram_, value(1));
+    qv::write_s16(rdram_, gFallSpin.at(1), value(100));
+    qv::write_s16(rdram_, gFallSpin.at(2), value(10000));
 }
 
 // The level's end is decided here only: requests raised during the frame
@@ -540,15 +531,15 @@ void GameplayStep::jitter() {
 void GameplayStep::latch_level_end() {
     gLevelFailedCopy.set(rdram_, gLevelFailed.get(rdram_));
     if (gLevelComplete.get(rdram_) != 0 || gLevelFailed.get(rdram_) != 0) return;
-    if (gObjectiveMet.get(rdram_) != 0) {
+    if (gCompleteRequest.get(rdram_) != 0) {
         gLevelComplete.set(rdram_, 1);
-    } else if (gFailTrigger.get(rdram_) != 0) {
+    } else if (gFailRequest.get(rdram_) != 0) {
         gLevelFailed.set(rdram_, 1);
     } else {
         return;
     }
-    gObjectiveMet.set(rdram_, 0);
-    gFailTrigger.set(rdram_, 0);
+    gCompleteRequest.set(rdram_, 0);
+    gFailRequest.set(rdram_, 0);
 }
 
 void GameplayStep::run() {
@@ -566,14 +557,14 @@ void GameplayStep::run() {
     gFrameIndex.set(rdram_, gFrameIndex.get(rdram_) ^ 1);  // from here on record() is the new frame's
     pause_and_resume();
     if (gTrackedObjectMode.get(rdram_) != 0 && lo_has(0x104)) call(func_802BA148);
-    if (gByte_803643DC.get(rdram_) != 0 && lo_has(0x1905)) call(func_802B8794);
+    if (gHasLevelObjectA.get(rdram_) != 0 && lo_has(0x1905)) call(func_802B8794);
     call(func_802683E0);
     gBoardedNow.set(rdram_, 0);
     if (vehicle_type() == 0 && !lo_has(0x1801)) call(func_8024AE2C);  // boarding
     call(func_8028A470);  // collect the controller read: the buttons move on by one frame
     zoom_and_map_switch();
     map_view_scroll();
-    if (gPadZHeld.get(rdram_) != 0 && !paused() && vehicle_type() != 0 && gPlayerSpeed.get(rdram_) == 0 &&
+    if (InputState::pad_z_held(rdram_) && !paused() && vehicle_type() != 0 && gPlayerSpeed.get(rdram_) == 0 &&
         (gLevelKind.get(rdram_) == 1 || gLevelKind.get(rdram_) == 128)) {
         call(func_8024B188);  // leave the vehicle
     }
@@ -611,15 +602,15 @@ void GameplayStep::run() {
         call(func_8028C874, uint32_t{vehicle_type()});
     }
     if (gLevelKind.get(rdram_) == 1) {
-        if (gFailEvent.get(rdram_) != 0) {
+        if (gCollisionStop.get(rdram_) != 0) {
             if (level_recorded()) {
                 if (!fading()) {
-                    gObjectiveMet.set(rdram_, 1);
+                    gCompleteRequest.set(rdram_, 1);
                     sound(43);
                     fade_to(state_ == state_lo(0x40) ? state_lo(0x40) : state_lo(0x8000000));
                 }
             } else {
-                gFailTrigger.set(rdram_, 1);
+                gFailRequest.set(rdram_, 1);
             }
         }
     } else {
@@ -684,7 +675,7 @@ void GameplayStep::run() {
     }
     start_or_a();
     draw(func_8026BBD0, dl(), record(), kCommandCounter);
-    if (gWindowResult.get(rdram_) != 0 && gFailTrigger.get(rdram_) == 0 && gObjectiveMet.get(rdram_) == 0) {
+    if (gWindowResult.get(rdram_) != 0 && gFailRequest.get(rdram_) == 0 && gCompleteRequest.get(rdram_) == 0) {
         call(func_8024BDA4, gWindowResult.address);  // the pause window
     }
     hud_dim();

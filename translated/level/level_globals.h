@@ -29,16 +29,9 @@
     X(uint8_t, gCameraViewWin75, 0x8030F668)                                                          \
     X(uint8_t, gCameraViewWin77, 0x8030F669)                                                          \
     X(uint8_t, gCameraViewWin73, 0x8030F66A)                                                          \
-    /* ROM transfers: the completion queues and the synchronous loads' I/O block. */                   \
-    A(uint32_t, gWord_803150A0, 0x803150A0, 6)     /* OSMesgQueue of the section transfers */         \
-    A(uint32_t, gRomDmaQueue, 0x80315180, 6)       /* OSMesgQueue */                                  \
+    /* The synchronous loads' I/O block (the ROM queues are GameQueues' records). */                  \
     A(uint32_t, gRomSyncIoMessage, 0x80370C58, 5)  /* OSIoMesg */                                     \
     /* The frame's images and display lists. */                                                       \
-    A(uint32_t, gBufferListsA, 0x80358030, 2)      /* per frame index: world list of layer 0 */       \
-    A(uint32_t, gBufferListsB, 0x80358038, 2)      /* layer 1 */                                      \
-    A(uint32_t, gBufferListsC, 0x80358040, 2)      /* layer 2 */                                      \
-    A(uint32_t, gBufferListsD, 0x80358048, 2)      /* layer 3 */                                      \
-    A(uint32_t, gColorImages, 0x80358050, 2)       /* colour image per frame index */                 \
     X(uint32_t, gDepthImage, 0x80358058)                                                              \
     X(uint32_t, gStaticListBlock, 0x8035806C)      /* fixed set-up lists, mapped to segment 1 */      \
     X(uint16_t, gPerspNorm, 0x8035807C)            /* the perspective matrix's normalisation */       \
@@ -46,14 +39,8 @@
     X(int32_t, gPendingLoads, 0x80358080)          /* DMAs started, one completion message each */    \
     X(int32_t, gPendingRawLoads, 0x80358084)       /* the ones among them that decode nothing */      \
     /* Level status and camera bytes of the player record. */                                         \
-    X(uint8_t, gFailTrigger, 0x803643D9)           /* raised to fail the level at the frame's end */  \
-    X(uint8_t, gObjectiveMet, 0x803643DA)          /* raised to complete it */                        \
-    X(uint8_t, gTrackedObjectMode, 0x803643DB)     /* level object B exists: follow its position */   \
-    X(uint8_t, gByte_803643DC, 0x803643DC)         /* level object A exists */                        \
     A(int32_t, gCameraEyeGoal, 0x803643EC, 3)                                                         \
-    A(int32_t, gCameraEye, 0x803643F8, 3)          /* world units x 2048 */                           \
     A(int32_t, gCameraFixedEye, 0x80364404, 3)                                                        \
-    X(uint8_t, gCameraFixedMode, 0x80364410)                                                          \
     X(uint8_t, gCameraCut, 0x80364412)             /* one-frame request: jump to the goals */         \
     X(float, gCameraYawGoal, 0x80364418)                                                              \
     X(uint8_t, gCameraTurnPlus, 0x8036441C)                                                           \
@@ -65,7 +52,6 @@
     X(int32_t, gCameraProbeHeight, 0x80364430)                                                        \
     X(uint8_t, gCameraBlocked, 0x80364434)                                                            \
     X(float, gFieldOfViewY, 0x80364438)            /* degrees */                                      \
-    X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(int16_t, gPlayerHeading, 0x8036443E)         /* 4096 per turn */                                \
     X(float, gLeadDistance, 0x80364444)                                                               \
     X(float, gLeadAngle, 0x80364448)                                                                  \
@@ -83,7 +69,6 @@
     X(float, gFailSpinSpeed, 0x80364AB8)                                                              \
     X(float, gFailSpinScale, 0x80364ABC)                                                              \
     X(uint8_t, gFailSpinDone, 0x80364AC0)                                                             \
-    X(uint8_t, gFocusPointMode, 0x80364AC1)        /* level object C exists: use its focus point */   \
     X(uint32_t, gShadowVertexCount, 0x8036506C)                                                       \
     A(float, gCameraLookGoal, 0x80365078, 3)                                                          \
     A(float, gCameraLook, 0x80365084, 3)                                                              \
@@ -103,7 +88,6 @@
     X(uint16_t, gStartBannerState, 0x80367BC8)                                                        \
     X(uint32_t, gHudSprite, 0x80367BCC)                                                               \
     X(uint8_t, gHudSpriteBase, 0x80367BD4)                                                            \
-    X(int16_t, gHudAlpha, 0x80367BD6)                                                                 \
     X(int16_t, gHudYOffset, 0x80367BD8)                                                               \
     A(uint32_t, gStartBannerImages, 0x80367BE0, 5)                                                    \
     X(uint16_t, gSecondsLeft, 0x80367BF4)                                                             \
@@ -149,8 +133,6 @@
     X(uint8_t, gBuildingsTotal, 0x8036EB92)                                                           \
     X(uint8_t, gTargetsTotal, 0x8036EB93)                                                             \
     A(uint8_t, gCategoryDone, 0x8036EB94, 4)                                                          \
-    X(uint8_t, gLevelDoneBefore, 0x8036EB98)                                                          \
-    X(uint8_t, gPickupFinish, 0x8036EB99)                                                             \
     /* Level sequences, the attract banner and the credits. */                                        \
     A(uint32_t, gSequenceWinState, 0x803A6AF0, 2)  /* high word, low word */                          \
     A(uint32_t, gSequenceLoseState, 0x803A6AF8, 2)                                                    \
@@ -170,7 +152,7 @@
     A(uint8_t, gRomAsyncIoMessages, 0x803B8D48, 20 * 144) /* OSIoMesg n serves the frame's nth load */\
     X(uint8_t, gRomIndexLoaded, 0x803B9888)        /* cleared by the mode switch */                   \
     /* Run-time tables of the level start. */                                                         \
-    A(uint8_t, gSharedStructures, 0x803B9890, 96 * 110) /* StructureRecords shared by shaped records */\
+    /* The shared StructureRecords themselves start at StructureRecord::kFirst. */                    \
     X(uint32_t, gSharedStructuresEnd, 0x803BD300)                                                     \
     X(uint32_t, gShapedRecordsEnd, 0x803BD304)                                                        \
     X(uint32_t, gGroupStructures, 0x803BD308)                                                         \
@@ -191,7 +173,6 @@
     X(uint32_t, gTargetTableCursor, 0x803BE704)                                                       \
     X(uint32_t, gTargetTable, 0x803BE708)                                                             \
     A(int16_t, gLevelBounds, 0x803BE730, 4)        /* minimum x, maximum x, minimum z, maximum z */   \
-    X(uint8_t, gFailEvent, 0x803BE738)             /* world or collision code makes the level fail */ \
     X(uint8_t, gByte_803BE739, 0x803BE739)         /* the low byte of the level header's +0x1C */     \
     X(uint8_t, gStartVehicleType, 0x803BE73A)                                                         \
     /* World cell visibility. */                                                                      \
@@ -231,18 +212,11 @@
     X(uint32_t, gWord_803A740C, 0x803A740C)                                                           \
     X(uint32_t, gWord_803EBBEC, 0x803EBBEC)        /* end of the moving-surface table */              \
     X(float, gFloat_803EBBF0, 0x803EBBF0)          /* the level header's s32 at +0x18 */              \
-    X(uint16_t, gHalf_803ED400, 0x803ED400)                                                           \
-    X(uint8_t, gByte_803ED40C, 0x803ED40C)                                                            \
     X(uint8_t, gByte_803EF6FF, 0x803EF6FF)                                                            \
     X(uint8_t, gByte_803EFECB, 0x803EFECB)                                                            \
-    X(uint32_t, gWord_803F77F8, 0x803F77F8)                                                           \
     X(uint8_t, gByte_803F7804, 0x803F7804)                                                            \
-    X(uint8_t, gByte_803F7805, 0x803F7805)                                                            \
     X(uint8_t, gByte_803F7806, 0x803F7806)         /* every target building is destroyed */           \
-    X(uint16_t, gHalf_803F780A, 0x803F780A)                                                           \
-    X(uint8_t, gByte_803F780C, 0x803F780C)                                                            \
-    X(uint8_t, gByte_803F7810, 0x803F7810)                                                            \
-    X(uint8_t, gByte_803F7812, 0x803F7812)
+    X(uint8_t, gByte_803F7810, 0x803F7810)
 // clang-format on
 
 QV_LEVEL_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
@@ -250,9 +224,8 @@ QV_LEVEL_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
 inline constexpr GameGlobal kLevelGlobalList[] = {QV_LEVEL_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
 inline constexpr std::span<const GameGlobal> kLevelGlobals{kLevelGlobalList};
 
-// Fixed tables the header step resets, by first record, count and stride.
-inline constexpr uint32_t kSupportLinks = 0x803ED3B8;  // 12 links of 4 bytes, all 0xFF when unused
-inline constexpr uint32_t kSupportLinkCount = 12, kSupportLinkSize = 4;
+// Fixed tables the header step resets, by first record, count and stride
+// (besides gSupportList's links, all 0xFF when unused).
 inline constexpr uint32_t kMarkerPoints = 0x803EBC10;  // 26 records of 16 bytes, word +0 -1 when unused
 inline constexpr uint32_t kMarkerPointCount = 26, kMarkerPointSize = 16;
 inline constexpr uint32_t kMovingSurfaces = 0x803EBDB0;  // the moving-surface table, right after them

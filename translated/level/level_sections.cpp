@@ -63,8 +63,8 @@ uint32_t transfer_and_unpack(uint8_t* rdram, GuestCpuContext* ctx, uint32_t rom_
         qv::GuestStackFrame frame(rdram, ctx, 0x20);  // the argument homes and the three stack arguments
         qv::call_guest(rdram, ctx, guest_empty_function, kStagingBuffer, length);
         qv::call_guest(rdram, ctx, osPiStartDma, gRomSyncIoMessage.address, 0u, 0u, rom_offset, kStagingBuffer, length,
-                       gWord_803150A0.address);
-        qv::call_guest(rdram, ctx, osRecvMesg, gWord_803150A0.address, 0u, 1u);
+                       GameQueues::kRomDma);
+        qv::call_guest(rdram, ctx, osRecvMesg, GameQueues::kRomDma, 0u, 1u);
     }
     const uint32_t start = gHeapTop.get(rdram);
     ctx->set_u32(reg::s7, start);
@@ -144,8 +144,8 @@ QV_GUEST_FUNCTION(0x802A2BB0, func_802A2BB0) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     qv::call_guest(rdram, ctx, guest_empty_function, directory, kBuildingDirectorySize);
     qv::call_guest(rdram, ctx, osPiStartDma, gRomSyncIoMessage.address, 0u, 0u, kBuildingModels, directory,
-                   kBuildingDirectorySize, gWord_803150A0.address);
-    qv::call_guest(rdram, ctx, osRecvMesg, gWord_803150A0.address, 0u, 1u);
+                   kBuildingDirectorySize, GameQueues::kRomDma);
+    qv::call_guest(rdram, ctx, osRecvMesg, GameQueues::kRomDma, 0u, 1u);
 }
 
 // Load building model t3; s0 = its address. Its textures are resolved by the
@@ -212,9 +212,11 @@ QV_GUEST_FUNCTION(0x802A1C88, func_802A1C88) {
     const uint32_t base = LevelBlock::section(rdram, block, LevelBlock::kDisplayLists) - qv::kGuestBase;
     const uint32_t end = LevelBlock::section(rdram, block, LevelBlock::kDisplayListsEnd);
     for (uint32_t command = LevelBlock::section(rdram, block, LevelBlock::kEntryLists); command < end; command += 8) {
-        if (qv::read_u8(rdram, command) == 0x06) qv::write_u32(rdram, command + 4, qv::read_u32(rdram, command + 4) + base);
+        if (qv::read_u8(rdram, command) == 0x06)
+            qv::write_u32(rdram, command + 4, qv::read_u32(rdram, command + 4) + base);
     }
     for (uint32_t i = 0; i < 4; ++i) {
-        qv::write_u32(rdram, gLevelDisplayLists.at(i), LevelBlock::section(rdram, block, LevelBlock::kEntryLists + 4 * i));
+        qv::write_u32(rdram, gLevelDisplayLists.at(i),
+                      LevelBlock::section(rdram, block, LevelBlock::kEntryLists + 4 * i));
     }
 }

@@ -12,6 +12,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void LevelStartSequence::vehicles() {
 void LevelStartSequence::level_objects() {
     gFocusPointMode.set(rdram_, 0);
     gTrackedObjectMode.set(rdram_, 0);
-    gByte_803643DC.set(rdram_, 0);
+    gHasLevelObjectA.set(rdram_, 0);
     if (next_state_ == kNextStateIntro) {
         if (gWord_802E8BEC.get(rdram_) == 0) step(func_802A303C);
         return;
@@ -140,7 +141,7 @@ void reset_world_tables(uint8_t* rdram) {
     for (uint32_t i = 0; i < CollisionBox::kTableCount; ++i) {
         qv::write_u8(rdram, CollisionBox::table_at(i) + CollisionBox::kEnabled, 0xFF);
     }
-    qv::fill_guest(rdram, kSupportLinks, 0xFF, kSupportLinkCount * kSupportLinkSize);
+    qv::fill_guest(rdram, gSupportList.address, 0xFF, 12 * sizeof(uint32_t));  // every link free
     for (uint32_t i = 0; i < kMarkerPointCount; ++i) qv::write_s32(rdram, kMarkerPoints + i * kMarkerPointSize, -1);
 }
 
@@ -151,14 +152,16 @@ QV_GUEST_FUNCTION(0x802A1674, func_802A1674) {
     qv::GuestStackFrame registers(rdram, ctx, kRegisterFrameSize);
     for (uint32_t i = 0; i < std::size(kSavedRegisters); ++i) registers.save_register(kSavedRegisters[i], 8 * i);
     qv::GuestStackFrame floats(rdram, ctx, kFloatFrameSize);
-    for (uint32_t i = 0; i < std::size(kSavedFloats); ++i) qv::write_u64(rdram, floats.at(8 * i), ctx->fpr[kSavedFloats[i]]);
+    for (uint32_t i = 0; i < std::size(kSavedFloats); ++i)
+        qv::write_u64(rdram, floats.at(8 * i), ctx->fpr[kSavedFloats[i]]);
 
     const uint32_t block = ctx->u32(reg::a0);
     ctx->set_u32(reg::t0, block);
     gLevelStartArg.set(rdram, ctx->u32(reg::a1));
     LevelStartSequence(rdram, ctx, block).run();
 
-    for (uint32_t i = 0; i < std::size(kSavedFloats); ++i) ctx->fpr[kSavedFloats[i]] = qv::read_u64(rdram, floats.at(8 * i));
+    for (uint32_t i = 0; i < std::size(kSavedFloats); ++i)
+        ctx->fpr[kSavedFloats[i]] = qv::read_u64(rdram, floats.at(8 * i));
     for (uint32_t i = 0; i < std::size(kSavedRegisters); ++i) registers.restore_register(kSavedRegisters[i], 8 * i);
 }
 
@@ -191,19 +194,19 @@ QV_GUEST_FUNCTION(0x802A2D68, func_802A2D68) {
     qv::write_s16(rdram, gLevelBounds.at(3), qv::read_s16(rdram, bounds + 6));
 
     gByte_803A7426.set(rdram, 0);
-    gHalf_803ED400.set(rdram, 0);
-    gByte_803F7805.set(rdram, 0);
+    gLastSpeed.set(rdram, 0);
+    gSuccessPending.set(rdram, 0);
     gByte_803F7806.set(rdram, 0);
-    gFailEvent.set(rdram, 0);
+    gCollisionStop.set(rdram, 0);
     gByte_803BE739.set(rdram, static_cast<uint8_t>(qv::read_u32(rdram, block + LevelBlock::kByteSource)));
     gByte_803EFECB.set(rdram, 0);
     gByte_803EF6FF.set(rdram, 0);
-    gByte_803ED40C.set(rdram, 0);
+    gSlowZone.set(rdram, 0);
     gWord_803A740C.set(rdram, 0);
-    gWord_803F77F8.set(rdram, 0);
-    gHalf_803F780A.set(rdram, 0);
-    gByte_803F780C.set(rdram, 0);
+    gHitFrame.set(rdram, 0);
+    qv::write_u16(rdram, gStreakSign.address, 0);  // one half-word store: gStreakSign and gStreakCount
+    gStreakBonus.set(rdram, 0);
     gByte_803F7810.set(rdram, 0);
     gByte_803F7804.set(rdram, 0);
-    gByte_803F7812.set(rdram, 0);
+    gStreakOff.set(rdram, 0);
 }

@@ -51,16 +51,16 @@ IndexEntry index_entry(const uint8_t* rdram, uint32_t item) {
 }
 
 // Starts one cartridge transfer into `destination`, its completion message
-// going to gRomDmaQueue, after the cache maintenance for the destination.
+// going to GameQueues::kRomStream, after the cache maintenance for the destination.
 void start_transfer(uint8_t* rdram, GuestCpuContext* ctx, uint32_t io_message, uint32_t device, uint32_t destination,
                     uint32_t size) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);  // the argument homes and the three stack arguments
     qv::call_guest(rdram, ctx, guest_empty_function, destination, size);
-    qv::call_guest(rdram, ctx, osPiStartDma, io_message, 0u, 0u, device, destination, size, gRomDmaQueue.address);
+    qv::call_guest(rdram, ctx, osPiStartDma, io_message, 0u, 0u, device, destination, size, GameQueues::kRomStream);
 }
 
 void wait_for_transfer(uint8_t* rdram, GuestCpuContext* ctx) {
-    qv::call_guest(rdram, ctx, osRecvMesg, gRomDmaQueue.address, 0u, 1u);
+    qv::call_guest(rdram, ctx, osRecvMesg, GameQueues::kRomStream, 0u, 1u);
 }
 
 // The synchronous load: the item's bytes to gHeapTop, decoded there through

@@ -8,6 +8,7 @@
 // bounds-checked guest memory routines, so reaching one ends the program with
 // "guest_bounds" at the register's address and never touches host memory.
 #include "core/guest/guest_toolkit.h"
+#include "core/guest/os_records.h"
 
 QV_GUEST_DECLARE(0x802E2330, __osSpGetStatus);
 QV_GUEST_DECLARE(0x802D4E20, osVirtualToPhysical);
@@ -16,13 +17,14 @@ QV_GUEST_DECLARE(0x802E51F0, __osGetCause);
 namespace {
 
 // OSTask.
-constexpr uint32_t kTaskFlags = 0x04;
+namespace os_task = qv::os_task;
 constexpr uint32_t kTaskFlagYielded = 0x1;
 constexpr uint32_t kTaskFlagDpWait = 0x2;
-constexpr uint32_t kTaskSize = 64;
 // The pointer words: microcode, microcode data, DRAM stack, output buffer,
 // output-buffer size, data, yield data.
-constexpr uint32_t kTaskPointerWords[] = {0x10, 0x18, 0x20, 0x28, 0x2C, 0x30, 0x38};
+constexpr uint32_t kTaskPointerWords[] = {os_task::kUcode,           os_task::kUcodeData,        os_task::kDramStack,
+                                          os_task::kOutputBuffer,    os_task::kOutputBufferSize, os_task::kDataPointer,
+                                          os_task::kYieldDataPointer};
 
 // Signal-processor status bits.
 constexpr uint32_t kSpStatusSignal0 = 0x080;  // yield requested
@@ -76,8 +78,8 @@ QV_GUEST_FUNCTION(0x802DAC80, osSpTaskYielded) {
     uint32_t status = qv::result_u32(ctx);
     uint32_t yielded = (status & kSpStatusSignal1) != 0 ? kTaskFlagYielded : 0;
     if ((status & kSpStatusSignal0) != 0) {
-        uint32_t flags = qv::read_u32(rdram, task + kTaskFlags);
-        qv::write_u32(rdram, task + kTaskFlags, (flags | yielded) & ~kTaskFlagDpWait);
+        uint32_t flags = qv::read_u32(rdram, task + os_task::kFlags);
+        qv::write_u32(rdram, task + os_task::kFlags, (flags | yielded) & ~kTaskFlagDpWait);
     }
     qv::return_u32(ctx, yielded);
 }
@@ -105,7 +107,7 @@ QV_GUEST_FUNCTION(0x802E2340, bcopy) {
 // a0 OSTask; copies it to the static task with its pointers made physical.
 QV_GUEST_FUNCTION(0x802DAD00, _VirtualToPhysicalTask) {
     uint32_t task = ctx->u32(qv::reg::a0);
-    qv::call_guest(rdram, ctx, bcopy, task, kTranslatedTask, kTaskSize);
+    qv::call_guest(rdram, ctx, bcopy, task, kTranslatedTask, os_task::kSize);
     for (uint32_t offset : kTaskPointerWords) {
         uint32_t pointer = qv::read_u32(rdram, kTranslatedTask + offset);
         if (pointer == 0) continue;

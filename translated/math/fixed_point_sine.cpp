@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/guest/guest_toolkit.h"
+#include "translated/math/fixed_point_sine.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ constexpr qv::GuestVar<float> kCosX8{0x80305C94};
 constexpr qv::GuestVar<float> kOutputScale{0x80305C9C};
 constexpr qv::GuestVar<float> kAngleFactor{0x80305CA0};
 
-// isin12 and icos12 change at, fp, f0, f2 and f4..f16; everything else comes back.
-constexpr qv::RegisterSet kFixedSineChanges = qv::RegisterSet::gprs({qv::reg::at, qv::reg::fp}) |
-                                              qv::RegisterSet::fprs({0, 2}) | qv::RegisterSet::fpr_range(4, 16);
 // Their 24-byte frame holds ra, v1 and a0 as doublewords.
 constexpr uint32_t kFixedSineFrameSize = 24;
 

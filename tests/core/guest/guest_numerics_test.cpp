@@ -16,20 +16,22 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 TEST(GuestNumericsTest, FloatToWordConversions) {
     struct Case {
         double input;
-        int32_t trunc, round, floor, ceil;
+        int32_t trunc, round, floor, ceil, away;
     };
     const Case cases[] = {
-        {2.5, 2, 2, 2, 3},
-        {3.5, 3, 4, 3, 4},
-        {-2.5, -2, -2, -3, -2},
-        {-0.75, 0, -1, -1, 0},
-        {2147483647.0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        {2147483648.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {-2147483648.5, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {-2147483649.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {kNaN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        {-kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {2.5, 2, 2, 2, 3, 3},
+        {3.5, 3, 4, 3, 4, 4},
+        {-2.5, -2, -2, -3, -2, -3},
+        {-0.75, 0, -1, -1, 0, -1},
+        {0.4999999, 0, 0, 0, 1, 0},
+        {2147483647.0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {2147483647.5, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN},
+        {2147483648.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-2147483648.5, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-2147483649.0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {kNaN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+        {-kInf, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -37,7 +39,13 @@ TEST(GuestNumericsTest, FloatToWordConversions) {
         EXPECT_EQ(round_w(c.input), c.round);
         EXPECT_EQ(floor_w(c.input), c.floor);
         EXPECT_EQ(ceil_w(c.input), c.ceil);
+        EXPECT_EQ(round_half_away_w(c.input), c.away);
     }
+    // Halves go away from zero whatever the rounding mode.
+    set_fpu_rounding_mode(3);
+    EXPECT_EQ(round_half_away_w(4.5), 5);
+    EXPECT_EQ(round_half_away_w(-4.5), -5);
+    set_fpu_rounding_mode(0);
 }
 
 TEST(GuestNumericsTest, UnsignedWordTruncation) {

@@ -26,7 +26,7 @@ TEST(SystemStubs, EveryStubEndsTheProcessNamingItself) {
 class PiBridgeTest : public test::GuestTest {
 protected:
     PiBridgeTest() {
-        std::vector<uint8_t> rom(0x800000);
+        RomBytes rom(0x800000);
         for (size_t i = 0; i < rom.size(); ++i) rom[i] = static_cast<uint8_t>(i * 7);
         set_process_rom(std::move(rom));
     }

@@ -6,6 +6,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace qv {
 namespace {
@@ -45,10 +46,12 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
         test::TempDir data;
         test::write_test_file(inputs / form.name, form.bytes);
         test::ProgramResult result =
-            test::run_program(test::fixture_program_path(), {"--rom", (inputs / form.name).string(), "--save-settings"},
-                              {{"QUARVAK_DATA_DIR", data.path()}});
-        // Start-up goes on through guest memory and the save images.
+            test::run_program(test::fixture_program_path(),
+                              {"--rom", (inputs / form.name).string(), "--save-settings", "--seconds", "0.01"},
+                              {{"QUARVAK_DATA_DIR", data.path()}, {"XDG_DATA_HOME", (data / "user").string()}});
+        // Start-up goes on through guest memory and the save images to the end.
         EXPECT_NE(result.err.find(kRomLoaded), std::string::npos) << result.err;
+        EXPECT_EQ(result.exit_code, 72) << result.err;
         EXPECT_EQ(test::read_test_file(data / "cache" / "rom.z64"), rom);
         EXPECT_TRUE(std::filesystem::exists(data / "settings.json"));
         EXPECT_EQ(result.err.find("load_bounds"), std::string::npos);

@@ -21,7 +21,6 @@ const HookCase kHooks[] = {
     {"replace_action_prompt", [](uint8_t* rdram, GuestCpuContext* ctx) { replace_action_prompt(rdram, ctx); }},
     {"draw_action_glyphs", [](uint8_t* rdram, GuestCpuContext*) { draw_action_glyphs(rdram, 0x80300000, 0x803156F8); }},
     {"clear_action_glyphs", [](uint8_t*, GuestCpuContext*) { clear_action_glyphs(); }},
-    {"pc_menu_open_hook", [](uint8_t* rdram, GuestCpuContext* ctx) { pc_menu_open_hook(rdram, ctx); }},
     {"pc_menu_title_hook", [](uint8_t* rdram, GuestCpuContext*) { pc_menu_title_hook(rdram); }},
     {"pc_menu_window_hook", [](uint8_t* rdram, GuestCpuContext* ctx) { pc_menu_window_hook(rdram, ctx, 0x803156F8); }},
     {"frontend_title_hook", [](uint8_t* rdram, GuestCpuContext* ctx) { frontend_title_hook(rdram, ctx); }},

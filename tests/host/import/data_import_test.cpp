@@ -125,14 +125,15 @@ TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
     const test::ProgramResult result =
         test::run_program(test::fixture_program_path(),
                           {"--import-data", (root / "old").string(), "--data-dir", (root / "new").string(), "--rom",
-                           (root / "game.z64").string()},
-                          {}, {"QUARVAK_DATA_DIR"});
+                           (root / "game.z64").string(), "--seconds", "0.01"},
+                          {{"XDG_DATA_HOME", (root / "user").string()}}, {"QUARVAK_DATA_DIR"});
     EXPECT_NE(result.err.find("\"scale\":2.00"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("\"event\":\"rom_loaded\""), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(R"({"event":"legacy_progress_imported","source":"eeprom","slot":0})"), std::string::npos)
         << result.err;
-    // Past the save images, to the next step not built yet.
-    EXPECT_NE(result.err.find("not_built:sdl_init"), std::string::npos) << result.err;
+    // Past the save images, through the renderer and the main loop to the time limit.
+    EXPECT_NE(result.err.find("{\"event\":\"probe_end\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.exit_code, 72);
     EXPECT_EQ(test::read_test_text(root / "new" / "settings.json"), kSettings);
     EXPECT_TRUE(fs::exists(root / "new" / "controller-pak.bin"));
 }

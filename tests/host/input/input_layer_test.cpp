@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/files/atomic_write.h"
 #include "host/input/binding_capture.h"
 #include "host/input/controls_file.h"
 #include "host/input/input_menu_hooks.h"
 #include "host/input/input_system.h"
-#include "host/persistence/atomic_write.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/temp_dir.h"
 

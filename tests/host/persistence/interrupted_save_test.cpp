@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 #include "host/persistence/controller_pak_file.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include "tests/support/error_of.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace qv {
 namespace {
@@ -18,27 +19,70 @@ using test::ByteOrder;
 
 using test::error_of;
 
-TEST(Sha1Test, KnownDigests) {
-    auto digest = [](const std::string& text) {
+// The intake's byte arrays beside the plain vectors the fixtures make.
+std::vector<uint8_t> plain(const RomBytes& bytes) { return {bytes.begin(), bytes.end()}; }
+RomBytes rom_bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Each compression engine, forced through the switch; the default comes back afterwards.
+class Sha1EngineTest : public ::testing::TestWithParam<Sha1Engine> {
+protected:
+    void SetUp() override {
+        if (!select_sha1_engine(GetParam())) GTEST_SKIP() << "this processor lacks the engine";
+    }
+    void TearDown() override { select_sha1_engine(Sha1Engine::best); }
+
+    static std::string digest(const std::string& text) {
         return sha1_hex(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    };
+    }
+};
+
+TEST_P(Sha1EngineTest, KnownDigests) {
     EXPECT_EQ(digest(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
     EXPECT_EQ(digest("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     // 56 bytes: the length no longer fits in the first padding block.
     EXPECT_EQ(digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    // 112 bytes: two whole blocks, then a padding block.
+    EXPECT_EQ(digest("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrs"
+                     "mnopqrstnopqrstu"),
+              "a49b2446a02c645bf419f995b67091253a04a259");
     EXPECT_EQ(digest(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+    EXPECT_EQ(sha1_hex(test::make_synthetic_rom()), test::kFixtureRomSha1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sha1EngineTest, ::testing::Values(Sha1Engine::portable, Sha1Engine::sha_extensions),
+                         [](const ::testing::TestParamInfo<Sha1Engine>& info) {
+                             return info.param == Sha1Engine::portable ? "portable" : "sha_extensions";
+                         });
+
+// The processor's engine against the portable one on every tail length and at
+// an unaligned start, where block and padding handling meet.
+TEST(Sha1Test, TheEnginesAgreeOnEveryLength) {
+    if (!sha1_extensions_available()) GTEST_SKIP() << "this processor lacks the SHA extensions";
+    std::vector<uint8_t> bytes(1 + 300);
+    uint32_t state = 7;
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+    std::vector<std::string> portable, extensions;
+    for (Sha1Engine engine : {Sha1Engine::portable, Sha1Engine::sha_extensions}) {
+        ASSERT_TRUE(select_sha1_engine(engine));
+        std::vector<std::string>& out = engine == Sha1Engine::portable ? portable : extensions;
+        for (size_t length = 0; length < bytes.size(); ++length) {
+            out.push_back(sha1_hex(std::span(bytes).subspan(1, length)));
+        }
+    }
+    select_sha1_engine(Sha1Engine::best);
+    EXPECT_EQ(extensions, portable);
 }
 
 TEST(RomByteOrderTest, AllThreeOrdersNormaliseToTheSameImage) {
     const std::vector<uint8_t> z64 = test::make_synthetic_rom();
     EXPECT_EQ(sha1_hex(z64), test::kFixtureRomSha1);
     for (ByteOrder order : {ByteOrder::z64, ByteOrder::v64, ByteOrder::n64}) {
-        EXPECT_EQ(normalize_rom_byte_order(test::in_byte_order(z64, order)), z64);
+        EXPECT_EQ(plain(normalize_rom_byte_order(rom_bytes(test::in_byte_order(z64, order)))), z64);
     }
-    std::vector<uint8_t> zeros(kRomSize, 0);
+    RomBytes zeros(kRomSize, 0);
     EXPECT_EQ(error_of([&] { normalize_rom_byte_order(zeros); }), "Unknown N64 ROM byte order");
-    EXPECT_EQ(error_of([&] { normalize_rom_byte_order(std::vector<uint8_t>(16, 0x80)); }), "ROM must be exactly 8 MiB");
+    EXPECT_EQ(error_of([&] { normalize_rom_byte_order(RomBytes(16, 0x80)); }), "ROM must be exactly 8 MiB");
 }
 
 TEST(RomFileTest, ReadingRules) {
@@ -68,7 +112,7 @@ TEST(RomFileTest, ReadingRules) {
         if (c.error) {
             EXPECT_EQ(error_of([&] { read_rom_file(dir / c.name); }), c.error);
         } else {
-            EXPECT_EQ(read_rom_file(dir / c.name), rom);
+            EXPECT_EQ(plain(read_rom_file(dir / c.name)), rom);
         }
     }
     EXPECT_EQ(error_of([&] { read_rom_file(dir / "missing.z64"); }),
@@ -80,7 +124,7 @@ TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
     std::vector<uint8_t> rom = test::make_synthetic_rom();
     test::write_test_file(dir / "game.n64", test::in_byte_order(rom, ByteOrder::n64));
     RomImage image = verify_rom_image(dir / "game.n64", test::kFixtureRomSha1);
-    EXPECT_EQ(image.rom, rom);
+    EXPECT_EQ(plain(image.rom), rom);
     ASSERT_EQ(image.code.size(), kCodeSegmentSize);
     ASSERT_EQ(image.frontend.size(), kFrontendSegmentSize);
     EXPECT_EQ(std::vector<uint8_t>(image.code.begin(), image.code.begin() + 4),
@@ -128,9 +172,9 @@ TEST(ZipRomTest, ArchiveRules) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> zip = test::make_zip(c.entries);
         if (c.error) {
-            EXPECT_EQ(error_of([&] { extract_zip_rom(zip); }), c.error);
+            EXPECT_EQ(error_of([&] { extract_zip_rom(rom_bytes(zip)); }), c.error);
         } else {
-            EXPECT_EQ(extract_zip_rom(zip), rom);
+            EXPECT_EQ(plain(extract_zip_rom(rom_bytes(zip))), rom);
         }
     }
     EXPECT_EQ(error_of([&] { extract_zip_rom({'P', 'K', 5, 6}); }), "Invalid ZIP archive");
@@ -141,6 +185,7 @@ TEST(ExecutableOverlayTest, HeaderTrailerAndInflateRules) {
     const std::vector<uint8_t> deflated = test::deflate_runs(contents);
     auto member = [&](uint8_t flags, std::vector<uint8_t> header_tail, uint32_t size_field) {
         std::vector<uint8_t> m = {0x1F, 0x8B, 8, flags, 0, 0, 0, 0, 0, 3};
+        m.reserve(m.size() + header_tail.size() + deflated.size() + 8);
         m.insert(m.end(), header_tail.begin(), header_tail.end());
         m.insert(m.end(), deflated.begin(), deflated.end());
         uint32_t crc = static_cast<uint32_t>(crc32(0L, contents.data(), static_cast<uInt>(contents.size())));
@@ -148,9 +193,9 @@ TEST(ExecutableOverlayTest, HeaderTrailerAndInflateRules) {
         for (int i = 0; i < 4; ++i) m.push_back(static_cast<uint8_t>(size_field >> (8 * i)));
         return m;
     };
-    EXPECT_EQ(inflate_executable_overlay(member(0, {}, 100), 100), contents);
-    EXPECT_EQ(inflate_executable_overlay(member(0x02, {0xDE, 0xAD}, 100), 100), contents);  // header CRC skipped
-    EXPECT_EQ(inflate_executable_overlay(member(0x04, {2, 0, 'x', 'y'}, 100), 100), contents);
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0, {}, 100), 100)), contents);
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0x02, {0xDE, 0xAD}, 100), 100)), contents);  // header CRC skipped
+    EXPECT_EQ(plain(inflate_executable_overlay(member(0x04, {2, 0, 'x', 'y'}, 100), 100)), contents);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;

@@ -9,6 +9,7 @@
 #include "tests/support/error_of.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
 
 namespace qv {
 namespace {
@@ -32,7 +33,7 @@ protected:
 TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenWhenEqual) {
     test::write_test_file(elsewhere / "game.v64", test::in_byte_order(rom, test::ByteOrder::v64));
     RomImage image = resolve_rom(data.path(), elsewhere / "game.v64");
-    EXPECT_EQ(image.rom, rom);
+    EXPECT_EQ(std::vector<uint8_t>(image.rom.begin(), image.rom.end()), rom);
     EXPECT_EQ(test::read_test_file(installed), rom);
     ino_t first = inode_of(installed);
 
@@ -45,6 +46,36 @@ TEST_F(RomResolutionTest, AnExplicitRomIsInstalledNormalisedOnceAndNotRewrittenW
     test::write_test_file(elsewhere / "game.zip", test::make_zip({{"game.z64", rom}}));
     resolve_rom(data.path(), elsewhere / "game.zip");
     EXPECT_EQ(inode_of(installed), first);
+}
+
+// What an installed copy found beside an explicit ROM leads to: rewritten
+// unless it reads as the image.
+TEST_F(RomResolutionTest, AnInstalledCopyIsRewrittenOnlyWhenItDoesNotReadAsTheImage) {
+    test::write_test_file(elsewhere / "game.z64", rom);
+    std::vector<uint8_t> last_byte_changed = rom;
+    last_byte_changed.back() ^= 1;
+    std::vector<uint8_t> one_byte_longer = rom;
+    one_byte_longer.push_back(0);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> installed;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"the image in v64 order", test::in_byte_order(rom, test::ByteOrder::v64), false},
+        {"the image zipped", test::make_zip({{"game.z64", rom}}), false},
+        {"the last byte changed", last_byte_changed, true},
+        {"one byte longer", one_byte_longer, true},
+    };
+    std::filesystem::create_directories(installed.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_test_file(installed, c.installed);
+        const ino_t before = inode_of(installed);
+        resolve_rom(data.path(), elsewhere / "game.z64");
+        EXPECT_EQ(inode_of(installed) != before, c.rewritten);
+        EXPECT_EQ(test::read_test_file(installed), c.rewritten ? rom : c.installed);
+    }
 }
 
 TEST_F(RomResolutionTest, TheLegacyRomIsCopiedAndKept) {

@@ -139,17 +139,7 @@ TEST_F(RspTaskRunnerTest, TheAudioTaskReachesTheAudioMicrocode) {
 
 using RspTaskRunnerDeathTest = RspTaskRunnerTest;
 
-TEST_F(RspTaskRunnerDeathTest, MissingMicrocodeAndBadRangesAreFatal) {
-    EXPECT_EXIT(
-        {
-            rsp_callbacks_init();
-            seed_task(kRspTaskTypeAudio, kUcodeData);
-            audio_task_count = 10;
-            run();
-        },
-        testing::ExitedWithCode(71),
-        test::exact_line(
-            R"({"event":"fatal","symbol":"not_built:quarvak_audio_rsp","address":"0x80123450","vi":0,"gfx":0,"audio":11})"));
+TEST_F(RspTaskRunnerDeathTest, ADataSegmentPastGuestMemoryIsFatal) {
     // A data segment that would run past the guest memory block.
     EXPECT_EXIT(
         {

@@ -186,6 +186,36 @@ std::vector<VuCase> vector_cases() {
         cases.push_back(c);
     }
     {
+        VuCase c = vu_case("VADD with the carry at both limits", rsp::vadd<0>,
+                           {0x8000, 0x8000, 0x8000, 0x7FFF, 0x7FFF, 0x7FFE, 0xC000, 0x4000},
+                           {0x8000, 0xFFFF, 0x0000, 0x0001, 0x0000, 0x0000, 0xC000, 0x4000});
+        c.vco_lo = all(1);
+        c.vd = {0x8000, 0x8000, 0x8001, 0x7FFF, 0x7FFF, 0x7FFF, 0x8001, 0x7FFF};
+        c.out_acc_lo = Lanes{0x0001, 0x8000, 0x8001, 0x8001, 0x8000, 0x7FFF, 0x8001, 0x8001};
+        c.out_vco_lo = all(0);
+        cases.push_back(c);
+    }
+    {
+        VuCase c = vu_case("VADD without any carry saturates and clears VCO", rsp::vadd<0>,
+                           {0x7FFF, 0x8000, 1, 0xFFFF, 0x4000, 0xC000, 0x1234, 0},
+                           {1, 0xFFFF, 2, 0xFFFF, 0x4000, 0xC000, 0xEDCC, 0});
+        c.vco_hi = all(1);
+        c.vd = {0x7FFF, 0x8000, 3, 0xFFFE, 0x7FFF, 0x8000, 0, 0};
+        c.out_acc_lo = Lanes{0x8000, 0x7FFF, 3, 0xFFFE, 0x8000, 0x8000, 0, 0};
+        c.out_vco_hi = all(0);
+        cases.push_back(c);
+    }
+    {
+        VuCase c = vu_case("VSUB with the carry at both limits", rsp::vsub<0>,
+                           {0x7FFF, 0x7FFF, 0x7FFF, 0x8000, 0x8000, 0x8001, 0x4000, 0xC000},
+                           {0x8000, 0xFFFF, 0x0000, 0x0001, 0x0000, 0x0000, 0xC000, 0x4000});
+        c.vco_lo = all(1);
+        c.vd = {0x7FFF, 0x7FFF, 0x7FFE, 0x8000, 0x8000, 0x8000, 0x7FFF, 0x8000};
+        c.out_acc_lo = Lanes{0xFFFE, 0x7FFF, 0x7FFE, 0x7FFE, 0x7FFF, 0x8000, 0x7FFF, 0x7FFF};
+        c.out_vco_lo = all(0);
+        cases.push_back(c);
+    }
+    {
         VuCase c =
             vu_case("VADDC sets the unsigned carry", rsp::vaddc<0>,
                     {1, 0xFFFF, 0x8000, 0xFFFF, 0x7FFF, 0, 0xFFFE, 0x1234}, {2, 1, 0x8000, 0xFFFF, 1, 0, 1, 0xEDCC});
@@ -237,6 +267,19 @@ std::vector<VuCase> vector_cases() {
         c.out_vcc_lo = Lanes{0, 1, 0, 0, 1, 1, 0, 1};
         c.out_vco_hi = all(0);
         c.out_vco_lo = all(0);
+        c.out_vce = all(0);
+        cases.push_back(c);
+    }
+    {
+        VuCase c =
+            vu_case("VCL with VCO clear is the unsigned minimum", rsp::vcl<0>,
+                    {5, 3, 0x8000, 0xFFFF, 0, 0x7FFF, 0x1234, 0xFFFF}, {3, 5, 0x7FFF, 1, 0, 0x8000, 0x1234, 0xFFFF});
+        c.vcc_lo = {1, 0, 1, 0, 1, 0, 1, 0};
+        c.vcc_hi = {0, 1, 0, 1, 0, 1, 0, 1};
+        c.vce = all(1);
+        c.vd = {3, 3, 0x7FFF, 1, 0, 0x7FFF, 0x1234, 0xFFFF};
+        c.out_acc_lo = c.vd;
+        c.out_vcc_hi = Lanes{1, 0, 1, 1, 1, 0, 1, 1};
         c.out_vce = all(0);
         cases.push_back(c);
     }
@@ -460,8 +503,15 @@ TEST_F(RspDmemTest, VectorLoadsAtAlignedUnalignedAndWrappingAddresses) {
         {"LDV e0 unaligned", rsp::ldv<0>, 0x103, 0, 0, 0x103, 8},
         {"LDV e8 wrapping", rsp::ldv<8>, 0xFFC, 0, 8, 0xFFC, 8},
         {"LQV aligned", rsp::lqv<0>, 0x200, 1, 0, 0x210, 16},
+        {"LDV e0 odd", rsp::ldv<0>, 0x2F5, 0, 0, 0x2F5, 8},
+        {"LDV e8 ending at the last byte", rsp::ldv<8>, 0xFF8, 0, 8, 0xFF8, 8},
+        {"LDV e0 near the end", rsp::ldv<0>, 0xFF3, 0, 0, 0xFF3, 8},
         {"LQV ending in 0xA", rsp::lqv<0>, 0x20A, 0, 0, 0x20A, 6},
+        {"LQV ending in 0x1", rsp::lqv<0>, 0x201, 0, 0, 0x201, 15},
+        {"LQV ending in 0xF", rsp::lqv<0>, 0xFFF, 0, 0, 0xFFF, 1},
         {"LRV ending in 0xA", rsp::lrv<0>, 0x20A, 0, 6, 0x200, 10},
+        {"LRV ending in 0x1", rsp::lrv<0>, 0x301, 0, 15, 0x300, 1},
+        {"LRV ending in 0xF", rsp::lrv<0>, 0xFFF, 0, 1, 0xFF0, 15},
         {"LRV aligned loads nothing", rsp::lrv<0>, 0x210, 0, 0, 0, 0},
         {"LSV e14", rsp::lsv<14>, 0x300, 3, 14, 0x306, 2},
         {"LSV e14 wrapping", rsp::lsv<14>, 0xFFF, 0, 14, 0xFFF, 2},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "renderer/app/thread_utilities.h"
+#include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/extended_gbi.h"
 #include "renderer/hle/interpreter.h"
 #include "renderer/hle/segmented_address.h"
@@ -254,8 +255,14 @@ TEST_F(InterpreterTest, MicrocodeSelection) {
 
 TEST_F(InterpreterTest, LoadingAMicrocodeFromAListFlushesFirst) {
     selectTestFamily();
-    EXPECT_EXIT(interpreter_.loadUCodeGBI(kText, kData, false), testing::ExitedWithCode(71),
-                qv::test::fatal_line("not_built:Kiln::State::flush", 0));
+    // A draw still open is closed into the workload before the table changes.
+    Kiln::WorkloadQueue queue;
+    state_.workloadQueue = &queue;
+    state_.drawCall.triangleCount = 1;
+    interpreter_.loadUCodeGBI(kText, kData, false);
+    EXPECT_EQ(state_.drawCall.triangleCount, 0u);
+    EXPECT_EQ(queue.workloads[0].drawCallCount, 1u);
+    state_.workloadQueue = nullptr;
 }
 
 TEST_F(InterpreterTest, RawCommandSplitAcrossListsReachesItsHandlerOnce) {

@@ -1,25 +1,11 @@
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
-#include <dlfcn.h>
-
-#include <cstdlib>
 #include <cstring>
 
-namespace {
-
-constexpr const char* kSoftwareDriver = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
-constexpr const char* kSoftwareDriverLibrary = "/usr/lib/x86_64-linux-gnu/libvulkan_lvp.so";
-
-}  // namespace
+#include "tests/support/software_vulkan.h"
 
 void VulkanDeviceTest::SetUp() {
-    // Only the software driver: the hardware drivers would probe for devices
-    // this machine does not have.
-    setenv("VK_ICD_FILENAMES", kSoftwareDriver, 0);
-    // The driver stays loaded so that the leak checker can name it (its
-    // suppression is in the test main).
-    static void* driver = dlopen(kSoftwareDriverLibrary, RTLD_NOW | RTLD_NODELETE);
-    ASSERT_NE(driver, nullptr) << "Mesa's software Vulkan driver is not installed";
+    ASSERT_TRUE(qv::test::use_software_vulkan()) << "Mesa's software Vulkan driver is not installed";
     rhi::RenderInterfaceOptions options;
     options.validation = true;
     renderInterface = rhi::CreateVulkanInterface(options);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deflate_corpus.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
@@ -17,35 +18,7 @@ constexpr uint32_t kInput = 0x80100000;
 constexpr uint32_t kOutput = 0x80200000;
 constexpr uint32_t kTables = 0x8004B400;
 
-// Text-like runs, repeats at many distances and incompressible stretches.
-std::vector<uint8_t> corpus(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> data;
-    const std::string words[] = {"vehicle ", "level ", "target ", "building ", "0123456789", "\n", "RDU "};
-    while (data.size() < size) {
-        switch (random() % 4) {
-            case 0:
-                for (int i = 0; i < 20; ++i) {
-                    const std::string& w = words[random() % 7];
-                    data.insert(data.end(), w.begin(), w.end());
-                }
-                break;
-            case 1:
-                for (int i = 0; i < 300; ++i) data.push_back(static_cast<uint8_t>(random()));
-                break;
-            case 2:
-                if (data.size() > 40000) {
-                    size_t from = data.size() - 1 - random() % 32768;
-                    for (int i = 0; i < 400; ++i) data.push_back(data[from + i]);
-                }
-                break;
-            default:
-                data.insert(data.end(), 1 + random() % 300, static_cast<uint8_t>(random()));
-        }
-    }
-    data.resize(size);
-    return data;
-}
+using test::deflate_corpus;
 
 class InflateTest : public test::GuestTest {
 protected:
@@ -54,6 +27,7 @@ protected:
     // Places the stream (and an 8-byte trailer) at kInput + start and runs inflate.
     int32_t run(const std::vector<uint8_t>& stream, uint32_t start = 0) {
         std::vector<uint8_t> framed = stream;
+        framed.reserve(stream.size() + 8);
         framed.insert(framed.end(), {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8});
         seed_bytes(kInput + start, framed);
         test::set_inflate_buffers(rdram(), kInput, start, kOutput, kTables);
@@ -65,7 +39,7 @@ protected:
 };
 
 TEST_F(InflateTest, ReproducesZlibStreamsByteForByte) {
-    const std::vector<uint8_t> data = corpus(96 * 1024, 7);
+    const std::vector<uint8_t> data = deflate_corpus(96 * 1024, 7);
     struct Case {
         int level;
         int strategy;
@@ -163,7 +137,7 @@ TEST_F(InflateTest, ReservedBlockTypeAndCorruptStreamsGiveTwo) {
 TEST_F(InflateTest, DamagedStreamsStayInsideTheirBuffers) {
     // Flipped bits in real streams: whatever the decoder makes of them, it
     // ends with 0 or 2 and never touches guest memory outside the buffers.
-    const std::vector<uint8_t> data = corpus(8 * 1024, 3);
+    const std::vector<uint8_t> data = deflate_corpus(8 * 1024, 3);
     const std::vector<uint8_t> stream = test::zlib_raw_deflate(data, 9);
     std::mt19937 random(11);
     std::vector<uint8_t> noise(256 * 1024);
@@ -204,7 +178,7 @@ TEST_F(InflateTest, AcceleratorMatchesTheTableWalk) {
         copy_from_guest(rdram(), kTables, o.tables);
         return o;
     };
-    const std::vector<uint8_t> data = corpus(96 * 1024, 21);
+    const std::vector<uint8_t> data = deflate_corpus(96 * 1024, 21);
     std::mt19937 random(17);
     std::vector<uint8_t> noise(4096);
     for (uint8_t& b : noise) b = static_cast<uint8_t>(random());

@@ -24,8 +24,8 @@ using qv::test::same_calls;
 constexpr uint32_t kOptionsOffset = 0x7FB000;
 
 // An 8 MiB image whose boot option block is `block` (64 bytes), with other bytes behind it.
-std::vector<uint8_t> rom_with_options(const std::string& block) {
-    std::vector<uint8_t> rom(0x800000);
+qv::RomBytes rom_with_options(const std::string& block) {
+    qv::RomBytes rom(0x800000, 0);
     for (size_t i = 0; i < 64; ++i)
         rom[kOptionsOffset + i] = static_cast<uint8_t>(i < block.size() ? block[i] : 'A' + i % 26);
     rom[kOptionsOffset + 64] = 'Z';
@@ -57,7 +57,7 @@ TEST_F(BootTest, TheBootFunctionReadsTheOptionBlockAndStartsTheIdleThread) {
     EXPECT_TRUE(same_calls(calls.lines(), golden));
 
     // The block holds the image's 64 bytes in the console's order, and its options took effect.
-    const std::vector<uint8_t> rom = rom_with_options("-dXYZ");
+    const qv::RomBytes rom = rom_with_options("-dXYZ");
     EXPECT_EQ(guest_bytes(block, 64),
               std::vector<uint8_t>(rom.begin() + kOptionsOffset, rom.begin() + kOptionsOffset + 64));
     EXPECT_EQ(gWord_802FA254.get(rdram()), 1u);
@@ -95,7 +95,7 @@ TEST(BootScenario, TheMainEntryRunsOnceWithArgumentZero) {
     guestos::test::in_own_process([] {
         guestos::mark_game_thread();
         guestos::runtime().threads.run_thread_entry = qv::thread_callbacks().run_thread_entry;
-        qv::set_process_rom(std::vector<uint8_t>(0x800000));
+        qv::set_process_rom(qv::RomBytes(0x800000, 0));
         qv::GuestRam ram = qv::allocate_guest_ram();
         std::atomic<int> runs{0};
         uint32_t argument = 0xFFFFFFFF;

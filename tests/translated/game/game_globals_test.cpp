@@ -9,13 +9,15 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
-// Both globals lists, the game core's and the level code's.
+// Every globals list: the game core's, the level code's and the vehicle code's.
 std::vector<GameGlobal> all_globals() {
     std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
     globals.insert(globals.end(), kLevelGlobals.begin(), kLevelGlobals.end());
+    globals.insert(globals.end(), kVehicleGlobals.begin(), kVehicleGlobals.end());
     return globals;
 }
 
@@ -27,7 +29,9 @@ TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
     std::map<std::string, uint32_t> names;
     for (const GameGlobal& global : globals) {
         EXPECT_TRUE(names.emplace(global.name, global.address).second) << global.name << " is declared twice";
-        EXPECT_EQ(global.address % std::min<uint32_t>(global.size, 4), 0u) << global.name << " is misaligned";
+        // A value is aligned to its size (at most 4); an array to the lowest power of two its size holds.
+        const uint32_t alignment = std::min<uint32_t>(global.size & (0u - global.size), 4);
+        EXPECT_EQ(global.address % alignment, 0u) << global.name << " is misaligned";
     }
     std::sort(globals.begin(), globals.end(),
               [](const GameGlobal& a, const GameGlobal& b) { return a.address < b.address; });

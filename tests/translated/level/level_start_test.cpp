@@ -35,9 +35,9 @@ const Lines kSteps = {"func_802A2D68", "func_802A0700", "func_802A3008", "func_8
                       "func_802CEAA0", "func_802A19F4"};
 const std::vector<std::string> kSectionLoads = {"func_8028FDA0", "func_8026FBB0", "func_8028D4C0", "func_8028C190"};
 
-class LevelStartTest : public qv::test::GuestTest {
+class LevelStartSequenceTest : public qv::test::GuestTest {
 protected:
-    LevelStartTest() {
+    LevelStartSequenceTest() {
         for (const std::string& name : kSteps) calls.on(name).effect([this](uint8_t*, GuestCpuContext* c) { in_step(c); });
         for (const std::string& name : kSectionLoads) {
             calls.on(name, 2).effect([this](uint8_t*, GuestCpuContext* c) {
@@ -121,7 +121,7 @@ Lines golden(bool vehicles, bool b, bool c, bool a, bool restore) {
     return lines;
 }
 
-TEST_F(LevelStartTest, TheStepsFollowTheNextStateAndTheStartArgument) {
+TEST_F(LevelStartSequenceTest, TheStepsFollowTheNextStateAndTheStartArgument) {
     struct Case {
         uint64_t next_state;
         uint32_t screen;

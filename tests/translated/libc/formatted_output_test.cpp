@@ -154,7 +154,9 @@ TEST_F(FormattedOutputTest, StringsAndWidths) {
 
     // A field wider than the 32-byte runs is padded in pieces; the count includes them all.
     std::string wide = format("%70d|%-40c|%045d", {7, 'x', -3});
-    EXPECT_EQ(wide, std::string(69, ' ') + "7|x" + std::string(39, ' ') + "|-" + std::string(43, '0') + "3");
+    std::string expected(69, ' ');
+    expected.append("7|x").append(39, ' ').append("|-").append(43, '0').append("3");
+    EXPECT_EQ(wide, expected);
 }
 
 TEST_F(FormattedOutputTest, CountConversionStoresTheCharactersSoFar) {

@@ -1,4 +1,4 @@
-#include "host/persistence/atomic_write.h"
+#include "core/files/atomic_write.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,118 @@
+#include "renderer/gpu/buffer_uploader.h"
+
+#include <cstring>
+
+#include "renderer/app/thread_utilities.h"
+#include "renderer/rhi/render_buffer.h"
+#include "renderer/rhi/render_command_list.h"
+#include "renderer/rhi/render_device.h"
+
+namespace Kiln {
+
+DrawBuffer::DrawBuffer() = default;
+DrawBuffer::~DrawBuffer() = default;
+DrawBuffer::DrawBuffer(DrawBuffer&&) noexcept = default;
+DrawBuffer& DrawBuffer::operator=(DrawBuffer&&) noexcept = default;
+
+uint64_t drawBufferCapacity(uint64_t bytes) {
+    const uint64_t tripled = bytes * 3;
+    if (tripled < 512) return 256;
+    return (tripled / 2 + 255) / 256 * 256;
+}
+
+BufferUploader::BufferUploader(rhi::RenderDevice* device) : device(device) {
+    thread = std::thread([this] { threadLoop(); });
+}
+
+BufferUploader::~BufferUploader() {
+    {
+        std::lock_guard lock(uploadMutex);
+        running = false;
+    }
+    workCondition.notify_all();
+    thread.join();
+}
+
+void BufferUploader::submit(rhi::RenderDevice* submitDevice, const std::vector<BufferUploadRequest>& newRequests) {
+    {
+        std::lock_guard lock(uploadMutex);
+        if (&newRequests != &requests) requests = newRequests;
+        for (BufferUploadRequest& request : requests) {
+            DrawBuffer& destination = *request.buffer;
+            const uint64_t bytes = request.end * request.stride;
+            if (destination.gpuBuffer != nullptr && (!request.copies() || destination.capacity >= bytes)) {
+                continue;
+            }
+            destination.formattedViews.clear();
+            destination.capacity = drawBufferCapacity(bytes);
+            destination.stagingBuffer.reset();
+            destination.gpuBuffer.reset();
+            destination.stagingBuffer = submitDevice->createBuffer(
+                {destination.capacity, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
+            destination.gpuBuffer =
+                submitDevice->createBuffer({destination.capacity, rhi::RenderHeapType::DEFAULT, request.flags});
+            for (const rhi::RenderFormat format : request.formats) {
+                destination.formattedViews.push_back(destination.gpuBuffer->createBufferFormattedView(format));
+            }
+            request.start = 0;
+        }
+        std::lock_guard doneLock(doneMutex);
+        pending = true;
+    }
+    workCondition.notify_all();
+}
+
+void BufferUploader::wait() {
+    std::unique_lock lock(doneMutex);
+    doneCondition.wait(lock, [this] { return !pending; });
+}
+
+void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
+    for (const BufferUploadRequest& request : requests) {
+        if (!request.copies()) continue;
+        commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(),
+                                                                                      rhi::RenderBufferAccess::WRITE});
+    }
+}
+
+void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
+    for (const BufferUploadRequest& request : requests) {
+        if (!request.copies()) continue;
+        const uint64_t offset = request.start * request.stride;
+        commandList->copyBufferRegion(request.buffer->gpuBuffer.get(), offset, request.buffer->stagingBuffer.get(),
+                                      offset, (request.end - request.start) * request.stride);
+    }
+}
+
+void BufferUploader::recordPostCopyBarriers(rhi::RenderCommandList* commandList) {
+    for (const BufferUploadRequest& request : requests) {
+        if (!request.copies()) continue;
+        commandList->barriers(rhi::RenderBarrierStage::ALL,
+                              rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::READ});
+    }
+}
+
+void BufferUploader::threadLoop() {
+    applyThreadName("Kiln Buffer");
+    while (true) {
+        std::unique_lock lock(uploadMutex);
+        workCondition.wait(lock, [this] { return !running || pending; });
+        if (!running) break;
+        for (const BufferUploadRequest& request : requests) {
+            if (!request.copies()) continue;
+            const uint64_t offset = request.start * request.stride;
+            const uint64_t size = (request.end - request.start) * request.stride;
+            rhi::RenderBuffer* staging = request.buffer->stagingBuffer.get();
+            auto* mapped = static_cast<uint8_t*>(staging->map());
+            std::memcpy(mapped + offset, static_cast<const uint8_t*>(request.data) + offset, size);
+            staging->unmap({offset, offset + size});
+        }
+        {
+            std::lock_guard doneLock(doneMutex);
+            pending = false;
+        }
+        doneCondition.notify_all();
+    }
+}
+
+}  // namespace Kiln

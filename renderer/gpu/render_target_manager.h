@@ -1,0 +1,32 @@
+// Owns the render targets and finds them by key; new targets take the
+// manager's multisampling description and colour-format choice.
+//
+// What is built so far: the maps and the settings for new targets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "renderer/gpu/render_target.h"
+#include "renderer/rhi/render_types.h"
+
+namespace Kiln {
+
+class RenderTargetManager {
+public:
+    // The target for the key, created without textures when missing.
+    RenderTarget* get(const RenderTargetKey& key, bool ignoreOverride = false);
+    // Releases every target.
+    void destroyAll();
+    void setMultisampling(const rhi::RenderMultisampling& description) { multisampling = description; }
+    void setUsesHDR(bool value) { usesHDR = value; }
+
+    // Keyed by the XXH3-64 of the key's 16 bytes.
+    std::unordered_map<uint64_t, std::unique_ptr<RenderTarget>> targetMap;
+    std::unordered_map<uint64_t, RenderTarget*> overrideMap;
+    rhi::RenderMultisampling multisampling;
+    bool usesHDR = false;
+};
+
+}  // namespace Kiln

@@ -1,0 +1,36 @@
+// The texture cache: the game's textures decoded from TMEM on the GPU, their
+// replacements from texture packs, streaming and eviction.
+//
+// What is built so far: the links the constructor is given, the memory
+// budget and the developer switch. The upload and stream threads come with
+// the cache itself; until then none is started.
+#pragma once
+
+#include <cstdint>
+
+namespace Kiln {
+
+class CommandWorker;
+class ShaderLibrary;
+
+class TextureCache {
+public:
+    TextureCache(CommandWorker* directWorker, CommandWorker* copyWorker, uint32_t streamThreadCount,
+                 const ShaderLibrary* shaderLibrary);
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    void setMemoryLimit(uint64_t limit) { memoryLimit = limit; }
+    // Blocks until the upload queue is empty.
+    void waitForUploadQueue();
+
+    const ShaderLibrary* shaderLibrary;
+    CommandWorker* directWorker;
+    CommandWorker* copyWorker;
+    uint32_t streamThreadCount;
+    uint64_t memoryLimit = 0;  // budget of the cached textures, bytes
+    // Flipped by the developer key F4; a plain byte, read only by the cache's own thread.
+    uint8_t developerToggle = 0;
+};
+
+}  // namespace Kiln

@@ -1,0 +1,118 @@
+#include "renderer/gpu/buffer_uploader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/renderer/rhi/vulkan_device_fixture.h"
+
+namespace {
+
+using Kiln::BufferUploader;
+using Kiln::BufferUploadRequest;
+using Kiln::DrawBuffer;
+
+TEST(DrawBufferCapacity, GrowsByHalfRoundedTo256) {
+    struct Case {
+        uint64_t bytes;
+        uint64_t capacity;
+    };
+    const Case cases[] = {{0, 256}, {40, 256}, {170, 256}, {171, 256}, {172, 512}, {64000, 96000}, {1000, 1536}};
+    for (const Case& c : cases) EXPECT_EQ(Kiln::drawBufferCapacity(c.bytes), c.capacity) << c.bytes;
+}
+
+class BufferUploaderTest : public VulkanDeviceTest {
+protected:
+    // Copies the GPU buffer of `buffer` to a readback buffer and returns its first `size` bytes.
+    std::vector<uint8_t> readGpu(DrawBuffer& buffer, size_t size) {
+        auto readback = device->createBuffer({size, rhi::RenderHeapType::READBACK, rhi::RenderBufferFlag::NONE});
+        runOnce(graphicsQueue.get(), [&](rhi::RenderCommandList* list) {
+            list->copyBufferRegion(readback.get(), 0, buffer.gpuBuffer.get(), 0, size);
+        });
+        return readBuffer(readback.get(), size);
+    }
+
+    void uploadAndCopy(BufferUploader& uploader, const std::vector<BufferUploadRequest>& requests) {
+        uploader.submit(device.get(), requests);
+        runOnce(graphicsQueue.get(), [&](rhi::RenderCommandList* list) {
+            uploader.recordPreCopyBarriers(list);
+            uploader.recordCopies(list);
+            uploader.recordPostCopyBarriers(list);
+            uploader.wait();
+        });
+    }
+};
+
+TEST_F(BufferUploaderTest, SizesBuffersAndCopiesTheRange) {
+    BufferUploader uploader(device.get());
+    std::vector<uint8_t> small = makePattern(40, 1);
+    std::vector<uint8_t> large = makePattern(64000, 2);
+    DrawBuffer smallBuffer;
+    DrawBuffer largeBuffer;
+    DrawBuffer emptyBuffer;
+    std::vector<BufferUploadRequest> requests = {
+        {small.data(), 0, 10, 4, rhi::RenderBufferFlag::FORMATTED, {rhi::RenderFormat::R32_FLOAT}, &smallBuffer},
+        {large.data(), 0, 1000, 64, rhi::RenderBufferFlag::STORAGE, {}, &largeBuffer},
+        {nullptr, 0, 0, 8, rhi::RenderBufferFlag::STORAGE, {}, &emptyBuffer},
+    };
+    uploadAndCopy(uploader, requests);
+    EXPECT_EQ(smallBuffer.capacity, 256u);
+    EXPECT_EQ(largeBuffer.capacity, 96000u);
+    EXPECT_EQ(emptyBuffer.capacity, 256u);  // an empty array still gets buffers to bind
+    ASSERT_NE(emptyBuffer.gpuBuffer, nullptr);
+    EXPECT_EQ(smallBuffer.formattedViews.size(), 1u);
+    EXPECT_EQ(readGpu(smallBuffer, small.size()), small);
+    EXPECT_EQ(readGpu(largeBuffer, large.size()), large);
+
+    // Appending within the capacity copies only the new range; the old bytes stay.
+    small.resize(60);
+    std::memset(small.data() + 40, 0x5A, 20);
+    requests = {
+        {small.data(), 10, 15, 4, rhi::RenderBufferFlag::FORMATTED, {rhi::RenderFormat::R32_FLOAT}, &smallBuffer}};
+    uploadAndCopy(uploader, requests);
+    EXPECT_EQ(smallBuffer.capacity, 256u);
+    EXPECT_EQ(readGpu(smallBuffer, small.size()), small);
+}
+
+TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
+    BufferUploader uploader(device.get());
+    std::vector<uint8_t> bytes = makePattern(64, 3);
+    DrawBuffer buffer;
+    uploadAndCopy(uploader, {{bytes.data(), 0, 16, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}});
+    EXPECT_EQ(buffer.capacity, 256u);
+    const rhi::RenderBuffer* first = buffer.gpuBuffer.get();
+
+    // The array grew past the capacity, its owner asking only for the new tail.
+    bytes = makePattern(400, 4);
+    std::vector<BufferUploadRequest> requests = {
+        {bytes.data(), 16, 100, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}};
+    uploadAndCopy(uploader, requests);
+    EXPECT_EQ(buffer.capacity, 768u);
+    EXPECT_NE(buffer.gpuBuffer.get(), first);
+    EXPECT_EQ(uploader.requests[0].start, 0u);
+    EXPECT_EQ(readGpu(buffer, bytes.size()), bytes);
+}
+
+TEST_F(BufferUploaderTest, DestructionWithABatchPendingCopiesNothing) {
+    DrawBuffer buffer;
+    std::vector<uint8_t> bytes = makePattern(40, 5);
+    {
+        BufferUploader uploader(device.get());
+        // Size the buffers through an empty batch, then clear the staging bytes.
+        uploader.submit(device.get(), {{nullptr, 0, 10, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}});
+        uploader.wait();
+        std::memset(buffer.stagingBuffer->map(), 0, 256);
+        buffer.stagingBuffer->unmap();
+        // A batch lands together with the stop, as when the owner is torn down
+        // before the thread got to it.
+        std::lock_guard lock(uploader.uploadMutex);
+        uploader.requests = {{bytes.data(), 0, 10, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}};
+        uploader.pending = true;
+        uploader.running = false;
+    }
+    const auto* staging = static_cast<const uint8_t*>(buffer.stagingBuffer->map());
+    EXPECT_EQ(std::vector<uint8_t>(staging, staging + 40), std::vector<uint8_t>(40, 0));
+    buffer.stagingBuffer->unmap();
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The guest globals of the shared vehicle code, each declared once: the
+// driven vehicle's behaviour state block, the matrix scratches, the vehicle
+// scratch snapshot and the globals the building code shares. Game-core
+// globals stay in translated/game/game_globals.h, in the same form; the
+// globals table test covers both lists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/guest/guest_memory.h"
+#include "translated/game/game_globals.h"
+
+// X(type, name, address) declares one value, A(type, name, address, count) an array.
+// clang-format off
+#define QV_VEHICLE_GLOBALS(X, A)                                                                          \
+    /* The driven vehicle's behaviour state block. Angles are 12-bit (4096 a turn). */                  \
+    X(int16_t, gBodyPitch, 0x803ED390)          /* about X */                                            \
+    X(int16_t, gBodyYaw, 0x803ED392)            /* about Y */                                            \
+    X(int16_t, gBodyRoll, 0x803ED394)           /* about Z */                                            \
+    A(int32_t, gContactHeights, 0x803ED398, 3)  /* each inner contact point this frame */                \
+    A(int32_t, gGroundHeights, 0x803ED3A8, 3)   /* ground under each point, last probe */                \
+    A(uint32_t, gSupportList, 0x803ED3B8, 12)   /* SupportLink entries; a word of -1 is free */          \
+    A(uint8_t, gContactSupport, 0x803ED3EA, 3)  /* owner of the moving surface under each point */       \
+    A(uint8_t, gContactStateNext, 0x803ED3EE, 3)                                                         \
+    A(uint8_t, gContactClass, 0x803ED3F2, 3)    /* class of the surface under each point */              \
+    X(uint8_t, gRiderUpdate, 0x803ED3F5)        /* 1 while the rider pass runs a carried vehicle */      \
+    X(uint8_t, gLandingThreshold, 0x803ED3F6)   /* drop per frame above which a landing bounces */       \
+    X(uint8_t, gBounceDivisor, 0x803ED3F7)      /* a bounce keeps 1/divisor of the drop */               \
+    X(uint8_t, gSkidFrame, 0x803ED3F8)          /* frame counter of the skid sound */                    \
+    X(float, gSkidLevel, 0x803ED3FC)            /* control value of the last skid sound */               \
+    X(int16_t, gLastSpeed, 0x803ED400)          /* speed left by the last throttle step */               \
+    X(int16_t, gPitchSpan, 0x803ED402)                                                                   \
+    X(int16_t, gRollSpan, 0x803ED404)                                                                    \
+    X(int16_t, gContactHeading, 0x803ED406)                                                              \
+    X(int16_t, gStickHeading, 0x803ED408)       /* heading the stick direction asks for */               \
+    X(uint8_t, gStickHeadingOn, 0x803ED40A)     /* 1: gStickHeading replaces the steered heading */      \
+    X(uint8_t, gLandingSoundOn, 0x803ED40B)                                                              \
+    X(uint8_t, gSlowZone, 0x803ED40C)           /* in a slowing area; the frame step clears it */        \
+    X(uint8_t, gTopSurfaceClass, 0x803ED40D)                                                             \
+    X(uint8_t, gFrontContactState, 0x803ED40E)                                                           \
+    X(uint8_t, gSupportRefreshOn, 0x803ED40F)                                                            \
+    X(uint8_t, gSinglePointContact, 0x803ED410) /* all three inner offsets are (0, 0) */                 \
+    X(float, gGravity, 0x803EBBF4)              /* height change per frame squared (negative) */         \
+    /* Scratch areas of the vehicle code. */                                                             \
+    A(uint8_t, gVehicleScratch, 0x803EB7A0, 946) /* a vehicle set aside: VehicleScratch layout */        \
+    A(int32_t, gWorkMatrix, 0x803EBB58, 16)     /* each factor of a product; the chain product */        \
+    A(uint16_t, gChainProduct, 0x803EBB98, 32)  /* product scratch of the point transform */             \
+    A(int32_t, gProductScratch, 0x803ED420, 16) /* product scratch of the 16.16 matrix product */        \
+    /* Buildings: the list end word and the globals the building code shares. */                        \
+    X(uint32_t, gWord_803F7654, 0x803F7654)     /* one past the last BuildingRecord */                   \
+    A(uint32_t, gBuildingHitList, 0x803F3910, 20) /* (record, part) pairs damaged in this pass */       \
+    X(uint32_t, gBuildingHitListEnd, 0x803F3960)                                                         \
+    X(uint32_t, gPrevHitFrame, 0x803F77F4)                                                               \
+    X(uint32_t, gHitFrame, 0x803F77F8)          /* gUnpausedFrames at the last damage-box touch */       \
+    X(int16_t, gCollisionSpeed, 0x803F77FC)                                                              \
+    X(int16_t, gLastDamage, 0x803F77FE)                                                                  \
+    X(uint8_t, gDirectDamage, 0x803F7800)                                                                \
+    X(uint8_t, gDirectDamageMode, 0x803F7801)   /* 1 never direct, 2 always, else by contact state */    \
+    X(uint8_t, gHitWreckedPart, 0x803F7802)                                                              \
+    X(uint8_t, gHitBuildingPart, 0x803F7803)                                                             \
+    X(uint8_t, gSuccessPending, 0x803F7805)                                                              \
+    X(uint8_t, gHitProtectedPart, 0x803F7807)                                                            \
+    X(int8_t, gStreakSign, 0x803F780A)                                                                   \
+    X(uint8_t, gStreakCount, 0x803F780B)        /* 0..19 */                                              \
+    X(uint8_t, gStreakBonus, 0x803F780C)                                                                 \
+    X(uint8_t, gStreakEarned, 0x803F780D)                                                                \
+    X(uint8_t, gStreakHeld, 0x803F780E)                                                                  \
+    X(uint8_t, gStreakStepped, 0x803F780F)                                                               \
+    X(uint8_t, gStreakOff, 0x803F7812)                                                                   \
+    X(uint8_t, gNewBuildingHit, 0x8036B971)                                                              \
+    X(uint32_t, gLastBuildingHit, 0x8036B974)                                                            \
+    X(int32_t, gMoneyTally, 0x803649F0)                                                                  \
+    X(int32_t, gLastMoneyValue, 0x80364A40)                                                              \
+    A(int16_t, gFallSpin, 0x803649E0, 3)        /* x, y, z spin of a falling part, -20..19 */            \
+    X(uint8_t, gCollisionStop, 0x803BE738)
+// clang-format on
+
+#define QV_DECLARE_VEHICLE_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
+#define QV_DECLARE_VEHICLE_ARRAY(type, name, address, count) inline constexpr qv::GuestVar<type> name{address};
+QV_VEHICLE_GLOBALS(QV_DECLARE_VEHICLE_GLOBAL, QV_DECLARE_VEHICLE_ARRAY)
+#undef QV_DECLARE_VEHICLE_GLOBAL
+#undef QV_DECLARE_VEHICLE_ARRAY
+
+#define QV_VEHICLE_GLOBAL_ENTRY(type, name, address) GameGlobal{#name, address, sizeof(type)},
+#define QV_VEHICLE_ARRAY_ENTRY(type, name, address, count) GameGlobal{#name, address, sizeof(type) * (count)},
+inline constexpr GameGlobal kVehicleGlobalList[] = {
+    QV_VEHICLE_GLOBALS(QV_VEHICLE_GLOBAL_ENTRY, QV_VEHICLE_ARRAY_ENTRY)};
+#undef QV_VEHICLE_GLOBAL_ENTRY
+#undef QV_VEHICLE_ARRAY_ENTRY
+inline constexpr std::span<const GameGlobal> kVehicleGlobals{kVehicleGlobalList};

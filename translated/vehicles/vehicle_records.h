@@ -1,0 +1,196 @@
+// The guest records of the shared vehicle code, each laid out once: one
+// namespace per record with its size and field offsets (guest big-endian
+// layouts, read and written field by field through guest memory). Positions
+// are s32 in 1/32 world unit; angles are 12-bit (4096 a turn).
+//
+// BuildingRecord, StructureRecord and VehicleRecord are system-wide and live
+// in translated/game/game_records.h.
+#pragma once
+
+#include <cstdint>
+
+#include "core/guest/guest_memory.h"
+#include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
+
+// One part-animation or texture-animation channel, 24 bytes. Vehicle and
+// level object modules keep blocks of 32; the level keeps a keyed table.
+namespace AnimChannel {
+inline constexpr uint32_t kSize = 24;
+inline constexpr uint32_t kBlockCount = 32;
+inline constexpr uint32_t kBlockSize = kSize * kBlockCount;  // 768 bytes
+inline constexpr uint32_t kKeyedTable = 0x803B35F8;          // ends with a descriptor word of -1
+inline constexpr uint32_t kDescriptor = 0;     // u32: animation descriptor, the key in the keyed table
+inline constexpr uint32_t kPhase = 4;          // f32: 0.0 .. 1.0 inside the current segment
+inline constexpr uint32_t kTension = 8;        // f32: cardinal-spline tension
+inline constexpr uint32_t kPassCount = 12;     // s16
+inline constexpr uint32_t kPassLimit = 14;     // s16: -1 plays without end
+inline constexpr uint32_t kRunning = 16;       // byte
+inline constexpr uint32_t kDirection = 17;     // s8: 0 forward, 1 backward
+inline constexpr uint32_t kEndMode = 18;       // byte: 0 wrap, 1 bounce
+inline constexpr uint32_t kKeyPosition = 19;   // byte: current segment
+inline constexpr uint32_t kSpeed = 20;         // byte: 100 is normal speed
+inline constexpr uint32_t kInterpolation = 21; // byte: 0 linear, 1 cardinal spline
+constexpr uint32_t in_block(uint32_t block, uint32_t channel) { return block + channel * kSize; }
+}  // namespace AnimChannel
+
+// The controller bytes the driving code reads, in gInputState.
+namespace DrivingInput {
+inline constexpr uint32_t kL = InputState::kButtonFlags + 5;  // L trigger flag
+inline constexpr uint32_t kR = InputState::kButtonFlags + 6;  // R trigger flag
+inline constexpr uint32_t kZ = InputState::kZFlag;
+inline constexpr uint32_t kStickX = InputState::kProcessedX;
+inline constexpr uint32_t kStickY = InputState::kProcessedY;
+inline constexpr int32_t kFullDeflection = 80;
+inline bool held(const uint8_t* rdram, uint32_t flag) { return qv::read_u8(rdram, InputState::field(flag)) != 0; }
+inline int8_t stick(const uint8_t* rdram, uint32_t axis) { return qv::read_s8(rdram, InputState::field(axis)); }
+}  // namespace DrivingInput
+
+// The motion record of one vehicle, 166 bytes; it follows the 32 channels of
+// the vehicle's instance block, and the shared vehicle code finds it in gp.
+namespace VehicleMotion {
+inline constexpr uint32_t kSize = 166;
+inline constexpr uint32_t kClimbRatio = 0;         // f32: rise of contact 0 over the speed
+inline constexpr uint32_t kHeightHistory = 4;      // 3 x 3 s32: per contact, this frame and the two before
+inline constexpr uint32_t kFallSpeed = 40;         // 3 s32
+inline constexpr uint32_t kFallStartHeight = 52;   // 3 s32
+inline constexpr uint32_t kFallFrame = 64;         // 3 s32
+inline constexpr uint32_t kHeading = 76;           // u16
+inline constexpr uint32_t kTravelDirection = 78;   // u16
+inline constexpr uint32_t kSurfaceClass = 80;      // byte: 1 after a reset
+inline constexpr uint32_t kInnerOffsets = 82;      // 3 (X, Z) s16 pairs: the points that carry the vehicle
+inline constexpr uint32_t kOuterOffsets = 94;      // 3 (X, Z) s16 pairs: ground below and support list
+inline constexpr uint32_t kModuleBytes = 106;      // 10 bytes the type modules use
+inline constexpr uint32_t kFollowAngle = 116;      // u16
+inline constexpr uint32_t kSpeed = 118;            // s16, position units per frame; negative reversing
+inline constexpr uint32_t kSpeedBands = 120;       // 5 rows of s16 (low, high, step)
+inline constexpr uint32_t kContactState = 150;     // 3 bytes: 0 on the ground, 1 in the air
+inline constexpr uint32_t kSkidLatch = 153;        // byte
+inline constexpr uint32_t kModuleByte154 = 154;    // byte the type modules use
+inline constexpr uint32_t kPlacedSurface = 155;    // byte
+inline constexpr uint32_t kModuleBytes156 = 156;   // 3 bytes the type modules use
+inline constexpr uint32_t kTopSurfaceClass = 159;  // byte
+inline constexpr uint32_t kHitStrength = 160;      // byte: 1 after a reset
+inline constexpr uint32_t kModuleBytes161 = 161;   // 4 bytes the type modules use
+inline constexpr uint32_t kSpeedSign = 165;        // byte: 1 or 255, recorded after a collision
+// A speed-band row: low and high bound and the step of the row.
+inline constexpr uint32_t kBandRows = 5;
+inline constexpr uint32_t kBandRowSize = 6;
+inline constexpr uint32_t kBandLow = 0;
+inline constexpr uint32_t kBandHigh = 2;
+inline constexpr uint32_t kBandStep = 4;
+constexpr uint32_t band(uint32_t row) { return kSpeedBands + row * kBandRowSize; }
+constexpr uint32_t height_history(uint32_t contact) { return kHeightHistory + contact * 12; }
+// The record inside a vehicle's instance block, behind its channels.
+constexpr uint32_t in_block(uint32_t block) { return block + AnimChannel::kBlockSize; }
+static_assert(band(kBandRows) == kContactState, "the contact states follow the five band rows");
+static_assert(kSpeedSign + 1 == kSize);
+}  // namespace VehicleMotion
+
+// A vehicle set aside in gVehicleScratch, 946 bytes: its channels, its motion
+// record and its three position words, each stored as four big-endian bytes
+// (the words are not word-aligned there).
+namespace VehicleScratch {
+inline constexpr uint32_t kSize = 946;
+inline constexpr uint32_t kChannels = 0;
+inline constexpr uint32_t kMotion = AnimChannel::kBlockSize;             // 768
+inline constexpr uint32_t kPosition = kMotion + VehicleMotion::kSize;   // 934: x, y, z
+static_assert(kPosition + 12 == kSize);
+}  // namespace VehicleScratch
+
+// The 178-byte vehicle snapshot of the modules' save and restore entries: the
+// motion record as stored, then x, y, z as four big-endian bytes each from a
+// half-word boundary.
+namespace VehicleSnapshot {
+inline constexpr uint32_t kSize = 178;
+inline constexpr uint32_t kMotion = 0;
+inline constexpr uint32_t kPosition = VehicleMotion::kSize;  // 166
+static_assert(kPosition + 12 == kSize);
+}  // namespace VehicleSnapshot
+
+// The level data block of a building's type; "section" words are u32 offsets
+// from the block's start T.
+namespace BuildingType {
+inline constexpr uint32_t kClass = 0x04;          // byte: 1 not counted, 255 skipped by the recount
+inline constexpr uint32_t kDebrisScale = 0x05;    // byte: non-zero selects random debris
+inline constexpr uint32_t kTrackerSymbol = 0x06;  // byte
+inline constexpr uint32_t kMoneyValue = 0x08;     // u32
+inline constexpr uint32_t kProtectedPart = 0x0D;  // byte: the part that never has to fall
+inline constexpr uint32_t kMotionKind = 0x0E;     // u16
+inline constexpr uint32_t kFootprint = 0x20;      // section: s16 x0, z0, x1, z1 in units of 32
+inline constexpr uint32_t kSurfacesStart = 0x24;  // section: SurfaceTriangle records
+inline constexpr uint32_t kSurfacesEnd = 0x28;
+inline constexpr uint32_t kPartPivots = 0x2C;     // section: s16 x, y, z, 2 unused per part
+inline constexpr uint32_t kEffectsStart = 0x30;   // section: EffectTemplate records
+inline constexpr uint32_t kEffectsEnd = 0x34;
+inline constexpr uint32_t kSupportsStart = 0x44;  // section: PartSupport entries
+inline constexpr uint32_t kSupportsEnd = 0x48;
+inline constexpr uint32_t kPivotSize = 8;
+// The guest address of the section whose offset word is at `field`.
+inline uint32_t section(const uint8_t* rdram, uint32_t type, uint32_t field) {
+    return type + qv::read_u32(rdram, type + field);
+}
+// The pivot of part p (1-based).
+constexpr uint32_t pivot(uint32_t pivots, uint32_t part) { return pivots + kPivotSize * (part - 1); }
+}  // namespace BuildingType
+
+// A standing surface, 20 bytes: three vertices of s16 x, y, z in units of 32;
+// in a building's list also the part it belongs to and its gone flag.
+namespace SurfaceTriangle {
+inline constexpr uint32_t kSize = 20;
+inline constexpr uint32_t kVertices = 0;  // 9 s16
+inline constexpr uint32_t kPart = 18;     // byte
+inline constexpr uint32_t kGone = 19;     // byte: 1 once the part has fallen or been wrecked
+constexpr uint32_t vertex(uint32_t triangle, uint32_t v) { return triangle + kVertices + 6 * v; }
+}  // namespace SurfaceTriangle
+
+// The rule that holds up one part of a building, packed one after another:
+// part, threshold, count n, then n (supporter part, weight) byte pairs.
+namespace PartSupport {
+inline constexpr uint32_t kPart = 0;
+inline constexpr uint32_t kThreshold = 1;  // the part falls when the standing weight is below it
+inline constexpr uint32_t kCount = 2;
+inline constexpr uint32_t kSupporters = 3;
+constexpr uint32_t supporter(uint32_t entry, uint32_t k) { return entry + kSupporters + 2 * k; }
+constexpr uint32_t weight(uint32_t entry, uint32_t k) { return supporter(entry, k) + 1; }
+inline uint32_t next(const uint8_t* rdram, uint32_t entry) {
+    return entry + kSupporters + 2u * qv::read_u8(rdram, entry + kCount);
+}
+}  // namespace PartSupport
+
+// An effect template of a BuildingType, 56 bytes, in the layout of an effect slot.
+namespace EffectTemplate {
+inline constexpr uint32_t kSize = 56;
+inline constexpr uint32_t kX = 0x00;  // s32 x, y, z in 16.16 world units
+inline constexpr uint32_t kY = 0x04;
+inline constexpr uint32_t kZ = 0x08;
+inline constexpr uint32_t kSizeA = 0x0C;           // s32 set from the debris size
+inline constexpr uint32_t kRandomWords = 0x10;     // s32 x 6 (to +0x24) cleared by the random debris
+inline constexpr uint32_t kSizeB = 0x28;           // s32 set from the debris size
+inline constexpr uint32_t kStartDelay = 0x2C;      // u16
+inline constexpr uint32_t kByte2E = 0x2E;
+inline constexpr uint32_t kByte30 = 0x30;
+inline constexpr uint32_t kCue = 0x31;             // byte
+inline constexpr uint32_t kPart = 0x32;            // byte
+inline constexpr uint32_t kDamageThreshold = 0x33; // byte: 255 fires on a strong hit
+inline constexpr uint32_t kFired = 0x34;           // byte: fired flag, an idle flag in a live slot
+}  // namespace EffectTemplate
+
+// The driven vehicle's collision query, one instance. Going upwards from
+// contact angle a to b (through 4095 when b < a) bounds the arc in which the
+// vehicle is free to move; a = 0 and b = 4095 mean no contact.
+namespace CollisionQuery {
+inline constexpr uint32_t kInstance = 0x803A73F0;
+inline constexpr uint32_t kX = 0x00;  // s32 x, y, z
+inline constexpr uint32_t kY = 0x04;
+inline constexpr uint32_t kZ = 0x08;
+inline constexpr uint32_t kNoRecoilList = 0x18;  // u32: s8 ranks of extra boxes, ended by a negative byte
+inline constexpr uint32_t kLastHitFrame = 0x1C;  // s32 (gLastHitFrame): gUnpausedFrames at the last hit
+inline constexpr uint32_t kContactAngleA = 0x20; // u16
+inline constexpr uint32_t kContactAngleB = 0x22; // u16
+inline constexpr uint32_t kRecoil = 0x34;        // byte
+inline constexpr uint32_t kHit = 0x35;           // byte
+}  // namespace CollisionQuery
+
+static_assert(BuildingRecord::at(BuildingRecord::kRoom) == gWord_803F7654.address,
+              "the list end word directly follows the 55th building record");
