@@ -25,6 +25,17 @@ std::string float_text(float value) {
 
 }  // namespace
 
+std::string call_line(std::string_view name, std::initializer_list<uint32_t> words) {
+    std::string line = std::string(name) + "(";
+    bool first = true;
+    for (uint32_t word : words) {
+        if (!first) line += ", ";
+        line += argument_text(word);
+        first = false;
+    }
+    return line + ")";
+}
+
 CallRecorder::Callee& CallRecorder::Callee::returns(std::initializer_list<uint32_t> v0s) {
     if (v0s.size() == 0) throw std::invalid_argument("a result list needs one value at least");
     results_.assign(v0s);

@@ -100,6 +100,10 @@ private:
     std::vector<std::string> lines_;
 };
 
+// One line in the recorder's form: name(a0, a1, ...), values below 10 in
+// decimal and the others in hexadecimal. For fakes that record calls of their own.
+std::string call_line(std::string_view name, std::initializer_list<uint32_t> words);
+
 // The recorded list equals the golden one; a failure names the first line
 // that differs and shows the whole recorded list.
 ::testing::AssertionResult same_calls(const std::vector<std::string>& recorded, const std::vector<std::string>& golden);

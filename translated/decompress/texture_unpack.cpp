@@ -11,15 +11,13 @@
 // multiple of the unit size copies the bytes it names. A copy that reaches
 // below guest memory ends the program with "guest_bounds", as any stray access does.
 #include "core/guest/guest_toolkit.h"
+#include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
 constexpr qv::GuestVar<uint32_t> gDecompressWork{0x803C3250};
 constexpr uint32_t kDecompressWorkSize = 4096;
-constexpr qv::GuestVar<uint32_t> gDecompressQueueHead{0x803C4B54};
-
-// TextureDescriptor fields.
-constexpr uint32_t kDescAddress = 0, kDescPackedLength = 4, kDescMethod = 8, kDescPalette = 12;
 
 // Writes a unit of 2 or 4 bytes, most significant byte first.
 void put_unit(uint8_t* rdram, uint32_t address, uint32_t value, uint32_t unit) {
@@ -133,10 +131,10 @@ QV_GUEST_FUNCTION(0x802A57DC, func_802A57DC) {
     for (uint32_t i = 0; i < 7; ++i) frame.save_register(saved[i], 8 * i);
 
     const uint32_t descriptor = ctx->u32(qv::reg::a0);
-    const uint32_t address = qv::read_u32(rdram, descriptor + kDescAddress);
-    const uint32_t packed_length = qv::read_u32(rdram, descriptor + kDescPackedLength);
-    const uint32_t method = qv::read_u32(rdram, descriptor + kDescMethod);
-    const uint32_t palette = qv::read_u32(rdram, descriptor + kDescPalette);
+    const uint32_t address = qv::read_u32(rdram, descriptor + DecodeDescriptor::kAddress);
+    const uint32_t packed_length = qv::read_u32(rdram, descriptor + DecodeDescriptor::kPackedLength);
+    const uint32_t method = qv::read_u32(rdram, descriptor + DecodeDescriptor::kMethod);
+    const uint32_t palette = qv::read_u32(rdram, descriptor + DecodeDescriptor::kColourTable);
     ctx->set_u32(qv::reg::t1, 0);
     if (packed_length > kDecompressWorkSize) {
         qv::return_u32(ctx, 0);
@@ -193,10 +191,10 @@ QV_GUEST_FUNCTION(0x802A57DC, func_802A57DC) {
 // Leaves v1 = the head's address and a0 = the new head.
 QV_GUEST_FUNCTION(0x802A57AC, func_802A57AC) {
     qv::GuestStackFrame frame(rdram, ctx, 0x18);
-    const uint32_t head = gDecompressQueueHead.get(rdram);
+    const uint32_t head = gDecodeQueueRead.get(rdram);
     ctx->set_u32(qv::reg::a0, head);
     func_802A57DC(rdram, ctx);
-    ctx->set_u32(qv::reg::v1, gDecompressQueueHead.address);
+    ctx->set_u32(qv::reg::v1, gDecodeQueueRead.address);
     ctx->set_u32(qv::reg::a0, head + 16);
-    gDecompressQueueHead.set(rdram, head + 16);
+    gDecodeQueueRead.set(rdram, head + 16);
 }

@@ -3,10 +3,10 @@
 // level's display-list buffer step.
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
-constexpr qv::GuestVar<uint32_t> gWord_8035806C{0x8035806C};  // guest address of segment 1's base
 
 // The routine's frame: the eight 16-byte vertices, then the list.
 constexpr uint32_t kFrameSize = 648;
@@ -43,7 +43,7 @@ QV_GUEST_FUNCTION(0x8024B8F4, func_8024B8F4) {
     const uint32_t list = frame.at(kList);
     qv::GfxCursor dl(rdram, list);
     dl.push(0xBC000006, 0);  // segment 0 := 0
-    qv::call_guest(rdram, ctx, osVirtualToPhysical, gWord_8035806C.get(rdram));
+    qv::call_guest(rdram, ctx, osVirtualToPhysical, gStaticListBlock.get(rdram));
     dl.push(0xBC000406, qv::result_u32(ctx));               // segment 1's base
     dl.push(0x06000000, qv::segmented_address(1, 0x10));    // call its list at + 0x10
     dl.push(0x01030040, qv::physical_address(projection));  // load the projection matrix

@@ -14,6 +14,8 @@
 #include "core/guest/guest_memory.h"
 
 // X(type, name, address) declares one value, A(type, name, address, count) an array.
+// The declaring and listing macros below serve the other globals lists too
+// (translated/level/level_globals.h).
 // clang-format off
 #define QV_GAME_GLOBALS(X, A)                                                                         \
     /* Game state pairs, high word first (see GameStatePair below). */                                \
@@ -27,11 +29,11 @@
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
     X(uint32_t, gUnpausedFrames, 0x80358068)       /* frames while not paused */                      \
     /* Frame building, the graphics tasks and the game heap. */                                       \
-    A(uint32_t, gWord_80358030, 0x80358030, 2)     /* display-list buffer A of frame record 0, 1 */   \
-    A(uint32_t, gWord_80358038, 0x80358038, 2)     /* buffer B */                                     \
-    A(uint32_t, gWord_80358040, 0x80358040, 2)     /* buffer C */                                     \
-    A(uint32_t, gWord_80358048, 0x80358048, 2)     /* buffer D */                                     \
-    A(uint32_t, gWord_80358050, 0x80358050, 2)     /* physical colour image of frame index 0, 1 */    \
+    A(uint32_t, gBufferListsA, 0x80358030, 2)      /* display-list buffer A of frame record 0, 1 */   \
+    A(uint32_t, gBufferListsB, 0x80358038, 2)      /* buffer B */                                     \
+    A(uint32_t, gBufferListsC, 0x80358040, 2)      /* buffer C */                                     \
+    A(uint32_t, gBufferListsD, 0x80358048, 2)      /* buffer D */                                     \
+    A(uint32_t, gColorImages, 0x80358050, 2)       /* physical colour image of frame index 0, 1 */    \
     X(uint32_t, gHeapTop, 0x80358070)              /* next free address of the game heap */           \
     X(uint32_t, gLevelData, 0x80358074)            /* the current level's data block */               \
     X(uint32_t, gDisplayListLength, 0x80358078)    /* commands of the last closed frame list */       \
@@ -62,12 +64,13 @@
     X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
     X(uint8_t, gByte_80364411, 0x80364411)                                                            \
     X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
-    X(uint8_t, gHasLevelObjectB, 0x803643DB)       /* the level has level object B (module 9) */      \
-    X(uint8_t, gHasLevelObjectC, 0x80364AC1)       /* the level has level object C (module 19) */     \
+    X(uint8_t, gTrackedObjectMode, 0x803643DB)     /* level object B exists: follow its position */   \
+    X(uint8_t, gHasLevelObjectA, 0x803643DC)       /* the level has level object A (module 8) */      \
+    X(uint8_t, gFocusPointMode, 0x80364AC1)        /* level object C exists: use its focus point */   \
     X(uint8_t, gLevelDoneBefore, 0x8036EB98)       /* level flag of the progress record */            \
     X(uint8_t, gTransitionMusic, 0x80364A70)       /* track to start after the pass; 0 none */        \
     X(uint32_t, gWord_803669B4, 0x803669B4)        /* screen data holds a vehicle to restore */       \
-    X(int16_t, gHalf_80367BD6, 0x80367BD6)         /* HUD dim value */                                \
+    X(int16_t, gHudAlpha, 0x80367BD6)              /* HUD alpha 0..255 */                             \
     X(uint8_t, gPickupFinish, 0x8036EB99)                                                             \
     X(uint8_t, gByte_8039CA60, 0x8039CA60)                                                            \
     X(uint8_t, gByte_8039CA62, 0x8039CA62)                                                            \
@@ -107,10 +110,10 @@
     X(uint16_t, gFadeSavedWindow, 0x8036C770)                                                         \
     /* The player and the vehicles. */                                                                \
     A(int32_t, gPlayerPos, 0x803643E0, 3)          /* x, y, z */                                      \
-    A(int32_t, gWord_803643F8, 0x803643F8, 3)      /* the three view words */                         \
-    X(uint8_t, gByte_80364410, 0x80364410)                                                            \
+    A(int32_t, gCameraEye, 0x803643F8, 3)          /* world units x 2048 */                           \
+    X(uint8_t, gCameraFixedMode, 0x80364410)                                                          \
     X(float, gCameraYaw, 0x80364414)                                                                  \
-    X(int16_t, gHalf_8036443C, 0x8036443C)                                                            \
+    X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
     X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
@@ -124,8 +127,6 @@
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
 #define QV_DECLARE_GAME_ARRAY(type, name, address, count) inline constexpr qv::GuestVar<type> name{address};
 QV_GAME_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
-#undef QV_DECLARE_GAME_GLOBAL
-#undef QV_DECLARE_GAME_ARRAY
 
 // One entry of the list: its name, address and size in bytes.
 struct GameGlobal {
@@ -137,8 +138,6 @@ struct GameGlobal {
 #define QV_GAME_GLOBAL_ENTRY(type, name, address) GameGlobal{#name, address, sizeof(type)},
 #define QV_GAME_ARRAY_ENTRY(type, name, address, count) GameGlobal{#name, address, sizeof(type) * (count)},
 inline constexpr GameGlobal kGameGlobalList[] = {QV_GAME_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
-#undef QV_GAME_GLOBAL_ENTRY
-#undef QV_GAME_ARRAY_ENTRY
 inline constexpr std::span<const GameGlobal> kGameGlobals{kGameGlobalList};
 
 // A game state: a 64-bit value with one bit set, kept as a pair of words.

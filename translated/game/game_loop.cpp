@@ -13,6 +13,7 @@
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
 constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};   // the result screen chosen
 constexpr qv::GuestVar<uint32_t> gWord_8021A830{0x8021A830};  // the state left, high and low word
 constexpr qv::GuestVar<uint32_t> gWord_8021A834{0x8021A834};
-constexpr qv::GuestVar<uint8_t> gBuildingsTotal{0x8036EB92};
-constexpr qv::GuestVar<uint16_t> gHalf_80367BF6{0x80367BF6};
 
 constexpr uint32_t kSavedCourse = 0x8039C4F8;   // its copy
 
@@ -799,7 +798,7 @@ void GameLoop::store_level_time() {
         call(func_80264AEC);
         const uint32_t reference =
             qv::read_u16(rdram_, LevelMission::at(gCurrentLevel.get(rdram_)) + LevelMission::kReferenceTime);
-        qv::write_u32(rdram_, time, reference - gHalf_80367BF6.get(rdram_));
+        qv::write_u32(rdram_, time, reference - gTimeLeft.get(rdram_));
     }
     if (qv::read_u32(rdram_, time) == 0) {
         debug_check(rdram_, ctx_, 0x80307EE0, 0x80307F0C, 0x80307F14, 530);

@@ -8,12 +8,12 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
 // Globals only the start-up uses.
 constexpr qv::GuestVar<uint32_t> gTvType{0x80000300};         // left by the boot code; 1 = NTSC
-constexpr qv::GuestVar<uint32_t> gWord_80358058{0x80358058};  // physical address of the buffer at 0x8021ED00
 
 constexpr uint32_t kSchedulerStack = 0x80314D80;
 constexpr uint32_t kSchedulerPriority = 13;
@@ -47,9 +47,9 @@ QV_GUEST_FUNCTION(0x80255AD0, func_80255AD0) {
     qv::call_guest(rdram, ctx, osViSetSpecialFeatures, 2u);     // gamma off
     qv::call_guest(rdram, ctx, osViSetSpecialFeatures, 0x40u);  // dither filter on
 
-    qv::write_u32(rdram, gWord_80358050.at(0), qv::physical_address(0x80000400));
-    qv::write_u32(rdram, gWord_80358050.at(1), qv::physical_address(0x80025C00));
-    gWord_80358058.set(rdram, qv::physical_address(0x8021ED00));
+    qv::write_u32(rdram, gColorImages.at(0), qv::physical_address(0x80000400));
+    qv::write_u32(rdram, gColorImages.at(1), qv::physical_address(0x80025C00));
+    gDepthImage.set(rdram, qv::physical_address(0x8021ED00));
     qv::call_guest(rdram, ctx, func_80284DB0);  // the frame tasks' microcode tables
     qv::call_guest(rdram, ctx, func_8028FC10);  // the boot probe of the controller and Controller Pak
 

@@ -9,17 +9,14 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
+#include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint32_t> gRomLoadsQueued{0x80358080};
-constexpr qv::GuestVar<uint32_t> gRomLoadsPlain{0x80358084};
 constexpr qv::GuestVar<uint8_t> gPausedFrameIndex{0x803156F4};
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
-constexpr qv::GuestVar<float> gViewZoom{0x802E8BE0};
-constexpr qv::GuestVar<uint8_t> gHasLevelObjectA{0x803643DC};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
@@ -27,26 +24,14 @@ constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
 constexpr qv::GuestVar<int16_t> gJitter{0x803649E0};  // three values
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
-constexpr qv::GuestVar<uint16_t> gRduTotal{0x8036EB90};
-constexpr qv::GuestVar<uint8_t> gTargetsTotal{0x8036EB93};
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
-constexpr qv::GuestVar<uint8_t> gByte_803A7426{0x803A7426};  // collision query flag
-constexpr qv::GuestVar<uint8_t> gByte_803F7806{0x803F7806};  // every target building is destroyed
-constexpr qv::GuestVar<uint8_t> gByte_80367C00{0x80367C00};
-constexpr qv::GuestVar<uint8_t> gByte_80364A85{0x80364A85};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
-constexpr qv::GuestVar<uint8_t> gByte_803ED40C{0x803ED40C};
-constexpr qv::GuestVar<uint8_t> gByte_803BE738{0x803BE738};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
-constexpr qv::GuestVar<uint16_t> gHalf_80366A04{0x80366A04};
 constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
-constexpr qv::GuestVar<uint8_t> gByte_803A6B04{0x803A6B04};
-constexpr qv::GuestVar<uint16_t> gHalf_80367BC8{0x80367BC8};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
 constexpr uint32_t kWindowByKind = 0x802F4870;  // byte per level-kind bit index
-constexpr uint32_t kRomLoadQueue = 0x80315180;
 constexpr uint32_t kPauseItemFlags = 0x802F583C;
 constexpr uint32_t kPauseItemByte = 0x802F5854;
 
@@ -97,10 +82,10 @@ private:
     void window_request(uint32_t request) { call(func_8026AF6C, request); }
     void request_state(GameState state) { gGameStatePending.set(rdram_, state); }
     bool level_recorded() const { return SaveSlotRecord::current_level_recorded(rdram_); }
-    bool map_objects() const { return gHasLevelObjectB.get(rdram_) != 0 || gHasLevelObjectC.get(rdram_) != 0; }
+    bool map_objects() const { return gTrackedObjectMode.get(rdram_) != 0 || gFocusPointMode.get(rdram_) != 0; }
     uint32_t record() const { return FrameRecord::at(gFrameIndex.get(rdram_)); }
     int32_t player(uint32_t axis) const { return qv::read_s32(rdram_, gPlayerPos.at(axis)); }
-    int32_t camera(uint32_t axis) const { return qv::read_s32(rdram_, gWord_803643F8.at(axis)); }
+    int32_t camera(uint32_t axis) const { return qv::read_s32(rdram_, gCameraEye.at(axis)); }
     uint8_t vehicle_type() const { return gVehicleType.get(rdram_); }
     uint32_t kind_window_request() {
         call(func_8026F92C, 0u, gLevelKind.get(rdram_));
@@ -199,7 +184,7 @@ void GameplayStep::alternate_frame_builders() {
              qv::read_u32(rdram_, vehicle + VehicleRecord::kBufferOdd));
     } else if (index == 0 && gModeFrames.get(rdram_) >= 6) {
         const uint32_t first = FrameRecord::at(0);
-        call(func_8024B8F4, first + FrameRecord::kBoxMatrixA, first + FrameRecord::kBoxMatrixB);
+        call(func_8024B8F4, first + FrameRecord::kProjection, first + FrameRecord::kLookAtView);
     }
 }
 
@@ -253,7 +238,7 @@ void GameplayStep::zoom_and_map_switch() {
     enum Action { kNone, kZoomIn, kZoomOut, kToMap, kFromMap };
     Action action = kNone;
     if (held(kButtonCDown) && !held(kButtonCUp)) {
-        if (gViewZoom.get(rdram_) < 1.5f && state_ == state_lo(0x4)) {
+        if (gCameraZoom.get(rdram_) < 1.5f && state_ == state_lo(0x4)) {
             action = kZoomOut;
             if (pressed(kButtonCDown)) sound(220);
         } else if (pressed(kButtonCDown) && state_ != state_lo(0x100)) {
@@ -262,7 +247,7 @@ void GameplayStep::zoom_and_map_switch() {
     }
     if (action == kNone) {
         if (held(kButtonCUp) && !held(kButtonCDown)) {
-            if (gViewZoom.get(rdram_) > 1.0f && state_ == state_lo(0x4) && gMapScrollLatch.get(rdram_) == 0) {
+            if (gCameraZoom.get(rdram_) > 1.0f && state_ == state_lo(0x4) && gMapScrollLatch.get(rdram_) == 0) {
                 action = kZoomIn;
                 if (pressed(kButtonCUp)) sound(221);
             } else if (pressed(kButtonCUp) && state_ == state_lo(0x100)) {
@@ -274,13 +259,13 @@ void GameplayStep::zoom_and_map_switch() {
     }
     switch (action) {
         case kZoomIn: {
-            double zoom = static_cast<double>(gViewZoom.get(rdram_)) - qv::read_f64(rdram_, kZoomInStep);
-            gViewZoom.set(rdram_, static_cast<float>(zoom < 1.0 ? 1.0 : zoom));
+            double zoom = static_cast<double>(gCameraZoom.get(rdram_)) - qv::read_f64(rdram_, kZoomInStep);
+            gCameraZoom.set(rdram_, static_cast<float>(zoom < 1.0 ? 1.0 : zoom));
             break;
         }
         case kZoomOut: {
-            double zoom = static_cast<double>(gViewZoom.get(rdram_)) + qv::read_f64(rdram_, kZoomOutStep);
-            gViewZoom.set(rdram_, static_cast<float>(zoom > 1.5 ? 1.5 : zoom));
+            double zoom = static_cast<double>(gCameraZoom.get(rdram_)) + qv::read_f64(rdram_, kZoomOutStep);
+            gCameraZoom.set(rdram_, static_cast<float>(zoom > 1.5 ? 1.5 : zoom));
             break;
         }
         case kToMap:
@@ -315,7 +300,7 @@ void GameplayStep::map_view_scroll() {
         if (gWindowScale.get(rdram_) == 1.0f) qv::write_u32(rdram_, flags, qv::read_u32(rdram_, flags) | 0x20);
     };
     const bool scrolling = state_ == state_lo(0x100) && paused() && gWindowState.get(rdram_) == 2 &&
-                           gHasLevelObjectB.get(rdram_) != 0 && gWindowCurrentId.get(rdram_) == 0;
+                           gTrackedObjectMode.get(rdram_) != 0 && gWindowCurrentId.get(rdram_) == 0;
     if (!scrolling) {
         gMapScrollSpeed.set(rdram_, 0);
         grow(kMapGrow);
@@ -384,7 +369,7 @@ void GameplayStep::level_objects() {
     }
     if (!paused() && gByte_80364A84.get(rdram_) == 0) call(func_8024B7AC);  // the driven vehicle
     if (gByte_8039CA62.get(rdram_) != 0 && !paused()) call(func_80294F00);
-    if (gHasLevelObjectB.get(rdram_) != 0 && (gLevelKind.get(rdram_) & 0x81) != 0) {
+    if (gTrackedObjectMode.get(rdram_) != 0 && (gLevelKind.get(rdram_) & 0x81) != 0) {
         if (!lo_has(0x1801)) call(func_802BA354);
         if (lo_has(0x104)) {
             call(func_8026B10C);  // the pending window request
@@ -394,7 +379,7 @@ void GameplayStep::level_objects() {
             }
         }
     }
-    if (gHasLevelObjectC.get(rdram_) != 0 && !paused()) {
+    if (gFocusPointMode.get(rdram_) != 0 && !paused()) {
         call(func_802D291C);
         if (gCurrentLevel.get(rdram_) == 50 && gWindowState.get(rdram_) == 1 && gModeFrames.get(rdram_) >= 51 &&
             lo_has(0x1801) && !fading()) {
@@ -422,9 +407,9 @@ void GameplayStep::level_logic() {
             call(func_8024A348);
             call(func_8024ADD8);
         }
-        if (gLevelKind.get(rdram_) != 1 && gByte_80367C00.get(rdram_) != 0 &&
+        if (gLevelKind.get(rdram_) != 1 && gBoostGiven.get(rdram_) != 0 &&
             Scheduler::unpaused_retraces(rdram_) - gLevelStartTick.get(rdram_) > 90) {
-            gByte_80367C00.set(rdram_, 0);
+            gBoostGiven.set(rdram_, 0);
             call(func_802794A4);
         }
     }
@@ -447,7 +432,7 @@ void GameplayStep::hud_and_overlay() {
     if (toggled || gHalf_80366A12.get(rdram_) == 3 || sequence >= 9) {
         const int16_t window = gWindowState.get(rdram_);
         const bool down = (window != 1 && window != 8 && sequence < 9) ||
-                          (toggled && gHalf_80366A04.get(rdram_) < gModeFrames.get(rdram_));
+                          (toggled && gCameraCloseInStart.get(rdram_) < gModeFrames.get(rdram_));
         const int alpha = gHalf_8039CAA0.get(rdram_);
         gHalf_8039CAA0.set(rdram_, static_cast<int16_t>(down ? std::max(alpha - 20, 0) : std::min(alpha + 20, 255)));
     }
@@ -501,7 +486,7 @@ void GameplayStep::start_or_a() {
             window_request(kind_window_request());
         }
     } else if (state_ == state_hi(0x1000)) {
-        if (gByte_803A6B04.get(rdram_) != 0) request_state(state_hi(0x4000));
+        if (gSequenceActive.get(rdram_) != 0) request_state(state_hi(0x4000));
     }
 }
 
@@ -510,18 +495,19 @@ void GameplayStep::hud_dim() {
     const bool window_lets_hud_show =
         window == -1 ||
         (qv::read_u32(rdram_, WindowRecord::at(static_cast<uint16_t>(window)) + WindowRecord::kFlags) & 0x1000000) == 0;
-    const int value = gHalf_80367BD6.get(rdram_);
-    if (lo_has(0x444) && gWindowNextId.get(rdram_) == -1 && gHalf_80367BC8.get(rdram_) == 0 && window_lets_hud_show) {
+    const int value = gHudAlpha.get(rdram_);
+    if (lo_has(0x444) && gWindowNextId.get(rdram_) == -1 && gStartBannerState.get(rdram_) == 0 &&
+        window_lets_hud_show) {
         const int target = lo_has(0x440) ? 180 : 255;
-        gHalf_80367BD6.set(rdram_, static_cast<int16_t>(std::min(value + 16, target)));
+        gHudAlpha.set(rdram_, static_cast<int16_t>(std::min(value + 16, target)));
     } else {
-        gHalf_80367BD6.set(rdram_, static_cast<int16_t>(std::max(value - 16, 0)));
+        gHudAlpha.set(rdram_, static_cast<int16_t>(std::max(value - 16, 0)));
     }
 }
 
 void GameplayStep::wait_for_rom_loads() {
-    for (uint32_t i = 0; i < gRomLoadsQueued.get(rdram_); ++i) call(osRecvMesg, GameQueues::kRomStream, 0u, 1u);
-    for (uint32_t i = 0; i < gRomLoadsQueued.get(rdram_) - gRomLoadsPlain.get(rdram_); ++i) call(func_802A57AC);
+    for (int32_t i = 0; i < gPendingLoads.get(rdram_); ++i) call(osRecvMesg, GameQueues::kRomStream, 0u, 1u);
+    for (int32_t i = 0; i < gPendingLoads.get(rdram_) - gPendingRawLoads.get(rdram_); ++i) call(func_802A57AC);
 }
 
 void GameplayStep::jitter() {
@@ -558,8 +544,8 @@ void GameplayStep::latch_level_end() {
 
 void GameplayStep::run() {
     debug_level_end_keys();
-    gRomLoadsQueued.set(rdram_, 0);
-    gRomLoadsPlain.set(rdram_, 0);
+    gPendingLoads.set(rdram_, 0);
+    gPendingRawLoads.set(rdram_, 0);
     gByte_803A7426.set(rdram_, 0);
     alternate_frame_builders();
     view_setup();
@@ -570,7 +556,7 @@ void GameplayStep::run() {
     call(func_802A5720);
     gFrameIndex.set(rdram_, gFrameIndex.get(rdram_) ^ 1);  // from here on record() is the new frame's
     pause_and_resume();
-    if (gHasLevelObjectB.get(rdram_) != 0 && lo_has(0x104)) call(func_802BA148);
+    if (gTrackedObjectMode.get(rdram_) != 0 && lo_has(0x104)) call(func_802BA148);
     if (gHasLevelObjectA.get(rdram_) != 0 && lo_has(0x1905)) call(func_802B8794);
     call(func_802683E0);
     gBoardedNow.set(rdram_, 0);
@@ -578,7 +564,7 @@ void GameplayStep::run() {
     call(func_8028A470);  // collect the controller read: the buttons move on by one frame
     zoom_and_map_switch();
     map_view_scroll();
-    if (InputState::pad_z_held(rdram_) && !paused() && vehicle_type() != 0 && gHalf_8036443C.get(rdram_) == 0 &&
+    if (InputState::pad_z_held(rdram_) && !paused() && vehicle_type() != 0 && gPlayerSpeed.get(rdram_) == 0 &&
         (gLevelKind.get(rdram_) == 1 || gLevelKind.get(rdram_) == 128)) {
         call(func_8024B188);  // leave the vehicle
     }
@@ -590,21 +576,21 @@ void GameplayStep::run() {
     call(func_802A5510, gLevelData.get(rdram_));
     if (lo_has(0x1801)) call(func_802A45D4, 2u);
     const bool map_window =
-        gWindowCurrentId.get(rdram_) == 88 && gWindowState.get(rdram_) != 8 && gByte_80364410.get(rdram_) == 0;
-    if ((gByte_80364A85.get(rdram_) == 0) == map_window) call(func_802A45D4, 10u);
+        gWindowCurrentId.get(rdram_) == 88 && gWindowState.get(rdram_) != 8 && gCameraFixedMode.get(rdram_) == 0;
+    if ((gCameraViewWin88.get(rdram_) == 0) == map_window) call(func_802A45D4, 10u);
     const uint32_t frame = record();
-    call(func_802BD1F8, frame + FrameRecord::kBufferA580, frame + FrameRecord::kBufferA918,
+    call(func_802BD1F8, frame + FrameRecord::kBuildingListA, frame + FrameRecord::kBuildingListB,
          frame + FrameRecord::kBufferACB0, frame + FrameRecord::kBuffer1B650, frame, frame + FrameRecord::kBuffer0E00,
-         frame + FrameRecord::kBuffer21410, frame + FrameRecord::kBuffer21478);
+         frame + FrameRecord::kBuildingListC, frame + FrameRecord::kBuildingListD);
     if (state_ == state_lo(0x4)) {
         call(func_80295C70, static_cast<uint32_t>(gCurrentLevel.get(rdram_)), player(0), player(2));
     }
     const uint32_t index = gFrameIndex.get(rdram_);
-    call(func_802A4CDC, qv::read_u32(rdram_, gWord_80358030.at(index)), qv::read_u32(rdram_, gWord_80358038.at(index)),
-         qv::read_u32(rdram_, gWord_80358040.at(index)), qv::read_u32(rdram_, gWord_80358048.at(index)),
-         record() + FrameRecord::kBufferA4E0);
+    call(func_802A4CDC, qv::read_u32(rdram_, gBufferListsA.at(index)), qv::read_u32(rdram_, gBufferListsB.at(index)),
+         qv::read_u32(rdram_, gBufferListsC.at(index)), qv::read_u32(rdram_, gBufferListsD.at(index)),
+         record() + FrameRecord::kAlwaysDrawnList);
     call(func_8027E9B8, uint32_t{gFrameIndex.get(rdram_)});
-    if (!paused() || (gHasLevelObjectB.get(rdram_) != 0 && gLevelFailed.get(rdram_) != 0) ||
+    if (!paused() || (gTrackedObjectMode.get(rdram_) != 0 && gLevelFailed.get(rdram_) != 0) ||
         gPickupFinish.get(rdram_) != 0) {
         call(func_802C0574);  // effect timers
         call(func_802BCA2C);  // timed events

@@ -4,11 +4,11 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
 constexpr qv::GuestVar<uint32_t> gMessageRequest{0x80364A40};  // a message to queue; 0 none
-constexpr qv::GuestVar<int16_t> gViewAngle{0x8036443E};        // 4096 units per turn
 // The head message as the HUD draws it.
 constexpr qv::GuestVar<uint32_t> gHudMessageWord{0x80364A44};  // 0 when the queue is empty
 constexpr qv::GuestVar<uint8_t> gHudMessageAlpha{0x80364A48};
@@ -23,7 +23,7 @@ uint8_t next_index(uint8_t index) { return index + 1 == HudMessage::kCount ? 0 :
 
 // Where a new message shows: in the screen corner the view faces away from.
 void place(uint8_t* rdram, uint32_t entry) {
-    const int16_t angle = gViewAngle.get(rdram);
+    const int16_t angle = gPlayerHeading.get(rdram);
     int16_t x = 30;
     int16_t y = 160;
     if (angle >= 3584 || angle < 512) {

@@ -3,6 +3,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr qv::GuestVar<uint8_t> gHintPrevVehicle{0x8036B978};  // the type drive
 constexpr qv::GuestVar<uint8_t> gHintLastVehicle{0x8036B979};  // the type driven last
 // Conditions of the hints, kept by other parts of the game.
 constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
-constexpr qv::GuestVar<uint8_t> gByte_803EFECB{0x803EFECB};
 constexpr qv::GuestVar<uint8_t> gByte_8036C7CC{0x8036C7CC};
 
 // Per message id m: its limit per save slot (game data) and whether it was

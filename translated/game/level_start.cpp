@@ -10,6 +10,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
@@ -21,35 +22,17 @@ constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};
 constexpr uint32_t kOverlayFlagBytes = 6;
 constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};
 constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
-constexpr qv::GuestVar<uint8_t> gByte_802E8BE4{0x802E8BE4};
-constexpr qv::GuestVar<uint32_t> gWord_802E8BE8{0x802E8BE8};
-constexpr qv::GuestVar<float> gFloat_80364418{0x80364418};
-constexpr qv::GuestVar<uint8_t> gByte_8036441C{0x8036441C};
-constexpr qv::GuestVar<uint8_t> gByte_8036441D{0x8036441D};
-constexpr qv::GuestVar<uint32_t> gWord_80364420{0x80364420};
-constexpr qv::GuestVar<uint8_t> gByte_80364434{0x80364434};
 constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
 constexpr qv::GuestVar<uint8_t> gByte_8039CA61{0x8039CA61};
-constexpr qv::GuestVar<uint8_t> gByte_80367BFF{0x80367BFF};  // HUD state
-constexpr qv::GuestVar<uint16_t> gHalf_80364452{0x80364452};
-constexpr qv::GuestVar<uint16_t> gHalf_80364454{0x80364454};
 constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};
-constexpr qv::GuestVar<float> gFloat_80364444{0x80364444};
-constexpr qv::GuestVar<float> gFloat_80364448{0x80364448};
-constexpr qv::GuestVar<float> gFloat_803649F8{0x803649F8};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3C{0x80364A3C};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3D{0x80364A3D};
 constexpr qv::GuestVar<uint32_t> gMessageRequest{0x80364A40};
 constexpr qv::GuestVar<uint32_t> gWord_80364A44{0x80364A44};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6F{0x80364A6F};
-constexpr qv::GuestVar<float> gFloat_80364AB4{0x80364AB4};
-constexpr qv::GuestVar<float> gFloat_80364AB8{0x80364AB8};
-constexpr qv::GuestVar<float> gFloat_80364ABC{0x80364ABC};
-constexpr qv::GuestVar<uint8_t> gByte_80364AC0{0x80364AC0};
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
 constexpr qv::GuestVar<uint32_t> gMoneyTarget{0x803649F0};
 constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
-constexpr qv::GuestVar<uint8_t> gByte_803BE739{0x803BE739};  // of the loaded level data: its list sizes
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader
 constexpr qv::GuestVar<uint8_t> gByte_8039CAB7{0x8039CAB7};  // the 2D overlay module has a level set-up
 
@@ -103,16 +86,16 @@ void LevelStart::reset_player_words() {
     gByte_803649EC.set(rdram_, 0);
     gWord_803643CC.set(rdram_, gWord_803643C8.get(rdram_));  // the object-type table is emptied
     gLevelKind.set(rdram_, table_kind());
-    gByte_802E8BE4.set(rdram_, 0);
-    gWord_802E8BE8.set(rdram_, 0);
+    gCameraShakeFrames.set(rdram_, 0);
+    gCameraShakeAmplitude.set(rdram_, 0);
     for (uint32_t axis = 0; axis < 3; ++axis) qv::write_s32(rdram_, gPlayerPos.at(axis), 0);
-    gHalf_8036443C.set(rdram_, 0);
+    gPlayerSpeed.set(rdram_, 0);
     gCameraYaw.set(rdram_, 135.0f);
-    gFloat_80364418.set(rdram_, 135.0f);
-    gByte_8036441C.set(rdram_, 0);
-    gByte_8036441D.set(rdram_, 0);
-    gWord_80364420.set(rdram_, 3000);
-    gByte_80364434.set(rdram_, 1);
+    gCameraYawGoal.set(rdram_, 135.0f);
+    gCameraTurnPlus.set(rdram_, 0);
+    gCameraTurnMinus.set(rdram_, 0);
+    gCameraHeight.set(rdram_, 3000);
+    gCameraBlocked.set(rdram_, 1);
     gByte_803A7430.set(rdram_, 0);
     gBoardedNow.set(rdram_, 0);
     gByte_80364A84.set(rdram_, 0);
@@ -153,7 +136,7 @@ void LevelStart::level_status() {
     call(func_802621DC, level());
     call(func_80262238, level());
     call(func_80262150, level());
-    gByte_80367BFF.set(rdram_, 0);
+    gBoostPending.set(rdram_, 0);
     call(func_802CE840);  // the key table
     const GameState current = gGameState.get(rdram_);
     call(func_8026F92C, current.hi, current.lo);
@@ -214,23 +197,23 @@ void LevelStart::object_type_pictures() {
 }
 
 void LevelStart::player_reset() {
-    gHalf_80364452.set(rdram_, 0x2000);
-    gHalf_80364454.set(rdram_, 0x2000);
+    gCameraHeading.set(rdram_, 0x2000);
+    gCameraPitch.set(rdram_, 0x2000);
     gVehicleType.set(rdram_, 0);
     gBoardRequest.set(rdram_, 0);
-    for (uint32_t i = 0; i < 3; ++i) qv::write_s32(rdram_, gWord_803643F8.at(i), 0);
-    gFloat_80364444.set(rdram_, 0.0f);
-    gFloat_80364448.set(rdram_, 0.0f);
-    gFloat_803649F8.set(rdram_, 1.0f);
+    for (uint32_t i = 0; i < 3; ++i) qv::write_s32(rdram_, gCameraEye.at(i), 0);
+    gLeadDistance.set(rdram_, 0.0f);
+    gLeadAngle.set(rdram_, 0.0f);
+    gCameraCloseIn.set(rdram_, 1.0f);
     gByte_80364A3C.set(rdram_, 0);
     gByte_80364A3D.set(rdram_, 0);
     gMessageRequest.set(rdram_, 0);
     gWord_80364A44.set(rdram_, 0);
     gByte_80364A6F.set(rdram_, 0);
-    gFloat_80364AB4.set(rdram_, 0.0f);
-    gFloat_80364AB8.set(rdram_, 1.0f);
-    gFloat_80364ABC.set(rdram_, 1.0f);
-    gByte_80364AC0.set(rdram_, 0);
+    gFailSpinAngle.set(rdram_, 0.0f);
+    gFailSpinSpeed.set(rdram_, 1.0f);
+    gFailSpinScale.set(rdram_, 1.0f);
+    gFailSpinDone.set(rdram_, 0);
     for (uint32_t axis = 0; axis < 3; ++axis) {
         qv::write_s32(rdram_, gPlayerPos.at(axis), qv::read_s32(rdram_, gStartPosition.at(axis)));
     }
@@ -259,7 +242,7 @@ void LevelStart::run() {
     const uint32_t kind = gLevelKind.get(rdram_);
     call(func_802C1DD0, (kind == 0x20 || kind == 0x80) ? 1u : 0u);  // count the (target) buildings
     call(func_80262320, level());
-    if (gByte_80364410.get(rdram_) != 0) {
+    if (gCameraFixedMode.get(rdram_) != 0) {
         call(func_80272C5C, kImageSetTable, 0u, 1u, 1u, 1u, 1.0f);
         gByte_80364A86.set(rdram_, static_cast<uint8_t>(qv::result_u32(ctx_)));
     }
@@ -365,7 +348,7 @@ QV_GUEST_FUNCTION(0x80257234, func_80257234) {
     const ListSizes sizes = list_sizes(gCurrentLevel.get(rdram), gByte_803BE739.get(rdram));
     for (uint32_t frame = 0; frame < FrameRecord::kCount; ++frame) {
         const ListBuffer buffers[] = {
-            {gWord_80358030, sizes.a}, {gWord_80358038, sizes.b}, {gWord_80358040, sizes.c}, {gWord_80358048, sizes.d}};
+            {gBufferListsA, sizes.a}, {gBufferListsB, sizes.b}, {gBufferListsC, sizes.c}, {gBufferListsD, sizes.d}};
         for (const ListBuffer& buffer : buffers) {
             qv::write_u32(rdram, buffer.table.at(frame), gHeapTop.get(rdram));
             gHeapTop.set(rdram, gHeapTop.get(rdram) + 8 * buffer.commands);

@@ -9,13 +9,12 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
 // Globals only the mode switch uses.
 constexpr qv::GuestVar<uint32_t> gMoneyShown{0x803649F4};
-constexpr qv::GuestVar<uint32_t> gWord_8035806C{0x8035806C};  // data of segment 1 of the box display list
-constexpr qv::GuestVar<uint8_t> gByte_803B9888{0x803B9888};   // the ROM streaming buffer is set up
 
 // The common display-list block: one member of decoding method 2 at ROM 0x787F40.
 constexpr uint32_t kCommonBlock = 0x803FF600;
@@ -61,13 +60,13 @@ QV_GUEST_FUNCTION(0x80255DC8, func_80255DC8) {
     gUnpausedFrames.set(rdram, 0);
     gModeFrames.set(rdram, 0);
     gFrameIndex.set(rdram, 0);
-    gHalf_80367BD6.set(rdram, 0);
+    gHudAlpha.set(rdram, 0);
     qv::call_guest(rdram, ctx, func_8026A8BC);  // reseed the two random generators
     qv::call_guest(rdram, ctx, func_8026A974);
     qv::call_guest(rdram, ctx, func_8028AE88);  // clear the controller input state
     qv::call_guest(rdram, ctx, func_8028B720);
 
-    gWord_8035806C.set(rdram, kCommonBlock);
+    gStaticListBlock.set(rdram, kCommonBlock);
     qv::call_guest(rdram, ctx, func_8028B4C4, kCommonBlockRom, kCommonBlock, size_word, kMethodParameter, 0u,
                    kMethodBlocks);
     qv::call_guest(rdram, ctx, func_8029A7E4, 0x803082E4u);
@@ -89,7 +88,7 @@ QV_GUEST_FUNCTION(0x80255DC8, func_80255DC8) {
         qv::call_guest(rdram, ctx, func_8029A7E4, 0x80308310u);
         gHeapTop.set(rdram, gHeapTop.get(rdram) + kKindTwoBlock);
     }
-    gByte_803B9888.set(rdram, 0);
+    gRomIndexLoaded.set(rdram, 0);
     qv::call_guest(rdram, ctx, func_802A0700);  // the ROM streaming buffer, from the heap again
     gWord_803643C8.set(rdram, ObjectTypeRecord::kRoomFirst);
     qv::call_guest(rdram, ctx, func_80278E3C);  // render core reset
@@ -129,7 +128,7 @@ QV_GUEST_FUNCTION(0x802558C8, func_802558C8) {
     qv::GfxCursor list(rdram, ctx->u32(qv::reg::a0));
     list.push(kPipeSync, 0);
     list.push(0xBA001402, 0x00300000);                                                      // cycle type fill
-    list.push(0xFF10013F, qv::read_u32(rdram, gWord_80358050.at(gFrameIndex.get(rdram))));  // 16-bit, 320 wide
+    list.push(0xFF10013F, qv::read_u32(rdram, gColorImages.at(gFrameIndex.get(rdram))));  // 16-bit, 320 wide
     list.push(0xF7000000, 0x00010001);  // black with the coverage bit, twice
     list.push(kPipeSync, 0);
     list.push(0xF64FC3BC, 0x00000000);  // (0, 0) to (319, 239)

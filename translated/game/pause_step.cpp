@@ -7,10 +7,10 @@
 #include "translated/game/control_mode_line.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
-constexpr qv::GuestVar<uint8_t> gByte_80364412{0x80364412};  // play was left for the front end
 constexpr uint32_t kQuietMusicFactor = 0x80308794;           // f32 of the game's read-only data
 
 constexpr uint16_t kCancelled = 0xFFFF;
@@ -29,7 +29,7 @@ private:
     }
     void window_request(uint32_t request) { call(func_8026AF6C, request); }
     void request_state(GameState state) { gGameStatePending.set(rdram_, state); }
-    bool map_objects() const { return gHasLevelObjectB.get(rdram_) != 0 || gHasLevelObjectC.get(rdram_) != 0; }
+    bool map_objects() const { return gTrackedObjectMode.get(rdram_) != 0 || gFocusPointMode.get(rdram_) != 0; }
 
     void play_selection(uint16_t item);
     void cancelled_in_play();
@@ -133,7 +133,7 @@ void PauseStep::menu_item(uint16_t item) {
         case 8:  // quit to the front end
             request_state(state_hi(0x20000000));
             window_request(0x805E);
-            gByte_80364412.set(rdram_, 1);
+            gCameraCut.set(rdram_, 1);
             break;
         case 9: {  // the music window, its cursor on the current choice
             call(func_80260DF0);

@@ -7,13 +7,13 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 
 namespace {
 
 constexpr uint32_t gRomStaging = kHeapLimit;    // where the front-end area ends
 constexpr uint32_t kStagingEnd = kCodeSegment;  // the staging buffer's room ends at the code segment
 constexpr uint32_t gDecodeWork = kHeapBase;     // the decoders' work area
-constexpr uint32_t gRomDmaIoMsg = 0x80370C58;   // the OSIoMesg of every piece
 constexpr uint32_t kPiece = 0x4000;
 constexpr uint32_t kDmaRead = 0;
 
@@ -61,13 +61,13 @@ QV_GUEST_FUNCTION(0x8028B4C4, func_8028B4C4) {
     }
     qv::call_guest(rdram, ctx, guest_empty_function, target, qv::read_u32(rdram, size_word));
     for (uint32_t piece = 0; piece < (qv::read_u32(rdram, size_word) >> 14); ++piece) {
-        qv::call_guest(rdram, ctx, osPiStartDma, gRomDmaIoMsg, 0u, kDmaRead, rom, target, kPiece, GameQueues::kRomDma);
+        qv::call_guest(rdram, ctx, osPiStartDma, gRomSyncIoMessage.address, 0u, kDmaRead, rom, target, kPiece, GameQueues::kRomDma);
         qv::call_guest(rdram, ctx, osRecvMesg, GameQueues::kRomDma, 0u, 1u);
         rom += kPiece;
         target += kPiece;
     }
     if (const uint32_t rest = qv::read_u32(rdram, size_word) & (kPiece - 1); rest != 0) {
-        qv::call_guest(rdram, ctx, osPiStartDma, gRomDmaIoMsg, 0u, kDmaRead, rom, target, rest, GameQueues::kRomDma);
+        qv::call_guest(rdram, ctx, osPiStartDma, gRomSyncIoMessage.address, 0u, kDmaRead, rom, target, rest, GameQueues::kRomDma);
         qv::call_guest(rdram, ctx, osRecvMesg, GameQueues::kRomDma, 0u, 1u);
     }
 

@@ -12,6 +12,7 @@
 // changed comes back with its value.
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
+#include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 #include "translated/vehicles/vehicle_registers.h"
@@ -30,9 +31,6 @@ constexpr uint8_t kSoftClass = 103;         // softens bounces on level 12
 constexpr uint8_t kFirstHazardClass = 100;  // classes from here on count as 2 in the mean
 constexpr int32_t kRespawnEffect = 19;
 constexpr int32_t kRespawnEffectParameter = 1000000;
-
-// Set to 1 by the out-of-bounds respawn (the game loop and the camera read it).
-constexpr qv::GuestVar<uint8_t> gByte_80364412{0x80364412};
 
 // The slope angle between two heights `spacing` apart: arctangent(|d| << 16
 // / spacing) >> 4, a 12-bit angle (func_802ACF64 with the ratio in v1).
@@ -208,7 +206,7 @@ QV_GUEST_FUNCTION(0x802A8CCC, func_802A8CCC) {
     const uint32_t kind = gLevelKind.get(rdram);
     const uint32_t key = kind == 1 || kind == 128 ? type : 1;
     const uint32_t point = find_respawn_point(rdram, key);
-    gByte_80364412.set(rdram, 1);
+    gCameraCut.set(rdram, 1);
     const int32_t rx = RespawnPoint::coordinate(rdram, point + RespawnPoint::kX) * 32;
     const int32_t ry = RespawnPoint::coordinate(rdram, point + RespawnPoint::kY) * 32;
     const int32_t rz = RespawnPoint::coordinate(rdram, point + RespawnPoint::kZ) * 32;

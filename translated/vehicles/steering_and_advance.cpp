@@ -15,6 +15,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
 #include "translated/math/fixed_point_sine.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr qv::GuestVar<uint16_t> gHalf_80370C72{0x80370C72};  // the turn rate in use, beside gVehicleHeading
 constexpr qv::GuestVar<uint8_t> gByte_80370C75{0x80370C75};     // set: a fixed turn rate of 100 or 200
-constexpr qv::GuestVar<uint8_t> gByte_80367C10{0x80367C10};          // set: two thirds of the turn rate
 constexpr qv::GuestVar<float> gFloat_8030D890{0x8030D890};          // skid sound level per unit of speed
 constexpr uint32_t kPostHitRates = 0x80305C58;                  // rows of s32 level, rate, delay; rate 0 ends
 
@@ -99,7 +99,7 @@ QV_GUEST_FUNCTION(0x802A7E70, func_802A7E70) {
                                                        qv::reg::at}));
     const uint32_t heading_address = ctx->u32(qv::reg::s4);
     int32_t rate = ctx->s32(qv::reg::s3);
-    if (gByte_80367C10.get(rdram) != 0) rate -= rate / 3;
+    if (gWideView.get(rdram) != 0) rate -= rate / 3;
     if (gByte_80370C75.get(rdram) != 0) rate = DrivingInput::held(rdram, InputState::kHeadingBoost) ? 100 : 200;
     gHalf_80370C72.set(rdram, static_cast<uint16_t>(rate));
 

@@ -92,9 +92,7 @@
     X(int32_t, gMoneyTally, 0x803649F0)                                                                  \
     X(int32_t, gLastMoneyValue, 0x80364A40)                                                              \
     A(int16_t, gFallSpin, 0x803649E0, 3)        /* x, y, z spin of a falling part, -20..19 */            \
-    X(uint8_t, gCollisionStop, 0x803BE738)                                                               \
-    X(uint8_t, gCameraShakeFrames, 0x802E8BE4)                                                           \
-    X(int32_t, gCameraShakeAmount, 0x802E8BE8)
+    X(uint8_t, gCollisionStop, 0x803BE738)
 // clang-format on
 
 #define QV_DECLARE_VEHICLE_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

@@ -106,7 +106,7 @@ TEST_F(LevelStartTest, ARecordedLevelWithTheFrontEndLoadedRunsEveryStep) {
     gSaveSlot.set(rdram(), 1);
     qv::write_u8(rdram(), SaveSlotRecord::at(1) + SaveSlotRecord::kLevelGrade + kLevel, 3);
     qv::write_u32(rdram(), SaveSlotRecord::at(1) + SaveSlotRecord::kMoneyTarget, 75000);
-    gByte_80364410.set(rdram(), 1);
+    gCameraFixedMode.set(rdram(), 1);
     gWord_803669B4.set(rdram(), 0x80250000);
     qv::write_u8(rdram(), 0x8039CAB7, 1);
     gVehicleType.set(rdram(), 4);

@@ -80,7 +80,7 @@ TEST_F(ModeSwitchTest, GameplayStateResetsTheModeAndLeavesAFullSyncAndAnEnd) {
     gCompleteRequest.set(rdram(), 1);
     gWord_803669B4.set(rdram(), 0x80250000);
     gByte_8039CAA2.set(rdram(), 1);
-    gWord_80358050.set(rdram(), 0x00000400);
+    gColorImages.set(rdram(), 0x00000400);
 
     enter(state_lo(0x4));
 
@@ -177,8 +177,8 @@ TEST_F(ModeSwitchTest, AHeapOverTheLimitIsReportedOnceInEachMode) {
 class FrameListTest : public qv::test::GuestTest {};
 
 TEST_F(FrameListTest, TheFillListClearsTheCurrentColourImageAndAddsSix) {
-    gWord_80358050.set(rdram(), 0x00000400);
-    qv::write_u32(rdram(), gWord_80358050.at(1), 0x00025C00);
+    gColorImages.set(rdram(), 0x00000400);
+    qv::write_u32(rdram(), gColorImages.at(1), 0x00025C00);
     gFrameIndex.set(rdram(), 1);
     qv::write_u32(rdram(), 0x80100000, 5);
     qv::call_guest(rdram(), ctx(), func_802558C8, 0x80200000u, 0x80100000u);

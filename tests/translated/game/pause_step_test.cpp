@@ -192,7 +192,7 @@ TEST_F(PauseStepTest, CancellingAWindowOfPlayByWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
         gWindowCurrentId.set(rdram(), c.window);
-        gHasLevelObjectC.set(rdram(), c.map_objects);
+        gFocusPointMode.set(rdram(), c.map_objects);
         step(state_lo(0x4), 0xFFFF);
         Lines golden{kHook};
         golden.insert(golden.end(), c.golden.begin(), c.golden.end());
