@@ -53,11 +53,14 @@ struct AudioPath {
             qv::return_s32(c, 1000000);
         }));
 
-        // Eight sections: plain, feedback, low-pass and modulated taps.
+        // Eight sections: plain, feedback, low-pass and modulated taps. A modulated
+        // tap's rate word over the image's divisor (1000) is its sawtooth step per
+        // sample: 3 gives a sweep of a few seconds, as an effect table would; a step
+        // that outruns the sawtooth's one wrap per chunk would read past the delay.
         std::vector<int32_t> table{8, 8000};
         for (int32_t i = 0; i < 8; ++i) {
             const int32_t in = 200 + 700 * i, out = in + 300 + 100 * i;
-            table.insert(table.end(), {in, out, i % 2 == 0 ? 0x2000 : 0, 0x1000, 0x2400, i % 3 == 0 ? 300 : 0,
+            table.insert(table.end(), {in, out, i % 2 == 0 ? 0x2000 : 0, 0x1000, 0x2400, i % 3 == 0 ? 3 : 0,
                                        i % 3 == 0 ? 20 : 0, i % 4 == 1 ? 0x2000 : 0});
         }
         for (size_t i = 0; i < table.size(); ++i) {
