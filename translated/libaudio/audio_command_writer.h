@@ -9,35 +9,13 @@
 
 #include <cstdint>
 
+#include "core/guest/audio_commands.h"
 #include "core/guest/guest_memory.h"
 
 namespace qv::al {
 
 // Opcodes and flags as the microcode reads them.
-inline constexpr uint32_t A_ADPCM = 1;
-inline constexpr uint32_t A_CLEARBUFF = 2;
-inline constexpr uint32_t A_ENVMIXER = 3;
-inline constexpr uint32_t A_LOADBUFF = 4;
-inline constexpr uint32_t A_RESAMPLE = 5;
-inline constexpr uint32_t A_SAVEBUFF = 6;
-inline constexpr uint32_t A_SEGMENT = 7;
-inline constexpr uint32_t A_SETBUFF = 8;
-inline constexpr uint32_t A_SETVOL = 9;
-inline constexpr uint32_t A_DMEMMOVE = 10;
-inline constexpr uint32_t A_LOADADPCM = 11;
-inline constexpr uint32_t A_MIXER = 12;
-inline constexpr uint32_t A_INTERLEAVE = 13;
-inline constexpr uint32_t A_POLEF = 14;
-inline constexpr uint32_t A_SETLOOP = 15;
-
-inline constexpr uint32_t A_INIT = 1;
-inline constexpr uint32_t A_CONTINUE = 0;
-inline constexpr uint32_t A_LOOP = 2;
-inline constexpr uint32_t A_LEFT = 2;
-inline constexpr uint32_t A_RIGHT = 0;
-inline constexpr uint32_t A_VOL = 4;
-inline constexpr uint32_t A_RATE = 0;
-inline constexpr uint32_t A_AUX = 8;
+using namespace qv::audio_command;
 
 // DMEM buffers as the commands name them.
 inline constexpr uint32_t AL_DECODER_IN = 0x000;
