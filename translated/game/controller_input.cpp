@@ -11,6 +11,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr uint32_t gContStatus = 0x80370BC8;                  // four OSContStat
 constexpr uint32_t gContPads = 0x80370BD8;                    // four OSContPad records; only the first is used
 constexpr qv::GuestVar<uint32_t> gWord_80370BC0{0x80370BC0};  // cleared with the input state
 constexpr qv::GuestVar<uint8_t> gByte_80370C75{0x80370C75};   // cleared before each digital mapping
-constexpr qv::GuestVar<uint8_t> gByte_803ED40A{0x803ED40A};
 constexpr qv::GuestVar<uint16_t> gHalf_803F7C34{0x803F7C34};
 constexpr qv::GuestVar<uint8_t> gByte_803F7C3F{0x803F7C3F};
 
@@ -183,7 +183,7 @@ void ControllerRead::play_back() {
 void ControllerRead::driving_mapping() {
     qv::write_u8(rdram_, field(InputState::kHeadingBoost), 0);
     if (!state_.hi_has(0x20001000) && !state_.lo_has(0x2546)) return;
-    gByte_803ED40A.set(rdram_, 0);
+    gStickHeadingOn.set(rdram_, 0);
     gHalf_803F7C34.set(rdram_, 0);
     const uint32_t type = gVehicleType.get(rdram_);
     uint32_t mode;
@@ -278,5 +278,5 @@ QV_GUEST_FUNCTION(0x8028AE88, func_8028AE88) {
 
 QV_GUEST_FUNCTION(0x8028B720, func_8028B720) {
     gByte_80370C75.set(rdram, 0);
-    gByte_803ED40A.set(rdram, 0);
+    gStickHeadingOn.set(rdram, 0);
 }

@@ -4,13 +4,12 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // The hint state, cleared at every level start.
 constexpr qv::GuestVar<uint8_t> gHintNearLatch{0x8036B970};    // the nearby-vehicle hint was given
-constexpr qv::GuestVar<uint8_t> gHintPending{0x8036B971};      // raised when a building was touched
-constexpr qv::GuestVar<uint32_t> gWord_8036B974{0x8036B974};   // the building that last raised it
 constexpr qv::GuestVar<uint8_t> gHintPrevVehicle{0x8036B978};  // the type driven before the last one
 constexpr qv::GuestVar<uint8_t> gHintLastVehicle{0x8036B979};  // the type driven last
 // Conditions of the hints, kept by other parts of the game.
@@ -65,8 +64,8 @@ void nearby_vehicle_hint(uint8_t* rdram, GuestCpuContext* ctx) {
 
 QV_GUEST_FUNCTION(0x8026A988, func_8026A988) {
     gHintNearLatch.set(rdram, 0);
-    gHintPending.set(rdram, 0);
-    gWord_8036B974.set(rdram, 0);
+    gNewBuildingHit.set(rdram, 0);
+    gLastBuildingHit.set(rdram, 0);
     gHintPrevVehicle.set(rdram, 0);
     gHintLastVehicle.set(rdram, 0);
 }
@@ -87,10 +86,10 @@ QV_GUEST_FUNCTION(0x8026A9B4, func_8026A9B4) {
         if (gByte_8036C7CC.get(rdram) > 1) one_time_message(rdram, ctx, 77);
         if (gVehicleType.get(rdram) == 7 && player(rdram, 0) >= 70432) one_time_message(rdram, ctx, 83);
     }
-    if (gHintPending.get(rdram) != 0 && !SaveSlotRecord::current_level_recorded(rdram) &&
+    if (gNewBuildingHit.get(rdram) != 0 && !SaveSlotRecord::current_level_recorded(rdram) &&
         gLevelDoneBefore.get(rdram) == 0) {
         if (!one_time_message(rdram, ctx, 78)) one_time_message(rdram, ctx, 79);
-        gHintPending.set(rdram, 0);
+        gNewBuildingHit.set(rdram, 0);
     }
 }
 

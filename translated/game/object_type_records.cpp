@@ -8,12 +8,12 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // The height of the surface chosen below an object: the building top left by
 // the footprint test, overwritten with the module's surface when that is nearer.
-constexpr qv::GuestVar<int32_t> gWord_803EBBF8{0x803EBBF8};
 
 constexpr uint8_t kPlacementGround = 0;
 constexpr uint8_t kPlacementBuilding = 1;
@@ -87,9 +87,10 @@ QV_GUEST_FUNCTION(0x802582C4, func_802582C4) {
             const int32_t surface = qv::shift_left(qv::read_s16(rdram, surface_word), 5);
             const int32_t to_surface = qv::sub32(height, surface);
             const int32_t to_ground = qv::sub32(height, ground);
-            const int32_t to_building = on_building ? qv::sub32(height, gWord_803EBBF8.get(rdram)) : kNoBuilding;
+            const int32_t to_building =
+                on_building ? qv::sub32(height, gBuildingSurfaceHeight.get(rdram)) : kNoBuilding;
             if (to_surface > 0 && to_surface < to_building && to_surface < to_ground) {
-                gWord_803EBBF8.set(rdram, surface);
+                gBuildingSurfaceHeight.set(rdram, surface);
                 kind = kPlacementModuleSurface;
             }
         }
@@ -99,7 +100,7 @@ QV_GUEST_FUNCTION(0x802582C4, func_802582C4) {
     if (record == 0) return;
     qv::write_s32(rdram, record + ObjectTypeRecord::kX, x);
     qv::write_s32(rdram, record + ObjectTypeRecord::kPlacementHeight,
-                  kind == kPlacementGround ? ground : gWord_803EBBF8.get(rdram));
+                  kind == kPlacementGround ? ground : gBuildingSurfaceHeight.get(rdram));
     qv::write_s32(rdram, record + ObjectTypeRecord::kZ, z);
     qv::write_s32(rdram, record + ObjectTypeRecord::kGroundHeight, ground);
     qv::write_u16(rdram, record + ObjectTypeRecord::kAngle1, static_cast<uint16_t>(angle1));

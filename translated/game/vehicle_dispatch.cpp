@@ -5,6 +5,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};    // type the driver asks to board; 0 and 255 none
 constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};  // 1 once a vehicle was boarded, 0 on getting out
 constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
-constexpr qv::GuestVar<uint8_t> gRiderPass{0x803ED3F5};           // 1 only during the rider pass
 constexpr qv::GuestVar<uint32_t> gBoardRefusedSound{0x803156F0};  // handle of the refused-boarding sound
 constexpr qv::GuestVar<uint32_t> gLeaveRefusedSound{0x803156EC};  // handle of the refused-exit sound
 
@@ -201,7 +201,7 @@ QV_GUEST_FUNCTION(0x8024B418, func_8024B418) {
 
 // The rider pass: the vehicles resting on the driven one.
 QV_GUEST_FUNCTION(0x8024B5E8, func_8024B5E8) {
-    gRiderPass.set(rdram, 1);
+    gRiderUpdate.set(rdram, 1);
     call(rdram, ctx, func_802AB670, uint32_t{gVehicleType.get(rdram)});
 }
 
@@ -220,7 +220,7 @@ QV_GUEST_FUNCTION(0x8024B618, func_8024B618) {
 
 // The driven-vehicle step: the on-foot driver or the driven type's update.
 QV_GUEST_FUNCTION(0x8024B7AC, func_8024B7AC) {
-    gRiderPass.set(rdram, 0);
+    gRiderUpdate.set(rdram, 0);
     const uint32_t type = gVehicleType.get(rdram);
     if (type == kOnFoot) gBoardRequest.set(rdram, 0);  // a request lives until the next boarding step
     const VehicleTypeModule* module = type_module(type);
