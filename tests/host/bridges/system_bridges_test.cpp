@@ -16,6 +16,9 @@ using test::fatal_line;
 
 TEST(SystemStubs, EveryStubEndsTheProcessNamingItself) {
     ASSERT_EQ(system_stubs().size(), 69u);
+    // No guest thread runs here, so each child may be a plain fork: re-running
+    // the whole program 69 times would cost a minute and more.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (const SystemStub& stub : system_stubs()) {
         GuestFunction* body = lookup_guest_function(stub.address);
         GuestCpuContext ctx{};
