@@ -96,8 +96,9 @@ TEST_F(SwapChainTest, ResizedWindowGetsImagesOfItsNewSize) {
     ASSERT_NE(swapChain, nullptr);
     presentClearedFrames(swapChain.get(), 2, RenderColor{0.0f, 0.0f, 1.0f, 1.0f});
     SDL_SetWindowSize(window, 200, 90);
+    // A loaded X server may take a while to apply the new size.
     int width = 0, height = 0;
-    for (int attempt = 0; attempt < 100 && (width != 200 || height != 90); ++attempt) {
+    for (int attempt = 0; attempt < 1000 && (width != 200 || height != 90); ++attempt) {
         SDL_PumpEvents();
         SDL_GetWindowSize(window, &width, &height);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
