@@ -1,8 +1,9 @@
 // The library's framebuffer and TMEM shaders on the software device, each
 // checked against its CPU twin: RAM-to-GPU decoding per pixel size and
 // format, GPU-to-RAM encoding (the identity after decoding with dither off,
-// and the ordered dither modes), reinterpretation of 16-bit pixels as 8-bit
-// ones and the TMEM decode of every texel format.
+// a multisampled depth target like its single-sample twin, and the ordered
+// dither modes), reinterpretation of 16-bit pixels as 8-bit ones and the TMEM
+// decode of every texel format.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "renderer/gpu/shader_layouts.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/rhi/render_descriptor_set.h"
+#include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 #include "tests/renderer/shaders/shader_twins.h"
@@ -175,8 +177,9 @@ protected:
         });
     }
 
-    // fbWriteColor (or fbWriteDepth) of `input` into console pixels.
-    std::vector<uint8_t> encode(const PixelFormat& format, RenderTexture* input, uint32_t ditherPattern) {
+    // fbWriteColor (or fbWriteDepth, or the pipeline given) of `input` into console pixels.
+    std::vector<uint8_t> encode(const PixelFormat& format, RenderTexture* input, uint32_t ditherPattern,
+                                const Kiln::LibraryPipeline* given = nullptr) {
         const uint32_t size = imageBytes(format.siz);
         auto output = deviceBuffer(std::vector<uint8_t>(size, 0xCD),
                                    RenderBufferFlag::FORMATTED | RenderBufferFlag::UNORDERED_ACCESS);
@@ -187,7 +190,9 @@ protected:
         Kiln::FbWriteInputDescriptorSet inputSet(device.get());
         inputSet.get()->setTexture(inputSet.gInput, input, RenderTextureLayout::SHADER_READ);
         const Kiln::FbCommonCB cb = common(format, ditherPattern);
-        const Kiln::LibraryPipeline& pipeline = format.fmt == 5 ? library->fbWriteDepth : library->fbWriteColor;
+        const Kiln::LibraryPipeline& pipeline = given != nullptr  ? *given
+                                                : format.fmt == 5 ? library->fbWriteDepth
+                                                                  : library->fbWriteColor;
         runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
             list->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{output.get(), RenderBufferAccess::WRITE});
             list->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{input, RenderTextureLayout::SHADER_READ});
@@ -311,6 +316,40 @@ TEST_F(FramebufferCodecTest, EncodingADecodedImageGivesItsBytesBack) {
     auto mask = texture(kWidth, kRows, RenderFormat::R8_UINT);
     decode(kDepth, bytes, depth.get(), mask.get());
     EXPECT_EQ(encode(kDepth, depth.get(), 3), bytes);
+}
+
+TEST_F(FramebufferCodecTest, AMultisampledDepthTargetEncodesLikeItsSingleSampleTwin) {
+    // Left and right halves at different depths, in every sample.
+    RenderTextureDesc desc;
+    desc.width = kWidth;
+    desc.height = kRows;
+    desc.format = RenderFormat::R32_FLOAT;
+    desc.flags = RenderTextureFlag::RENDER_TARGET;
+    desc.sampleCount = 4;
+    auto samples = device->createTexture(desc);
+    ASSERT_NE(samples, nullptr);
+    auto framebuffer = device->createFramebuffer({{samples.get()}, nullptr});
+    const RenderRect left{0, 0, int32_t(kWidth / 2), int32_t(kRows)};
+    const RenderRect right{int32_t(kWidth / 2), 0, int32_t(kWidth), int32_t(kRows)};
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->barriers(RenderBarrierStage::GRAPHICS,
+                       RenderTextureBarrier{samples.get(), RenderTextureLayout::COLOR_WRITE});
+        list->setFramebuffer(framebuffer.get());
+        list->clearColor(0, RenderColor{0.25f, 0.0f, 0.0f, 0.0f}, &left, 1);
+        list->clearColor(0, RenderColor{0.875f, 0.0f, 0.0f, 0.0f}, &right, 1);
+        list->setFramebuffer(nullptr);
+    });
+    std::vector<uint8_t> depths;
+    for (uint32_t i = 0; i < kWidth * kRows; ++i) {
+        const float value = i % kWidth < kWidth / 2 ? 0.25f : 0.875f;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+        depths.insert(depths.end(), bytes, bytes + 4);
+    }
+    auto single = texture(kWidth, kRows, RenderFormat::R32_FLOAT);
+    fillTexture(single.get(), depths);
+    const std::vector<uint8_t> expected = encode(kDepth, single.get(), 0);
+    EXPECT_NE(pixelValue(expected, 2, 0), pixelValue(expected, 2, kWidth - 1));
+    EXPECT_EQ(encode(kDepth, samples.get(), 0, &library->fbWriteDepthMS), expected);
 }
 
 TEST_F(FramebufferCodecTest, OrderedDitherModesMatchTheirTwin) {
