@@ -1,7 +1,8 @@
 // The library's full-screen copy passes on the software device: a texture
 // rectangle copied onto a target (clamped at the source's edges), colour and
 // depth targets converted into each other, a multisampled texture resolved,
-// and the video-interface pass with its two samplers and its gamma.
+// the video-interface pass with its two samplers and its gamma, and the
+// change draws that put only the marked pixels of a RAM image on a target.
 
 #include <gtest/gtest.h>
 
@@ -299,5 +300,46 @@ TEST_F(CopyPassesTest, VideoInterfaceShowsTheVisiblePartWithGamma) {
                 expectTexel(result, kTarget, x, y, {expected, expected, expected, 255}, 1);
             }
         }
+    }
+}
+
+TEST_F(CopyPassesTest, ChangeDrawsWriteOnlyTheMarkedPixels) {
+    // One sample, so that the targets read back directly.
+    ASSERT_TRUE(
+        library->setupMultisamplingPipelines(renderInterface.get(), device.get(), Kiln::makeMultisampling(1, false)));
+    constexpr uint32_t kSize = 4;
+    std::vector<uint8_t> marks(kSize * kSize);
+    std::vector<float> depthValues(kSize * kSize);
+    for (uint32_t i = 0; i < kSize * kSize; ++i) {
+        marks[i] = i % 3 == 0 ? 1 : 0;
+        depthValues[i] = float(i) / 32.0f;
+    }
+    auto mask = texture(kSize, kSize, RenderFormat::R8_UINT, RenderTextureFlag::NONE);
+    fill(mask.get(), marks);
+    auto color = texture(kSize, kSize, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
+    fill(color.get(), patternBytes(kSize, kSize));
+    auto depth = texture(kSize, kSize, RenderFormat::R32_FLOAT, RenderTextureFlag::NONE);
+    fill(depth.get(), floatBytes(depthValues));
+    Kiln::FbChangesDrawDescriptorSet set(device.get());
+    set.get()->setTexture(set.gColor, color.get(), RenderTextureLayout::SHADER_READ);
+    set.get()->setTexture(set.gDepth, depth.get(), RenderTextureLayout::SHADER_READ);
+    set.get()->setTexture(set.gBoolean, mask.get(), RenderTextureLayout::SHADER_READ);
+    Kiln::FbChangesDrawCommonCB cb;
+    cb.Resolution[0] = kSize;
+    cb.Resolution[1] = kSize;
+
+    auto colorTarget = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
+    drawPass(library->fbChangesDrawColor, &cb, color.get(), colorTarget.get(), nullptr, set.get());
+    const std::vector<uint8_t> colors = read(colorTarget.get());
+    // The depth pass clears its target to 0.5 first.
+    auto depthColor = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
+    auto depthTarget = texture(kSize, kSize, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET);
+    drawPass(library->fbChangesDrawDepth, &cb, depth.get(), depthColor.get(), depthTarget.get(), set.get());
+    const std::vector<uint8_t> depths = read(depthTarget.get());
+    for (uint32_t i = 0; i < kSize * kSize; ++i) {
+        SCOPED_TRACE(testing::Message() << "pixel " << i << (marks[i] ? " marked" : ""));
+        const uint32_t x = i % kSize, y = i / kSize;
+        expectTexel(colors, kSize, x, y, marks[i] ? patternTexel(x, y) : Texel{0, 0, 0, 0});
+        EXPECT_FLOAT_EQ(floatAt(depths, i), marks[i] ? depthValues[i] : 0.5f);
     }
 }
