@@ -116,12 +116,23 @@
     X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
+    A(int16_t, gFallSpin, 0x803649E0, 3)           /* -20..19 from the frame time, per frame */       \
+    X(uint32_t, gWord_803649E8, 0x803649E8)        /* 1 once a vehicle was boarded, 0 got out */      \
+    X(uint8_t, gByte_803649EC, 0x803649EC)                                                            \
+    X(uint8_t, gBoardRequest, 0x803649ED)          /* type asked to board; 0 and 255 none */          \
     X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
+    X(int32_t, gMoneyTally, 0x803649F0)            /* money of buildings destroyed: HUD total */      \
+    X(uint32_t, gMoneyShown, 0x803649F4)           /* the money value on the HUD */                   \
+    X(int32_t, gLastMoneyValue, 0x80364A40)        /* last building's value, a HUD message; 0 none */ \
+    X(uint32_t, gHudMessageWord, 0x80364A44)       /* head message as drawn; 0 queue empty */         \
+    X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \
     A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
-    X(uint16_t, gVehicleHeading, 0x80370C70)
+    X(uint16_t, gVehicleHeading, 0x80370C70)                                                          \
+    X(uint8_t, gByte_80370C75, 0x80370C75)         /* set: a fixed turn rate of 100 or 200 */         \
+    X(uint8_t, gByte_803A7430, 0x803A7430)
 // clang-format on
 
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

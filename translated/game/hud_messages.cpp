@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr qv::GuestVar<uint32_t> gMessageRequest{0x80364A40};  // a message to queue; 0 none
 // The head message as the HUD draws it.
-constexpr qv::GuestVar<uint32_t> gHudMessageWord{0x80364A44};  // 0 when the queue is empty
 constexpr qv::GuestVar<uint8_t> gHudMessageAlpha{0x80364A48};
 constexpr qv::GuestVar<int16_t> gHudMessageX{0x80364A4A};
 constexpr qv::GuestVar<int16_t> gHudMessageY{0x80364A4C};
@@ -54,7 +52,7 @@ uint8_t fade_alpha(uint8_t timer) {
 }  // namespace
 
 QV_GUEST_FUNCTION(0x8024A348, func_8024A348) {
-    const uint32_t request = gMessageRequest.get(rdram);
+    const uint32_t request = static_cast<uint32_t>(gLastMoneyValue.get(rdram));
     if (request != 0) {
         const uint8_t write = qv::read_u8(rdram, HudMessage::kWriteIndex);
         const uint8_t read = qv::read_u8(rdram, HudMessage::kReadIndex);
@@ -66,7 +64,7 @@ QV_GUEST_FUNCTION(0x8024A348, func_8024A348) {
             place(rdram, entry);
             qv::write_u8(rdram, HudMessage::kWriteIndex, next_index(write));
         }
-        gMessageRequest.set(rdram, 0);  // a message that finds the ring full is dropped
+        gLastMoneyValue.set(rdram, 0);  // a message that finds the ring full is dropped
     }
     const uint8_t read = qv::read_u8(rdram, HudMessage::kReadIndex);
     if (read == qv::read_u8(rdram, HudMessage::kWriteIndex)) {

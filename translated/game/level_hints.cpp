@@ -13,7 +13,6 @@ constexpr qv::GuestVar<uint8_t> gHintNearLatch{0x8036B970};    // the nearby-veh
 constexpr qv::GuestVar<uint8_t> gHintPrevVehicle{0x8036B978};  // the type driven before the last one
 constexpr qv::GuestVar<uint8_t> gHintLastVehicle{0x8036B979};  // the type driven last
 // Conditions of the hints, kept by other parts of the game.
-constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
 constexpr qv::GuestVar<uint8_t> gByte_8036C7CC{0x8036C7CC};
 
 // Per message id m: its limit per save slot (game data) and whether it was

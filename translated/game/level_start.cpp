@@ -20,18 +20,8 @@ constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};
 constexpr uint32_t kOverlayFlagBytes = 6;
-constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};
-constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
-constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
 constexpr qv::GuestVar<uint8_t> gByte_8039CA61{0x8039CA61};
-constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};
-constexpr qv::GuestVar<uint8_t> gByte_80364A3C{0x80364A3C};
-constexpr qv::GuestVar<uint8_t> gByte_80364A3D{0x80364A3D};
-constexpr qv::GuestVar<uint32_t> gMessageRequest{0x80364A40};
-constexpr qv::GuestVar<uint32_t> gWord_80364A44{0x80364A44};
-constexpr qv::GuestVar<uint8_t> gByte_80364A6F{0x80364A6F};
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
-constexpr qv::GuestVar<uint32_t> gMoneyTarget{0x803649F0};
 constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader
 constexpr qv::GuestVar<uint8_t> gByte_8039CAB7{0x8039CAB7};  // the 2D overlay module has a level set-up
@@ -205,11 +195,11 @@ void LevelStart::player_reset() {
     gLeadDistance.set(rdram_, 0.0f);
     gLeadAngle.set(rdram_, 0.0f);
     gCameraCloseIn.set(rdram_, 1.0f);
-    gByte_80364A3C.set(rdram_, 0);
-    gByte_80364A3D.set(rdram_, 0);
-    gMessageRequest.set(rdram_, 0);
-    gWord_80364A44.set(rdram_, 0);
-    gByte_80364A6F.set(rdram_, 0);
+    qv::write_u8(rdram_, HudMessage::kReadIndex, 0);
+    qv::write_u8(rdram_, HudMessage::kWriteIndex, 0);
+    gLastMoneyValue.set(rdram_, 0);
+    gHudMessageWord.set(rdram_, 0);
+    gAlarmLevel.set(rdram_, 0);
     gFailSpinAngle.set(rdram_, 0.0f);
     gFailSpinSpeed.set(rdram_, 1.0f);
     gFailSpinScale.set(rdram_, 1.0f);
@@ -225,7 +215,7 @@ void LevelStart::money_target() {
         gSaveToEeprom.get(rdram_) == 0
             ? qv::read_u32(rdram_, SaveSlotRecord::at(gSaveSlot.get(rdram_)) + SaveSlotRecord::kMoneyTarget)
             : qv::read_u32(rdram_, Tally::kCurrent + Tally::kMoney);
-    gMoneyTarget.set(rdram_, target);
+    gMoneyTally.set(rdram_, static_cast<int32_t>(target));
 }
 
 void LevelStart::run() {

@@ -14,7 +14,6 @@
 namespace {
 
 // Globals only the mode switch uses.
-constexpr qv::GuestVar<uint32_t> gMoneyShown{0x803649F4};
 
 // The common display-list block: one member of decoding method 2 at ROM 0x787F40.
 constexpr uint32_t kCommonBlock = 0x803FF600;

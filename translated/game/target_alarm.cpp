@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr qv::GuestVar<uint8_t> gAlarmLevel{0x80364A6F};
 constexpr qv::GuestVar<uint8_t> gAlarmLevelBefore{0x803153F0};  // the level of the previous call
 constexpr qv::GuestVar<uint32_t> gAlarmSound{0x803156E8};       // the alarm sound's handle
 

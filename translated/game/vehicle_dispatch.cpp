@@ -10,9 +10,6 @@
 namespace {
 
 // Globals only the dispatchers use.
-constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};    // type the driver asks to board; 0 and 255 none
-constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};  // 1 once a vehicle was boarded, 0 on getting out
-constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
 constexpr qv::GuestVar<uint32_t> gBoardRefusedSound{0x803156F0};  // handle of the refused-boarding sound
 constexpr qv::GuestVar<uint32_t> gLeaveRefusedSound{0x803156EC};  // handle of the refused-exit sound
 

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr qv::GuestVar<uint16_t> gHalf_80370C72{0x80370C72};  // the turn rate in use, beside gVehicleHeading
-constexpr qv::GuestVar<uint8_t> gByte_80370C75{0x80370C75};     // set: a fixed turn rate of 100 or 200
 constexpr qv::GuestVar<float> gFloat_8030D890{0x8030D890};          // skid sound level per unit of speed
 constexpr uint32_t kPostHitRates = 0x80305C58;                  // rows of s32 level, rate, delay; rate 0 ends
 

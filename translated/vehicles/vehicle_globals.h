@@ -89,9 +89,6 @@
     X(uint8_t, gStreakOff, 0x803F7812)                                                                   \
     X(uint8_t, gNewBuildingHit, 0x8036B971)                                                              \
     X(uint32_t, gLastBuildingHit, 0x8036B974)                                                            \
-    X(int32_t, gMoneyTally, 0x803649F0)                                                                  \
-    X(int32_t, gLastMoneyValue, 0x80364A40)                                                              \
-    A(int16_t, gFallSpin, 0x803649E0, 3)        /* x, y, z spin of a falling part, -20..19 */            \
     X(uint8_t, gCollisionStop, 0x803BE738)
 // clang-format on
 
