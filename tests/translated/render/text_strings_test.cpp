@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/render/render_globals.h"
 
@@ -66,11 +67,21 @@ TEST_F(TextStringsTest, HalfwordsBecomeAtMost255Bytes) {
     EXPECT_EQ(guest_string(0x80365458), "AB");
 }
 
+// The number format is game data; here it prints the decimal number.
 TEST_F(TextStringsTest, TemplatesTakeTheStringAndTheNumbersDigits) {
-    seed_string(0x80308F1C, "%d");
+    qv::test::CallRecorder calls;
+    calls.on("sprintf", 3).effect([](uint8_t* r, GuestCpuContext* c) {
+        const std::string text = std::to_string(c->s32(qv::reg::a2));
+        for (size_t i = 0; i <= text.size(); ++i) {
+            qv::write_u8(r, c->u32(qv::reg::a0) + static_cast<uint32_t>(i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+        }
+    });
     seed_halves(kA, {0x21, 0x1004, 0xFFE});
     EXPECT_EQ(run(func_8025B5D4, kC, kA, 0, 42), kC);
     EXPECT_EQ(halves(kC, 4), (std::vector<uint16_t>{0x21, 0x14, 0x12, 0xFFE}));
+    ASSERT_EQ(calls.lines().size(), 1u);
+    // Into the routine's own buffer, with the game's number format.
+    EXPECT_NE(calls.lines()[0].find(", 0x80308F1C, 0x2A)"), std::string::npos) << calls.lines()[0];
     seed_halves(kA, {0x1003, 0x30, 0x1004, 0xFFE});
     seed_halves(kB, {0x5, 0x6, 0xFFE});
     run(func_8025B5D4, kC, kA, kB, static_cast<uint32_t>(-7));
