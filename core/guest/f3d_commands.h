@@ -19,10 +19,10 @@ inline constexpr uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06;
 // Geometry mode bits.
 inline constexpr uint32_t kZBuffer = 0x1, kShade = 0x4, kSmoothShading = 0x200, kCullBack = 0x2000, kLod = 0x100000;
 // Image formats and texel sizes.
-inline constexpr uint32_t kRgba = 0, kIa = 3;
-inline constexpr uint32_t kSize8 = 1, kSize16 = 2;
-// Clamp bit of a SETTILE axis.
-inline constexpr uint32_t kClamp = 0x2;
+inline constexpr uint32_t kRgba = 0, kIa = 3, kI = 4;
+inline constexpr uint32_t kSize4 = 0, kSize8 = 1, kSize16 = 2, kSize32 = 3;
+// Mirror and clamp bits of a SETTILE axis.
+inline constexpr uint32_t kMirror = 0x1, kClamp = 0x2;
 
 inline uint32_t bits(uint32_t value, uint32_t shift, uint32_t width) { return (value & ((1u << width) - 1)) << shift; }
 

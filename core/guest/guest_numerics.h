@@ -54,6 +54,13 @@ inline uint32_t trunc_uw(double value) {
     return static_cast<uint32_t>(trunc_w(value));
 }
 
+// To unsigned 32 bits toward zero, saturating to all ones as trunc_ul does:
+// negative values, NaN and values from 2^32 up give 0xFFFFFFFF.
+inline uint32_t trunc_uw_ones(double value) {
+    if (!(value >= 0.0 && value < 4294967296.0)) return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
 // 64-bit conversions toward zero.
 inline int64_t trunc_l(double value) {
     double t = std::trunc(value);

@@ -23,6 +23,14 @@ struct Case {
 // Each command against the words the game's lists hold.
 TEST_F(F3dCommandsTest, CommandsEncodeTheGamesWords) {
     const std::vector<Case> cases = {
+        {"32-bit texture image", [](GfxCursor& c) { set_texture_image(c, kRgba, kSize32, 1, 0x80123400); }, 0xFD180000,
+         0x80123400},
+        {"16-bit intensity image", [](GfxCursor& c) { set_texture_image(c, kI, kSize16, 1, 0x0039CAF0); }, 0xFD900000,
+         0x0039CAF0},
+        {"mirrored load tile", [](GfxCursor& c) { set_tile(c, kRgba, kSize32, 0, 0, 7, 0, {kMirror, 6, 0, kClamp, 0, 0}); },
+         0xF5180000, 0x07058200},
+        {"4-bit intensity tile", [](GfxCursor& c) { set_tile(c, kI, kSize4, 2, 0, 0, 0, {kClamp, 0, 0, kClamp, 0, 0}); },
+         0xF5800400, 0x00080200},
         {"projection load", [](GfxCursor& c) { matrix(c, kMtxProjection | kMtxLoad, 0x02000080); }, 0x01030040, 0x02000080},
         {"projection multiply", [](GfxCursor& c) { matrix(c, kMtxProjection, 0x02000140); }, 0x01010040, 0x02000140},
         {"model-view load", [](GfxCursor& c) { matrix(c, kMtxLoad, 0x020001C0); }, 0x01020040, 0x020001C0},

@@ -71,6 +71,22 @@ TEST(GuestNumericsTest, UnsignedWordTruncation) {
     }
 }
 
+TEST(GuestNumericsTest, UnsignedWordTruncationSaturatesToAllOnes) {
+    struct Case {
+        double input;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {2.75, 2},          {0.0, 0},           {-0.5, 0xFFFFFFFF},        {-1.0, 0xFFFFFFFF},
+        {4294967295.9, 0xFFFFFFFF}, {4294967296.0, 0xFFFFFFFF}, {2147483648.5, 0x80000000},
+        {kNaN, 0xFFFFFFFF}, {kInf, 0xFFFFFFFF}, {-kInf, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(trunc_uw_ones(c.input), c.expected);
+    }
+}
+
 TEST(GuestNumericsTest, DoublewordRoundingTiesToEven) {
     struct Case {
         double input;

@@ -1,0 +1,61 @@
+// The guest globals of the game's own rendering (sprites, fades, the text
+// printer, its glyph cache and string buffers), each declared once, in the
+// form of translated/game/game_globals.h. Globals that header or
+// translated/level/level_globals.h already holds are not repeated here (the
+// frame index, the mode frame count, the heap top, the game-state pairs, the
+// fade's held-back window gFadeSavedWindow).
+//
+// Entries stay in address order. Names follow the game's documentation; a
+// global without one is named by width and address (gByte_, gHalf_, gWord_,
+// gFloat_, gDword_). kRenderGlobals lists them for the test that rejects a
+// second name at one address and overlapping globals across every header.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/guest/guest_memory.h"
+#include "translated/game/game_globals.h"
+
+// clang-format off
+#define QV_RENDER_GLOBALS(X, A)                                                                       \
+    /* Text printer counters and its code-segment constants. */                                       \
+    X(int32_t, gTextFirstPending, 0x802E8C70)      /* first queued glyph not flushed yet */           \
+    X(int32_t, gTextGlyphCount, 0x802E8C74)        /* glyphs queued since the reset */                \
+    X(int32_t, gTextVertexCount, 0x802E8C78)       /* always 4 x gTextGlyphCount */                   \
+    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
+    A(uint16_t, gTextSkipCodes, 0x802E8C8C, 6)     /* three pairs; each pair's first serves bytes */  \
+    X(float, gFadeInRate, 0x802FA930)              /* alpha lost per retrace in a fade-in */          \
+    X(float, gTextDefaultMargin, 0x80308D34)                                                          \
+    A(float, gTextCharMargins, 0x80308EB8, 7)      /* DEL, I, M, W, colon, full stop, space */        \
+    /* Text printer buffers, carved at each mode switch. */                                           \
+    X(uint32_t, gTextGlyphEntries, 0x80365340)     /* TextGlyphEntry queue */                         \
+    A(uint32_t, gTextVertexBuffers, 0x80365348, 2) /* per frame index */                              \
+    X(int32_t, gTextGlyphCapacity, 0x80365350)                                                        \
+    /* Glyph image cache. */                                                                          \
+    A(uint8_t, gGlyphCacheAges, 0x80365360, 80)                                                       \
+    A(uint16_t, gGlyphCacheKeys, 0x803653B0, 80)   /* 0: never filled */                              \
+    /* String routine results. */                                                                     \
+    A(uint8_t, gByteStringBuffer, 0x80365458, 256)                                                    \
+    A(uint16_t, gHalfwordStringBuffer, 0x80365558, 20) /* the replay sign's slot byte follows */      \
+    /* Sprite slots. */                                                                               \
+    A(uint32_t, gSpriteBandTex, 0x8036BFE0, 64 * 2) /* [slot][band] */                                \
+    A(uint8_t, gSpriteBands, 0x8036C1E0, 64)                                                          \
+    A(uint8_t, gSpriteFlags, 0x8036C220, 64)                                                          \
+    A(float, gSpriteScale, 0x8036C260, 64)                                                            \
+    X(uint8_t, gSpriteNextSlot, 0x8036C360)                                                           \
+    A(uint32_t, gSpriteQuadVtx, 0x8036C368, 2 * 64 * 2) /* [frame index][slot][pass] */               \
+    /* Screen fade (the held-back window gFadeSavedWindow is a game global). */                       \
+    X(float, gFadeRate, 0x8036C774)                                                                   \
+    X(uint32_t, gFadeTargetHi, 0x8036C778)                                                            \
+    X(uint32_t, gFadeTargetLo, 0x8036C77C)                                                            \
+    X(uint32_t, gFadeStart, 0x8036C780)            /* retrace count when the fade began */            \
+    X(uint8_t, gFadeAlpha, 0x8036C784)                                                                \
+    /* Glyph images, 512 bytes per cache slot. */                                                     \
+    A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)
+// clang-format on
+
+QV_RENDER_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
+
+inline constexpr GameGlobal kRenderGlobalList[] = {QV_RENDER_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
+inline constexpr std::span<const GameGlobal> kRenderGlobals{kRenderGlobalList};
