@@ -23,7 +23,6 @@ constexpr uint32_t kOverlayFlagBytes = 6;
 constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};
 constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
 constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
-constexpr qv::GuestVar<uint8_t> gByte_8039CA61{0x8039CA61};
 constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3C{0x80364A3C};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3D{0x80364A3D};
@@ -34,7 +33,6 @@ constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
 constexpr qv::GuestVar<uint32_t> gMoneyTarget{0x803649F0};
 constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader
-constexpr qv::GuestVar<uint8_t> gByte_8039CAB7{0x8039CAB7};  // the 2D overlay module has a level set-up
 
 constexpr uint32_t kImageSetTable = 0x802E8BF4;
 constexpr uint32_t kPictureTask = 0x61F;
