@@ -401,6 +401,10 @@ inline constexpr uint32_t kDisplayListEnd = 0x20;
 inline constexpr uint32_t kTables = 0x24;          // vehicle models: nine display lists and tables, to 0x44
 inline constexpr uint32_t kTable28 = 0x28;
 inline constexpr uint32_t kTable48 = 0x48;
+// The guest address that the offset word at `field` names.
+inline uint32_t section(const uint8_t* rdram, uint32_t model, uint32_t field) {
+    return model + qv::read_u32(rdram, model + field);
+}
 inline constexpr uint32_t kItemTable = 0x28;       // a building model's ModelItemRecords, up to kItemTableEnd
 inline constexpr uint32_t kItemTableEnd = 0x2C;
 }  // namespace ModelSection

@@ -40,13 +40,17 @@ struct Vector {
     int64_t x, y, z;
 };
 
-uint64_t magnitude(int64_t value) { return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value); }
+uint64_t magnitude(int64_t value) {
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
 
 // 64-bit products that wrap as the guest's do.
 int64_t wrapping_product(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
-int64_t wrapping_sub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
+int64_t wrapping_sub(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
 
 // 0 when z dominates (ties included), else 1 when y is at least x, else 2.
 uint8_t dominant_axis(const Vector& n) {
@@ -55,7 +59,9 @@ uint8_t dominant_axis(const Vector& n) {
     return y >= x ? 1 : 2;
 }
 
-uint32_t section(const uint8_t* rdram, uint32_t block, uint32_t field) { return LevelBlock::section(rdram, block, field); }
+uint32_t section(const uint8_t* rdram, uint32_t block, uint32_t field) {
+    return LevelBlock::section(rdram, block, field);
+}
 
 // A walk over a section must meet its end: a record of `size` bytes from
 // `cursor` that would reach past `end` ends the program.
@@ -73,8 +79,8 @@ void build_cell_faces(uint8_t* rdram, GuestCpuContext* ctx, uint32_t field, qv::
     qv::KeepRegisters keep(ctx, RegisterSet{});
     const uint32_t block = ctx->u32(reg::t0);
     const uint32_t grid = block + LevelBlock::kGridC;
-    const int32_t cells = qv::read_s16(rdram, grid + LevelBlock::kGridWidth) *
-                          qv::read_s16(rdram, grid + LevelBlock::kGridHeight);
+    const int32_t cells =
+        qv::read_s16(rdram, grid + LevelBlock::kGridWidth) * qv::read_s16(rdram, grid + LevelBlock::kGridHeight);
     // The guest loop counts the cells down and runs at least once; no cell, or
     // more cells than list B holds, would run it past the tables.
     if (cells < 1 || cells > kMaxCells) qv::fatal_event(table_symbol, table.address);
@@ -129,7 +135,8 @@ uint32_t build_point_records(uint8_t* rdram, uint32_t source, uint32_t section_e
         if (items > (section_end - source) / PointGroup::kItemSize) qv::fatal_event("point_groups_overrun", source);
         for (uint32_t item = 0; item < items; ++item, source += PointGroup::kItemSize) {
             for (uint32_t i = 0; i < 9; ++i) {
-                qv::write_s32(rdram, records + PointRecord::kVertices + 4 * i, 32 * qv::read_s16(rdram, source + 2 * i));
+                qv::write_s32(rdram, records + PointRecord::kVertices + 4 * i,
+                              32 * qv::read_s16(rdram, source + 2 * i));
             }
             qv::write_u8(rdram, records + PointRecord::kClass, qv::read_u8(rdram, source + PointGroup::kItemByte));
             records += PointRecord::kSize;
@@ -330,7 +337,8 @@ QV_GUEST_FUNCTION(0x802A2C54, func_802A2C54) {
         require_room(types, TriggerVolume::kTypeRoom, "trigger_volume_types_overflow", volume);
 
         for (uint32_t i = 0; i < 4; ++i) {
-            qv::write_s32(rdram, volume + TriggerVolume::kX + 4 * i, 32 * qv::read_unaligned_u16(rdram, source + 2 * i));
+            qv::write_s32(rdram, volume + TriggerVolume::kX + 4 * i,
+                          32 * qv::read_unaligned_u16(rdram, source + 2 * i));
         }
         qv::write_u8(rdram, volume + TriggerVolume::kMode, qv::read_u8(rdram, source + TriggerVolume::kSourceMode));
         const uint32_t after = source + TriggerVolume::kSourceTypes + types;

@@ -41,10 +41,6 @@ constexpr GameState kNextStateIntro{0, 2};
 constexpr uint64_t kIntroSingleType = 2;
 constexpr uint32_t kOverlayVertexSize = 16;
 
-// Model section offsets: the address at section + N's offset.
-uint32_t model_section(const uint8_t* rdram, uint32_t section, uint32_t field) {
-    return section + qv::read_u32(rdram, section + field);
-}
 uint32_t placement_list(const uint8_t* rdram, uint32_t block) {
     return LevelBlock::section(rdram, block, LevelBlock::kVehiclePlacements);
 }
@@ -70,25 +66,58 @@ uint32_t load_model_section(uint8_t* rdram, GuestCpuContext* ctx, uint32_t key) 
 // The init entry of a vehicle type's module; a type without one traps.
 void call_vehicle_init(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
     switch (type) {
-    case 0: func_802AE370(rdram, ctx); break;
-    case 1: func_802AFC60(rdram, ctx); break;
-    case 2: func_802B0DA0(rdram, ctx); break;
-    case 3: func_802B29C0(rdram, ctx); break;
-    case 4: func_802B4100(rdram, ctx); break;
-    case 5: func_802B5900(rdram, ctx); break;
-    case 6: func_802BAD80(rdram, ctx); break;
-    case 7: func_802BBA60(rdram, ctx); break;
-    case 8: func_802B7340(rdram, ctx); break;
-    case 9: func_802C5120(rdram, ctx); break;
-    case 10: func_802C9B90(rdram, ctx); break;
-    case 11:
-    case 17:
-    case 18: func_802C80D0(rdram, ctx); break;
-    case 13: func_802CB720(rdram, ctx); break;
-    case 14: func_802CC920(rdram, ctx); break;
-    case 15: func_802CF6A0(rdram, ctx); break;
-    case 16: func_802D07E0(rdram, ctx); break;
-    default: qv::mips_syscall(rdram, ctx, 0x802A350C);
+        case 0:
+            func_802AE370(rdram, ctx);
+            break;
+        case 1:
+            func_802AFC60(rdram, ctx);
+            break;
+        case 2:
+            func_802B0DA0(rdram, ctx);
+            break;
+        case 3:
+            func_802B29C0(rdram, ctx);
+            break;
+        case 4:
+            func_802B4100(rdram, ctx);
+            break;
+        case 5:
+            func_802B5900(rdram, ctx);
+            break;
+        case 6:
+            func_802BAD80(rdram, ctx);
+            break;
+        case 7:
+            func_802BBA60(rdram, ctx);
+            break;
+        case 8:
+            func_802B7340(rdram, ctx);
+            break;
+        case 9:
+            func_802C5120(rdram, ctx);
+            break;
+        case 10:
+            func_802C9B90(rdram, ctx);
+            break;
+        case 11:
+        case 17:
+        case 18:
+            func_802C80D0(rdram, ctx);
+            break;
+        case 13:
+            func_802CB720(rdram, ctx);
+            break;
+        case 14:
+            func_802CC920(rdram, ctx);
+            break;
+        case 15:
+            func_802CF6A0(rdram, ctx);
+            break;
+        case 16:
+            func_802D07E0(rdram, ctx);
+            break;
+        default:
+            qv::mips_syscall(rdram, ctx, 0x802A350C);
     }
 }
 
@@ -102,7 +131,8 @@ QV_GUEST_FUNCTION(0x802A350C, func_802A350C) {
     gRiderUpdate.set(rdram, 0);
     gSupportRefreshOn.set(rdram, 0);
 
-    const bool single_type = gGameStatePending.get(rdram) == kNextStateIntro && gDword_8030D888.get(rdram) == kIntroSingleType;
+    const bool single_type =
+        gGameStatePending.get(rdram) == kNextStateIntro && gDword_8030D888.get(rdram) == kIntroSingleType;
     const uint32_t end = placement_list_end(rdram, block);
     for (uint32_t entry = placement_list(rdram, block); entry + VehiclePlacement::kSize <= end;
          entry += VehiclePlacement::kSize) {
@@ -148,7 +178,8 @@ QV_GUEST_FUNCTION(0x802A3824, func_802A3824) {
     for (uint32_t entry = first; entry + VehiclePlacement::kSize <= end; entry += VehiclePlacement::kSize) {
         const uint8_t type = qv::read_u8(rdram, entry + VehiclePlacement::kType);
         if (type == 0 || coordinate(rdram, entry, VehiclePlacement::kX) != x ||
-            coordinate(rdram, entry, VehiclePlacement::kY) != y || coordinate(rdram, entry, VehiclePlacement::kZ) != z) {
+            coordinate(rdram, entry, VehiclePlacement::kY) != y ||
+            coordinate(rdram, entry, VehiclePlacement::kZ) != z) {
             continue;
         }
         gStartVehicleType.set(rdram, keeps_placed_types(rdram) ? type : gSelectedVehicleType.get(rdram));
@@ -192,7 +223,8 @@ QV_GUEST_FUNCTION(0x802A30DC, func_802A30DC) {
 QV_GUEST_FUNCTION(0x802A3134, func_802A3134) {
     qv::KeepRegisters keep(ctx, RegisterSet{});
     const uint32_t record = LevelBlock::section(rdram, ctx->u32(reg::t0), LevelBlock::kLevelObjects);
-    if (qv::read_u8(rdram, record + LevelObjectRecord::kFlag) == 0 || gLevelKind.get(rdram) == kLevelKindNoObjectA) return;
+    if (qv::read_u8(rdram, record + LevelObjectRecord::kFlag) == 0 || gLevelKind.get(rdram) == kLevelKindNoObjectA)
+        return;
     load_model_section(rdram, ctx, kKeyObjectA);
     func_802B8480(rdram, ctx);
     gHasLevelObjectA.set(rdram, 1);
@@ -208,11 +240,11 @@ QV_GUEST_FUNCTION(0x802A3198, func_802A3198) {
     const uint32_t section = ctx->u32(reg::s2);
     const uint32_t buffer = gHeapTop.get(rdram);
     gWord_803BDAFC.set(rdram, section);
-    gWord_803BDB04.set(rdram, model_section(rdram, section, ModelSection::kModel));
-    gWord_803BDB08.set(rdram, model_section(rdram, section, ModelSection::kTables));
+    gWord_803BDB04.set(rdram, ModelSection::section(rdram, section, ModelSection::kModel));
+    gWord_803BDB08.set(rdram, ModelSection::section(rdram, section, ModelSection::kTables));
     gWord_803BDB00.set(rdram, buffer);
 
-    const uint32_t source = model_section(rdram, section, ModelSection::kModelEnd);
+    const uint32_t source = ModelSection::section(rdram, section, ModelSection::kModelEnd);
     const uint32_t total = qv::read_u32(rdram, source);
     const uint32_t words = qv::read_u32(rdram, source + 4);
     qv::copy_guest_bytes(rdram, buffer, source + 8, words);
@@ -220,7 +252,8 @@ QV_GUEST_FUNCTION(0x802A3198, func_802A3198) {
     gHeapTop.set(rdram, buffer + (total > words ? total : words));
 
     qv::GuestStackFrame frame(rdram, ctx, 64);
-    qv::call_guest(rdram, ctx, func_80295AE0, model_section(rdram, section, ModelSection::kTables), model_section(rdram, section, ModelSection::kTable28));
+    qv::call_guest(rdram, ctx, func_80295AE0, ModelSection::section(rdram, section, ModelSection::kTables),
+                   ModelSection::section(rdram, section, ModelSection::kTable28));
 }
 
 // The overlay module's model (t0 = block): section 152 with its vertices moved
@@ -229,9 +262,9 @@ QV_GUEST_FUNCTION(0x802A19F4, func_802A19F4) {
     qv::KeepRegisters keep(ctx, RegisterSet{});
     if (gByte_8039CAB7.get(rdram) == 0) return;
     const uint32_t section = load_model_section(rdram, ctx, kKeyOverlayModel);
-    const uint32_t vertices = model_section(rdram, section, ModelSection::kModel);
+    const uint32_t vertices = ModelSection::section(rdram, section, ModelSection::kModel);
     gWord_8039CAC0.set(rdram, vertices);
-    const uint32_t end = model_section(rdram, section, ModelSection::kModelEnd);
+    const uint32_t end = ModelSection::section(rdram, section, ModelSection::kModelEnd);
     for (uint32_t vertex = vertices; vertex < end; vertex += kOverlayVertexSize) {
         for (uint32_t i = 0; i < 3; ++i) {
             const uint32_t half = vertex + 2 * i;
@@ -239,5 +272,5 @@ QV_GUEST_FUNCTION(0x802A19F4, func_802A19F4) {
                           static_cast<uint16_t>(qv::read_u16(rdram, half) + qv::read_u16(rdram, gHalf_8039CAB0.at(i))));
         }
     }
-    gWord_8039CABC.set(rdram, model_section(rdram, section, ModelSection::kTables));
+    gWord_8039CABC.set(rdram, ModelSection::section(rdram, section, ModelSection::kTables));
 }

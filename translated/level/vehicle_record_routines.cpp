@@ -23,10 +23,6 @@ constexpr uint32_t kLevelKindNoRenderMode = 1;
 constexpr uint32_t kCopyStep = 8;
 constexpr uint32_t kActiveByte = 0x9B;  // the module's active byte in its instance block
 
-uint32_t model_section(const uint8_t* rdram, uint32_t model, uint32_t field) {
-    return model + qv::read_u32(rdram, model + field);
-}
-
 }  // namespace
 
 // Create: v0, v1 = the two per-vehicle buffers, a0 = vehicle type, a1 =
@@ -51,20 +47,21 @@ QV_GUEST_FUNCTION(0x802A1388, func_802A1388) {
     qv::write_u32(rdram, record + VehicleRecord::kBufferOdd, first_buffer);
     qv::write_u32(rdram, record + VehicleRecord::kBufferEven, second_buffer);
     qv::write_u32(rdram, record + VehicleRecord::kType, type);
-    qv::write_u32(rdram, record + VehicleRecord::kModelSegment, model_section(rdram, model, ModelSection::kModel));
+    qv::write_u32(rdram, record + VehicleRecord::kModelSegment,
+                  ModelSection::section(rdram, model, ModelSection::kModel));
     for (uint32_t k = 0; k < VehicleRecord::kTableCount; ++k) {
         qv::write_u32(rdram, record + VehicleRecord::kModelTables + 4 * k,
-                      model_section(rdram, model, ModelSection::kTables + 4 * k));
+                      ModelSection::section(rdram, model, ModelSection::kTables + 4 * k));
     }
-    qv::write_u32(rdram, record + VehicleRecord::kWord54, model_section(rdram, model, ModelSection::kTable48));
+    qv::write_u32(rdram, record + VehicleRecord::kWord54, ModelSection::section(rdram, model, ModelSection::kTable48));
 
     // The record's own copy of the model's lists, 8 bytes at a time. The copy
     // starts at offset(0x1C) but is related to the record's +0x0C, offset(0x24):
     // the model blocks keep both offsets equal.
     const uint32_t copy = gHeapTop.get(rdram);
     uint32_t destination = copy;
-    for (uint32_t source = model_section(rdram, model, ModelSection::kDisplayList),
-                  end = model_section(rdram, model, ModelSection::kDisplayListEnd);
+    for (uint32_t source = ModelSection::section(rdram, model, ModelSection::kDisplayList),
+                  end = ModelSection::section(rdram, model, ModelSection::kDisplayListEnd);
          source < end; source += kCopyStep, destination += kCopyStep) {
         qv::write_u64(rdram, destination, qv::read_u64(rdram, source));
     }

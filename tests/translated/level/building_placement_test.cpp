@@ -33,14 +33,14 @@ constexpr uint32_t kFloorItemAddress = 0x00123450;
 LevelBytes model_bytes(uint32_t parts) {
     LevelBytes m;
     m.u16({parts, 5}).u8({0x09, 0, 0, 0}).zeros(6);  // to +0x0E
-    m.u16({0});                                         // +0x0E vertex mode
+    m.u16({0});                                      // +0x0E vertex mode
     m.u32({0x200, 0x210, 0, 0x80, 0xA0, 0xB0, 0xC4, 0xC4, 0xCC, 0x104, 0x13C, 0, 0x13C, 0x140, 0x140, 0x172});
     for (int v = 0; v < 3; ++v) m.s16({1, 2, 3}).zeros(6).u8({0x11, 0x22, 0x33, 0x44});  // 0x50: display vertices
-    m.s16({-10, 0, -20, 30, 0, -20, -10, 0, 40, 30, 0, 40}).zeros(8);                 // 0x80: corners
-    m.s16({-1, -2, 3, 4}).zeros(8);                                                    // 0xA0: rectangle
-    m.face({1, 1, 1, 2, 2, 2, 3, 3, 3});                                               // 0xB0: one triangle
-    m.s16({1, 2, 3, 0});                                                               // 0xC4: one point
-    for (int b = 0; b < 2; ++b) {                                                      // 0xCC: one box of each kind
+    m.s16({-10, 0, -20, 30, 0, -20, -10, 0, 40, 30, 0, 40}).zeros(8);                    // 0x80: corners
+    m.s16({-1, -2, 3, 4}).zeros(8);                                                      // 0xA0: rectangle
+    m.face({1, 1, 1, 2, 2, 2, 3, 3, 3});                                                 // 0xB0: one triangle
+    m.s16({1, 2, 3, 0});                                                                 // 0xC4: one point
+    for (int b = 0; b < 2; ++b) {                                                        // 0xCC: one box of each kind
         m.u32({1, 2, 3}).zeros(0x28 - 12).u32({4}).zeros(5).u8({2}).zeros(56 - 0x32);
     }
     m.s16({5, -7});  // 0x13C: heights
@@ -140,7 +140,7 @@ TEST_F(BuildingPlacementTest, EachPlacementLoadsMovesAndRecordsItsModel) {
               (std::vector<int16_t>{101, 9, 203}));
     EXPECT_EQ(guest_words(first + 0xCC, 3), (std::vector<uint32_t>{101u << 16, 9u << 16, 203u << 16}));
     EXPECT_EQ(word(first + 0xCC + 0x28), 11u << 16);
-    EXPECT_EQ(byte(first + 0xCC + 0x31), 0x77);        // the class through the table
+    EXPECT_EQ(byte(first + 0xCC + 0x31), 0x77);  // the class through the table
     EXPECT_EQ(byte(first + 0x104 + 0x31), 0x77);
     // The second model keeps its display vertices (vertex mode 1); 0xFFFF is 65535.
     EXPECT_EQ(half(second + 0x50), 1);
@@ -221,11 +221,10 @@ TEST_F(BuildingPlacementTest, TargetsFillTheLevelsTableInPlacementOrder) {
 
 TEST_F(BuildingPlacementTest, TheLevelTablesAndModel56) {
     const std::pair<int32_t, uint32_t> tables[] = {
-        {0, 0x802D30D0},  {1, 0x802D3194},  {2, 0x802D32A0},  {3, 0x802D331C},  {4, 0x802D33C8},
-        {5, 0x802D3444},  {9, 0x802D3538},  {10, 0x802D3614}, {12, 0x802D36C0}, {13, 0x802D3784},
-        {14, 0x802D3890}, {15, 0x802D393C}, {16, 0x802D3A00}, {17, 0x802D3A4C}, {18, 0x802D3BA0},
-        {26, 0x802D3BD4}, {29, 0x802D3CE0}, {33, 0x802D3DD4}, {57, 0x802D3EB0}, {58, 0x802D3F74},
-        {6, 0},           {49, 0},          {59, 0}};
+        {0, 0x802D30D0},  {1, 0x802D3194},  {2, 0x802D32A0},  {3, 0x802D331C},  {4, 0x802D33C8},  {5, 0x802D3444},
+        {9, 0x802D3538},  {10, 0x802D3614}, {12, 0x802D36C0}, {13, 0x802D3784}, {14, 0x802D3890}, {15, 0x802D393C},
+        {16, 0x802D3A00}, {17, 0x802D3A4C}, {18, 0x802D3BA0}, {26, 0x802D3BD4}, {29, 0x802D3CE0}, {33, 0x802D3DD4},
+        {57, 0x802D3EB0}, {58, 0x802D3F74}, {6, 0},           {49, 0},          {59, 0}};
     for (const auto& [level, table] : tables) {
         gCurrentLevel.set(rdram(), level);
         func_802A1EC8(rdram(), ctx());

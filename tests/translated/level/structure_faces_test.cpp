@@ -137,7 +137,11 @@ TEST_F(StructureFacesTest, CellListsHaveOneRangePerCellAndAnEmptyCellHasAnEmptyR
     grid_c(3, 1);
     // Cell 0: two faces; cell 1: none; cell 2: one.
     LevelBytes cells;
-    cells.u32({4 + 44}).face({0, 0, 0, 1, 0, 0, 0, 0, 1}).u8({0x11, 0x21}).face({0, 0, 0, 0, 1, 0, 1, 0, 0}).u8({0x12, 0x22});
+    cells.u32({4 + 44})
+        .face({0, 0, 0, 1, 0, 0, 0, 0, 1})
+        .u8({0x11, 0x21})
+        .face({0, 0, 0, 0, 1, 0, 1, 0, 0})
+        .u8({0x12, 0x22});
     cells.u32({cells.size() + 4});
     cells.u32({cells.size() + 4 + 22}).face({0, 0, 0, 1, 1, 0, 0, 0, 1}).u8({0x13, 0x23});
     section(0x6C, cells);
@@ -261,8 +265,8 @@ TEST_F(StructureFacesTest, MatrixBanksAreIdentitiesAndPointRecordsFollowThem) {
     const uint32_t records = kHeap + 256;
     EXPECT_EQ(gPlacedTriangles.get(rdram()), records);
     EXPECT_EQ(gPlacedTrianglesEnd.get(rdram()), records + 40);
-    EXPECT_EQ(guest_words(records, 9), (std::vector<uint32_t>{32, 64, 96, 128, 160, 192, 224, 256,
-                                                              static_cast<uint32_t>(-288)}));
+    EXPECT_EQ(guest_words(records, 9),
+              (std::vector<uint32_t>{32, 64, 96, 128, 160, 192, 224, 256, static_cast<uint32_t>(-288)}));
     EXPECT_EQ(byte(records + 0x24), 0x5A);
     EXPECT_EQ(gHeapTop.get(rdram()), records + 40);
 
@@ -356,8 +360,11 @@ TEST_F(StructureFacesDeathTest, LevelDataBeyondATableEndsTheProgram) {
 TEST_F(StructureFacesDeathTest, WalksThatPassTheirEndEndTheProgram) {
     grid_c(1, 1);
     // The cell's end offset falls inside its second face.
-    section(0x6C, LevelBytes{}.u32({4 + 30}).face({0, 0, 0, 0, 0, 0, 0, 0, 0}).u8({0, 0}).append(
-                      LevelBytes{}.face({0, 0, 0, 0, 0, 0, 0, 0, 0}).u8({0, 0})));
+    section(0x6C, LevelBytes{}
+                      .u32({4 + 30})
+                      .face({0, 0, 0, 0, 0, 0, 0, 0, 0})
+                      .u8({0, 0})
+                      .append(LevelBytes{}.face({0, 0, 0, 0, 0, 0, 0, 0, 0}).u8({0, 0})));
     EXPECT_EXIT(run(func_802A3D54), testing::ExitedWithCode(71), fatal_line("cell_faces_overrun", kSource + 26));
     // A volume that reaches past the section's end.
     section(0x60, LevelBytes{}.u8({0}).u16({0, 0, 0, 0}).u8({0, 3, 1}));

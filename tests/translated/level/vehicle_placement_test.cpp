@@ -99,9 +99,9 @@ protected:
     }
     static std::string vehicle(uint32_t type, int32_t x, int32_t y, int32_t z, int32_t heading, uint32_t key,
                                uint32_t next) {
-        return call_line("vehicle", {type, static_cast<uint32_t>(32 * x), static_cast<uint32_t>(32 * y),
-                                     static_cast<uint32_t>(32 * z), static_cast<uint32_t>(heading), section_of(key),
-                                     kBlock, next});
+        return call_line(
+            "vehicle", {type, static_cast<uint32_t>(32 * x), static_cast<uint32_t>(32 * y),
+                        static_cast<uint32_t>(32 * z), static_cast<uint32_t>(heading), section_of(key), kBlock, next});
     }
     static Lines creation(uint32_t type, int32_t x, int32_t y, int32_t z, int32_t heading, uint32_t entry) {
         return {"func_802A396C()", call_line("section", {type}), std::string(kInits[type]) + "()",
@@ -148,8 +148,8 @@ TEST_F(VehiclePlacementTest, SlowTypesSetTheSupportRefreshFlag) {
         uint32_t type, kind, selected;
         uint8_t flag;
     };
-    const Case cases[] = {{6, 2, 7, 1},  {7, 2, 7, 1},  {11, 2, 7, 1}, {17, 2, 7, 1}, {18, 2, 7, 1},
-                          {5, 2, 7, 0},  {1, 2, 11, 1}, {1, 2, 18, 1}, {1, 1, 18, 0}, {1, 2, 5, 0}};
+    const Case cases[] = {{6, 2, 7, 1}, {7, 2, 7, 1},  {11, 2, 7, 1}, {17, 2, 7, 1}, {18, 2, 7, 1},
+                          {5, 2, 7, 0}, {1, 2, 11, 1}, {1, 2, 18, 1}, {1, 1, 18, 0}, {1, 2, 5, 0}};
     for (const Case& c : cases) {
         gLevelKind.set(rdram(), c.kind);
         gSelectedVehicleType.set(rdram(), static_cast<uint8_t>(c.selected));
@@ -189,8 +189,8 @@ TEST_F(VehiclePlacementTest, TheStartVehicleStandsExactlyAtTheDriversEntry) {
         {{{0, 10, 20, 30, 0}, {3, 10, 21, 30, 0}}, 1, 0xEE},
         {{{0, 10, 20, 30, 0}, {3, 10, 20, 29, 0}}, 1, 0xEE},
         {{{4, 10, 20, 30, 0}, {0, 10, 20, 30, 0}, {3, 10, 20, 30, 9}, {5, 1, 2, 3, 0}}, 1, 3},  // the last match wins
-        {{{0, -5, 0, 0, 0}, {0, 7, 7, 7, 0}, {6, 7, 7, 7, 0}, {8, -5, 0, 0, 0}}, 1, 8},         // the first driver counts
-        {{{3, 10, 20, 30, 0}, {4, 10, 20, 30, 0}}, 1, 0xEE},                                    // no driver entry
+        {{{0, -5, 0, 0, 0}, {0, 7, 7, 7, 0}, {6, 7, 7, 7, 0}, {8, -5, 0, 0, 0}}, 1, 8},  // the first driver counts
+        {{{3, 10, 20, 30, 0}, {4, 10, 20, 30, 0}}, 1, 0xEE},                             // no driver entry
     };
     for (const Case& c : cases) {
         gStartVehicleType.set(rdram(), 0xEE);
@@ -217,10 +217,10 @@ TEST_F(VehiclePlacementTest, LevelObjectsAAndBNeedTheFlagAndCOnlyTheRoute) {
     level_objects(5);
     gLevelKind.set(rdram(), 2);
     run(func_802A303C);
-    EXPECT_TRUE(same_calls(calls.lines(),
-                           {"func_802A396C()", call_line("section", {255}), "func_802B9C50()",
-                            call_line("object_b", {5, static_cast<uint32_t>(-32), 64, static_cast<uint32_t>(-3), 128,
-                                                   section_of(255), kBlock})}));
+    EXPECT_TRUE(
+        same_calls(calls.lines(), {"func_802A396C()", call_line("section", {255}), "func_802B9C50()",
+                                   call_line("object_b", {5, static_cast<uint32_t>(-32), 64, static_cast<uint32_t>(-3),
+                                                          128, section_of(255), kBlock})}));
     EXPECT_EQ(gTrackedObjectMode.get(rdram()), 1);
     run(func_802A3134);
     EXPECT_TRUE(same_calls(calls.lines(), {"func_802A396C()", call_line("section", {254}), "func_802B8480()",
@@ -296,8 +296,7 @@ using VehiclePlacementDeathTest = VehiclePlacementTest;
 TEST_F(VehiclePlacementDeathTest, ATypeWithoutAModuleTraps) {
     for (uint32_t type : {19u, 150u, 255u}) {
         list({{type, 0, 0, 0, 0}});
-        EXPECT_EXIT(func_802A350C(rdram(), ctx()), testing::ExitedWithCode(71),
-                    fatal_line("mips_syscall", 0x802A350C))
+        EXPECT_EXIT(func_802A350C(rdram(), ctx()), testing::ExitedWithCode(71), fatal_line("mips_syscall", 0x802A350C))
             << type;
     }
 }

@@ -41,8 +41,8 @@ protected:
         gLevelKind.set(rdram(), 2);
         // The model block: its model at +0x40; 24 bytes of lists from +0x100,
         // which the nine table offsets from +0x24 point into; +0x48 at +0x200.
-        seed_words(kModel + 0x14, {0x40, 0, 0x100, 0x118, 0x100, 0x104, 0x108, 0x10C, 0x110, 0x114, 0x118, 0x11C,
-                                   0x120, 0x200});
+        seed_words(kModel + 0x14,
+                   {0x40, 0, 0x100, 0x118, 0x100, 0x104, 0x108, 0x10C, 0x110, 0x114, 0x118, 0x11C, 0x120, 0x200});
         for (uint32_t i = 0; i < 6; ++i) qv::write_u32(rdram(), kModel + 0x100 + 4 * i, 0xA0 + i);
         for (int r = 1; r < 32; ++r) {
             if (r != reg::sp) ctx()->set_u32(r, 0x1000u * static_cast<uint32_t>(r) + 0x11);
