@@ -137,17 +137,6 @@ inline uint32_t read_unaligned_u32(const uint8_t* rdram, uint32_t address) {
 inline void write_unaligned_u32(uint8_t* rdram, uint32_t address, uint32_t value) {
     for (uint32_t i = 0; i < 4; ++i) write_u8(rdram, address + i, static_cast<uint8_t>(value >> (24 - 8 * i)));
 }
-// A half-word at any byte address, high byte first (two byte loads or stores).
-inline uint16_t read_unaligned_u16(const uint8_t* rdram, uint32_t address) {
-    return static_cast<uint16_t>(read_u8(rdram, address) << 8 | read_u8(rdram, address + 1));
-}
-inline int16_t read_unaligned_s16(const uint8_t* rdram, uint32_t address) {
-    return static_cast<int16_t>(read_unaligned_u16(rdram, address));
-}
-inline void write_unaligned_u16(uint8_t* rdram, uint32_t address, uint16_t value) {
-    write_u8(rdram, address, static_cast<uint8_t>(value >> 8));
-    write_u8(rdram, address + 1, static_cast<uint8_t>(value));
-}
 
 // Copies between host buffers and guest memory, one byte at a time by the byte rule.
 void copy_to_guest(uint8_t* rdram, uint32_t address, std::span<const uint8_t> bytes);

@@ -134,13 +134,13 @@ QV_GUEST_FUNCTION(0x802A1D54, func_802A1D54) {
     for (uint32_t entry = LevelBlock::section(rdram, block, LevelBlock::kBuildingPlacements); entry < end;
          entry += BuildingPlacement::kSize) {
         Placement placement{entry,
-                            qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kModel),
+                            LevelData::read_u16(rdram, entry + BuildingPlacement::kModel),
                             0,
-                            qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kX),
-                            qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kY),
-                            qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kZ),
+                            LevelData::read_u16(rdram, entry + BuildingPlacement::kX),
+                            LevelData::read_u16(rdram, entry + BuildingPlacement::kY),
+                            LevelData::read_u16(rdram, entry + BuildingPlacement::kZ),
                             qv::read_u8(rdram, entry + BuildingPlacement::kTarget),
-                            qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kWord)};
+                            LevelData::read_u16(rdram, entry + BuildingPlacement::kWord)};
         ctx->set_u32(reg::t3, placement.number);
         func_802A2A98(rdram, ctx);
         placement.model = ctx->u32(reg::s0);
@@ -151,7 +151,7 @@ QV_GUEST_FUNCTION(0x802A1D54, func_802A1D54) {
         func_802A08E4(rdram, ctx);
 
         qv::write_u16(rdram, placement.model + BuildingType::kMotionKind,
-                      qv::read_unaligned_u16(rdram, entry + BuildingPlacement::kVertexMode));
+                      LevelData::read_u16(rdram, entry + BuildingPlacement::kVertexMode));
         call_with(rdram, ctx, placement, func_802A26A8);
         call_with(rdram, ctx, placement, func_802A20F4);
         const uint8_t count = qv::read_u8(rdram, entry + BuildingPlacement::kTargetCount);
@@ -216,7 +216,7 @@ QV_GUEST_FUNCTION(0x802A26A8, func_802A26A8) {
         for (uint32_t i = 0; i < 9; ++i) {
             const uint32_t half = item + StructureSource::kPoints + 2 * i;
             const uint32_t delta = i % 3 == 0 ? p.x : i % 3 == 1 ? p.y : p.z;
-            qv::write_unaligned_u16(rdram, half, static_cast<uint16_t>(qv::read_unaligned_u16(rdram, half) + delta));
+            LevelData::write_u16(rdram, half, static_cast<uint16_t>(LevelData::read_u16(rdram, half) + delta));
         }
     }
     for (const auto& [first, last] : {std::pair{BuildingType::kEffectsStart, BuildingType::kEffectsEnd},

@@ -112,14 +112,14 @@ uint32_t copy_shape(uint8_t* rdram, uint32_t source, uint32_t record, uint8_t ki
     if (kind != 0) {
         require_room(count, ShapedRecord::kValueRoom, "shaped_record_shape_overflow", record);
         for (uint32_t i = 0; i < count; ++i, source += 2) {
-            qv::write_u16(rdram, record + ShapedRecord::kShape + 2 * i, qv::read_unaligned_u16(rdram, source));
+            qv::write_u16(rdram, record + ShapedRecord::kShape + 2 * i, LevelData::read_u16(rdram, source));
         }
         return source;
     }
     require_room(count, ShapedRecord::kBoxRoom, "shaped_record_shape_overflow", record);
     uint32_t destination = record + ShapedRecord::kShape;
     for (uint32_t value = 0; value < 6 * count; ++value, source += 2, destination += 4) {
-        qv::write_s32(rdram, destination, 32 * qv::read_unaligned_s16(rdram, source));
+        qv::write_s32(rdram, destination, 32 * LevelData::read_s16(rdram, source));
     }
     qv::write_u32(rdram, destination, qv::read_unaligned_u32(rdram, source));
     return source + 4;
@@ -182,7 +182,7 @@ QV_GUEST_FUNCTION(0x802A41B0, func_802A41B0) {
     for (uint32_t v = 0; v < 3; ++v) {
         int32_t c[3];
         for (uint32_t i = 0; i < 3; ++i) {
-            c[i] = 8 * qv::read_unaligned_s16(rdram, source + StructureSource::kPoints + 6 * v + 2 * i);
+            c[i] = 8 * LevelData::read_s16(rdram, source + StructureSource::kPoints + 6 * v + 2 * i);
             qv::write_s32(rdram, face + StructureRecord::kVertices + 12 * v + 4 * i, c[i]);
         }
         p[v] = {c[0], c[1], c[2]};
@@ -215,7 +215,7 @@ QV_GUEST_FUNCTION(0x802A41B0, func_802A41B0) {
 
     qv::write_u8(rdram, face + StructureRecord::kDominantAxis, dominant_axis(n));
     qv::write_u16(rdram, face + StructureRecord::kFacingAngle,
-                  qv::read_unaligned_u16(rdram, source + StructureSource::kWord));
+                  LevelData::read_u16(rdram, source + StructureSource::kWord));
     ctx->set_u32(reg::t4, face + StructureRecord::kSize);
 }
 
@@ -337,8 +337,7 @@ QV_GUEST_FUNCTION(0x802A2C54, func_802A2C54) {
         require_room(types, TriggerVolume::kTypeRoom, "trigger_volume_types_overflow", volume);
 
         for (uint32_t i = 0; i < 4; ++i) {
-            qv::write_s32(rdram, volume + TriggerVolume::kX + 4 * i,
-                          32 * qv::read_unaligned_u16(rdram, source + 2 * i));
+            qv::write_s32(rdram, volume + TriggerVolume::kX + 4 * i, 32 * LevelData::read_u16(rdram, source + 2 * i));
         }
         qv::write_u8(rdram, volume + TriggerVolume::kMode, qv::read_u8(rdram, source + TriggerVolume::kSourceMode));
         const uint32_t after = source + TriggerVolume::kSourceTypes + types;

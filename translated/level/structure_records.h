@@ -11,6 +11,20 @@
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
+// Level data halves are big-endian at any alignment: read and written a byte at a time.
+namespace LevelData {
+inline uint16_t read_u16(const uint8_t* rdram, uint32_t address) {
+    return static_cast<uint16_t>(qv::read_u8(rdram, address) << 8 | qv::read_u8(rdram, address + 1));
+}
+inline int16_t read_s16(const uint8_t* rdram, uint32_t address) {
+    return static_cast<int16_t>(read_u16(rdram, address));
+}
+inline void write_u16(uint8_t* rdram, uint32_t address, uint16_t value) {
+    qv::write_u8(rdram, address, static_cast<uint8_t>(value >> 8));
+    qv::write_u8(rdram, address + 1, static_cast<uint8_t>(value));
+}
+}  // namespace LevelData
+
 // A source face in the level block or a building model: nine big-endian s16
 // (three points), then a big-endian u16; read byte by byte, any alignment.
 namespace StructureSource {

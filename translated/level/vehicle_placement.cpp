@@ -48,7 +48,7 @@ uint32_t placement_list_end(const uint8_t* rdram, uint32_t block) {
     return LevelBlock::section(rdram, block, LevelBlock::kLevelObjects);
 }
 int32_t coordinate(const uint8_t* rdram, uint32_t entry, uint32_t field) {
-    return qv::read_unaligned_s16(rdram, entry + field);
+    return LevelData::read_s16(rdram, entry + field);
 }
 bool keeps_placed_types(const uint8_t* rdram) {
     const uint32_t kind = gLevelKind.get(rdram);
