@@ -114,12 +114,19 @@ TEST_F(BuildingPlacementTest, EachPlacementLoadsMovesAndRecordsItsModel) {
     place({kPlain, {0xFFFF, 0, 0, 0xBA, 0, 2, 1, 0}});
     const uint32_t first = model(0), second = model(1);
     const Lines golden = {"func_802A2BB0()",
+                          "func_802A2A98()",
                           call_line("model", {5, first}),
+                          "func_802A08E4()",
                           call_line("range", {first + 0x200, first + 0x210}),
+                          "func_802A2608()",
                           call_line("items", {first}),
+                          "func_802A2A98()",
                           call_line("model", {0xBA, second}),
+                          "func_802A08E4()",
                           call_line("range", {second + 0x200, second + 0x210}),
+                          "func_802A2608()",
                           call_line("items", {second}),
+                          "func_802A0CFC()",
                           call_line("item", {0xF81}),
                           call_line("func_802CE6F8", {0x1FFFE0, 0, 0})};
     EXPECT_TRUE(same_calls(calls.lines(), golden));
