@@ -301,7 +301,7 @@ TEST_F(StructureFacesTest, MarkerQuadsGetTheirCornersUpToTheTableEnd) {
 
 using StructureFacesDeathTest = StructureFacesTest;
 
-TEST_F(StructureFacesDeathTest, LevelDataBeyondATableEndsTheProgram) {
+TEST_F(StructureFacesDeathTest, CellListsAndGroupsKeepToTheirTables) {
     grid_c(101, 1);
     EXPECT_EXIT(run(func_802A3D54), testing::ExitedWithCode(71), fatal_line("cell_structures_a_overflow", 0x803BDCA8));
     grid_c(0, 5);
@@ -320,7 +320,9 @@ TEST_F(StructureFacesDeathTest, LevelDataBeyondATableEndsTheProgram) {
     section(0x64, faces);
     EXPECT_EXIT(run(func_802A3E9C), testing::ExitedWithCode(71),
                 fatal_line("structure_group_faces_overflow", StructureGroup::at(0)));
+}
 
+TEST_F(StructureFacesDeathTest, ShapedRecordsAndSharedFacesKeepToTheirTables) {
     LevelBytes shaped;
     for (int r = 0; r < 21; ++r) shaped.u8({0, 1, 0, 0, 0});
     section(0x68, shaped);
@@ -343,7 +345,9 @@ TEST_F(StructureFacesDeathTest, LevelDataBeyondATableEndsTheProgram) {
     section(0x68, LevelBytes{}.u8({0, 1, 0, 0, 12}));
     EXPECT_EXIT(run(func_802A3F80), testing::ExitedWithCode(71),
                 fatal_line("shaped_record_data_overflow", ShapedRecord::at(0)));
+}
 
+TEST_F(StructureFacesDeathTest, TriggerVolumesKeepToTheirTable) {
     LevelBytes volumes;
     volumes.u8({0});
     for (int v = 0; v < 51; ++v) volumes.u16({0, 0, 0, 0}).u8({0, 0, 0, 0});
