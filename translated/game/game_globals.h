@@ -73,8 +73,10 @@
     X(int16_t, gHudAlpha, 0x80367BD6)              /* HUD alpha 0..255 */                             \
     X(uint8_t, gPickupFinish, 0x8036EB99)                                                             \
     X(uint8_t, gByte_8039CA60, 0x8039CA60)                                                            \
+    X(uint8_t, gByte_8039CA61, 0x8039CA61)         /* the rider module loads a rider section */       \
     X(uint8_t, gByte_8039CA62, 0x8039CA62)                                                            \
     X(uint8_t, gByte_8039CAA2, 0x8039CAA2)                                                            \
+    X(uint8_t, gByte_8039CAB7, 0x8039CAB7)         /* the 2D overlay module has a level set-up */     \
     /* The save thread and the front-end segment. */                                                  \
     X(uint32_t, gPakFreeBytes, 0x80218EF0)         /* free bytes of the Controller Pak */             \
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \

@@ -113,8 +113,11 @@ inline constexpr uint32_t kRoom = 12;
 inline constexpr uint32_t kModelSegment = 0x00;  // base of segment 6 for the model
 inline constexpr uint32_t kBufferOdd = 0x04;     // display-list buffer of odd frame indices
 inline constexpr uint32_t kBufferEven = 0x08;    // of even ones
+inline constexpr uint32_t kModelTables = 0x0C;   // 9 u32: model block + offset(0x24) .. offset(0x44)
+inline constexpr uint32_t kCopyTables = 0x30;    // 9 u32: the same in the record's own copy
+inline constexpr uint32_t kTableCount = 9;
 inline constexpr uint32_t kWord54 = 0x54;
-inline constexpr uint32_t kWord58 = 0x58;
+inline constexpr uint32_t kWord58 = 0x58;  // render-mode state
 inline constexpr uint32_t kType = 0x5C;  // s32 vehicle type
 inline constexpr uint32_t kWord60 = 0x60;
 inline constexpr uint32_t kX = 0x64;
@@ -391,8 +394,17 @@ inline constexpr uint32_t kColourTable = 12;  // read by methods 4 and 5
 // A model section (vehicle, level object, building model) unpacked into the
 // heap: a header of u32 offsets from the section's own start.
 namespace ModelSection {
+inline constexpr uint32_t kModel = 0x14;           // vehicle models: the model's base; overlay and rider models: vertices
+inline constexpr uint32_t kModelEnd = 0x18;        // overlay model: end of its vertices; rider: its matrix data
 inline constexpr uint32_t kDisplayList = 0x1C;     // 8-byte commands, up to kDisplayListEnd
 inline constexpr uint32_t kDisplayListEnd = 0x20;
+inline constexpr uint32_t kTables = 0x24;          // vehicle models: nine display lists and tables, to 0x44
+inline constexpr uint32_t kTable28 = 0x28;
+inline constexpr uint32_t kTable48 = 0x48;
+// The guest address that the offset word at `field` names.
+inline uint32_t section(const uint8_t* rdram, uint32_t model, uint32_t field) {
+    return model + qv::read_u32(rdram, model + field);
+}
 inline constexpr uint32_t kItemTable = 0x28;       // a building model's ModelItemRecords, up to kItemTableEnd
 inline constexpr uint32_t kItemTableEnd = 0x2C;
 }  // namespace ModelSection
@@ -456,9 +468,12 @@ inline constexpr uint32_t kZ = 0x18;
 inline constexpr uint32_t kBaseX = 0x1C;  // s32 rest position of a moving building
 inline constexpr uint32_t kBaseY = 0x20;
 inline constexpr uint32_t kBaseZ = 0x24;
+inline constexpr uint32_t kCentreX = 0x28;  // s32: the middle of the model's corners
+inline constexpr uint32_t kCentreZ = 0x2C;
 inline constexpr uint32_t kKind = 0x30;             // s32: 56 special, takes no damage
 inline constexpr uint32_t kMotionParameter = 0x34;  // s32
 inline constexpr uint32_t kMotionState = 0x38;      // words
+inline constexpr uint32_t kFloorHeight = 0x44;      // s32: ground under the building (models 0xBA..0xBC)
 inline constexpr uint32_t kFalling = 0x48;          // u16 per part: non-zero while it falls
 inline constexpr uint32_t kFallFrames = 0x68;       // u16 per part
 inline constexpr uint32_t kSpinX = 0x88;            // s16 per part
@@ -491,15 +506,18 @@ inline constexpr uint32_t kPlaneD = 0x18;
 inline constexpr uint32_t kNormalLength = 0x20;         // f32 length of (a, b, c)
 inline constexpr uint32_t kNormalLengthSquared = 0x24;  // f32
 inline constexpr uint32_t kVertices = 0x28;             // 9 s32: x1 y1 z1 x2 y2 z2 x3 y3 z3
-inline constexpr uint32_t kFacingAngle = 0x4C;          // u16, 12-bit
+inline constexpr uint32_t kFacingAngle = 0x4C;          // u16, 12-bit: the source face's +0x12
 inline constexpr uint32_t kDominantAxis = 0x4E;         // byte: 0 z, 1 y, 2 x
+inline constexpr uint32_t kByte4F = 0x4F;               // byte: a building face's placement +12
 inline constexpr uint32_t kGroup = 0x50;                // byte
 inline constexpr uint32_t kActive = 0x51;               // byte: 0 no longer collides
 inline constexpr uint32_t kPart = 0x52;                 // u16
+inline constexpr uint32_t kByte54 = 0x54;               // byte: 0
 inline constexpr uint32_t kTwoSided = 0x55;             // byte: 1 deflects from either side
 inline constexpr uint32_t kDeflectSide = 0x56;          // byte
 inline constexpr uint32_t kExposedBy = 0x57;            // byte: part whose loss makes the face active
 inline constexpr uint32_t kDeflects = 0x58;             // byte
+inline constexpr uint32_t kByte59 = 0x59;               // byte: a cell face's source +0x15, else 0
 static_assert(kVertices + 9 * 4 == kFacingAngle);
 }  // namespace StructureRecord
 // A client of the scheduler, 16 bytes: a thread that gets done messages or retraces.

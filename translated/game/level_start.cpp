@@ -20,11 +20,9 @@ constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};
 constexpr uint32_t kOverlayFlagBytes = 6;
-constexpr qv::GuestVar<uint8_t> gByte_8039CA61{0x8039CA61};
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
 constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader
-constexpr qv::GuestVar<uint8_t> gByte_8039CAB7{0x8039CAB7};  // the 2D overlay module has a level set-up
 
 constexpr uint32_t kImageSetTable = 0x802E8BF4;
 constexpr uint32_t kPictureTask = 0x61F;

@@ -170,6 +170,21 @@
     X(uint32_t, gTargetTable, 0x803BE708)                                                             \
     X(uint8_t, gByte_803BE739, 0x803BE739)         /* the low byte of the level header's +0x1C */     \
     X(uint8_t, gStartVehicleType, 0x803BE73A)                                                         \
+    /* What the placement of vehicles, level objects and buildings reads and writes. */               \
+    X(uint64_t, gDword_8030D888, 0x8030D888)       /* 2: the intro start creates one vehicle type */  \
+    X(uint8_t, gSelectedVehicleType, 0x803643D4)   /* replaces type-1 placements */                   \
+    X(uint32_t, gWord_80365330, 0x80365330)        /* physical address of item 0xF81 */               \
+    X(uint8_t, gByte_80364A6E, 0x80364A6E)         /* the trigger volumes' default value */           \
+    X(uint8_t, gByte_8036698C, 0x8036698C)         /* the one type the intro start creates */         \
+    X(uint8_t, gByte_8039CA7E, 0x8039CA7E)         /* vehicle type of the rider section */            \
+    A(int16_t, gHalf_8039CAB0, 0x8039CAB0, 3)      /* overlay model offset x, y, z */                 \
+    X(uint32_t, gWord_8039CABC, 0x8039CABC)        /* overlay model: section + offset(0x24) */        \
+    X(uint32_t, gWord_8039CAC0, 0x8039CAC0)        /* overlay model: section + offset(0x14) */        \
+    X(uint32_t, gWord_803BDAFC, 0x803BDAFC)        /* the rider section */                            \
+    X(uint32_t, gWord_803BDB00, 0x803BDB00)        /* its matrix buffer */                            \
+    X(uint32_t, gWord_803BDB04, 0x803BDB04)        /* rider section + offset(0x14) */                 \
+    X(uint32_t, gWord_803BDB08, 0x803BDB08)        /* rider section + offset(0x24) */                 \
+    A(int16_t, gModel56Position, 0x803F767C, 3)    /* x, y, z of the building of model 56 */          \
     /* World cell visibility. */                                                                      \
     A(uint32_t, gVisTestTask, 0x803BE740, 24)      /* the box test's graphics task record */          \
     A(uint8_t, gVisTestOutput, 0x803BEB80, 0x4000)                                                    \

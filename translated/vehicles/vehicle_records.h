@@ -111,12 +111,17 @@ static_assert(kPosition + 12 == kSize);
 // The level data block of a building's type; "section" words are u32 offsets
 // from the block's start T.
 namespace BuildingType {
+inline constexpr uint32_t kPartCount = 0x00;      // u16: at most BuildingRecord::kMaxParts
+inline constexpr uint32_t kRadius = 0x02;         // u16: x 32 is the record's radius
 inline constexpr uint32_t kClass = 0x04;          // byte: 1 not counted, 255 skipped by the recount
 inline constexpr uint32_t kDebrisScale = 0x05;    // byte: non-zero selects random debris
 inline constexpr uint32_t kTrackerSymbol = 0x06;  // byte
 inline constexpr uint32_t kMoneyValue = 0x08;     // u32
 inline constexpr uint32_t kProtectedPart = 0x0D;  // byte: the part that never has to fall
-inline constexpr uint32_t kMotionKind = 0x0E;     // u16
+inline constexpr uint32_t kMotionKind = 0x0E;     // u16: 0 moves the display vertices with the placement
+inline constexpr uint32_t kDisplayList = 0x10;    // section: display list whose textures are resolved
+inline constexpr uint32_t kDisplayListEnd = 0x14;
+inline constexpr uint32_t kCorners = 0x1C;        // section: four s16 x, y, z; the display vertices' end
 inline constexpr uint32_t kFootprint = 0x20;      // section: s16 x0, z0, x1, z1 in units of 32
 inline constexpr uint32_t kSurfacesStart = 0x24;  // section: SurfaceTriangle records
 inline constexpr uint32_t kSurfacesEnd = 0x28;
@@ -124,7 +129,16 @@ inline constexpr uint32_t kPartPivots = 0x2C;     // section: s16 x, y, z, 2 unu
 inline constexpr uint32_t kEffectsStart = 0x30;   // section: EffectTemplate records
 inline constexpr uint32_t kEffectsEnd = 0x34;
 inline constexpr uint32_t kSupportsStart = 0x44;  // section: PartSupport entries
+inline constexpr uint32_t kSecondBoxesStart = 0x34;  // section: boxes of the second kind, up to 0x38
+inline constexpr uint32_t kSecondBoxesEnd = 0x38;
+inline constexpr uint32_t kHeightsStart = 0x40;   // section: one s16 each
+inline constexpr uint32_t kHeightsEnd = 0x44;
 inline constexpr uint32_t kSupportsEnd = 0x48;
+inline constexpr uint32_t kPartFacesStart = 0x48;  // section: 25-byte part face items
+inline constexpr uint32_t kPartFacesEnd = 0x4C;
+inline constexpr uint32_t kVertices = 0x50;       // display vertices, 16 bytes, up to the corners
+inline constexpr uint32_t kVertexSize = 16;       // s16 x, y, z at +0; colour bytes at +12 .. +15
+inline constexpr uint32_t kVertexColour = 12;
 inline constexpr uint32_t kPivotSize = 8;
 // The guest address of the section whose offset word is at `field`.
 inline uint32_t section(const uint8_t* rdram, uint32_t type, uint32_t field) {
