@@ -116,6 +116,8 @@
     X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
+    X(uint32_t, gDriverAboard, 0x803649E8)         /* 1 while the driver is aboard a vehicle */       \
+    X(uint8_t, gBoardRequest, 0x803649ED)          /* type the driver asks to board; 0 and 255 none */\
     X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
     A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \

@@ -20,11 +20,9 @@ constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};
 constexpr uint32_t kOverlayFlagBytes = 6;
-constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};
 constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
 constexpr qv::GuestVar<uint8_t> gByte_803A7430{0x803A7430};
 constexpr qv::GuestVar<uint8_t> gByte_8039CA61{0x8039CA61};
-constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3C{0x80364A3C};
 constexpr qv::GuestVar<uint8_t> gByte_80364A3D{0x80364A3D};
 constexpr qv::GuestVar<uint32_t> gMessageRequest{0x80364A40};
@@ -82,7 +80,7 @@ private:
 
 void LevelStart::reset_player_words() {
     for (uint32_t i = 0; i < kOverlayFlagBytes; ++i) qv::write_u8(rdram_, gByte_80364A68.at(i), 0);
-    gWord_803649E8.set(rdram_, 0);
+    gDriverAboard.set(rdram_, 0);
     gByte_803649EC.set(rdram_, 0);
     gWord_803643CC.set(rdram_, gWord_803643C8.get(rdram_));  // the object-type table is emptied
     gLevelKind.set(rdram_, table_kind());

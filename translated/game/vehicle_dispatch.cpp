@@ -10,8 +10,6 @@
 namespace {
 
 // Globals only the dispatchers use.
-constexpr qv::GuestVar<uint8_t> gBoardRequest{0x803649ED};    // type the driver asks to board; 0 and 255 none
-constexpr qv::GuestVar<uint32_t> gWord_803649E8{0x803649E8};  // 1 once a vehicle was boarded, 0 on getting out
 constexpr qv::GuestVar<uint8_t> gByte_803649EC{0x803649EC};
 constexpr qv::GuestVar<uint32_t> gBoardRefusedSound{0x803156F0};  // handle of the refused-boarding sound
 constexpr qv::GuestVar<uint32_t> gLeaveRefusedSound{0x803156EC};  // handle of the refused-exit sound
@@ -138,7 +136,7 @@ QV_GUEST_FUNCTION(0x8024AE2C, func_8024AE2C) {
     // The slot remembers the type boarded; a refused boarding marks the driver on foot.
     const uint32_t boarded = SaveSlotRecord::current(rdram) + SaveSlotRecord::kVehiclesBoarded;
     qv::write_u32(rdram, boarded, qv::read_u32(rdram, boarded) | 1u << (gVehicleType.get(rdram) & 31));
-    gWord_803649E8.set(rdram, 1);
+    gDriverAboard.set(rdram, 1);
     gByte_803649EC.set(rdram, 1);
     gBoardedNow.set(rdram, 1);
 }
@@ -165,7 +163,7 @@ QV_GUEST_FUNCTION(0x8024B188, func_8024B188) {
         placed = qv::result_u32(ctx) != 0;
     }
     if (placed) {
-        gWord_803649E8.set(rdram, 0);
+        gDriverAboard.set(rdram, 0);
         call(rdram, ctx, func_802794E4);
         call(rdram, ctx, func_8028F93C);  // the structure lists' leaving passes
         call(rdram, ctx, func_80292084);
