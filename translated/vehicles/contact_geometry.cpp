@@ -166,7 +166,7 @@ FootPoint plane_test(uint8_t* rdram, uint32_t face, const Sphere& sphere) {
     const int64_t distance = round_w(static_cast<float>(s) / p.length);
     foot.distance = static_cast<int32_t>(std::min<int64_t>(distance < 0 ? -distance : distance, INT32_MAX));
     if (sphere.r < foot.distance) return foot;
-    const float k = static_cast<float>(wrap_sub(-dot, p.d)) / p.length_squared;
+    const float k = static_cast<float>(wrap_sub(wrap_sub(0, dot), p.d)) / p.length_squared;
     foot.reached = true;
     foot.x = add32(sphere.x, round_w(static_cast<float>(p.nx) * k));
     foot.y = add32(sphere.y, round_w(static_cast<float>(p.ny) * k));

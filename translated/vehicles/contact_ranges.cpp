@@ -28,7 +28,7 @@ int32_t wrap_end(int32_t end) {
 
 // Heading difference as a signed 12-bit value.
 int32_t heading_difference(int32_t from, int32_t to) {
-    return static_cast<int32_t>(static_cast<uint32_t>(from) << 20) - static_cast<int32_t>(static_cast<uint32_t>(to) << 20);
+    return static_cast<int32_t>((static_cast<uint32_t>(from) << 20) - (static_cast<uint32_t>(to) << 20));
 }
 
 uint32_t q(uint32_t offset) { return CollisionQuery::field(offset); }
