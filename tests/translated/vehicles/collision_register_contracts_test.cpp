@@ -55,7 +55,7 @@ void vehicles(uint8_t* rdram, GuestCpuContext* ctx) {
     w.add_main_box(kType, 0, 0, 0, 100);
     w.add_main_box(5, 0, 0, 50, 100);
     w.add_extra_box(kType, 0, 0, 0, 100);
-    w.add_extra_box(5, 150, 0, 0, 100);
+    w.add_extra_box(5, 150, 0, 0, 200);  // 100 at strength 2
     ctx->set_u32(reg::t8, kType);
     ctx->set_u32(reg::gp, kMotion);
 }

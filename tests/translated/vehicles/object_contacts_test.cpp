@@ -46,7 +46,7 @@ TEST_F(ObjectContactsTest, TheStrengthShrinksOtherBoxesExceptLevelObjects) {
         bool contact;
     } cases[] = {{1, 5, true}, {4, 5, false}, {4, 255, true}, {2, 5, true}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         hits.clear();
         write_u8(rdram(), kMotion + VehicleMotion::kHitStrength, c.strength);
         driven(3);
@@ -87,7 +87,7 @@ TEST_F(ObjectContactsTest, TheDriversBoxIsIgnoredWhileTheDriverIsAboard) {
         bool contact;
     } cases[] = {{1, false}, {0, true}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         gDriverAboard.set(rdram(), c.aboard);
         driven(3);
         other(0, 150, 100);
@@ -102,7 +102,7 @@ TEST_F(ObjectContactsTest, ARiderOfTheDrivenVehicleIsIgnoredUnlessTheDriverIsOnF
         bool contact;
     } cases[] = {{3, false}, {0, true}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         riders = {{5, c.driven_type}};
         gBoardRequest.set(rdram(), 0);
         driven(c.driven_type);
@@ -128,7 +128,7 @@ TEST_F(ObjectContactsTest, NoBoardingRequestWhileGroup7IsCompleteAndTheTouchedVe
         uint8_t request;
     } cases[] = {{1, true, 0}, {1, false, 5}, {0, true, 5}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         gByte_803EFECB.set(rdram(), c.complete);
         riders.clear();
         if (c.rides) riders.insert({5, 7});
@@ -150,7 +150,7 @@ TEST_F(ObjectContactsTest, Type6BoxesOfTheToolNeverMeetOtherVehicles) {
         bool contact;
     } cases[] = {{6, 782, 5, 100, false}, {6, 781, 5, 100, true}, {3, 100, 6, 957, false}, {3, 100, 6, 956, true}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         driven(c.driven_type, c.own_radius);
         other(c.other_type, 150, c.other_radius);
         run(c.driven_type);
@@ -164,7 +164,7 @@ TEST_F(ObjectContactsTest, MeetingLevelObjectsMarksTheQueryAndType7CountsForGrou
         uint8_t met, group7;
     } cases[] = {{255, 3, 1, 0}, {255, 0, 0, 0}, {3, 255, 1, 0}, {0, 255, 0, 0}, {3, 7, 0, 1}};
     for (const Case& c : cases) {
-        test::CollisionWorld fresh(rdram());
+        world = test::CollisionWorld(rdram());
         write_u8(rdram(), CollisionQuery::field(CollisionQuery::kObjectMet), 0);
         write_u8(rdram(), CollisionQuery::field(CollisionQuery::kGroup7Count), 0);
         gDriverAboard.set(rdram(), 0);

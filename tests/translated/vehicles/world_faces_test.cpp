@@ -96,12 +96,12 @@ TEST_F(WorldFacesTest, TwentyFiveKeysFillTheTableAndTheTwentySixthIsDropped) {
     func_802CE840(rdram(), ctx());
     for (uint32_t k = 0; k < 25; ++k) put(100 + k, static_cast<int32_t>(k), 50);
     put(999, 7, 7);
+    EXPECT_EQ(ctx()->s32(reg::a0), 7);  // a0 ends holding the radius
     EXPECT_EQ(present(999), 0u);
     for (uint32_t k = 0; k < 25; ++k) {
         EXPECT_EQ(key(k), 100 + k);
         EXPECT_EQ(read_s32(rdram(), Slot::at(k) + Slot::kX), static_cast<int32_t>(k));
     }
-    EXPECT_EQ(ctx()->s32(reg::a0), 7);  // a0 ends holding the radius
 }
 
 TEST_F(WorldFacesTest, APresentKeyIsRefreshedInPlaceAndAReleasedSlotIsReused) {
