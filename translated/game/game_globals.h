@@ -119,7 +119,7 @@
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
     A(int16_t, gFallSpin, 0x803649E0, 3)           /* -20..19 from the frame time, per frame */       \
-    X(uint32_t, gWord_803649E8, 0x803649E8)        /* 1 once a vehicle was boarded, 0 got out */      \
+    X(uint32_t, gDriverAboard, 0x803649E8)         /* 1 while the driver is aboard a vehicle */       \
     X(uint8_t, gByte_803649EC, 0x803649EC)                                                            \
     X(uint8_t, gBoardRequest, 0x803649ED)          /* type asked to board; 0 and 255 none */          \
     X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \

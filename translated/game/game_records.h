@@ -247,6 +247,7 @@ inline constexpr uint32_t kRecordedY = 0x23;            // s8
 inline constexpr uint32_t kHeadingBoost = 0x24;         // byte: driving type 9 with 0x803F7C3F set
 inline constexpr uint32_t kControlMode = 0x25;          // byte: this frame's control mode, 0 or 1
 inline constexpr uint32_t kBHoldOff = 0x28;             // u32: B is removed until it is released
+inline constexpr uint32_t kImpactFlag = 0x2C;           // byte gImpactFlag: set when an impact effect starts
 inline constexpr uint32_t kRecordedControlMode = 0x30;  // u32: set by the recorded code 0x80, cleared by 0x40
 inline constexpr uint32_t kSize = 0x34;
 // The controller's button bits; 0x0080 and 0x0040 carry no button and serve
@@ -445,6 +446,10 @@ inline constexpr uint32_t kExtraCount = 100;
 inline constexpr uint32_t kDamage = 0x10;  // u16, extra list
 inline constexpr uint32_t kOwner = 0x12;   // byte, extra list
 inline constexpr uint32_t kActive = 0x13;  // s8, extra list: -1 ends the list
+inline constexpr int8_t kEnd = -1;          // +17 of a main record, +19 of an extra record: the end record
+// A level keeps one end record behind its boxes: at most 11 main and 99 extra boxes.
+inline constexpr uint32_t kTableRoom = kTableCount - 1;
+inline constexpr uint32_t kExtraRoom = kExtraCount - 1;
 constexpr uint32_t table_at(uint32_t index) { return kTable + index * kSize; }
 constexpr uint32_t extra_at(uint32_t index) { return kExtraList + index * kSize; }
 static_assert(extra_at(kExtraCount) <= kTable, "the extra boxes lie below the box table");
@@ -508,16 +513,22 @@ inline constexpr uint32_t kNormalLengthSquared = 0x24;  // f32
 inline constexpr uint32_t kVertices = 0x28;             // 9 s32: x1 y1 z1 x2 y2 z2 x3 y3 z3
 inline constexpr uint32_t kFacingAngle = 0x4C;          // u16, 12-bit: the source face's +0x12
 inline constexpr uint32_t kDominantAxis = 0x4E;         // byte: 0 z, 1 y, 2 x
-inline constexpr uint32_t kByte4F = 0x4F;               // byte: a building face's placement +12
-inline constexpr uint32_t kGroup = 0x50;                // byte
+inline constexpr uint32_t kGroup = 0x4F;                // byte: group, 0 none (a building face: placement +12)
+inline constexpr uint32_t kFaceId = 0x50;               // byte: face id within the group (the builder's v0)
 inline constexpr uint32_t kActive = 0x51;               // byte: 0 no longer collides
 inline constexpr uint32_t kPart = 0x52;                 // u16
-inline constexpr uint32_t kByte54 = 0x54;               // byte: 0
+inline constexpr uint32_t kGateSide = 0x54;             // byte: 0 unseen, 1 seen from the origin side, 2 the far side
 inline constexpr uint32_t kTwoSided = 0x55;             // byte: 1 deflects from either side
-inline constexpr uint32_t kDeflectSide = 0x56;          // byte
+inline constexpr uint32_t kDeflectSide = 0x56;          // byte: one-sided faces, non-zero origin side counts, 0 far side
 inline constexpr uint32_t kExposedBy = 0x57;            // byte: part whose loss makes the face active
 inline constexpr uint32_t kDeflects = 0x58;             // byte
-inline constexpr uint32_t kByte59 = 0x59;               // byte: a cell face's source +0x15, else 0
+inline constexpr uint32_t kContactTrigger = 0x59;       // byte: a cell face's source +0x15, else 0; to gCollisionStop
+                                                        // when the face narrows a range
+// The structure array that level object modules fill at run time: room for
+// kArrayRoom records up to its end pointer word gStructureArrayEnd.
+inline constexpr uint32_t kArray = 0x803F9330;
+inline constexpr uint32_t kArrayRoom = 100;
+constexpr uint32_t vertex(uint32_t face, uint32_t v) { return face + kVertices + 12 * v; }
 static_assert(kVertices + 9 * 4 == kFacingAngle);
 }  // namespace StructureRecord
 // A client of the scheduler, 16 bytes: a thread that gets done messages or retraces.

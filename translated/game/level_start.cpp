@@ -70,7 +70,7 @@ private:
 
 void LevelStart::reset_player_words() {
     for (uint32_t i = 0; i < kOverlayFlagBytes; ++i) qv::write_u8(rdram_, gByte_80364A68.at(i), 0);
-    gWord_803649E8.set(rdram_, 0);
+    gDriverAboard.set(rdram_, 0);
     gByte_803649EC.set(rdram_, 0);
     gWord_803643CC.set(rdram_, gWord_803643C8.get(rdram_));  // the object-type table is emptied
     gLevelKind.set(rdram_, table_kind());

@@ -135,7 +135,7 @@ QV_GUEST_FUNCTION(0x8024AE2C, func_8024AE2C) {
     // The slot remembers the type boarded; a refused boarding marks the driver on foot.
     const uint32_t boarded = SaveSlotRecord::current(rdram) + SaveSlotRecord::kVehiclesBoarded;
     qv::write_u32(rdram, boarded, qv::read_u32(rdram, boarded) | 1u << (gVehicleType.get(rdram) & 31));
-    gWord_803649E8.set(rdram, 1);
+    gDriverAboard.set(rdram, 1);
     gByte_803649EC.set(rdram, 1);
     gBoardedNow.set(rdram, 1);
 }
@@ -162,7 +162,7 @@ QV_GUEST_FUNCTION(0x8024B188, func_8024B188) {
         placed = qv::result_u32(ctx) != 0;
     }
     if (placed) {
-        gWord_803649E8.set(rdram, 0);
+        gDriverAboard.set(rdram, 0);
         call(rdram, ctx, func_802794E4);
         call(rdram, ctx, func_8028F93C);  // the structure lists' leaving passes
         call(rdram, ctx, func_80292084);

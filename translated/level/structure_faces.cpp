@@ -99,7 +99,8 @@ void build_cell_faces(uint8_t* rdram, GuestCpuContext* ctx, uint32_t field, qv::
             const uint32_t face = faces;
             faces = build_structure_face(rdram, ctx, cursor, face,
                                          {.t7 = qv::read_u8(rdram, cursor + StructureSource::kByte14)});
-            qv::write_u8(rdram, face + StructureRecord::kByte59, qv::read_u8(rdram, cursor + StructureSource::kByte15));
+            qv::write_u8(rdram, face + StructureRecord::kContactTrigger,
+                         qv::read_u8(rdram, cursor + StructureSource::kByte15));
             cursor += StructureSource::kCellSize;
         }
     }
@@ -168,15 +169,15 @@ QV_GUEST_FUNCTION(0x802A41B0, func_802A41B0) {
     const uint32_t source = ctx->u32(reg::t5);
     const uint32_t face = ctx->u32(reg::t4);
 
-    qv::write_u8(rdram, face + StructureRecord::kByte4F, static_cast<uint8_t>(ctx->u32(reg::t9)));
-    qv::write_u8(rdram, face + StructureRecord::kGroup, static_cast<uint8_t>(ctx->u32(reg::v0)));
+    qv::write_u8(rdram, face + StructureRecord::kGroup, static_cast<uint8_t>(ctx->u32(reg::t9)));
+    qv::write_u8(rdram, face + StructureRecord::kFaceId, static_cast<uint8_t>(ctx->u32(reg::v0)));
     qv::write_u16(rdram, face + StructureRecord::kPart, static_cast<uint16_t>(ctx->u32(reg::t2)));
     qv::write_u8(rdram, face + StructureRecord::kTwoSided, static_cast<uint8_t>(ctx->u32(reg::gp)));
     qv::write_u8(rdram, face + StructureRecord::kDeflectSide, static_cast<uint8_t>(ctx->u32(reg::t7)));
     qv::write_u8(rdram, face + StructureRecord::kExposedBy, static_cast<uint8_t>(ctx->u32(reg::t6)));
     qv::write_u8(rdram, face + StructureRecord::kDeflects, static_cast<uint8_t>(ctx->u32(reg::s1)));
-    qv::write_u8(rdram, face + StructureRecord::kByte54, 0);
-    qv::write_u8(rdram, face + StructureRecord::kByte59, 0);
+    qv::write_u8(rdram, face + StructureRecord::kGateSide, 0);
+    qv::write_u8(rdram, face + StructureRecord::kContactTrigger, 0);
 
     Vector p[3];
     for (uint32_t v = 0; v < 3; ++v) {
@@ -315,7 +316,7 @@ QV_GUEST_FUNCTION(0x802A4168, func_802A4168) {
     const uint32_t end = ctx->u32(reg::fp);
     uint32_t found = 0;
     for (uint32_t face = SharedStructures::kFirst; face < end; face += StructureRecord::kSize) {
-        if (qv::read_u8(rdram, face + StructureRecord::kGroup) == id) found = 1;
+        if (qv::read_u8(rdram, face + StructureRecord::kFaceId) == id) found = 1;
     }
     ctx->set_u32(reg::t5, found);
 }

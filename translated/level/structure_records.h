@@ -54,13 +54,13 @@ namespace StructureGroup {
 inline constexpr uint32_t kFirst = 0x803BD310;
 inline constexpr uint32_t kSize = 252;
 inline constexpr uint32_t kRoom = 8;
-inline constexpr uint32_t kLabelLength = 0x00;  // byte
-inline constexpr uint32_t kLabel = 0x01;        // bytes
+inline constexpr uint32_t kLabelLength = 0x00;  // byte: how many vehicle types the label lists
+inline constexpr uint32_t kLabel = 0x01;        // bytes: the vehicle types a gate lets through
 inline constexpr uint32_t kLabelRoom = 7;
 inline constexpr uint32_t kFaces = 0x08;  // u32 per face
 inline constexpr uint32_t kFaceRoom = 60;
 inline constexpr uint32_t kFaceCount = 0xF8;  // byte
-inline constexpr uint32_t kKey = 0xF9;        // byte: the source group's first byte
+inline constexpr uint32_t kKey = 0xF9;  // byte: the source group's first byte; non-zero: vehicles passing are tracked
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(kLabel + kLabelRoom == kFaces && kFaces + 4 * kFaceRoom == kFaceCount);
 static_assert(at(kRoom) == gStructureGroupsEnd.address, "the end word follows the eighth group");

@@ -41,6 +41,7 @@
     X(uint8_t, gFrontContactState, 0x803ED40E)                                                           \
     X(uint8_t, gSupportRefreshOn, 0x803ED40F)                                                            \
     X(uint8_t, gSinglePointContact, 0x803ED410) /* all three inner offsets are (0, 0) */                 \
+    X(uint8_t, gOnFootSide, 0x803ED825)         /* flips when an unlisted type crosses a gate */         \
     X(float, gGravity, 0x803EBBF4)              /* height change per frame squared (negative) */         \
     /* The surfaces a vehicle can stand on, set up by the level start. */                              \
     X(uint32_t, gLevelTriangles, 0x803BDAF4)    /* the level's own SurfaceTriangle list */               \
@@ -89,7 +90,10 @@
     X(uint8_t, gStreakOff, 0x803F7812)                                                                   \
     X(uint8_t, gNewBuildingHit, 0x8036B971)                                                              \
     X(uint32_t, gLastBuildingHit, 0x8036B974)                                                            \
-    X(uint8_t, gCollisionStop, 0x803BE738)
+    X(uint8_t, gCollisionStop, 0x803BE738)      /* gContactTrigger: the trigger byte of the last face */ \
+    /* Faces and spheres level object modules keep at run time. */                                      \
+    X(uint32_t, gStructureArrayEnd, 0x803FB8B0) /* one past the last face of the structure array */      \
+    X(uint8_t, gPickupCount, 0x803FC1F0)        /* PickupRecords from PickupRecord::kFirst */
 // clang-format on
 
 #define QV_DECLARE_VEHICLE_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

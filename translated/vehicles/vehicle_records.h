@@ -255,21 +255,100 @@ inline constexpr uint32_t kDamageThreshold = 0x33; // byte: 255 fires on a stron
 inline constexpr uint32_t kFired = 0x34;           // byte: fired flag, an idle flag in a live slot
 }  // namespace EffectTemplate
 
-// The driven vehicle's collision query, one instance. Going upwards from
-// contact angle a to b (through 4095 when b < a) bounds the arc in which the
-// vehicle is free to move; a = 0 and b = 4095 mean no contact.
+// The driven vehicle's collision query, one instance (gCollisionQuery). Going
+// upwards from contact angle a to b (through 4095 when b < a) bounds the arc
+// in which the vehicle is free to move; a = 0 and b = 4095 mean no contact.
+// The world tests work in quarter units (world units >> 2).
 namespace CollisionQuery {
 inline constexpr uint32_t kInstance = 0x803A73F0;
-inline constexpr uint32_t kX = 0x00;  // s32 x, y, z
+inline constexpr uint32_t kX = 0x00;  // s32 x, y, z: the query position (world units)
 inline constexpr uint32_t kY = 0x04;
 inline constexpr uint32_t kZ = 0x08;
-inline constexpr uint32_t kNoRecoilList = 0x18;  // u32: s8 ranks of extra boxes, ended by a negative byte
+inline constexpr uint32_t kContactX = 0x0C;      // s32 x, y, z: foot of the sphere centre on the last plane reached
+inline constexpr uint32_t kContactY = 0x10;
+inline constexpr uint32_t kContactZ = 0x14;
+inline constexpr uint32_t kNoRecoilList = 0x18;  // u32: the ignore list, s8 extra-box numbers ended by a negative byte
 inline constexpr uint32_t kLastHitFrame = 0x1C;  // s32 (gLastHitFrame): gUnpausedFrames at the last hit
 inline constexpr uint32_t kContactAngleA = 0x20; // u16
 inline constexpr uint32_t kContactAngleB = 0x22; // u16
-inline constexpr uint32_t kRecoil = 0x34;        // byte
-inline constexpr uint32_t kHit = 0x35;           // byte
+inline constexpr uint32_t kCellList = 0x28;      // s16 cell indexes, ended by -1
+inline constexpr uint32_t kImpactThreshold = 0x32;  // u16: least speed magnitude that starts the impact effect
+inline constexpr uint32_t kRecoil = 0x34;        // byte: the contact flag, something was touched
+inline constexpr uint32_t kHit = 0x35;           // byte: the hit flag, the contact range is set
+inline constexpr uint32_t kObjectMet = 0x36;     // byte: a type-255 box and another vehicle's box met
+inline constexpr uint32_t kImpactEnable = 0x37;  // byte: 0 never
+inline constexpr uint32_t kImpactSize = 0x38;    // byte
+inline constexpr uint32_t kImpactStarted = 0x39; // byte
+inline constexpr uint32_t kExcludedPart = 0x3A;  // byte: structure-array part a type-200 query skips
+inline constexpr uint32_t kGroup7Touched = 0x3B; // byte
+inline constexpr uint32_t kVehicleContact = 0x3C;   // byte: a vehicle contact narrowed the range
+inline constexpr uint32_t kStrength = 0x3D;         // byte: the working strength
+inline constexpr uint32_t kStrengthRaised = 0x3E;   // byte
+inline constexpr uint32_t kPinned = 0x3F;           // byte: two contacts left no free heading
+inline constexpr uint32_t kGroup7Count = 0x40;      // byte: counts up to 201 and stays
+inline constexpr uint32_t kSize = 0x41;
+inline constexpr uint16_t kNoContactA = 0, kNoContactB = 4095;
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+static_assert(kInstance == CollisionBox::table_at(CollisionBox::kTableCount), "the query follows the box table");
 }  // namespace CollisionQuery
+
+// A type's collision boxes in its model data, passed as a start and end
+// address: u16 main radius in units of 32, two bytes, then items of 12 + 4n
+// bytes up to the end.
+namespace CollisionBoxSource {
+inline constexpr uint32_t kMainRadius = 0;  // u16
+inline constexpr uint32_t kItems = 4;
+inline constexpr uint32_t kX = 0;           // s16 x, y, z: the centre in model space
+inline constexpr uint32_t kY = 2;
+inline constexpr uint32_t kZ = 4;
+inline constexpr uint32_t kRadius = 6;      // u16, units of 32
+inline constexpr uint32_t kId = 8;          // u16
+inline constexpr uint32_t kPartCount = 10;  // u16 n
+inline constexpr uint32_t kParts = 12;      // n u32: the model parts whose matrices place the box
+constexpr uint32_t item_size(uint32_t parts) { return kParts + 4 * parts; }
+}  // namespace CollisionBoxSource
+
+// One sphere a level object module keeps in gKeyTable, 20 bytes; a key of -1
+// marks a free slot.
+namespace KeyTableSlot {
+inline constexpr uint32_t kFirst = 0x803FB8B8;  // gKeyTable
+inline constexpr uint32_t kSize = 20;
+inline constexpr uint32_t kCount = 25;
+inline constexpr uint32_t kKey = 0;     // u32
+inline constexpr uint32_t kX = 4;       // s32 x, y, z (world units)
+inline constexpr uint32_t kY = 8;
+inline constexpr uint32_t kZ = 12;
+inline constexpr uint32_t kRadius = 16;  // s32
+inline constexpr uint32_t kFree = 0xFFFFFFFF;
+constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
+static_assert(StructureRecord::kArray + StructureRecord::kArrayRoom * StructureRecord::kSize ==
+                  gStructureArrayEnd.address,
+              "the structure array's end word follows its room");
+static_assert(gStructureArrayEnd.address < kFirst, "the key table follows the structure array's end word");
+}  // namespace KeyTableSlot
+
+// The game's read-only rules of which vehicle types meet which building
+// kinds, 12 bytes each; a mask of 0 ends the table.
+namespace BuildingKindRule {
+inline constexpr uint32_t kFirst = 0x803059F0;  // gBuildingKindRules
+inline constexpr uint32_t kSize = 12;
+inline constexpr uint32_t kLevel = 0;  // u32: 0xFFFF every level
+inline constexpr uint32_t kKind = 4;   // u32
+inline constexpr uint32_t kMask = 8;   // u32: bit (type & 31)
+inline constexpr uint32_t kEveryLevel = 0xFFFF;
+}  // namespace BuildingKindRule
+
+// A pickup of the level, 20 bytes, gPickupCount of them from kFirst.
+namespace PickupRecord {
+inline constexpr uint32_t kFirst = 0x803FBBB0;
+inline constexpr uint32_t kSize = 20;
+inline constexpr uint32_t kX = 0;  // s32 x, y, z (world units)
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
+inline constexpr uint32_t kRadius = 12;  // s32
+inline constexpr uint32_t kRoom = (gPickupCount.address - kFirst) / kSize;
+constexpr uint32_t at(uint32_t pickup) { return kFirst + pickup * kSize; }
+}  // namespace PickupRecord
 
 static_assert(BuildingRecord::at(BuildingRecord::kRoom) == gWord_803F7654.address,
               "the list end word directly follows the 55th building record");
