@@ -244,6 +244,9 @@ private:
 
     void recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     void loadWarning(const char* format, uint32_t a, uint32_t b = 0, uint32_t c = 0);
+    void warnPixelSizeMismatch(const char* command, uint8_t tile);
+    bool developerMode() const;
+    TileDescriptor& storeTileCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     uint32_t plainAddress(uint32_t address) const;
     // Adds the rectangle's bounds to the current pair's scissor, colour and depth bounds.
     void mergeDrawBounds(const FixedRect& drawn);

@@ -90,24 +90,11 @@ TileRange tileRange(const DisplayList& c) {
             static_cast<uint16_t>(c.bits1(0, 12))};
 }
 
-void loadTLUT(State* state, CommandPointer& pointer) {
+// A command on a tile and a texel range: the loads and the tile size.
+template <void (RDP::*Operation)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t)>
+void tileRangeCommand(State* state, CommandPointer& pointer) {
     const TileRange r = tileRange(pointer.command());
-    rdpOf(state).loadTLUT(r.tile, r.uls, r.ult, r.lrs, r.lrt);
-}
-
-void setTileSize(State* state, CommandPointer& pointer) {
-    const TileRange r = tileRange(pointer.command());
-    rdpOf(state).setTileSize(r.tile, r.uls, r.ult, r.lrs, r.lrt);
-}
-
-void loadBlock(State* state, CommandPointer& pointer) {
-    const TileRange r = tileRange(pointer.command());
-    rdpOf(state).loadBlock(r.tile, r.uls, r.ult, r.lrs, r.lrt);
-}
-
-void loadTile(State* state, CommandPointer& pointer) {
-    const TileRange r = tileRange(pointer.command());
-    rdpOf(state).loadTile(r.tile, r.uls, r.ult, r.lrs, r.lrt);
+    (rdpOf(state).*Operation)(r.tile, r.uls, r.ult, r.lrs, r.lrt);
 }
 
 void setTile(State* state, CommandPointer& pointer) {
@@ -287,11 +274,11 @@ void setupRDPCommands(GBI& gbi, bool hle) {
     install(0x2D, setScissor);
     install(0x2E, setPrimDepth);
     install(0x2F, setOtherMode);
-    install(0x30, loadTLUT);
+    install(0x30, tileRangeCommand<&RDP::loadTLUT>);
     install(0x31, noOperation);
-    install(0x32, setTileSize);
-    install(0x33, loadBlock);
-    install(0x34, loadTile);
+    install(0x32, tileRangeCommand<&RDP::setTileSize>);
+    install(0x33, tileRangeCommand<&RDP::loadBlock>);
+    install(0x34, tileRangeCommand<&RDP::loadTile>);
     install(0x35, setTile);
     install(0x36, fillRect);
     install(0x37, setFillColor);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/events/fatal_event.h"
 #include "renderer/app/application_configuration.h"
@@ -109,56 +110,42 @@ void RDP::recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint1
     state->updateDrawStatusAttribute(DrawStateChange::Texture);
 }
 
+bool RDP::developerMode() const { return state->ext.userConfig != nullptr && state->ext.userConfig->developerMode; }
+
+void RDP::warnPixelSizeMismatch(const char* command, uint8_t tile) {
+    const TileDescriptor& d = tiles[tile & 7];
+    if (!developerMode() || textureImage.siz == d.siz) return;
+    const std::string format = std::string("Load Operation #%u: RDP::") + command +
+                               " called with texture image siz %u and tile descriptor #%u with siz %u. Pixel size "
+                               "mismatch might not work correctly.";
+    loadWarning(format.c_str(), textureImage.siz, tile & 7, d.siz);
+}
+
 void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt) {
-    TileDescriptor& d = tiles[tile & 7];
-    d.uls = uls;
-    d.ult = ult;
-    d.lrs = lrs;
-    d.lrt = dxt;
+    TileDescriptor& d = storeTileCoordinates(tile, uls, ult, lrs, dxt);
     if (lrs < uls || lrs >= 2048) return;
-    const bool developer = state->ext.userConfig != nullptr && state->ext.userConfig->developerMode;
-    if (developer && textureImage.siz != d.siz) {
-        loadWarning(
-            "Load Operation #%u: RDP::loadBlock called with texture image siz %u and tile descriptor #%u with siz %u. "
-            "Pixel size mismatch might not work correctly.",
-            textureImage.siz, tile & 7, d.siz);
-    }
+    warnPixelSizeMismatch("loadBlock", tile);
     loadBlockTMEM(d, textureImage, true);
     recordLoad(LoadOperation::Block, tile, uls, ult, lrs, dxt);
 }
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    TileDescriptor& d = tiles[tile & 7];
-    d.uls = uls;
-    d.ult = ult;
-    d.lrs = lrs;
-    d.lrt = lrt;
+    TileDescriptor& d = storeTileCoordinates(tile, uls, ult, lrs, lrt);
     if (lrs < uls) return;
-    const bool developer = state->ext.userConfig != nullptr && state->ext.userConfig->developerMode;
-    if (developer && textureImage.siz != d.siz) {
-        loadWarning(
-            "Load Operation #%u: RDP::loadTile called with texture image siz %u and tile descriptor #%u with siz %u. "
-            "Pixel size mismatch might not work correctly.",
-            textureImage.siz, tile & 7, d.siz);
-    }
+    warnPixelSizeMismatch("loadTile", tile);
     loadTileTMEM(d, textureImage, true);
     recordLoad(LoadOperation::Tile, tile, uls, ult, lrs, lrt);
 }
 
 void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    TileDescriptor& d = tiles[tile & 7];
-    d.uls = uls;
-    d.ult = ult;
-    d.lrs = lrs;
-    d.lrt = lrt;
-    const bool developer = state->ext.userConfig != nullptr && state->ext.userConfig->developerMode;
-    if (developer && textureImage.siz != 2) {
+    TileDescriptor& d = storeTileCoordinates(tile, uls, ult, lrs, lrt);
+    if (developerMode() && textureImage.siz != 2) {
         loadWarning(
             "Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs that don't "
             "use 16-bit formats might not work correctly.",
             textureImage.siz);
     }
-    if (developer && d.siz != 0) {
+    if (developerMode() && d.siz != 0) {
         loadWarning(
             "Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. Loading TLUTs "
             "that don't use 4-bit formats as their tile size might not work correctly.",
