@@ -50,6 +50,29 @@ int32_t tileWordsPerRow(const TileDescriptor& tile, const LoadRange& range) {
     return ((range.s1 - range.s0) >> (4 - tile.siz)) + 1;
 }
 
+// Where a tile or TLUT copy starts. When a row fits in a TMEM line, the rows
+// that wrap-around would overwrite are skipped, with the swizzle parity a
+// full copy would have reached.
+struct RowWalk {
+    uint32_t source;     // guest RAM offset of the first row copied
+    uint32_t tmemStart;  // TMEM byte of that row
+    uint32_t x;          // its swizzle
+    int32_t rows;
+};
+RowWalk survivingRows(const TileDescriptor& tile, const LoadRange& range, uint32_t imageRow, uint32_t lineBytes,
+                      uint32_t rowTMEMBytes, uint32_t mask) {
+    RowWalk walk{range.start, (uint32_t(tile.tmem) * 8) & mask, 0, range.rows};
+    if (lineBytes == 0 || rowTMEMBytes > lineBytes) return walk;
+    const int32_t fit = static_cast<int32_t>((lineBytes + mask) / lineBytes);
+    if (walk.rows <= fit) return walk;
+    const uint32_t skipped = uint32_t(walk.rows - fit);
+    walk.x = (skipped & 1) * 4;
+    walk.source += skipped * imageRow;
+    walk.tmemStart = (walk.tmemStart + skipped * lineBytes) & mask;
+    walk.rows = fit;
+    return walk;
+}
+
 uint32_t clampedWords(int64_t words) { return static_cast<uint32_t>(std::clamp<int64_t>(words, 0, 0xFFFFFFFF)); }
 
 // One 8-byte source word into TMEM at t with swizzle x.
@@ -205,22 +228,11 @@ void RDP::loadTileTMEM(const TileDescriptor& tile, const TextureImage& image, bo
 
     const uint32_t mask = tmemMask(split);
     const uint32_t lineBytes = uint32_t(tile.line) * 8;
-    uint32_t rowStart = (uint32_t(tile.tmem) * 8) & mask;
-    uint32_t x = 0;
-    uint32_t source = range.start;
-    int32_t rows = range.rows;
-    // Rows that TMEM wrap-around would overwrite are not copied.
-    const uint32_t rowTMEMBytes = uint32_t(words) * (split ? 4 : 8);
-    if (lineBytes != 0 && rowTMEMBytes <= lineBytes) {
-        const int32_t fit = static_cast<int32_t>((lineBytes + mask) / lineBytes);
-        if (rows > fit) {
-            const uint32_t skipped = uint32_t(rows - fit);
-            x = (skipped & 1) * 4;
-            source += skipped * imageRow;
-            rowStart = (rowStart + skipped * lineBytes) & mask;
-            rows = fit;
-        }
-    }
+    RowWalk walk = survivingRows(tile, range, imageRow, lineBytes, uint32_t(words) * (split ? 4 : 8), mask);
+    uint32_t& rowStart = walk.tmemStart;
+    uint32_t& x = walk.x;
+    uint32_t& source = walk.source;
+    const int32_t rows = walk.rows;
     sourceBytes.resize(8 * size_t(words));
     for (int32_t row = 0; row < rows; ++row) {
         state->memory().copyGuestBytes(source, sourceBytes);
@@ -252,21 +264,12 @@ void RDP::loadTLUTTMEM(const TileDescriptor& tile, const TextureImage& image, bo
 
     const uint32_t mask = tmemMask(split);
     const uint32_t lineBytes = uint32_t(tile.line) * 32;
-    uint32_t rowStart = (uint32_t(tile.tmem) * 8) & mask;
-    uint32_t x = 0;
-    uint32_t source = range.start;
-    int32_t rows = range.rows;
-    const uint32_t rowTMEMBytes = uint32_t(std::max(entries, 0)) * (split ? 4 : 8);
-    if (lineBytes != 0 && rowTMEMBytes <= lineBytes) {
-        const int32_t fit = static_cast<int32_t>((lineBytes + mask) / lineBytes);
-        if (rows > fit) {
-            const uint32_t skipped = uint32_t(rows - fit);
-            x = (skipped & 1) * 4;
-            source += skipped * imageRow;
-            rowStart = (rowStart + skipped * lineBytes) & mask;
-            rows = fit;
-        }
-    }
+    RowWalk walk =
+        survivingRows(tile, range, imageRow, lineBytes, uint32_t(std::max(entries, 0)) * (split ? 4 : 8), mask);
+    uint32_t& rowStart = walk.tmemStart;
+    uint32_t& x = walk.x;
+    uint32_t& source = walk.source;
+    const int32_t rows = walk.rows;
     if (entries <= 0) return;
     sourceBytes.resize(2 * size_t(entries));
     for (int32_t row = 0; row < rows; ++row) {
