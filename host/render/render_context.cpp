@@ -178,7 +178,7 @@ public:
         state.beginDisplayListTimer();
         state.rdp->setColorImage(0, 2, 320, framebuffer);
         state.rdp->setOtherMode(0x382C30, 0);
-        state.rdp->drawFillRect(Kiln::FixedRect(0, 0, 1280, 960));
+        state.rdp->drawFillRect(0, 0, 1280, 960);
         state.fullSync();
         state.endDisplayListTimer();
     }

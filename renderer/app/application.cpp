@@ -330,8 +330,7 @@ int32_t Application::setup(uint32_t threadId) {
                   .displayListApiTimer = &displayListApiTimer,
                   .updateScreenApiTimer = &updateScreenApiTimer,
                   .graphicsAPI = chosenGraphicsAPI});
-    // The RDP takes the raw command table from the GBI manager the first time
-    // it walks a raw list.
+    state->rdp->setRDPGBI();
     return SetupSuccess;
 }
 

@@ -38,6 +38,17 @@ Framebuffer& FramebufferManager::get(uint32_t address, uint8_t siz, uint32_t wid
     return record;
 }
 
+uint64_t FramebufferTile::hash() const { return XXH3_64bits(this, sizeof(FramebufferTile)); }
+
+Framebuffer* FramebufferManager::findMostRecentInRange(uint32_t start, uint32_t end) {
+    Framebuffer* newest = nullptr;
+    for (auto& [address, record] : framebuffers) {
+        if (!record.overlaps(start, end)) continue;
+        if (newest == nullptr || record.writeTimestamp >= newest->writeTimestamp) newest = &record;
+    }
+    return newest;
+}
+
 Framebuffer* FramebufferManager::find(uint32_t address) {
     auto found = framebuffers.find(address);
     return found == framebuffers.end() ? nullptr : &found->second;
@@ -54,6 +65,21 @@ void FramebufferManager::resetFrameState() {
         record.maxHeight = 0;
         for (uint32_t& count : record.ditherPatterns) count = 0;
     }
+}
+
+void FramebufferManager::discardTMEMRegions(uint32_t, uint32_t, uint32_t) {
+    // Regions come only from recorded framebuffer loads; with none there is nothing to trim.
+    if (!tmemRegions.empty()) qv::not_built("Kiln::FramebufferManager::discardTMEMRegions");
+}
+
+void FramebufferManager::recordTMEMLoad(uint32_t, uint32_t, uint32_t, uint32_t, bool, bool,
+                                        std::vector<TMEMRegion*>*) {
+    qv::not_built("Kiln::FramebufferManager::recordTMEMLoad");
+}
+
+bool FramebufferManager::rectFromAddressRange(const Framebuffer&, uint32_t, uint32_t, uint32_t, uint32_t,
+                                              FramebufferTile&) {
+    qv::not_built("Kiln::FramebufferManager::rectFromAddressRange");
 }
 
 void FramebufferManager::resetTMEMRegionFlags() {

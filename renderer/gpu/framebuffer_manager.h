@@ -7,7 +7,7 @@
 // write timestamps, overlap marks, dither counts, the per-frame reset and
 // the RAM hashes of the frame's framebuffers) and a
 // TMEM-region walk that answers "no framebuffer data" while no load has
-// recorded a region. Region recording, tile copies, RAM change detection and
+// recorded a region, and the newest-writer search of a load's range. Region recording, tile copies, RAM change detection and
 // the GPU conversions come with the framebuffer tracking; reaching them ends
 // with "not_built".
 #pragma once
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "renderer/hle/fixed_rect.h"
 
@@ -41,6 +42,11 @@ struct Framebuffer {
     bool overwritten = false;
     bool selectedForPresent = false;
     bool usedAsDepth = false;
+    // Tile copies made of this framebuffer, by tile hash, valid for one
+    // tile-copy generation and one write timestamp.
+    std::unordered_map<uint64_t, uint64_t> tileCopyLookup;
+    uint64_t tileLookupGeneration = 0;
+    uint64_t tileLookupTimestamp = 0;
 
     uint32_t imageRowBytes(uint32_t rowWidth) const { return (rowWidth << siz) >> 1; }
     bool overlaps(uint32_t start, uint32_t end) const { return addressStart < end && start < addressEnd; }
@@ -60,6 +66,9 @@ struct FramebufferTile {
     uint32_t bottom = 0;
     uint32_t lineWidth = 0;
     uint32_t ditherPattern = 0;
+
+    // XXH3-64 of the 32 bytes.
+    uint64_t hash() const;
 };
 static_assert(sizeof(FramebufferTile) == 32);
 
@@ -93,6 +102,8 @@ public:
     // The record at the address, created when missing, with the new geometry.
     Framebuffer& get(uint32_t address, uint8_t siz, uint32_t width, uint32_t height);
     Framebuffer* find(uint32_t address);
+    // The newest written record overlapping [start, end), or none.
+    Framebuffer* findMostRecentInRange(uint32_t start, uint32_t end);
     // Marks every other record overlapping [start, end) as overwritten.
     void markOverlapping(const Framebuffer& written, uint32_t start, uint32_t end);
     // 1 on the first call.
@@ -100,6 +111,12 @@ public:
     // Every record's `maxHeight` and dither counts go to 0.
     void resetFrameState();
 
+    // TMEM loads from framebuffers (words and addresses in 64-bit words).
+    void discardTMEMRegions(uint32_t tmemAddress, uint32_t words, uint32_t mask);
+    void recordTMEMLoad(uint32_t framebufferAddress, uint32_t tmemAddress, uint32_t words, uint32_t mask,
+                        bool splitHalves, bool drawnThisFrame, std::vector<TMEMRegion*>* newRegions);
+    bool rectFromAddressRange(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
+                              uint32_t rows, FramebufferTile& tile);
     void resetTMEMRegionFlags();
     TileLookup tileFromTMEM(uint32_t tmemStart, uint32_t tmemEnd, uint32_t lineWidth, uint8_t siz, uint8_t fmt,
                             bool usesTLUT, uint8_t palette);

@@ -1,15 +1,17 @@
 #include "renderer/hle/gbi_family_setups.h"
 
 #include "core/events/fatal_event.h"
+#include "renderer/hle/rdp_command_handlers.h"
 
 namespace Kiln {
 
 namespace {
 
+void setupHLERDPCommands(GBI& gbi) { setupRDPCommands(gbi, true); }
+void setupRawRDP(GBI& gbi) { setupRDPCommands(gbi, false); }
+
 // The command handlers of these families are not written yet: selecting one
 // must stop the program rather than walk lists with an empty table.
-void setupRDPCommands(GBI&) { qv::not_built("Kiln::RDP HLE command handlers"); }
-void setupRawRDP(GBI&) { qv::not_built("Kiln::RDP raw-list command handlers"); }
 void setupF3D(GBI&) { qv::not_built("Kiln::F3D setup"); }
 void setupF3DTri4(GBI&) { qv::not_built("Kiln::F3DTri4 setup"); }
 void setupF3DPackedVtx(GBI&) { qv::not_built("Kiln::F3DPackedVtx setup"); }
@@ -25,7 +27,7 @@ void setupL3DEX2(GBI&) { qv::not_built("Kiln::L3DEX2 setup"); }
 
 GBISetups GBISetups::defaults() {
     GBISetups setups;
-    setups.rdpCommands = setupRDPCommands;
+    setups.rdpCommands = setupHLERDPCommands;
     setups.rawRDP = setupRawRDP;
     auto family = [&setups](UcodeFamily id) -> Setup& { return setups.families[static_cast<uint32_t>(id)]; };
     family(UcodeFamily::F3D) = setupF3D;

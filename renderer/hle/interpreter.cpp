@@ -96,7 +96,7 @@ void Interpreter::runRDP(uint32_t address, uint32_t first, std::optional<uint32_
 void Interpreter::walkRDP(uint32_t first, std::optional<uint32_t> last) {
     if (!last || first >= *last) return;
     RDP& rdp = *state->rdp;
-    if (rdp.rawGBI == nullptr) rdp.rawGBI = &gbiManager.getGBIForRDP();
+    if (rdp.rawGBI == nullptr) rdp.setRDPGBI();
     const GuestMemoryView memory = state->memory();
 
     // Complete the command cut at the end of the previous list.
@@ -129,7 +129,7 @@ void Interpreter::walkRDP(uint32_t first, std::optional<uint32_t> last) {
         if (extendedType != 0 && extendedType == id) {
             extendedFunction(state, pointer);
         } else {
-            length = RDP::rawCommandLength(id);
+            length = rdp.commandLength[id];
             const uint32_t bytes = 8 * length;
             if (bytes > *last - pointer.offset()) {
                 const uint32_t available = *last - pointer.offset();

@@ -19,4 +19,6 @@ void TextureCache::releaseEvictions() { qv::not_built("Kiln::TextureCache::relea
 
 bool TextureCache::evictUnused(uint64_t, std::vector<uint64_t>&) { qv::not_built("Kiln::TextureCache::evictUnused"); }
 
+bool TextureCache::hasReplacement(uint64_t) { qv::not_built("Kiln::TextureCache::hasReplacement"); }
+
 }  // namespace Kiln

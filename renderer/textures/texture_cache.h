@@ -29,6 +29,8 @@ public:
     void releaseEvictions();
     // Evicts the textures not used recently; true when any went.
     bool evictUnused(uint64_t frame, std::vector<uint64_t>& evictedHashes);
+    // Whether a loaded replacement pack holds a texture for the hash.
+    bool hasReplacement(uint64_t hash);
 
     const ShaderLibrary* shaderLibrary;
     CommandWorker* directWorker;

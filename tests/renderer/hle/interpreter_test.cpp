@@ -46,7 +46,7 @@ void end(State* state, CommandPointer& pointer) {
 // A raw handler that records the command's bytes and tries to end the walk.
 void rawTriangle(State* state, CommandPointer& pointer) {
     record(state, pointer);
-    const uint32_t bytes = 8 * RDP::rawCommandLength(pointer.command().id());
+    const uint32_t bytes = 8 * state->rdp->commandLength[pointer.command().id() & 0x3F];
     std::vector<uint8_t> copy(bytes);
     pointer.memory().copyRaw(pointer.offset(), copy);
     rawCommands.push_back(copy);
@@ -354,7 +354,9 @@ TEST(RawCommandLengthTest, LengthsInUnitsOfEightBytes) {
     const std::pair<uint8_t, uint32_t> cases[] = {{0x08, 4},  {0x09, 6},  {0x0A, 12}, {0x0B, 14}, {0x0C, 12},
                                                   {0x0D, 14}, {0x0E, 20}, {0x0F, 22}, {0x24, 2},  {0x25, 2},
                                                   {0x29, 1},  {0x00, 1},  {0xE4, 2},  {0xCF, 22}};
-    for (auto [id, length] : cases) EXPECT_EQ(RDP::rawCommandLength(id), length) << int(id);
+    // The walk looks commands up by the low six bits of their id.
+    const RDPCommandLengthTable table = makeRDPCommandLengthTable();
+    for (auto [id, length] : cases) EXPECT_EQ(table[id & 0x3F], length) << int(id);
 }
 
 TEST(SegmentedAddressTest, Translation) {
