@@ -12,6 +12,10 @@
 namespace qv {
 namespace {
 
+// The text the pause screen shows for its options entry (a text pointer of
+// the window system); only this hook touches it.
+constexpr GuestVar<uint32_t> gOptionsEntryText{0x802F582C};
+
 constexpr uint32_t kEntryText = 0x80800000;  // spare memory after the console's 8 MiB
 constexpr char kEntryName[] = "PC OPTIONS";
 constexpr uint32_t kRequestPauseWindow = 0x8000;  // window 0, the pause menu

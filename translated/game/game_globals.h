@@ -100,10 +100,7 @@
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
     X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \
     X(int16_t, gHalf_8039CAA0, 0x8039CAA0)         /* 2D overlay alpha */                             \
-    /* Text printing. */                                                                              \
-    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* advance per glyph size; [0] for byte strings */  \
     /* The window system. */                                                                          \
-    X(uint32_t, gOptionsEntryText, 0x802F582C)     /* text of the pause screen's options entry */     \
     X(uint16_t, gWindowPendingId, 0x8036BB14)      /* request waiting for the window system; 0 none */\
     X(int16_t, gWindowResult, 0x8036BB16)          /* chosen option, -1 cancelled */                  \
     X(int16_t, gWindowCurrentId, 0x8036BB18)       /* window shown, -1 none */                        \

@@ -22,6 +22,7 @@ using test::mouse_event;
 
 constexpr uint32_t kKey = 0x803156F8;  // frame record 0
 constexpr uint32_t kCursorWord = 0x80300000;
+constexpr uint32_t kTextCharSpacing = 0x802E8C84;  // the text printer's glyph advance
 constexpr uint32_t kListStart = kKey + FrameRecord::kMainDisplayList;
 constexpr uint32_t kListEnd = kKey + FrameRecord::kMainDisplayListEnd;
 constexpr uint32_t kPagesRow = 11;  // "USE Z/R TO TURN PAGES", a screen prompt
@@ -34,7 +35,7 @@ protected:
         MenuTest::SetUp();
         clear_action_glyphs();
         for (const PromptRow& row : kPromptRows) seed_string(row.address, row.text);
-        gTextCharSpacing.set(rdram(), 0.6f);
+        write_f32(rdram(), kTextCharSpacing, 0.6f);
         print_call(kPagesRow, 10.0f, 20);
     }
     void print_call(uint32_t row, float x, int32_t y, uint32_t rgb = 255) {

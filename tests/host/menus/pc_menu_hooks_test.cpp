@@ -20,6 +20,7 @@ using test::mouse_event;
 
 constexpr uint32_t kSelection = 0x8036BB16;  // gWindowResult
 constexpr uint32_t kFrame = 0x803156F8;      // frame record 0
+constexpr uint32_t kOptionsEntryText = 0x802F582C;
 
 // The pause screen on synthetic guest memory, with the window request recorded.
 class PcMenuHooksTest : public test::MenuTest {
@@ -71,7 +72,7 @@ TEST_F(PcMenuHooksTest, ThePauseCycleOpensRequestsWindowZeroAndReturnsAfterBack)
     EXPECT_FALSE(pc_menu_is_open());
     window_routine();  // the hooks are done with this cycle
     EXPECT_EQ(gWindowResult.get(rdram()), 0);
-    EXPECT_EQ(spare_text(gOptionsEntryText.get(rdram())), "PC OPTIONS");
+    EXPECT_EQ(spare_text(read_u32(rdram(), kOptionsEntryText)), "PC OPTIONS");
 }
 
 TEST_F(PcMenuHooksTest, GameOptionsHandsSelectionOneBackToTheGame) {
