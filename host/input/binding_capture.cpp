@@ -104,15 +104,11 @@ void apply_capture_result(InputState& state, const RawInputState& snapshot) {
         const InputBinding binding = capture.binding;
         bool in_use = false;
         for (int action = 0; action < kLogicalActionCount && !in_use; ++action) {
-            if (action == capture.action) continue;
-            for (const InputBinding& other : state.controls.bindings[static_cast<size_t>(action)]) {
-                if (other != binding) continue;
-                state.result = ControlsResult{false, false, "IN USE: " + std::string(action_display_label(action))};
-                suppress_held_inputs(state.controls, snapshot, true, true);
-                suppress_binding(state.controls, binding);
-                in_use = true;
-                break;
-            }
+            if (action == capture.action || !action_has_binding(state.controls, action, binding)) continue;
+            state.result = ControlsResult{false, false, "IN USE: " + std::string(action_display_label(action))};
+            suppress_held_inputs(state.controls, snapshot, true, true);
+            suppress_binding(state.controls, binding);
+            in_use = true;
         }
         if (!in_use) {
             Controls updated = state.controls;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv {
@@ -60,6 +61,11 @@ std::vector<InputBinding> device_bindings(const Controls& controls, int action, 
         if (binding_device(binding) == device) result.push_back(binding);
     }
     return result;
+}
+
+bool action_has_binding(const Controls& controls, int action, const InputBinding& input) {
+    const std::vector<InputBinding>& bindings = controls.bindings.at(static_cast<size_t>(action));
+    return std::find(bindings.begin(), bindings.end(), input) != bindings.end();
 }
 
 }  // namespace qv

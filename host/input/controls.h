@@ -50,4 +50,8 @@ void replace_device_bindings(Controls& controls, int action, int device, const s
 // The bindings of one device for one action, in list order.
 std::vector<InputBinding> device_bindings(const Controls& controls, int action, int device);
 
+// Whether one of the action's bindings, of either device, is this input (same
+// kind, code and direction).
+bool action_has_binding(const Controls& controls, int action, const InputBinding& input);
+
 }  // namespace qv

@@ -34,9 +34,11 @@ bool pc_menu_holds_frame(Controls& controls, const RawInputState& snapshot) {
 }
 
 bool any_menu_showing() {
-    if (require(installed_hooks.pc_menu_is_open, "pc_settings_menu")()) return true;
+    if (pc_menu_showing()) return true;
     return require(installed_hooks.main_menu_is_active, "main_menu")();
 }
+
+bool pc_menu_showing() { return require(installed_hooks.pc_menu_is_open, "pc_settings_menu")(); }
 
 void reset_main_menu(uint8_t* rdram) {
     if (gGameState.get(rdram) == state_lo(0x200000)) return;

@@ -44,5 +44,6 @@ bool menus_handle_event(const SDL_Event& event, Controls& controls);  // main me
 bool main_menu_holds_frame(Controls& controls, const RawInputState& snapshot);
 bool pc_menu_holds_frame(Controls& controls, const RawInputState& snapshot);
 bool any_menu_showing();
+bool pc_menu_showing();  // the PC settings menu alone (the prompt hooks)
 
 }  // namespace qv

@@ -15,10 +15,15 @@
 #include "host/input/input_menu_hooks.h"
 #include "host/input/input_system.h"
 #include "tests/support/exact_line.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
+
+using test::hold_key;
+using test::key_event;
+using test::window_event;
 
 // Menus that stay closed unless a test says otherwise.
 struct FakeMenus {
@@ -67,27 +72,6 @@ protected:
         if (virtual_index_ >= 0) SDL_JoystickDetachVirtual(virtual_index_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_Quit();
-    }
-
-    // SDL's own keyboard state, as its event loop would leave it.
-    static void hold_key(SDL_Scancode scancode, bool down) {
-        const_cast<Uint8*>(SDL_GetKeyboardState(nullptr))[scancode] = down ? 1 : 0;
-    }
-
-    static SDL_Event key_event(Uint32 type, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, bool repeat = false) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.mod = mod;
-        event.key.repeat = repeat ? 1 : 0;
-        return event;
-    }
-
-    static SDL_Event window_event(SDL_WindowEventID id) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = id;
-        return event;
     }
 
     // A key press as the player makes it: the state first, then the event.
