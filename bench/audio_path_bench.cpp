@@ -4,10 +4,11 @@
 // Reports frames per CPU second and the real-time ratio (audio seconds per CPU second
 // of the thread); the target is at least 100x real time on one core in the release
 // build. The voices' pitches and sample data come from a seed the compiler cannot see.
+// BM_AudioManagerFrame adds the game's frame build (the audio manager, its sample
+// cache and the compact player on 24 voices), with the same target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <random>
 #include <vector>

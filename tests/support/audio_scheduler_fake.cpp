@@ -13,9 +13,11 @@ constexpr uint32_t kTaskReplyMessage = 0x58;
 AudioSchedulerFake::AudioSchedulerFake(SyncMessageFakes& messages)
     : messages_(messages),
       add_client_("func_80270E50",
-                  [this](uint8_t*, GuestCpuContext* ctx) {
+                  [this](uint8_t* rdram, GuestCpuContext* ctx) {
                       client_ = ctx->u32(reg::a1);
                       client_queue_ = ctx->u32(reg::a2);
+                      client_value_ = ctx->u32(reg::a3);
+                      client_kind_ = guest_arg_u32(rdram, ctx, 4);
                   }),
       audio_queue_("func_80270F74", [](uint8_t*, GuestCpuContext* ctx) { return_u32(ctx, ctx->u32(reg::a0) + 0x58); }) {
     messages_.set_capacity(kAudioQueue, kAudioQueueSlots);

@@ -4,7 +4,8 @@
 // whose cartridge DMA reads the synthetic image install_rom() hands over. A
 // test runs the submitted audio tasks when it chooses: each one through the
 // given runner, then its reply message goes to its reply queue, as the
-// scheduler does once a task has run.
+// scheduler does once a task has run. Like every fake, it must outlive the
+// fakes installed on the same names after it.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,11 @@ public:
     // Hands the image to cartridge DMA.
     static void install_rom(const std::vector<uint8_t>& image);
 
-    // The client registered last, its queue (0 before registration).
+    // The client registered last, its queue, value and kind (0 before registration).
     uint32_t client() const { return client_; }
     uint32_t client_queue() const { return client_queue_; }
+    uint32_t client_value() const { return client_value_; }
+    uint32_t client_kind() const { return client_kind_; }
 
     // Audio tasks submitted and not yet run.
     size_t waiting_tasks() const { return messages_.pending(kAudioQueue); }
@@ -45,6 +48,8 @@ private:
     SyncMessageFakes& messages_;
     uint32_t client_ = 0;
     uint32_t client_queue_ = 0;
+    uint32_t client_value_ = 0;
+    uint32_t client_kind_ = 0;
     GuestFake add_client_;
     GuestFake audio_queue_;
 };

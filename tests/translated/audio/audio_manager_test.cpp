@@ -3,6 +3,7 @@
 // cache, and the audio thread's loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -123,7 +124,9 @@ TEST_F(AudioManagerTest, CreationBuildsTheLibraryCacheListsFramesQueuesAndThread
         EXPECT_EQ(read_u32(rdram(), b + AudioDmaBuffer::kNext), i + 1 < AudioDmaBuffer::kCount ? AudioDmaBuffer::at(i + 1) : 0);
         EXPECT_EQ(read_u32(rdram(), b + AudioDmaBuffer::kPrev), i > 0 ? AudioDmaBuffer::at(i - 1) : 0);
         EXPECT_EQ(data_of(b) % 16, 0u);
-        if (i > 0) EXPECT_EQ(data_of(b), data_of(AudioDmaBuffer::at(i - 1)) + 512);
+        if (i > 0) {
+            EXPECT_EQ(data_of(b), data_of(AudioDmaBuffer::at(i - 1)) + 512);
+        }
     }
     EXPECT_EQ(list(0), data_of(AudioDmaBuffer::at(71)) + 512);
     EXPECT_EQ(list(1), list(0) + 22000);
@@ -131,7 +134,9 @@ TEST_F(AudioManagerTest, CreationBuildsTheLibraryCacheListsFramesQueuesAndThread
     EXPECT_EQ(audio_command_list_capacity(list(1)), 2750u);
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(read_u32(rdram(), info(i) + AudioInfo::kOutput), info(i) + 112);  // 104 rounded up to 16
-        if (i > 0) EXPECT_EQ(info(i), info(i - 1) + 112 + 3168);  // 3156 bytes of output, rounded up
+        if (i > 0) {
+            EXPECT_EQ(info(i), info(i - 1) + 112 + 3168);  // 3156 bytes of output, rounded up
+        }
     }
     EXPECT_TRUE(test::same_calls(
         calls.lines(), {"osAiSetFrequency(0x5622)", "osCreateMesgQueue(0x80368270, 0x80368288, 8)",
@@ -171,7 +176,7 @@ TEST_F(AudioManagerTest, TheFirstBuildSubmitsItsTaskAndLaterOnesHandOnEarlierOut
     calls.clear();
     calls.on("osAiSetNextBuffer", 2);
     calls.on("osAiGetLength");
-    calls.on("alAudioFrame", 4).real();
+    calls.on("alAudioFrame", 4).returns(list(0));
     call_guest(rdram(), ctx(), func_80267CDC, info(0), 0u);
     const uint32_t out0 = read_u32(rdram(), info(0) + AudioInfo::kOutput);
     EXPECT_TRUE(test::same_calls(
@@ -269,13 +274,15 @@ TEST_F(AudioManagerTest, WithNoFreeBlockTheLowestCachedBytesAreReturned) {
     messages.take(0x8036AE68);
     calls.clear();
     housekeeping();
-    EXPECT_TRUE(test::same_calls(calls.lines(), {"func_8029A7E4(0x80309818)"}));
+    const Lines lines = calls.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "osRecvMesg(0x8036AE68, 0x807EFFF8, 0)"), 72);
+    EXPECT_EQ(lines.back(), "func_8029A7E4(0x80309818)");
+    EXPECT_EQ(gAudioFrameCounter.get(rdram()), 1u);
 }
 
 TEST_F(AudioManagerTest, TheThreadBuildsFramesWaitsForTheEarlierTaskAndEndsOnMessageTen) {
     create();
     calls.clear();
-    calls.on("func_80270E50", 5);
     calls.on("osGetTime").returns_u64(0x1234);
     calls.on("func_80267F88", 1);
     int builds = 0;
@@ -293,11 +300,15 @@ TEST_F(AudioManagerTest, TheThreadBuildsFramesWaitsForTheEarlierTaskAndEndsOnMes
     const std::string receive_frame = hex_line("osRecvMesg(0x80368238, 0x%X, 1)", message);
     EXPECT_TRUE(test::same_calls(
         calls.lines(),
-        {"func_80270E50(0x80315440, 0x803682F8, 0x80368238, 2, 2)", "osSendMesg(0x80368238, 5, 0)", receive_frame,
+        {"osSendMesg(0x80368238, 5, 0)", receive_frame,
          "osGetTime()", hex_line("func_80267CDC(0x%X, 0)", info(0)), "osGetTime()", receive_frame, "osGetTime()",
          hex_line("func_80267CDC(0x%X, 0)", info(1)), "osGetTime()", hex_line("osRecvMesg(0x80368270, 0x%X, 1)", message),
          hex_line("func_80267F88(0x%X)", info(0)), receive_frame, receive_frame, "func_8029A7E4(0x80309700)",
          receive_frame}));
+    EXPECT_EQ(scheduler.client(), 0x803682F8u);
+    EXPECT_EQ(scheduler.client_queue(), kFrameQueue);
+    EXPECT_EQ(scheduler.client_value(), 2u);
+    EXPECT_EQ(scheduler.client_kind(), 2u);
     EXPECT_EQ(alGlobals.get(rdram()), 0u);
     EXPECT_EQ(messages.pending(kFrameQueue), 1u);  // the frame after message 10 is never built
     EXPECT_EQ(gAudioBuildStart.get(rdram()), 0x1234u);

@@ -56,7 +56,7 @@ TEST_F(CompactSequencePlayerTest, StopReleasesSoundingNotesOverFiftyMilliseconds
     EXPECT_EQ(state(), ALCSPlayer::kStopping);
     EXPECT_EQ(read_u8(rdram(), vs + ALVoiceState::envPhase), ALVoiceState::kRelease);
     EXPECT_EQ(read_s32(rdram(), vs + ALVoiceState::envEndTime), stopped_at + 50000);
-    EXPECT_EQ(pending(), (Pending{{AL_NOTE_END_EVT, 50000 - 16000}, {AL_SEQP_API_EVT, 0}, {AL_SEQP_STOP_EVT, 0}}));
+    EXPECT_EQ(pending(), (Pending{{AL_NOTE_END_EVT, 50000 - 16000}, {AL_SEQP_STOP_EVT, 0}}));
 
     int32_t freed_at = -1;
     for (int call = 0; call < 10 && state() != ALCSPlayer::kStopped; ++call) {

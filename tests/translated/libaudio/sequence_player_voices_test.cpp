@@ -170,6 +170,10 @@ TEST_F(SequencePlayerVoicesTest, BanksSetEveryChannelAndOnlyAChannelNineTakesPer
     seed_bytes(kFile, file.bytes());
     call_guest(rdram(), ctx(), alBnkfNew, kFile, kSampleTable);
     const uint32_t drums = read_u32(rdram(), kFile + 4), empty = read_u32(rdram(), kFile + 8);
+    // Patching turns every entry into an address; the missing programs are 0 again.
+    write_u32(rdram(), drums + ALBank::instArray, 0);
+    write_u32(rdram(), empty + ALBank::instArray, 0);
+    write_u32(rdram(), empty + ALBank::instArray + 4, 0);
 
     call_guest(rdram(), ctx(), __initFromBank, kCsp, drums);
     EXPECT_EQ(read_u32(rdram(), chan(0) + ALChanState::instrument), kFile + lead);
