@@ -198,6 +198,7 @@ struct ManagedAudioPath {
         qv::rsp_callbacks_init();
         qv::test::AudioMicrocodeData{}.install(r, 0x8030EB90);
         gMusicAtBase.set(r, 1);
+        qv::write_f32(r, 0x8030DD94, 500000.0f);  // the default tempo of the game's data
         fakes.push_back(std::make_unique<qv::GuestFake>(
             "osAiSetFrequency", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, c->u32(qv::reg::a0)); }));
         fakes.push_back(std::make_unique<qv::GuestFake>("osAiGetLength", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));

@@ -430,7 +430,7 @@ QV_GUEST_FUNCTION(0x802DDEC4, __resetPerfChanState) {
 QV_GUEST_FUNCTION(0x802DDF44, __initFromBank) {
     const uint32_t player = ctx->u32(qv::reg::a0);
     const uint32_t bank = ctx->u32(qv::reg::a1);
-    // The first non-zero entry; a bank without one leaves instrument 0.
+    // The first non-zero entry; a bank without one leaves the channels without an instrument.
     const int16_t count = qv::read_s16(rdram, bank + ALBank::instCount);
     uint32_t instrument = 0;
     for (int32_t i = 0; i < count && instrument == 0; ++i) {
@@ -439,7 +439,11 @@ QV_GUEST_FUNCTION(0x802DDF44, __initFromBank) {
     const uint8_t channels = qv::read_u8(rdram, player + ALCSPlayer::maxChannels);
     for (uint32_t c = 0; c < channels; ++c) {
         qv::call_guest(rdram, ctx, __resetPerfChanState, player, c);
-        qv::call_guest(rdram, ctx, __setInstChanState, player, instrument, c);
+        if (instrument != 0) {
+            qv::call_guest(rdram, ctx, __setInstChanState, player, instrument, c);
+        } else {
+            qv::write_u32(rdram, chan_state(rdram, player, c) + ALChanState::instrument, 0);
+        }
     }
     // A player without a channel 9 has no room for the percussion instrument.
     const uint32_t percussion = qv::read_u32(rdram, bank + ALBank::percussion);

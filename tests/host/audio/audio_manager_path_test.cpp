@@ -59,6 +59,7 @@ protected:
         rsp_callbacks_init();
         test::AudioMicrocodeData{}.install(rdram(), 0x8030EB90);
         gMusicAtBase.set(rdram(), 1);
+        write_f32(rdram(), 0x8030DD94, 500000.0f);  // the default tempo of the game's data
 
         // A raw sawtooth that loops for ever, in the ROM.
         std::vector<uint8_t> rom(kSampleRom + 0x1000);
@@ -128,7 +129,13 @@ protected:
 
 TEST_F(AudioManagerPathTest, APlayingSequenceReachesTheAudioOutputTwoFramesAfterItsBuild) {
     create();
-    for (int n = 0; n < 4; ++n) frame(n);
+    for (int n = 0; n < 4; ++n) {
+        frame(n);
+        fprintf(stderr, "DBG frame %d state %d head %08X target %08X bank %08X uspt %d cmds %d used %08X dmas %u\n", n,
+                read_s32(rdram(), kCsp + 0x2C), read_u32(rdram(), kCsp + 0x64), read_u32(rdram(), kCsp + 0x18),
+                read_u32(rdram(), kCsp + 0x20), read_s32(rdram(), kCsp + 0x24), gAudioCmdCount.get(rdram()),
+                read_u32(rdram(), AudioDmaState::kInstance + 4), gAudioDmaCount.get(rdram()));
+    }
     EXPECT_EQ(tasks, 4);
     // Nothing is handed on by the first two builds; the third hands on the first frame's output.
     ASSERT_EQ(handed.size(), 2u);
