@@ -129,13 +129,7 @@ protected:
 
 TEST_F(AudioManagerPathTest, APlayingSequenceReachesTheAudioOutputTwoFramesAfterItsBuild) {
     create();
-    for (int n = 0; n < 4; ++n) {
-        frame(n);
-        fprintf(stderr, "DBG frame %d state %d head %08X target %08X bank %08X uspt %d cmds %d used %08X dmas %u\n", n,
-                read_s32(rdram(), kCsp + 0x2C), read_u32(rdram(), kCsp + 0x64), read_u32(rdram(), kCsp + 0x18),
-                read_u32(rdram(), kCsp + 0x20), read_s32(rdram(), kCsp + 0x24), gAudioCmdCount.get(rdram()),
-                read_u32(rdram(), AudioDmaState::kInstance + 4), gAudioDmaCount.get(rdram()));
-    }
+    for (int n = 0; n < 4; ++n) frame(n);
     EXPECT_EQ(tasks, 4);
     // Nothing is handed on by the first two builds; the third hands on the first frame's output.
     ASSERT_EQ(handed.size(), 2u);
