@@ -4,17 +4,26 @@
 // Reports frames per CPU second and the real-time ratio (audio seconds per CPU second
 // of the thread); the target is at least 100x real time on one core in the release
 // build. The voices' pitches and sample data come from a seed the compiler cannot see.
+// BM_AudioManagerFrame adds the game's frame build (the audio manager, its sample
+// cache and the compact player on 24 voices), with the same target.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/rsp/rsp_task_runner.h"
+#include "tests/support/audio_bank_builder.h"
 #include "tests/support/audio_microcode_data.h"
+#include "tests/support/audio_scheduler_fake.h"
 #include "tests/support/audio_task.h"
+#include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/sync_message_fakes.h"
+#include "translated/audio/audio_manager.h"
 #include "translated/libaudio/audio_records.h"
 
 namespace {
@@ -159,5 +168,114 @@ void BM_AudioPathFirstFrame(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_AudioPathFirstFrame)->Arg(1)->Iterations(50);
+
+// The game's frame build on top: the audio manager's func_80267CDC with the
+// compact player sounding 24 looping ADPCM notes (keys from the seed) whose
+// samples come from a synthetic ROM through the manager's block cache, each
+// task run by the RSP task runner and its reply taken, as the audio thread does.
+struct ManagedAudioPath {
+    static constexpr uint32_t kSampleRom = 0x100000;
+    static constexpr uint32_t kBankFile = 0x80220000;
+    static constexpr uint32_t kSequence = 0x80226000;
+    static constexpr uint32_t kSeqRecord = 0x80202300;
+    static constexpr uint32_t kCsp = 0x80202000;
+    static constexpr uint32_t kCspConfig = 0x80202100;
+    static constexpr uint32_t kDoneQueue = 0x80368270;
+
+    qv::GuestRam ram = qv::allocate_guest_ram();
+    GuestCpuContext ctx = GuestCpuContext::fresh(0x807F0000);
+    qv::test::SyncMessageFakes messages;
+    qv::test::AudioSchedulerFake scheduler{messages};
+    std::vector<std::unique_ptr<qv::GuestFake>> fakes;
+    uint32_t last_info = 0;
+    int built = 0;
+
+    uint8_t* rdram() { return ram.get(); }
+
+    explicit ManagedAudioPath(uint32_t seed) {
+        uint8_t* r = rdram();
+        qv::test::seed_synth_game_data(r);
+        qv::rsp_callbacks_init();
+        qv::test::AudioMicrocodeData{}.install(r, 0x8030EB90);
+        gMusicAtBase.set(r, 1);
+        qv::write_f32(r, 0x8030DD94, 500000.0f);  // the default tempo of the game's data
+        fakes.push_back(std::make_unique<qv::GuestFake>(
+            "osAiSetFrequency", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, c->u32(qv::reg::a0)); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osAiGetLength", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osAiSetNextBuffer", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osCreateMesgQueue", [](uint8_t*, GuestCpuContext*) {}));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osCreateThread", [](uint8_t*, GuestCpuContext*) {}));
+
+        std::vector<uint8_t> rom(kSampleRom + 0x1000);
+        const std::vector<uint8_t> noise = qv::test::adpcm_noise(kWaveBytes, seed);
+        std::copy(noise.begin(), noise.end(), rom.begin() + kSampleRom);
+        qv::test::AudioSchedulerFake::install_rom(rom);
+        qv::test::BankFileBuilder file(1);
+        std::vector<int16_t> book(16, 0);
+        book[1] = 0x800;
+        const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = ALWaveTable::kADPCM,
+                                                  .loop = file.add_adpcm_loop(160, 4000, 0xFFFFFFFF),
+                                                  .book = file.add_adpcm_book(2, 1, book)});
+        const uint32_t sound = file.add_sound({.envelope = file.add_envelope({.decay_time = 100000000}),
+                                               .key_map = file.add_key_map({}),
+                                               .wavetable = wave});
+        file.add_bank(0, {file.add_instrument({.sounds = {sound}})});
+        qv::copy_to_guest(r, kBankFile, file.bytes());
+        qv::call_guest(r, &ctx, alBnkfNew, kBankFile, kSampleRom);
+
+        std::mt19937 random(seed);
+        qv::test::CompactSequenceBuilder sequence(96);
+        qv::test::CompactTrack& track = sequence.track(0).delta(0);
+        for (uint8_t v = 0; v < kVoices; ++v) {
+            track.note_on(static_cast<uint8_t>(v % 16), static_cast<uint8_t>(36 + random() % 48), 100, 100000).delta(0);
+        }
+        track.delta(100000).end();
+        qv::copy_to_guest(r, kSequence, sequence.bytes());
+
+        qv::call_guest(r, &ctx, alHeapInit, SynthTest::kHeap, SynthTest::kHeapBase, SynthTest::kHeapBytes);
+        const uint32_t config = SynthTest::kConfig;
+        qv::write_s32(r, config + ALSynConfig::maxPVoices, kVoices);
+        qv::write_s32(r, config + ALSynConfig::maxUpdates, 128);
+        qv::write_s32(r, config + ALSynConfig::maxFXbusses, 1);
+        qv::write_u32(r, config + ALSynConfig::heap, SynthTest::kHeap);
+        alGlobals.set(r, 0);
+        qv::call_guest(r, &ctx, func_802676A0, config, 12u);
+        qv::write_s32(r, kCspConfig + ALSeqpConfig::maxVoices, kVoices);
+        qv::write_s32(r, kCspConfig + ALSeqpConfig::maxEvents, 64);
+        qv::write_u8(r, kCspConfig + ALSeqpConfig::maxChannels, 16);
+        qv::write_u32(r, kCspConfig + ALSeqpConfig::heap, SynthTest::kHeap);
+        qv::call_guest(r, &ctx, alCSPNew, kCsp, kCspConfig);
+        qv::call_guest(r, &ctx, alCSeqNew, kSeqRecord, kSequence);
+        qv::call_guest(r, &ctx, alCSPSetBank, kCsp, qv::read_u32(r, kBankFile + ALBankFile::bankArray));
+        qv::call_guest(r, &ctx, alCSPSetSeq, kCsp, kSeqRecord);
+        qv::call_guest(r, &ctx, alCSPPlay, kCsp);
+    }
+
+    uint32_t info(uint32_t i) { return qv::read_u32(rdram(), AudioManager::at(AudioManager::kInfos) + 4 * i); }
+
+    void frame() {
+        uint8_t* r = rdram();
+        qv::call_guest(r, &ctx, func_80267CDC, info(gAudioFrameCounter.get(r) % 3), last_info);
+        scheduler.run_audio_tasks(r, [r](uint32_t task) { qv::rsp_callbacks_run_task(r, r + qv::guest_offset(task + 0x10, 0x40)); });
+        if (built++ > 0) last_info = messages.take(kDoneQueue);
+    }
+
+    ~ManagedAudioPath() { alGlobals.set(rdram(), 0); }
+};
+
+void BM_AudioManagerFrame(benchmark::State& state) {
+    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)));
+    path.frame();  // the notes start
+    const int32_t samples = qv::read_s16(path.rdram(), path.info(0) + AudioInfo::kFrameSamples);
+    for (auto _ : state) {
+        path.frame();
+        benchmark::DoNotOptimize(qv::read_u32(path.rdram(), path.info(0)));
+    }
+    state.counters["frames_per_cpu_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_ratio"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * samples / kOutputRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AudioManagerFrame)->Arg(1);
 
 }  // namespace

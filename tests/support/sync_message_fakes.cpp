@@ -20,6 +20,14 @@ size_t SyncMessageFakes::pending(uint32_t queue) const {
     return found == queues_.end() ? 0 : found->second.size();
 }
 
+uint32_t SyncMessageFakes::take(uint32_t queue) {
+    std::deque<uint32_t>& waiting = queues_[queue];
+    if (waiting.empty()) throw EmptyQueueReceive{};
+    const uint32_t message = waiting.front();
+    waiting.pop_front();
+    return message;
+}
+
 void SyncMessageFakes::record(std::string line) {
     if (recorder_ != nullptr) recorder_->note(line);
     lines_.push_back(std::move(line));
@@ -61,6 +69,15 @@ void SyncMessageFakes::receive(uint8_t* rdram, GuestCpuContext* ctx) {
 void SyncMessageFakes::send(uint8_t*, GuestCpuContext* ctx) {
     const uint32_t queue = ctx->u32(reg::a0), message = ctx->u32(reg::a1), flag = ctx->u32(reg::a2);
     record(call_line("osSendMesg", {queue, message, flag}));
+    auto limit = capacity_.find(queue);
+    if (limit != capacity_.end() && queues_[queue].size() >= limit->second) {
+        if (flag == 1) {
+            ADD_FAILURE() << "a blocking send to the full queue 0x" << std::hex << queue;
+            throw EmptyQueueReceive{};
+        }
+        ctx->set_s32(reg::v0, -1);
+        return;
+    }
     queues_[queue].push_back(message);
     ctx->set_u32(reg::v0, 0);
 }

@@ -34,6 +34,12 @@ public:
 
     // Messages waiting on a queue.
     size_t pending(uint32_t queue) const;
+    // A queue that holds at most `count` messages: a non-blocking send to it
+    // when full returns -1 (a blocking one fails the test, as nothing could free it).
+    void set_capacity(uint32_t queue, size_t count) { capacity_[queue] = count; }
+    // Messages put on or taken from a queue by a test's stand-in for another thread.
+    void push(uint32_t queue, uint32_t message) { queues_[queue].push_back(message); }
+    uint32_t take(uint32_t queue);
     std::vector<std::string> lines() const { return lines_; }
     void clear_lines() { lines_.clear(); }
 
@@ -46,6 +52,7 @@ private:
     CallRecorder* recorder_;
     std::vector<std::string> lines_;
     std::map<uint32_t, std::deque<uint32_t>> queues_;
+    std::map<uint32_t, size_t> capacity_;
     GuestFake dma_;
     GuestFake receive_;
     GuestFake send_;

@@ -579,6 +579,86 @@ struct ALSeqMarker {
     static constexpr uint32_t kSize = 16;
 };
 
+// --- the compact sequence player, its channels and voice states ------------------
+
+// The compact player; its first member is its `ALPlayer`.
+struct ALCSPlayer {
+    static constexpr uint32_t node = 0x00;         // `ALPlayer`
+    static constexpr uint32_t drvr = 0x14;         // u32, the synthesizer
+    static constexpr uint32_t target = 0x18;       // u32, the `ALCSeq` played, 0 none
+    static constexpr uint32_t curTime = 0x1C;      // s32 microseconds, the sum of the deltas returned
+    static constexpr uint32_t bank = 0x20;         // u32, `ALBank`, 0 none
+    static constexpr uint32_t uspt = 0x24;         // s32 microseconds per tick
+    static constexpr uint32_t nextDelta = 0x28;    // s32, the last delta returned
+    static constexpr uint32_t state = 0x2C;        // s32, kStopped, kPlaying, kStopping
+    static constexpr uint32_t chanMask = 0x30;     // u16
+    static constexpr uint32_t vol = 0x32;          // s16, 0..0x7FFF
+    static constexpr uint32_t maxChannels = 0x34;  // byte
+    static constexpr uint32_t nextEvent = 0x38;    // `ALEvent` being handled
+    static constexpr uint32_t evtq = 0x48;         // `ALEventQueue`
+    static constexpr uint32_t frameTime = 0x5C;    // s32 microseconds, the tick's period
+    static constexpr uint32_t chanState = 0x60;    // u32, maxChannels `ALChanState`
+    static constexpr uint32_t vAllocHead = 0x64;   // u32, first `ALVoiceState` in use
+    static constexpr uint32_t vAllocTail = 0x68;   // u32, last one in use
+    static constexpr uint32_t vFreeList = 0x6C;    // u32, first free one
+    static constexpr uint32_t initOsc = 0x70;      // u32, guest routine or 0
+    static constexpr uint32_t updateOsc = 0x74;    // u32
+    static constexpr uint32_t stopOsc = 0x78;      // u32
+    static constexpr uint32_t kSize = 124;
+    static constexpr int32_t kStopped = 0;
+    static constexpr int32_t kPlaying = 1;
+    static constexpr int32_t kStopping = 2;
+};
+
+// The compact player's constructor argument.
+struct ALSeqpConfig {
+    static constexpr uint32_t maxVoices = 0x00;    // s32
+    static constexpr uint32_t maxEvents = 0x04;    // s32
+    static constexpr uint32_t maxChannels = 0x08;  // byte
+    static constexpr uint32_t heap = 0x0C;         // u32, `ALHeap`
+    static constexpr uint32_t initOsc = 0x10;      // u32
+    static constexpr uint32_t updateOsc = 0x14;    // u32
+    static constexpr uint32_t stopOsc = 0x18;      // u32
+    static constexpr uint32_t kSize = 0x1C;
+};
+
+// One MIDI channel of a player.
+struct ALChanState {
+    static constexpr uint32_t instrument = 0x0;  // u32, `ALInstrument`, 0 none
+    static constexpr uint32_t bendRange = 0x4;   // s16 cents
+    static constexpr uint32_t fxId = 0x6;        // byte
+    static constexpr uint32_t pan = 0x7;         // byte
+    static constexpr uint32_t priority = 0x8;    // byte
+    static constexpr uint32_t vol = 0x9;         // byte
+    static constexpr uint32_t fxmix = 0xA;       // byte
+    static constexpr uint32_t sustain = 0xB;     // byte
+    static constexpr uint32_t pitchBend = 0xC;   // f32 ratio
+    static constexpr uint32_t kSize = 16;
+};
+
+// One sounding note of a player, with the client voice it owns.
+struct ALVoiceState {
+    static constexpr uint32_t next = 0x00;        // u32
+    static constexpr uint32_t voice = 0x04;       // `ALVoice`
+    static constexpr uint32_t sound = 0x20;       // u32, `ALSound`
+    static constexpr uint32_t envEndTime = 0x24;  // s32 microseconds of player time
+    static constexpr uint32_t pitch = 0x28;       // f32
+    static constexpr uint32_t vibrato = 0x2C;     // f32
+    static constexpr uint32_t envGain = 0x30;     // byte
+    static constexpr uint32_t channel = 0x31;     // byte
+    static constexpr uint32_t key = 0x32;         // byte
+    static constexpr uint32_t velocity = 0x33;    // byte
+    static constexpr uint32_t envPhase = 0x34;    // byte, kAttack, kDecay, kRelease
+    static constexpr uint32_t phase = 0x35;       // byte, kNoteOn .. kHeldOff
+    static constexpr uint32_t tremelo = 0x36;     // byte
+    static constexpr uint32_t flags = 0x37;       // byte, kTremoloPending, kVibratoPending
+    static constexpr uint32_t kSize = 56;
+    static constexpr uint8_t kAttack = 0, kDecay = 1, kRelease = 3;
+    static constexpr uint8_t kNoteOn = 0, kSustained = 2, kReleased = 3, kHeldOff = 4;
+    static constexpr uint8_t kTremoloPending = 1, kVibratoPending = 2;
+};
+static_assert(ALVoiceState::voice + ALVoice::kSize == ALVoiceState::sound);
+
 // Bytes the readers recognise in sequence data.
 inline constexpr uint8_t kMetaStatus = 0xFF;
 inline constexpr uint8_t kMetaTempo = 0x51;
