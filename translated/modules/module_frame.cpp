@@ -139,7 +139,8 @@ uint32_t matrix_offset(const uint8_t* rdram, uint32_t model) {
     return qv::read_u32(rdram, model_section(rdram, model, kMatrixDescriptor) + kDescriptorMatrix);
 }
 
-void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const std::function<void()>& own_fields) {
+void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const std::function<void()>& own_fields,
+          const std::function<void()>& own_channels) {
     const VehicleInstance::Layout& l = c.layout;
     const int32_t x = ctx->s32(t7);
     const int32_t y = ctx->s32(s3);
@@ -205,6 +206,7 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     ctx->set_u32(v1, buffer1);
     ctx->set_u32(t0, l.channels);
     func_8029E558(rdram, ctx);
+    if (own_channels) own_channels();
 
     if (c.bands != nullptr) {
         for (uint32_t i = 0; i < VehicleMotion::kBandRows * 3; ++i) {

@@ -53,9 +53,11 @@ struct InitConstants {
 };
 
 // Init: t7, s3, s0 = x, y, z, s1 = heading, s2 = model data address.
-// `own_fields` sets the type's own fields (step 7 of the frame).
+// `own_fields` sets the type's own fields before the ground placement;
+// `own_channels` sets the type's channels once the table is set up and both
+// buffers hold the first pose.
 void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& constants,
-          const std::function<void()>& own_fields);
+          const std::function<void()>& own_fields, const std::function<void()>& own_channels = {});
 
 // Ground parameters of the type being updated.
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor);
@@ -119,10 +121,5 @@ void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l
 // Save (v0 = 178) and restore, a0 = the snapshot.
 void save_snapshot(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
 void restore_snapshot(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
-
-// What an entry keeps: every general register but its results.
-inline qv::RegisterSet entry_results(std::initializer_list<int> results = {}) {
-    return qv::RegisterSet::gprs(results);
-}
 
 }  // namespace ModuleFrame
