@@ -2,6 +2,7 @@
 // states that freeze or shield the driver, and the idle animations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ protected:
         write_s32(rdram(), gPlayerPos.at(1), 2000);
         write_s32(rdram(), gPlayerPos.at(2), 30000);
         // Each spot test notes where it looked.
-        calls_.on("func_8029A800").effect([this](uint8_t*, GuestCpuContext* c) {
-            spots_.push_back({c->s32(reg::v0), c->s32(reg::a0)});
+        calls_.on("func_8029A800").effect([this](uint8_t* ram, GuestCpuContext*) {
+            spots_.push_back({read_s32(ram, kLayout.x()), read_s32(ram, kLayout.z())});
         });
     }
     uint32_t get_out(int32_t base) {
@@ -150,7 +151,9 @@ TEST_F(OnFootTest, FootstepsSoundOnWalkKeysTwoAndSixWhenTheKeyChanges) {
         std::vector<std::string> plays;
         for (const std::string& e : sounds_->events()) plays.push_back(e.substr(0, e.find(')') + 1));
         EXPECT_EQ(plays, c.plays) << c.level;
-        if (c.level != 5) EXPECT_EQ(read_s16(rdram(), OnFootInstance::kWalkKey), 0);  // not even noted
+        if (c.level != 5) {
+            EXPECT_EQ(read_s16(rdram(), OnFootInstance::kWalkKey), 0);  // not even noted
+        }
     }
     EXPECT_EQ(read_u8(rdram(), test::ModuleTest::channel(kTable, 1) + 20), 4);  // 44 / 11
 }
@@ -185,7 +188,11 @@ TEST_F(OnFootTest, IdleAnimationsPickChannelsThreeFourAndTwo) {
                           Case{{1}, ""}, Case{{20}, ""}}) {
         calls_.clear();
         for (uint32_t ch : {2u, 3u, 4u, 31u}) set_running(kTable, ch, false);
-        calls_.on("func_8026A8E0", 2).returns({c.answers.front(), c.answers.back()});
+        size_t answered = 0;
+        const std::vector<uint32_t> answers = c.answers;
+        calls_.on("func_8026A8E0", 2).effect([&](uint8_t*, GuestCpuContext* cx) {
+            cx->set_u32(reg::v0, answers[std::min(answered++, answers.size() - 1)]);
+        });
         update();
         const std::vector<std::string> starts = lines_with("start(");
         std::vector<std::string> idle;
@@ -206,8 +213,8 @@ TEST_F(OnFootTest, StartingToWalkBlendsFromTheIdleAnimationThatRuns) {
     set_running(kTable, 3, true);
     set_speed(20);
     update();
-    const std::vector<std::string> golden = {"key(1, 2, 0)", "blend(3, 1)", "stop(3)", "speed(31, 0x28)",
-                                             "direction(31, 0)", "mode(31, 0)", "start(31, 1)"};
+    const std::vector<std::string> golden = {"key(1, 2, 0)", "blend(3, 1)", "stop(3)", "speed(0x1F, 0x28)",
+                                             "direction(0x1F, 0)", "mode(0x1F, 0)", "start(0x1F, 1)"};
     std::vector<std::string> channel_lines;
     for (const std::string& line : calls_.lines()) {
         if (line.rfind("func_", 0) != 0) channel_lines.push_back(line);

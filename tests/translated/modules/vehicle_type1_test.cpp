@@ -75,8 +75,9 @@ TEST_F(VehicleType1Test, InitTakesItsBuffersRegistersAndSettles) {
     EXPECT_EQ(elevation(), 50);
     EXPECT_EQ(read_s32(rdram(), kLayout.y()), 2000);
     EXPECT_EQ(read_u16(rdram(), kMotion + VehicleMotion::kFollowAngle), 1024);
-    EXPECT_EQ(guest_words(kMotion + VehicleMotion::kInnerOffsets, 3),
-              (std::vector<uint32_t>{0x01680168, 0xFE980168, 0x0168FE98}));
+    std::vector<int16_t> offsets;
+    for (uint32_t i = 0; i < 12; ++i) offsets.push_back(read_s16(rdram(), kMotion + VehicleMotion::kInnerOffsets + 2 * i));
+    EXPECT_EQ(offsets, (std::vector<int16_t>{360, 360, -360, 360, 360, -360, 380, 380, -380, 380, 380, -380}));
     EXPECT_EQ(read_s16(rdram(), kMotion + VehicleMotion::band(4) + VehicleMotion::kBandHigh), 220);
     // The first pose goes into both buffers, then the matrix copy.
     const std::vector<std::string> tail = lines_with("func_802AA838");
@@ -209,7 +210,7 @@ TEST_F(VehicleType1Test, TurnRateIsTheSpeedOverTheDivisorAndZeroWhenStopped) {
 
 TEST_F(VehicleType1Test, AStrikingShotRunsBackAndShakesTheCamera) {
     set_running(kTable, 5, true);
-    calls_.on("func_802BCD80").effect([](uint8_t*, GuestCpuContext* c) {
+    GuestFake in_first_list("func_802BCD80", [](uint8_t*, GuestCpuContext* c) {
         c->set_u32(reg::v1, c->u32(reg::v0) == 5 ? 1 : 0);
     });
     func_802B0AAC(rdram(), ctx());
