@@ -5,6 +5,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
+#include "translated/modules/module_table.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
@@ -21,44 +22,11 @@ static_assert(get_out_word(19) == 0x802E8C44, "the time-slot table follows the e
 
 constexpr uint32_t kRefusedSound = 43;
 constexpr uint32_t kOnFoot = 0;
-constexpr uint32_t kLastType = 18;
 
-// One vehicle type's entries in its type module; null where it has none.
-struct VehicleTypeModule {
-    GuestFunction* enter;
-    GuestFunction* exit_check;
-    GuestFunction* exit;
-    GuestFunction* parked;
-    GuestFunction* driven;
-    bool takes_type;  // exit and driven take the vehicle type (the module serves several)
-};
+using ModuleTable::VehicleModule;
 
-// clang-format off
-constexpr VehicleTypeModule kTypeModules[kLastType + 1] = {
-    /*  0 */ {nullptr,       nullptr,       nullptr,       nullptr,       func_802AEEC8, false},
-    /*  1 */ {func_802AFFD4, func_802B01DC, func_802B0254, func_802B02A0, func_802B03F4, false},
-    /*  2 */ {func_802B1228, func_802B1150, func_802B11B8, nullptr,       func_802B152C, false},
-    /*  3 */ {func_802B2D7C, func_802B2EF8, func_802B2F54, func_802B2FA0, func_802B327C, false},
-    /*  4 */ {func_802B448C, func_802B45FC, func_802B4658, func_802B46C4, func_802B49AC, false},
-    /*  5 */ {func_802B5CD8, func_802B5F04, func_802B5F60, func_802B5FAC, func_802B6294, false},
-    /*  6 */ {func_802BB054, func_802BB170, func_802BB1A0, nullptr,       func_802BB274, false},
-    /*  7 */ {func_802BBDC8, func_802BBE10, func_802BBE2C, nullptr,       func_802BBEB8, false},
-    /*  8 */ {func_802B76AC, func_802B76F8, func_802B7754, func_802B77A0, func_802B7A88, false},
-    /*  9 */ {func_802C5714, func_802C5508, func_802C5688, func_802C5860, func_802C5AFC, false},
-    /* 10 */ {func_802C9F54, func_802CA140, func_802CA1AC, nullptr,       func_802CA4E0, false},
-    /* 11 */ {func_802C8AB0, func_802C8AF0, func_802C8B0C, nullptr,       func_802C8BB8, true},
-    /* 12 */ {nullptr,       nullptr,       nullptr,       nullptr,       nullptr,       false},
-    /* 13 */ {func_802CBA94, func_802CBB60, func_802CBBBC, func_802CBC08, func_802CBEF0, false},
-    /* 14 */ {func_802CCC8C, func_802CCCD8, func_802CCD34, func_802CCD80, func_802CD068, false},
-    /* 15 */ {func_802CFA0C, func_802CFA58, func_802CFAB4, func_802CFB00, func_802CFDE8, false},
-    /* 16 */ {func_802D0C68, func_802D0B90, func_802D0BF8, nullptr,       func_802D0F98, false},
-    /* 17 */ {func_802C8AB0, func_802C8AF0, func_802C8B0C, nullptr,       func_802C8BB8, true},
-    /* 18 */ {func_802C8AB0, func_802C8AF0, func_802C8B0C, nullptr,       func_802C8BB8, true},
-};
-// clang-format on
-
-// The type's module entries; null for types outside 0..18.
-const VehicleTypeModule* type_module(uint32_t type) { return type <= kLastType ? &kTypeModules[type] : nullptr; }
+// The type's module entries; null for type 12 and types above 18.
+const VehicleModule* type_module(uint32_t type) { return ModuleTable::of_type(type); }
 
 template <class... Args>
 void call(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* function, Args... args) {
@@ -66,12 +34,12 @@ void call(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* function, Args...
 }
 
 // An entry that module 13 runs for one of its three types takes the type.
-void run_entry(uint8_t* rdram, GuestCpuContext* ctx, const VehicleTypeModule& module, GuestFunction* entry,
+void run_entry(uint8_t* rdram, GuestCpuContext* ctx, const VehicleModule& module, const ModuleTable::Entry& entry,
                uint32_t type) {
     if (module.takes_type) {
-        call(rdram, ctx, entry, type);
+        call(rdram, ctx, entry.function, type);
     } else {
-        call(rdram, ctx, entry);
+        call(rdram, ctx, entry.function);
     }
 }
 
@@ -90,8 +58,8 @@ void record_control_mode(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
 }
 
 void run_exit(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
-    const VehicleTypeModule* module = type_module(type);
-    if (module != nullptr && module->exit != nullptr) run_entry(rdram, ctx, *module, module->exit, type);
+    const VehicleModule* module = type_module(type);
+    if (module != nullptr && module->exit) run_entry(rdram, ctx, *module, module->exit, type);
 }
 
 }  // namespace
@@ -99,12 +67,12 @@ void run_exit(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
 // The boarding switch: the enter entry of the type; 1 when the type was boarded.
 QV_GUEST_FUNCTION(0x8024AFA8, func_8024AFA8) {
     const uint32_t type = ctx->u32(qv::reg::a0);
-    const VehicleTypeModule* module = type == kOnFoot ? nullptr : type_module(type);
-    if (module == nullptr || module->enter == nullptr) {
+    const VehicleModule* module = type == kOnFoot ? nullptr : type_module(type);
+    if (module == nullptr || !module->enter) {
         qv::return_u32(ctx, 0);
         return;
     }
-    call(rdram, ctx, module->enter);
+    call(rdram, ctx, module->enter.function);
     record_control_mode(rdram, ctx, type);
     qv::return_u32(ctx, 1);
 }
@@ -144,12 +112,12 @@ QV_GUEST_FUNCTION(0x8024AE2C, func_8024AE2C) {
 // anything else = not now.
 QV_GUEST_FUNCTION(0x8024B4B8, func_8024B4B8) {
     const uint32_t type = gVehicleType.get(rdram);
-    const VehicleTypeModule* module = type == kOnFoot ? nullptr : type_module(type);
-    if (module == nullptr || module->exit_check == nullptr) {
+    const VehicleModule* module = type == kOnFoot ? nullptr : type_module(type);
+    if (module == nullptr || !module->exit_check) {
         qv::return_u32(ctx, 0);
         return;
     }
-    call(rdram, ctx, module->exit_check);
+    call(rdram, ctx, module->exit_check.function);
 }
 
 // The leave-vehicle step.
@@ -210,8 +178,8 @@ QV_GUEST_FUNCTION(0x8024B618, func_8024B618) {
         if (qv::read_u32(rdram, record + VehicleRecord::kActive) == 0 || type == gVehicleType.get(rdram)) continue;
         if (type == kOnFoot || type == 254 || type == 255) continue;
         // Types without a parked entry are not updated.
-        const VehicleTypeModule* module = type_module(type);
-        if (module != nullptr && module->parked != nullptr) call(rdram, ctx, module->parked);
+        const VehicleModule* module = type_module(type);
+        if (module != nullptr && module->parked) call(rdram, ctx, module->parked.function);
     }
 }
 
@@ -220,6 +188,6 @@ QV_GUEST_FUNCTION(0x8024B7AC, func_8024B7AC) {
     gRiderUpdate.set(rdram, 0);
     const uint32_t type = gVehicleType.get(rdram);
     if (type == kOnFoot) gBoardRequest.set(rdram, 0);  // a request lives until the next boarding step
-    const VehicleTypeModule* module = type_module(type);
-    if (module != nullptr && module->driven != nullptr) run_entry(rdram, ctx, *module, module->driven, type);
+    const VehicleModule* module = type_module(type);
+    if (module != nullptr && module->driven) run_entry(rdram, ctx, *module, module->driven, type);
 }

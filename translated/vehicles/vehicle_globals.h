@@ -62,6 +62,12 @@
     X(uint32_t, gTerrainHit, 0x803EBC08)        /* the record that was best in the last search */        \
     X(uint32_t, gPlacedTriangles, 0x803F7828)   /* PlacedTriangle list */                                \
     X(uint32_t, gPlacedTrianglesEnd, 0x803F782C)                                                         \
+    /* Vehicle sounds: the engine loop, its pitch and the held-trigger sound. */                        \
+    X(uint32_t, gEnginePitchForce, 0x80364AB0)  /* non-zero: the next pitch call sends, then clears */   \
+    X(int16_t, gEngineSoundLevel, 0x803F7840)   /* magnitude last sent; -1 after an engine start */      \
+    X(uint32_t, gEngineSoundHandle, 0x803F7844) /* the engine loop's sound instance; 0 none */           \
+    X(uint32_t, gHeldSoundHandle, 0x803F7848)   /* the held-trigger sound's instance; 0 none */          \
+    X(uint8_t, gHeldSoundButtons, 0x803F784C)   /* trigger state seen by the last held-trigger call */   \
     /* Scratch areas of the vehicle code. */                                                             \
     A(uint8_t, gVehicleScratch, 0x803EB7A0, 946) /* a vehicle set aside: VehicleScratch layout */        \
     A(int32_t, gWorkMatrix, 0x803EBB58, 16)     /* each factor of a product; the chain product */        \
@@ -71,6 +77,7 @@
     X(uint32_t, gWord_803F7654, 0x803F7654)     /* one past the last BuildingRecord */                   \
     A(uint32_t, gBuildingHitList, 0x803F3910, 20) /* (record, part) pairs damaged in this pass */       \
     X(uint32_t, gBuildingHitListEnd, 0x803F3960)                                                         \
+    X(uint32_t, gHitListOwner, 0x803F77D0)      /* channel table of the vehicle the building test runs for */\
     X(uint32_t, gPrevHitFrame, 0x803F77F4)                                                               \
     X(uint32_t, gHitFrame, 0x803F77F8)          /* gUnpausedFrames at the last damage-box touch */       \
     X(int16_t, gCollisionSpeed, 0x803F77FC)                                                              \

@@ -1,0 +1,146 @@
+// Where each vehicle type keeps its fixed instance block, and what every
+// type's enter writes when the driver boards.
+//
+// A level holds at most one vehicle of each type, so every type module owns
+// one block at a fixed guest address: 32 part-animation channels, the
+// VehicleMotion record every entry keeps in gp, the position words x, y, z
+// (s32, world units), the model data address and the two display-list
+// buffers taken from the level heap at init (the frame parity picks the one
+// written this frame), then fields of the type's own (each module's source).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "translated/vehicles/vehicle_records.h"
+
+namespace VehicleInstance {
+
+struct Layout {
+    uint8_t type;
+    uint32_t channels;     // 32 AnimChannel records
+    uint32_t motion;       // VehicleMotion (gp)
+    uint32_t buffer_size;  // bytes of each display-list buffer
+    uint32_t position;     // x, y, z words
+    uint32_t model;        // word: the model data block
+    uint32_t buffers;      // words: display-list buffers 1 and 2
+    constexpr uint32_t x() const { return position; }
+    constexpr uint32_t y() const { return position + 4; }
+    constexpr uint32_t z() const { return position + 8; }
+    constexpr uint32_t buffer1() const { return buffers; }
+    constexpr uint32_t buffer2() const { return buffers + 4; }
+};
+
+// One row per vehicle type with a module (types 11, 17 and 18 share one
+// module but each has its own block; type 12 has none).
+// clang-format off
+inline constexpr Layout kLayouts[] = {
+    // type channels    motion      buffer  position    model       buffers
+    {0,  0x803ED460, 0x803ED760, 3200, 0x803ED808, 0x803ED818, 0x803ED82C},
+    {1,  0x803ED840, 0x803EDB40, 2048, 0x803EDBE8, 0x803EDBF4, 0x803EDBF8},
+    {2,  0x803EDC10, 0x803EDF10, 5120, 0x803EDFB8, 0x803EDFC4, 0x803EDFC8},
+    {3,  0x803EDFE0, 0x803EE2E0, 2048, 0x803EE38C, 0x803EE398, 0x803EE39C},
+    {4,  0x803EE3C0, 0x803EE6C0, 2048, 0x803EE768, 0x803EE774, 0x803EE778},
+    {5,  0x803EE790, 0x803EEA90, 2048, 0x803EEB38, 0x803EEB44, 0x803EEB48},
+    {8,  0x803EEB70, 0x803EEE70, 256,  0x803EEF18, 0x803EEF24, 0x803EEF28},
+    {6,  0x803EF720, 0x803EFA20, 2048, 0x803EFAC8, 0x803EFAD4, 0x803EFAE4},
+    {7,  0x803EFAF0, 0x803EFDF0, 2048, 0x803EFE98, 0x803EFEA4, 0x803EFEA8},
+    {9,  0x803F7850, 0x803F7B50, 4096, 0x803F7BF8, 0x803F7C04, 0x803F7C08},
+    {11, 0x803F7C50, 0x803F8550, 2048, 0x803F8748, 0x803F876C, 0x803F8778},
+    {17, 0x803F7F50, 0x803F85F8, 2048, 0x803F8754, 0x803F8770, 0x803F8780},
+    {18, 0x803F8250, 0x803F86A0, 2048, 0x803F8760, 0x803F8774, 0x803F8788},
+    {10, 0x803F87A0, 0x803F8AA0, 1792, 0x803F8B48, 0x803F8B54, 0x803F8B58},
+    {13, 0x803F8B80, 0x803F8E80, 256,  0x803F8F28, 0x803F8F34, 0x803F8F38},
+    {14, 0x803F8F50, 0x803F9250, 256,  0x803F92F8, 0x803F9304, 0x803F9308},
+    {15, 0x803FC200, 0x803FC500, 256,  0x803FC5A8, 0x803FC5B4, 0x803FC5B8},
+    {16, 0x803FC5D0, 0x803FC8D0, 5120, 0x803FC978, 0x803FC984, 0x803FC988},
+};
+// clang-format on
+
+constexpr std::optional<Layout> of_type(uint32_t type) {
+    for (const Layout& layout : kLayouts) {
+        if (layout.type == type) return layout;
+    }
+    return std::nullopt;
+}
+
+}  // namespace VehicleInstance
+
+// What the enter of each type writes for the camera and which engine sound it
+// starts (0: none); two types play their own sound instead.
+namespace BoardingParameters {
+
+struct Row {
+    uint8_t type;
+    bool writes_camera;  // type 9's driven update writes both halves instead
+    int16_t camera_a;    // gCameraDistance
+    int16_t camera_b;    // gCameraHeightOffset
+    uint16_t engine_sound;
+    uint16_t own_sound;  // played from the sound bank into the type's own handle word
+};
+
+// clang-format off
+inline constexpr Row kRows[] = {
+    {0,  true,  3400, 0,     0,   0},  // the on-foot get-out and init
+    {1,  true,  3400, 300,   54,  0},
+    {2,  true,  4200, 3000,  0,   80},
+    {3,  true,  3400, 1000,  140, 0},
+    {4,  true,  3000, 1000,  11,  0},
+    {5,  true,  3400, 300,   5,   0},
+    {6,  true,  6000, 9000,  0,   0},
+    {7,  true,  3000, 0,     32,  0},
+    {8,  true,  3000, 1000,  206, 0},
+    {9,  false, 0,    0,     0,   0},
+    {10, true,  3400, 1000,  148, 0},
+    {11, true,  3000, 0,     114, 0},
+    {13, true,  3000, 1000,  206, 0},
+    {14, true,  3000, 1000,  123, 0},
+    {15, true,  3000, 1000,  206, 0},
+    {16, true,  2000, -1000, 0,   80},
+    {17, true,  3000, 0,     114, 0},
+    {18, true,  3000, 0,     114, 0},
+};
+// clang-format on
+
+constexpr const Row& of_type(uint32_t type) {
+    for (const Row& row : kRows) {
+        if (row.type == type) return row;
+    }
+    return kRows[0];  // never: every type with a module has a row
+}
+
+}  // namespace BoardingParameters
+
+// The instance fields of type 1 behind its buffers.
+namespace Type1Instance {
+inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(1);
+inline constexpr uint32_t kRounds = 0x803EDC00;             // s16: shots left
+inline constexpr uint32_t kDeflectionHeading = 0x803EDC02;  // u16
+inline constexpr uint32_t kDeflected = 0x803EDC04;          // byte
+inline constexpr uint32_t kElevation = 0x803EDC05;          // byte: 0..100
+inline constexpr uint32_t kCooldown = 0x803EDC06;           // byte: frames until the next shot
+inline constexpr uint32_t kEnd = 0x803EDC07;
+static_assert(kLayout.buffer2() + 4 == kRounds);
+}  // namespace Type1Instance
+
+// The instance fields of the driver on foot behind its position.
+namespace OnFootInstance {
+inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(0);
+inline constexpr uint32_t kWalkOutTarget = 0x803ED814;      // s32: z (sides 0, 1) or x (sides 2, 3)
+inline constexpr uint32_t kReferenceHeight = 0x803ED81C;    // s32: of the get-out spot tests
+inline constexpr uint32_t kWalkKey = 0x803ED820;            // s16: walk-cycle key last seen
+inline constexpr uint32_t kDeflectionHeading = 0x803ED822;  // u16
+inline constexpr uint32_t kDeflected = 0x803ED824;          // byte
+inline constexpr uint32_t kSide = 0x803ED825;               // byte gOnFootSide: 0 no get-out
+inline constexpr uint32_t kWalkingOut = 0x803ED826;         // byte
+inline constexpr uint32_t kPlacing = 0x803ED827;            // byte: 1 during a get-out
+inline constexpr uint32_t kGetOutSide = 0x803ED828;         // byte: 0..3
+inline constexpr uint32_t kEnd = 0x803ED834;
+inline constexpr uint32_t kWasWalking = VehicleMotion::kModuleBytes161;  // motion byte
+static_assert(kLayout.model + 4 == kReferenceHeight && kReferenceHeight + 4 == kWalkKey);
+static_assert(kGetOutSide < kLayout.buffer1() && kLayout.buffer2() + 4 == kEnd);
+}  // namespace OnFootInstance
+
+// The snapshot is the motion record as stored, then x, y, z.
+static_assert(VehicleSnapshot::kPosition == VehicleMotion::kSize && VehicleSnapshot::kSize == 178);
