@@ -56,9 +56,23 @@ void RDP::resetAlignment() {
     extendedFlags = 0;
 }
 
-void RDP::setColorImage(uint8_t, uint8_t, uint16_t, uint32_t) { qv::not_built("Kiln::RDP::setColorImage"); }
+// Until the display processor's setters and draw checks are built, these
+// bodies are weak so that the geometry processor's tests can stand in for them.
+[[gnu::weak]] void RDP::setColorImage(uint8_t, uint8_t, uint16_t, uint32_t) {
+    qv::not_built("Kiln::RDP::setColorImage");
+}
 
-void RDP::setOtherMode(uint32_t, uint32_t) { qv::not_built("Kiln::RDP::setOtherMode"); }
+[[gnu::weak]] void RDP::setOtherMode(uint32_t, uint32_t) { qv::not_built("Kiln::RDP::setOtherMode"); }
+
+[[gnu::weak]] void RDP::setDepthImage(uint32_t) { qv::not_built("Kiln::RDP::setDepthImage"); }
+
+[[gnu::weak]] void RDP::setTextureImage(uint8_t, uint8_t, uint16_t, uint32_t) {
+    qv::not_built("Kiln::RDP::setTextureImage");
+}
+
+[[gnu::weak]] void RDP::checkFramebufferPair() { qv::not_built("Kiln::RDP::checkFramebufferPair"); }
+
+[[gnu::weak]] void RDP::extendTileBounds(float, float) { qv::not_built("Kiln::RDP::extendTileBounds"); }
 
 void RDP::drawFillRect(const FixedRect&) { qv::not_built("Kiln::RDP::drawFillRect"); }
 

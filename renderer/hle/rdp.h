@@ -69,6 +69,12 @@ public:
 
     void setColorImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
     void setOtherMode(uint32_t high, uint32_t low);
+    void setDepthImage(uint32_t address);
+    void setTextureImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address);
+    // Applies a pending colour or depth image change (before every draw).
+    void checkFramebufferPair();
+    // Widens the sampled-coordinate bounds of the current draw's tiles.
+    void extendTileBounds(float s, float t);
     // A rectangle in the fill colour, in 10.2 fixed point.
     void drawFillRect(const FixedRect& rect);
 
