@@ -8,12 +8,11 @@
 // The triangles' heights and places come from a generator seeded at run
 // time, so the compiler cannot fold the walks.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <chrono>
 #include <random>
 #include <vector>
 
+#include "bench/same_run_ratio.h"
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
 #include "tests/support/world_fixture.h"
@@ -87,16 +86,6 @@ struct World {
     }
 };
 
-double cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double wall_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_GroundProbe(benchmark::State& state) {
     World world;
     for (auto _ : state) {
@@ -118,19 +107,14 @@ BENCHMARK(BM_GroundProbeHostLoop);
 // Both in one run, alternating, with the ratios as counters.
 void BM_GroundProbeOverHostLoop(benchmark::State& state) {
     World world;
-    double probe_wall = 0, probe_cpu = 0, loop_wall = 0, loop_cpu = 0;
-    for (auto _ : state) {
-        double wall = wall_seconds(), cpu = cpu_seconds();
-        for (int k = 0; k < kProbes; ++k) benchmark::DoNotOptimize(world.probe());
-        probe_wall += wall_seconds() - wall;
-        probe_cpu += cpu_seconds() - cpu;
-        wall = wall_seconds(), cpu = cpu_seconds();
-        for (int k = 0; k < kProbes; ++k) benchmark::DoNotOptimize(world.host_loop());
-        loop_wall += wall_seconds() - wall;
-        loop_cpu += cpu_seconds() - cpu;
-    }
-    state.counters["probe_over_loop"] = loop_wall > 0 ? probe_wall / loop_wall : 0;
-    state.counters["probe_over_loop_cpu"] = loop_cpu > 0 ? probe_cpu / loop_cpu : 0;
+    qv::bench::report_same_run_ratio(
+        state, "probe_over_loop", [] {},
+        [&] {
+            for (int k = 0; k < kProbes; ++k) benchmark::DoNotOptimize(world.probe());
+        },
+        [&] {
+            for (int k = 0; k < kProbes; ++k) benchmark::DoNotOptimize(world.host_loop());
+        });
 }
 BENCHMARK(BM_GroundProbeOverHostLoop);
 

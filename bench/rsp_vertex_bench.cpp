@@ -10,11 +10,10 @@
 // check and tile bounds are the tests' stand-ins until they are built.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
-#include <time.h>
 
-#include <chrono>
 #include <random>
 
+#include "bench/same_run_ratio.h"
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
 #include "renderer/gpu/workload_queue.h"
@@ -29,16 +28,6 @@ constexpr uint32_t kViewport = 0x10100;
 constexpr uint32_t kProjection = 0x01, kLoad = 0x02;
 constexpr uint32_t kTriangles = 128;
 
-double cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double wall_seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void write_fixed_matrix(uint8_t* rdram, uint32_t offset, const Kiln::Matrix4& m) {
     for (uint32_t i = 0; i < 16; ++i) {
         const int32_t fixed = static_cast<int32_t>(m[i] * 65536.0f);
@@ -49,7 +38,6 @@ void write_fixed_matrix(uint8_t* rdram, uint32_t offset, const Kiln::Matrix4& m)
 
 struct Scene {
     Scene() : state(ram.get(), nullptr, nullptr) {
-        benchmark::DoNotOptimize(&qv::test::rdp_fake_log());
         state.ext.workloadQueue = &queue;
         gbi.flagValues = {{Kiln::GBIFlag::MTX_PROJECTION, kProjection}, {Kiln::GBIFlag::MTX_LOAD, kLoad},
                           {Kiln::GBIFlag::CULL_BOTH, 0x3000}, {Kiln::GBIFlag::CULL_FRONT, 0x1000}};
@@ -87,6 +75,7 @@ struct Scene {
     void begin_frame() {
         Kiln::Workload& workload = queue.workloads[queue.writeCursor];
         state.drawCall.triangleCount = 0;
+        qv::test::rdp_fake_log().tileBounds.clear();  // keeping its storage, as the real bounds do
         workload.begin(1);
         workload.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
         state.rsp->reset();
@@ -149,20 +138,8 @@ BENCHMARK(BM_RSPHostLoop);
 // Both in one run, alternating, with the ratios as counters.
 void BM_RSPLoadOverHostLoop(benchmark::State& state) {
     Scene scene;
-    double load_wall = 0, load_cpu = 0, loop_wall = 0, loop_cpu = 0;
-    for (auto _ : state) {
-        scene.begin_frame();
-        double wall = wall_seconds(), cpu = cpu_seconds();
-        scene.load();
-        load_wall += wall_seconds() - wall;
-        load_cpu += cpu_seconds() - cpu;
-        wall = wall_seconds(), cpu = cpu_seconds();
-        scene.host_loop();
-        loop_wall += wall_seconds() - wall;
-        loop_cpu += cpu_seconds() - cpu;
-    }
-    state.counters["load_over_loop"] = loop_wall > 0 ? load_wall / loop_wall : 0;
-    state.counters["load_over_loop_cpu"] = loop_cpu > 0 ? load_cpu / loop_cpu : 0;
+    qv::bench::report_same_run_ratio(
+        state, "load_over_loop", [&] { scene.begin_frame(); }, [&] { scene.load(); }, [&] { scene.host_loop(); });
 }
 BENCHMARK(BM_RSPLoadOverHostLoop);
 

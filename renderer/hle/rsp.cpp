@@ -56,6 +56,7 @@ void RSP::setGBIFlags(const GBI& gbi) {
 }
 
 void RSP::reset() {
+    viewportBoundsValid = false;
     modelviewStackSize = projectionStackSize = viewportStackSize = 1;
     geometryModeStackSize = otherModeStackSize = 1;
     modelviewStack.fill(kZeroMatrix);
@@ -300,6 +301,7 @@ void RSP::setViewportAlign(int16_t origin, int16_t offsetX, int16_t offsetY) {
 }
 
 void RSP::storeViewport(uint32_t address, int16_t origin, int16_t offsetX, int16_t offsetY) {
+    viewportBoundsValid = false;
     const GuestMemoryView memory = state->memory();
     const uint32_t at = fromSegmented(address);
     int16_t v[8];
@@ -325,18 +327,21 @@ void RSP::pushViewport() {
 }
 
 void RSP::popViewport() {
+    viewportBoundsValid = false;
     if (viewportStackSize <= 1) return;
     viewportStackSize -= 1;
     viewportChanged = 1;
 }
 
 void RSP::setClipRatio(int16_t ratio) {
+    viewportBoundsValid = false;
     const int16_t negative = static_cast<int16_t>(-ratio);
     clipRatios = {ratio, ratio, negative, negative};
     viewportChanged = 1;
 }
 
 void RSP::setClipRatioComponent(uint32_t index, int16_t value) {
+    viewportBoundsValid = false;
     clipRatios[index & 3] = value;
     viewportChanged = 1;
 }

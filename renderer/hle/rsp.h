@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gbi.h"
 #include "renderer/hle/gpu_layouts.h"
 #include "renderer/hle/matrix4.h"
@@ -324,6 +325,13 @@ public:
     CameraEstimator cameraEstimator;
 
 private:
+    // The top viewport's rectangle within its clip ratios, in quarter
+    // pixels; kept until the viewport or the ratios change.
+    const FixedRect& viewportBounds();
+
+    FixedRect viewportBoundsRect;
+    bool viewportBoundsValid = false;
+
     void applyMatrix(const Matrix4& m, uint8_t params, uint32_t address);
     void storeViewport(uint32_t address, int16_t origin, int16_t offsetX, int16_t offsetY);
     void extendedMatricesChanged();

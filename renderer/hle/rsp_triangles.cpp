@@ -15,11 +15,28 @@ namespace {
 
 constexpr uint32_t kOtherModeDepthUpdate = 0x20;
 
-// A screen coordinate in quarter pixels, saturated to the 32-bit range.
-int32_t quarterPixels(double value) {
-    constexpr double kMin = std::numeric_limits<int32_t>::min();
-    constexpr double kMax = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::clamp(value, kMin, kMax));
+// Screen coordinates in quarter pixels, saturated to the 32-bit range:
+// trunc(4x) and 4 ceil(x) of a finite x.
+constexpr float kFarOff = 1e10f;
+
+int32_t saturate(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t truncQuarter(float x) {
+    const float v = 4.0f * x;
+    if (!(v > -kFarOff)) return std::numeric_limits<int32_t>::min();
+    if (v > kFarOff) return std::numeric_limits<int32_t>::max();
+    return saturate(static_cast<int64_t>(v));
+}
+
+int32_t ceilQuarter(float x) {
+    if (!(x > -kFarOff)) return std::numeric_limits<int32_t>::min();
+    if (x > kFarOff) return std::numeric_limits<int32_t>::max();
+    int64_t whole = static_cast<int64_t>(x);
+    if (static_cast<float>(whole) < x) whole += 1;
+    return saturate(4 * whole);
 }
 
 }  // namespace
@@ -93,25 +110,25 @@ void RSP::widenBounds(uint32_t a, uint32_t b, uint32_t c, uint32_t g) {
     if (scissor.isEmpty()) return;
     WorkloadFramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];
     pair.scissorRect.merge(scissor);
-    FixedRect triangle;
-    for (const float* p : {A, B, C}) {
-        triangle.ulx = std::min(triangle.ulx, quarterPixels(std::trunc(4.0 * p[0])));
-        triangle.uly = std::min(triangle.uly, quarterPixels(std::trunc(4.0 * p[1])));
-        triangle.lrx = std::max(triangle.lrx, quarterPixels(4.0 * std::ceil(double(p[0]))));
-        triangle.lry = std::max(triangle.lry, quarterPixels(4.0 * std::ceil(double(p[1]))));
-    }
+    // trunc and ceil keep order: the extremes of the corners give the rectangle.
+    const FixedRect triangle(truncQuarter(std::min({A[0], B[0], C[0]})), truncQuarter(std::min({A[1], B[1], C[1]})),
+                             ceilQuarter(std::max({A[0], B[0], C[0]})), ceilQuarter(std::max({A[1], B[1], C[1]})));
+    const FixedRect drawn = triangle.intersection(scissor).intersection(viewportBounds());
+    if (drawn.isEmpty()) return;
+    pair.drawColorRect.merge(drawn);
+    if ((otherMode().L & kOtherModeDepthUpdate) != 0) pair.drawDepthRect.merge(drawn);
+}
 
+const FixedRect& RSP::viewportBounds() {
+    if (viewportBoundsValid) return viewportBoundsRect;
     const RSPViewport& vp = viewport();
     const int32_t x1 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[0] * vp.scale[0]) * 4.0f));
     const int32_t y1 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[1] * vp.scale[1]) * 4.0f));
     const int32_t x2 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[2] * vp.scale[0]) * 4.0f));
     const int32_t y2 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[3] * vp.scale[1]) * 4.0f));
-    const FixedRect viewportRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-
-    const FixedRect drawn = triangle.intersection(scissor).intersection(viewportRect);
-    if (drawn.isEmpty()) return;
-    pair.drawColorRect.merge(drawn);
-    if ((otherMode().L & kOtherModeDepthUpdate) != 0) pair.drawDepthRect.merge(drawn);
+    viewportBoundsRect = FixedRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    viewportBoundsValid = true;
+    return viewportBoundsRect;
 }
 
 void RSP::duplicateVertex(uint32_t index) {

@@ -2,6 +2,8 @@
 // records of the current workload that index its per-frame transforms,
 // lights, fog and look-at records. Lighting and texture-coordinate
 // generation run on the GPU; the CPU keeps clip-space and screen positions.
+#include <emmintrin.h>
+
 #include <cstring>
 #include <span>
 
@@ -251,13 +253,16 @@ void RSP::computeScreenPositions(Workload& workload, uint32_t start, uint32_t co
     const float* position = workload.positions.data() + 3 * size_t(start);
     float* clip = workload.clipPositions.data() + 4 * size_t(start);
     float* screen = workload.screenPositions.data() + 4 * size_t(start);
+    // (clip / w) * (sx, -sy, sz) + translate, four lanes at a time.
+    const __m128 scale = _mm_setr_ps(vp.scale[0], -vp.scale[1], vp.scale[2], 0.0f);
+    const __m128 translate = _mm_setr_ps(vp.translate[0], vp.translate[1], vp.translate[2], 0.0f);
+    const __m128 xyzMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     for (uint32_t i = 0; i < count; ++i) {
         transformPoint(mvp, position[0], position[1], position[2], clip);
-        const float w = clip[3];
-        screen[0] = clip[0] / w * vp.scale[0] + vp.translate[0];
-        screen[1] = -clip[1] / w * vp.scale[1] + vp.translate[1];
-        screen[2] = clip[2] / w * vp.scale[2] + vp.translate[2];
-        screen[3] = 0.0f;
+        const __m128 c = _mm_loadu_ps(clip);
+        const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_div_ps(c, w), scale), translate);
+        _mm_storeu_ps(screen, _mm_and_ps(s, xyzMask));
         position += 3;
         clip += 4;
         screen += 4;
