@@ -86,8 +86,8 @@ BENCHMARK(BM_FacePlaneLoop);
 // Both in one run, alternating, with the ratios as counters.
 void BM_DetailedWorldPassOverPlaneLoop(benchmark::State& state) {
     World world;
-    qv::bench::same_run_ratio(
-        state, "pass_over_loop",
+    qv::bench::report_same_run_ratio(
+        state, "pass_over_loop", [] {},
         [&] {
             world.pass();
             benchmark::ClobberMemory();

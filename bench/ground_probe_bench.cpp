@@ -107,8 +107,8 @@ BENCHMARK(BM_GroundProbeHostLoop);
 // Both in one run, alternating, with the ratios as counters.
 void BM_GroundProbeOverHostLoop(benchmark::State& state) {
     World world;
-    qv::bench::same_run_ratio(
-        state, "probe_over_loop",
+    qv::bench::report_same_run_ratio(
+        state, "probe_over_loop", [] {},
         [&] {
             for (int k = 0; k < kProbes; ++k) benchmark::DoNotOptimize(world.probe());
         },

@@ -93,8 +93,6 @@ State::State(uint8_t* rdram, uint32_t* miInterruptRegister, void (*checkInterrup
       checkInterrupts(checkInterrupts),
       rsp(std::make_unique<RSP>(this)),
       rdp(std::make_unique<RDP>(this)) {
-    // The RSP's members start at their reset values; its full reset runs at
-    // the start of every graphics task.
     rdp->reset();
 }
 

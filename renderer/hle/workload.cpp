@@ -7,8 +7,6 @@ namespace Kiln {
 
 namespace {
 
-constexpr Matrix4 kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
 // Appends to a list whose first `count` entries are in use, reusing storage.
 template <typename T>
 T& appendReused(std::vector<T>& list, uint32_t& count) {
@@ -260,15 +258,18 @@ void Workload::resetDrawData() {
     viewportOrigins.clear();
     transformGroups.clear();
     for (auto& indices : transformGroupIndices) indices.clear();
+    clipPositions.clear();
+    screenPositions.clear();
+    transformAddresses.clear();
 
     clipRatios.assign({1, 1, -1, -1});
     RSPViewport viewport;
     for (float& scale : viewport.scale) scale = 1.0f;
     rspViewports.push_back(viewport);
-    viewEstimates.push_back(kIdentity);
-    projEstimates.push_back(kIdentity);
-    viewProjTransforms.push_back(kIdentity);
-    worldTransforms.push_back(kIdentity);
+    viewEstimates.push_back(kIdentityMatrix);
+    projEstimates.push_back(kIdentityMatrix);
+    viewProjTransforms.push_back(kIdentityMatrix);
+    worldTransforms.push_back(kIdentityMatrix);
     transformGroups.push_back(TransformGroup{});
     for (auto& indices : transformGroupIndices) indices.push_back(0);
     viewportOrigins.push_back(0);

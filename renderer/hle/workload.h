@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gpu_layouts.h"
+#include "renderer/hle/matrix4.h"
 
 namespace rhi {
 class RenderDevice;
@@ -124,8 +126,6 @@ struct WorkloadMarker {
     const void* marker = nullptr;
 };
 
-using Matrix4 = std::array<float, 16>;  // four rows
-
 // A GPU buffer the vertex pass writes.
 struct OutputBuffer {
     OutputBuffer();
@@ -172,6 +172,17 @@ enum DrawDataArray : uint32_t {
     DrawDataArrayCount,
 };
 static_assert(DrawDataArrayCount == 29);
+
+// The five per-transform lists of `transformGroupIndices`: the group of each
+// view-projection transform, and for each world transform its group, its
+// modelview's segmented and physical address and its first vertex.
+enum TransformGroupList : uint32_t {
+    ProjectionGroups,
+    WorldGroups,
+    WorldSegmentedAddresses,
+    WorldPhysicalAddresses,
+    WorldFirstVertices,
+};
 
 struct UploadRange {
     uint64_t start = 0;
@@ -266,6 +277,13 @@ struct Workload {
     std::vector<uint16_t> viewportOrigins;
     std::vector<TransformGroup> transformGroups;
     std::array<std::vector<uint32_t>, 5> transformGroupIndices;
+    // The vertices' clip-space and screen positions (four floats each), which
+    // triangles read for culling, bounds and depth branches.
+    std::vector<float> clipPositions;
+    std::vector<float> screenPositions;
+    // Projection and modelview physical addresses, each to its position in the
+    // projection-group or world-transform list (the extended group edit).
+    std::multimap<uint32_t, uint32_t> transformAddresses;
 
     std::array<UploadRange, DrawDataArrayCount> uploadRanges{};
     std::array<DrawBuffer, kDrawBufferCount> drawBuffers;
