@@ -127,6 +127,7 @@
     X(uint32_t, gMoneyShown, 0x803649F4)           /* the money value on the HUD */                   \
     X(int32_t, gLastMoneyValue, 0x80364A40)        /* last building's value, a HUD message; 0 none */ \
     X(uint32_t, gHudMessageWord, 0x80364A44)       /* head message as drawn; 0 queue empty */         \
+    X(uint8_t, gLoadOverlayC, 0x80364A6D)          /* the level start loads level object C */         \
     X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \
     A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \

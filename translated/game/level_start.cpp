@@ -18,7 +18,6 @@ namespace {
 constexpr qv::GuestVar<uint8_t> gByte_80364A68{0x80364A68};  // three flag pairs of the overlay models A, B, C
 constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
-constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};
 constexpr uint32_t kOverlayFlagBytes = 6;
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
 constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
@@ -145,7 +144,7 @@ void LevelStart::module_level_setups() {
     call(func_802775C0);                                       // the mesh module
     if (gByte_80364A69.get(rdram_) != 0) call(func_80286A00);  // overlay models A, B and C
     if (gByte_80364A6B.get(rdram_) != 0) call(func_802873AC);
-    if (gByte_80364A6D.get(rdram_) != 0) call(func_80287AE4);
+    if (gLoadOverlayC.get(rdram_) != 0) call(func_80287AE4);
     call(func_802821D0);
     call(func_80282728);
     call(func_80281A70, level());

@@ -25,7 +25,6 @@ using ModuleFrame::channel_read;
 using ModuleFrame::channel_start;
 using Type1Instance::kLayout;
 
-constexpr qv::GuestVar<uint8_t> gByte_80364A6D{0x80364A6D};    // the level start loads level object C
 constexpr qv::GuestVar<float> gFloat_8030D8A0{0x8030D8A0};     // deflection factor
 constexpr qv::GuestVar<float> gFloat_8030D8A4{0x8030D8A4};     // aim remainder per phase unit
 constexpr qv::GuestVar<float> gFloat_8030D8A8{0x8030D8A8};     // turn-rate divisor on the ground
@@ -116,7 +115,7 @@ QV_GUEST_FUNCTION(0x802AFC60, func_802AFC60) {
         qv::write_u8(rdram, Type1Instance::kCooldown, 0);
         qv::write_u8(rdram, Type1Instance::kDeflected, 0);
     });
-    gByte_80364A6D.set(rdram, 1);
+    gLoadOverlayC.set(rdram, 1);
 }
 
 // Enter: the channels the driven vehicle animates, the camera and the engine.
