@@ -108,7 +108,7 @@ TEST_F(VehicleRecordRoutinesTest, TheRenderModeCallDependsOnTheLevelKindAndTheFl
         create(0x80120000, 0x80120800, 2, c.flag);
         Lines golden = {call_line("register_vehicle_part_pivots", {0, 0x80120000, 0}),
                         call_line("register_vehicle_part_pivots", {0, 0x80120800, 0})};
-        if (c.called) golden.push_back("func_80278BF0(0x80180100, 0x8018010C, 0x803644B8)");
+        if (c.called) golden.push_back(call_line("func_80278BF0", {0x80180100, 0x8018010C, 0x803644B8}));
         EXPECT_TRUE(same_calls(calls.lines(), golden)) << c.kind << " " << c.flag;
     }
 
