@@ -97,7 +97,9 @@
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
     X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
     /* Sound effects and the save thread. */                                                          \
+    X(uint32_t, gMusicPlayer, 0x80367734)          /* the music's compact sequence player */          \
     X(uint32_t, gSfxBank, 0x80367738)              /* the sound bank every sound is started from */   \
+    X(uint32_t, gMusicRestartTime, 0x80367740)     /* retrace count at the last level-music restart */\
     /* The title sequence. */                                                                         \
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
     X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \

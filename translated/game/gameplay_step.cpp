@@ -21,8 +21,6 @@ constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
 constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
-constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
-constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
@@ -644,7 +642,7 @@ void GameplayStep::run() {
     }
     if (state_ == state_lo(0x8) && !fading()) {
         call(alCSPGetState, gMusicPlayer.get(rdram_));
-        if (result() == 0 || Scheduler::retrace_count(rdram_) - gWord_80367740.get(rdram_) > 300) {
+        if (result() == 0 || Scheduler::retrace_count(rdram_) - gMusicRestartTime.get(rdram_) > 300) {
             fade_to(state_lo(0x8000000));
         }
     }
