@@ -309,11 +309,13 @@ struct ManagedAudioPath {
     ~ManagedAudioPath() { alGlobals.set(rdram(), 0); }
 };
 
-void BM_AudioManagerFrame(benchmark::State& state) {
-    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)));
-    path.frame();  // the notes start
+// Frames of the managed path, warm; with effects, one new sound effect each frame.
+void run_managed_frames(benchmark::State& state, bool effects) {
+    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)), effects);
+    path.frame();  // the notes (and the effects) start
     const int32_t samples = qv::read_s16(path.rdram(), path.info(0) + AudioInfo::kFrameSamples);
     for (auto _ : state) {
+        if (effects) path.play_effect();
         path.frame();
         benchmark::DoNotOptimize(qv::read_u32(path.rdram(), path.info(0)));
     }
@@ -322,22 +324,11 @@ void BM_AudioManagerFrame(benchmark::State& state) {
     state.counters["realtime_ratio"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * samples / kOutputRate, benchmark::Counter::kIsRate);
 }
+
+void BM_AudioManagerFrame(benchmark::State& state) { run_managed_frames(state, false); }
 BENCHMARK(BM_AudioManagerFrame)->Arg(1);
 
-void BM_GameAudioFrame(benchmark::State& state) {
-    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)), true);
-    path.frame();  // the notes and the effects start
-    const int32_t samples = qv::read_s16(path.rdram(), path.info(0) + AudioInfo::kFrameSamples);
-    for (auto _ : state) {
-        path.play_effect();
-        path.frame();
-        benchmark::DoNotOptimize(qv::read_u32(path.rdram(), path.info(0)));
-    }
-    state.counters["frames_per_cpu_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["realtime_ratio"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * samples / kOutputRate, benchmark::Counter::kIsRate);
-}
+void BM_GameAudioFrame(benchmark::State& state) { run_managed_frames(state, true); }
 BENCHMARK(BM_GameAudioFrame)->Arg(1);
 
 }  // namespace
