@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/guest/guest_memory.h"
+#include "translated/game/game_globals.h"
 
 // One playing (or waiting) sound of a chain; 64 bytes, in the player's pool.
 namespace SoundInstance {
@@ -99,7 +100,6 @@ inline constexpr int16_t kFullSoundVolume = 0x7FFF;
 inline constexpr qv::GuestVar<uint32_t> gSoundActiveHead{0x802E8CE0};  // newest active instance
 inline constexpr qv::GuestVar<uint32_t> gSoundActiveTail{0x802E8CE4};  // oldest active instance
 inline constexpr qv::GuestVar<uint32_t> gSoundFreeHead{0x802E8CE8};
-inline constexpr qv::GuestVar<uint32_t> gSoundPlayer{0x802E8CEC};      // the SoundPlayer (game data)
 inline constexpr qv::GuestVar<int16_t> gSoundVoiceCount{0x802E8CF0};   // instances holding a voice
 inline constexpr qv::GuestVar<uint32_t> gSoundGroupVolumes{0x80366C28};  // s16 x kSoundGroupCount
 inline constexpr uint32_t kSoundCueTable = 0x802E8E7C;                 // u16 sound id per cue (game data)
