@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/building_type_builder.h"
@@ -37,18 +39,28 @@ protected:
     BuildingsPassTest() {
         gWord_803F7654.set(rdram(), BuildingRecord::kFirst);
         test::set_visible_cells(rdram(), {3, 7});
-        calls.on("func_802C08C4").effect([this](uint8_t* r, GuestCpuContext* c) {
+        quiet("func_802C08C4", [this](uint8_t* r, GuestCpuContext* c) {
             effect_list_a = c->u32(reg::v0);
             write_gfx_command(r, effect_list_a, kEndList.w0, 0);
         });
-        calls.on("func_802C0CBC").effect([this](uint8_t*, GuestCpuContext* c) { effect_list_b = c->u32(reg::v0); });
-        calls.on("func_802C12E0").effect([](uint8_t* r, GuestCpuContext* c) {
+        quiet("func_802C0CBC", [this](uint8_t*, GuestCpuContext* c) { effect_list_b = c->u32(reg::v0); });
+        quiet("func_802C12E0", [this](uint8_t* r, GuestCpuContext* c) {
             c->set_u32(reg::a0, write_gfx_command(r, c->u32(reg::a0), kEffectA.w0, kEffectA.w1));
-            c->set_u32(reg::a1, write_gfx_command(r, c->u32(reg::a1), kEffectB.w0, kEffectB.w1));
+            c->set_u32(reg::a1, write_gfx_command(r, c->u32(reg::a1), kEffectB.w0, kEffectB.w1) + main_b_skip);
         });
-        calls.on("func_802BDDB4").effect([this](uint8_t*, GuestCpuContext* c) {
+        quiet("func_802BDDB4", [this](uint8_t*, GuestCpuContext* c) {
             animation_steps.push_back({c->u32(reg::v0), c->u32(reg::t1), c->u32(reg::t2)});
         });
+    }
+
+    // A callee of a register convention of its own: its registers reach the
+    // effect as the caller left them, and its call is a line "name()" of the
+    // recorder's list.
+    void quiet(const char* name, GuestFake::Body effect = {}) {
+        fakes_.push_back(std::make_unique<GuestFake>(name, [this, name, effect](uint8_t* r, GuestCpuContext* c) {
+            calls.note(std::string(name) + "()");
+            if (effect) effect(r, c);
+        }));
     }
 
     uint32_t block() { return FrameRecord::at(gFrameIndex.get(rdram())); }
@@ -104,6 +116,10 @@ protected:
     test::BuildingTypeLayout layout;
     uint32_t effect_list_a = 0, effect_list_b = 0;
     std::vector<AnimationStep> animation_steps;
+    uint32_t main_b_skip = 0;  // bytes the effect records' fake leaves unused in main list B
+
+private:
+    std::vector<std::unique_ptr<GuestFake>> fakes_;
 };
 
 TEST_F(BuildingsPassTest, EmptyListGivesTheEffectListsAndEndsBothMainLists) {
@@ -210,7 +226,7 @@ TEST_F(BuildingsPassTest, KindFiftySixGateOpensOncePlayedOrOutsideLevelFifty) {
         uint32_t t1;
         std::vector<std::string> calls;
     };
-    const Case cases[] = {{50, 0, 1, {"func_80286090(50)"}}, {50, 1, 0, {"func_80286090(50)"}}, {49, 0, 0, {}}};
+    const Case cases[] = {{50, 0, 1, {"func_80286090(0x32)"}}, {50, 1, 0, {"func_80286090(0x32)"}}, {49, 0, 0, {}}};
     for (const Case& c : cases) {
         calls.clear();
         calls.on("func_80286090", 1).returns(c.played);
@@ -238,7 +254,7 @@ TEST_F(BuildingsPassTest, MovingBuildingIsPlacedAndTranslatedEveryFrame) {
         write_s32(r, gBuildingMotionPos.at(2), 2950);
     });
     std::vector<std::array<int32_t, 4>> translations;
-    calls.on("func_802BD99C").effect([&](uint8_t*, GuestCpuContext* c) {
+    quiet("func_802BD99C", [&](uint8_t*, GuestCpuContext* c) {
         translations.push_back({c->s32(reg::v0), c->s32(reg::a2), c->s32(reg::a3), c->s32(reg::t0)});
     });
     const uint32_t slot = block() + 0xE00;
@@ -266,12 +282,12 @@ TEST_F(BuildingsPassTest, MovingBuildingIsPlacedAndTranslatedEveryFrame) {
 class BuildingFallTest : public BuildingsPassTest {
 protected:
     BuildingFallTest() {
-        calls.on("func_802BE574").effect([this](uint8_t*, GuestCpuContext* c) {
+        quiet("func_802BE574", [this](uint8_t*, GuestCpuContext* c) {
             fall_calls.push_back({c->u32(reg::a3), c->s32(reg::s6)});
             c->set_u32(reg::s5, kFallMatrix);
         });
-        calls.on("func_802BFD1C").effect([this](uint8_t*, GuestCpuContext* c) { ended.push_back(c->u32(reg::a3)); });
-        calls.on("func_802BD85C").effect([this](uint8_t*, GuestCpuContext* c) { cut_off.push_back(c->u32(reg::a3)); });
+        quiet("func_802BFD1C", [this](uint8_t*, GuestCpuContext* c) { ended.push_back(c->u32(reg::a3)); });
+        quiet("func_802BD85C", [this](uint8_t*, GuestCpuContext* c) { cut_off.push_back(c->u32(reg::a3)); });
     }
     struct FallCall {
         uint32_t a3;
@@ -377,8 +393,8 @@ TEST_F(BuildingsPassTest, FallAnglesAreFramesTimesRatesWithNegativeProductsWrapp
 
 TEST_F(BuildingsPassTest, FallEndQueuesThePartsDebrisOrRandomDebris) {
     std::vector<uint32_t> queued, random_parts;
-    calls.on("func_802C04F0").effect([&](uint8_t*, GuestCpuContext* c) { queued.push_back(c->u32(reg::v1)); });
-    calls.on("func_802BFDAC").effect([&](uint8_t*, GuestCpuContext* c) { random_parts.push_back(c->u32(reg::a3)); });
+    quiet("func_802C04F0", [&](uint8_t*, GuestCpuContext* c) { queued.push_back(c->u32(reg::v1)); });
+    quiet("func_802BFDAC", [&](uint8_t*, GuestCpuContext* c) { random_parts.push_back(c->u32(reg::a3)); });
     std::vector<uint8_t> part2(56, 0), part3(56, 0);
     part2[0x32] = 2;
     part3[0x32] = 3;
@@ -408,7 +424,7 @@ TEST_F(BuildingsPassTest, RandomDebrisPicksTheFirstRowAboveTheDrawAndScalesItsSi
         c->set_s32(reg::s4, c->s32(reg::a0) == 0 ? 50 : 7);
     });
     uint32_t queued = 0;
-    calls.on("func_802C04F0").effect([&](uint8_t*, GuestCpuContext* c) { queued = c->u32(reg::v1); });
+    quiet("func_802C04F0", [&](uint8_t*, GuestCpuContext* c) { queued = c->u32(reg::v1); });
     const uint32_t table = 0x803063D4;
     seed_halves(table, {30, 1});
     seed_words(table + 4, {0, 10});
@@ -473,7 +489,7 @@ TEST_F(BuildingsPassDeathTest, MainListARunningIntoListBIsFatal) {
 }
 
 TEST_F(BuildingsPassDeathTest, MainListBRunningIntoSubListAIsFatal) {
-    calls.on("func_802C12E0").effect([](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::a1, c->u32(reg::a1) + 920); });
+    main_b_skip = 920 - 8;
     EXPECT_EXIT(run_pass(), testing::ExitedWithCode(71),
                 test::fatal_line("building_main_list_b_full", block() + 0xA918 + 920));
 }

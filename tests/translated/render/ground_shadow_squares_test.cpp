@@ -46,6 +46,7 @@ protected:
         return b;
     }
     void run() {
+        write_u32(rdram(), kCursorWord, kList);
         ctx()->set_u32(reg::a0, kCursorWord);
         ctx()->set_u32(reg::a1, block);
         func_80258B78(rdram(), ctx());

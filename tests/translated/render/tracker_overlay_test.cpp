@@ -50,7 +50,13 @@ protected:
                      c->set_u32(reg::v0, hidden.count(c->u32(reg::a0)) != 0 ? 0 : 1);
                  }),
           physical_("osVirtualToPhysical",
-                    [](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::v0, c->u32(reg::a0) & 0x1FFFFFFF); }) {
+                    [](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::v0, c->u32(reg::a0) & 0x1FFFFFFF); }),
+          // The turn by the camera yaw: a yaw of 0 less K0 = 0 turns by nothing.
+          rotation_("guRotateF",
+                    [this](uint8_t* r, GuestCpuContext* c) {
+                        turns.push_back(c->u32(reg::a1));
+                        for (uint32_t k = 0; k < 16; ++k) write_f32(r, c->u32(reg::a0) + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+                    }) {
         // Corners (-10, 0, 0), (10, 0, 0), (10, 32, 0), (-10, 32, 0); s and t 0x11..0x18.
         const int16_t corners[4][3] = {{-10, 0, 0}, {10, 0, 0}, {10, 32, 0}, {-10, 32, 0}};
         for (uint32_t j = 0; j < 4; ++j) {
@@ -89,9 +95,10 @@ protected:
     uint32_t block = FrameRecord::at(0);
     std::set<uint32_t> hidden;
     std::vector<uint32_t> cell_tests;
+    std::vector<uint32_t> turns;  // the angle argument of each rotation, as bits
 
 private:
-    GuestFake cells_, physical_;
+    GuestFake cells_, physical_, rotation_;
 };
 
 TEST_F(TrackerOverlayTest, NoDrawableSlotGivesTheSetUpAndOneSync) {
@@ -101,6 +108,7 @@ TEST_F(TrackerOverlayTest, NoDrawableSlotGivesTheSetUpAndOneSync) {
     run();
     EXPECT_TRUE(list_is(kSetUp + kSync));
     EXPECT_EQ(cell_tests.size(), 20u) << "the billboard pass tests every slot's cell";
+    EXPECT_EQ(turns, std::vector<uint32_t>{0}) << "one turn, by the yaw less K0";
 }
 
 TEST_F(TrackerOverlayTest, StateFourIsDrawnOnceByItsStep) {
