@@ -77,7 +77,6 @@ inline constexpr uint32_t kSpecialShadowTranslation = 0x0240;
 inline constexpr uint32_t kSpecialShadowRotation = 0x0280;
 inline constexpr uint32_t kShadowMatrices = 0x02C0;  // one per object-type record, 64 bytes apart
 inline constexpr uint32_t kShadowMatrixRoom = 60;
-inline constexpr uint32_t kBuffer0E00 = 0x0E00;
 inline constexpr uint32_t kPickupMatrices = 0x11C0;  // matrix area of the pickups' draw
 inline constexpr uint32_t kFailSpinPlayer = 0x1500;
 inline constexpr uint32_t kFailSpinVehicle = 0x1540;
@@ -91,18 +90,40 @@ inline constexpr uint32_t kMainDisplayListEnd = 0xA3A0;
 inline constexpr uint32_t kMainDisplayListRoom = 2910;  // commands
 inline constexpr uint32_t kPickupLists = 0xA3A0;        // sub-list area of the pickups' draw
 inline constexpr uint32_t kAlwaysDrawnList = 0xA4E0;    // the level's always-drawn sub-lists, per frame
-inline constexpr uint32_t kBuildingListA = 0xA580;      // sub-lists of the buildings pass
-inline constexpr uint32_t kBuildingListB = 0xA918;
-inline constexpr uint32_t kBufferACB0 = 0xACB0;
-inline constexpr uint32_t kBuffer1B650 = 0x1B650;
-inline constexpr uint32_t kBuildingListC = 0x21410;
-inline constexpr uint32_t kBuildingListD = 0x21478;
+// The world draws' rooms (offset, then room in records or bytes): the
+// buildings pass, the tracker overlay, the ground tracks and shadow squares.
+inline constexpr uint32_t kEffectMatrices = 0x0000;  // two 64-byte matrices of the building effect records
+inline constexpr uint32_t kEffectMatrixRoom = 2;
+inline constexpr uint32_t kTrackerMatrix = 0x0200;   // the tracker marker's model-view
+inline constexpr uint32_t kMovingBuildingMatrices = 0x0E00;  // 64-byte matrices of moving buildings
+inline constexpr uint32_t kMovingBuildingMatrixRoom = 44;
+inline constexpr uint32_t kTrackerVertices = 0x1900;  // 16-byte vertices, four per tracker sprite
+inline constexpr uint32_t kTrackerVertexRoom = 84;
+inline constexpr uint32_t kTrackVertices = 0x2000;    // ground-track vertices
+inline constexpr uint32_t kTrackVertexRoom = 400;
+inline constexpr uint32_t kShadowSquareVertices = 0x3900;  // four per ground shadow square
+inline constexpr uint32_t kShadowSquareRoom = 12;          // squares
+inline constexpr uint32_t kTrackSubLists = 0x3C30;         // ground-track sub-lists, up to kMainDisplayList
+inline constexpr uint32_t kBuildingMainListA = 0xA580;     // called by the frame list
+inline constexpr uint32_t kBuildingMainListB = 0xA918;
+inline constexpr uint32_t kBuildingMainListBytes = 920;
+inline constexpr uint32_t kBuildingSubListA = 0xACB0;      // reached only through the main lists
+inline constexpr uint32_t kBuildingSubListABytes = 68000;
+inline constexpr uint32_t kBuildingSubListB = 0x1B650;
+inline constexpr uint32_t kBuildingSubListBBytes = 24000;
+inline constexpr uint32_t kEffectListA = 0x21410;          // the building effect records' lists
+inline constexpr uint32_t kEffectListABytes = 104;
+inline constexpr uint32_t kEffectListB = 0x21478;
+inline constexpr uint32_t kEffectListBBytes = 32;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(1) == 0x80336B90, "the second record");
 static_assert(at(kCount) <= 0x80358030, "the display-list dispatcher's tables follow the frame records");
 static_assert(kMainDisplayList + 8 * kMainDisplayListRoom <= kMainDisplayListEnd, "the frame's list room");
 static_assert(kShadowVertices + 16 * kShadowVertexRoom == kSpecialShadowVertices, "shadow vertices end there");
 static_assert(kShadowMatrices + 64 * kShadowMatrixRoom <= kPickupMatrices, "shadow matrices end below");
+static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kTrackerVertices, "the moving pool ends at 0x1900");
+static_assert(kShadowSquareVertices + 64 * kShadowSquareRoom <= kLookAt, "the shadow squares end below the look-at");
+static_assert(kEffectListB + kEffectListBBytes == kSize, "the effect lists end the block");
 }  // namespace FrameRecord
 
 // One vehicle of the level, 116 bytes; the list runs from kFirst up to gVehicleRecordsEnd.
