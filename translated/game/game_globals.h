@@ -24,6 +24,7 @@
     X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
+    X(uint8_t, gPausedFrameIndex, 0x803156F4)      /* the frame index kept while pausing */           \
     X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
@@ -97,6 +98,7 @@
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
     X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
     /* Sound effects and the save thread. */                                                          \
+    X(uint32_t, gMusicPlayer, 0x80367734)          /* the music's sequence player */                  \
     X(uint32_t, gSfxBank, 0x80367738)              /* the sound bank every sound is started from */   \
     /* The title sequence. */                                                                         \
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
