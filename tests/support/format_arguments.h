@@ -17,3 +17,13 @@ int format_conversions(const uint8_t* rdram, uint32_t format);
 int sprintf_arguments(const uint8_t* rdram, const GuestCpuContext* ctx);
 
 }  // namespace qv::test
+
+namespace qv::test {
+
+// A stand-in for sprintf's output, for tests whose formats the game's format
+// tables (game data) cannot serve: writes the text of the format in a1 with
+// the words from a2 on into the buffer in a0. Knows %d, %u, %x, %X, %c, %s and
+// %% with flags and a width.
+void sprintf_into_guest(uint8_t* rdram, GuestCpuContext* ctx);
+
+}  // namespace qv::test

@@ -41,7 +41,7 @@ protected:
         gWindowState.set(rdram(), 1);
         calls.on("func_8028604C", 1).real();
         calls.on("func_80264A34", 3).real();
-        calls.on("sprintf").arguments(qv::test::sprintf_arguments).real();
+        calls.on("sprintf").arguments(qv::test::sprintf_arguments).effect(qv::test::sprintf_into_guest);
         calls.on({{"func_80260650", 3}, {"func_80260A10"},   {"func_802609F0"},   {"func_8026AF6C", 1},
                   {"func_802753C0"},    {"func_80275270", 3}, {"func_802633E0"},    {"func_8026303C"},
                   {"func_80263358"},    {"func_80262FD0"},    {"func_80263140"},    {"func_80262840"},
@@ -55,6 +55,14 @@ protected:
         qv::write_u32(rdram(), kUnpausedClock, 1000 + elapsed);
     }
     void frame() { func_80262BF4(rdram(), ctx()); }
+    // The recorded lines but the briefing's own, for tests that run its real body.
+    Lines briefing_calls() {
+        Lines out;
+        for (const std::string& l : calls.lines()) {
+            if (l != "func_80262840()") out.push_back(l);
+        }
+        return out;
+    }
     int count(const std::string& line) {
         int n = 0;
         for (const std::string& l : calls.lines()) n += l == line ? 1 : 0;
@@ -244,7 +252,7 @@ TEST_F(LevelStatusTest, BriefingStagesAndThePlayRequest) {
         qv::write_u32(rdram(), kRetraceClock, 5000 + retraces);
         func_80262840(rdram(), ctx());
     }
-    EXPECT_TRUE(same_calls(calls.lines(),
+    EXPECT_TRUE(same_calls(briefing_calls(),
                            {"sprintf(0x80367C18, 0x80309310, 0x61A8)", "sprintf(0x80367C40, 0x80309334, 2, 0x53, 3)",
                             "func_8026AF6C(0x8009)", "func_8026205C(0)", sound(77), sound(150), sound(150), sound(150),
                             sound(153)}));
@@ -264,7 +272,7 @@ TEST_F(LevelStatusTest, BriefingStagesAndThePlayRequest) {
     calls.clear();
     gGameStatePending.set(rdram(), {});
     func_80262840(rdram(), ctx());
-    EXPECT_TRUE(calls.lines().empty());
+    EXPECT_TRUE(briefing_calls().empty());
     EXPECT_TRUE(gGameStatePending.get(rdram()).none());
 }
 
@@ -272,7 +280,6 @@ TEST_F(LevelStatusTest, BriefingStagesAndThePlayRequest) {
 // except on level 52, the kind-128 line depends on level 50.
 TEST_F(LevelStatusTest, BriefingGoalLineByKind) {
     calls.on("func_80262840").real();
-    calls.on("sprintf").real();
     qv::write_u32(rdram(), kStatusMission + LevelMission::kTarget, 3);
     gTargetName.set(rdram(), 0x80123450);
     struct Case {
@@ -298,7 +305,7 @@ TEST_F(LevelStatusTest, BriefingGoalLineByKind) {
         gCurrentLevel.set(rdram(), c.level);
         gIntroStage.set(rdram(), -1);
         func_80262840(rdram(), ctx());
-        const Lines lines = calls.lines();
+        const Lines lines = briefing_calls();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0], c.line != nullptr ? c.line : "sprintf(0x80367C40, 0x80309334, 0, 0, 0x1E)");
     }
@@ -413,6 +420,7 @@ TEST_F(LevelStatusTest, StatusInitByKindAndEnteredState) {
         qv::write_u8(rdram(), kStatusMission, static_cast<uint8_t>(c.kind));
         gGameStatePending.set(rdram(), c.entered);
         gTargetName.set(rdram(), 0);
+        gHeapTop.set(rdram(), 0);
         seed_words(0x802E9F9C, {0x12345678});
         gBoostEarned.set(rdram(), 1);
         gLap.set(rdram(), 3);

@@ -36,7 +36,7 @@ protected:
         seed_string(0x80309374, "$%d");
         seed_string(0x803093A4, "LAST LAP");
         seed_string(0x803093B0, "%d LAPS");
-        calls.on("sprintf").arguments(qv::test::sprintf_arguments).real();
+        calls.on("sprintf").arguments(qv::test::sprintf_arguments).effect(qv::test::sprintf_into_guest);
         calls.on("func_802C1DD0", 1).effect([this](uint8_t* r, GuestCpuContext*) {
             qv::write_u8(r, Tally::kCurrent + Tally::kBuildingsDestroyed, destroyed);
             gBuildingsTotal.set(r, total);
@@ -174,7 +174,9 @@ TEST_F(ObjectiveChecksTest, FallCheckWithAndWithoutTheTerrainModule) {
         EXPECT_EQ(gCompleteRequest.get(rdram()), 1);
         const Lines lines = calls.lines();
         ASSERT_EQ(lines.size(), c.terrain ? 3u : 2u);
-        if (c.terrain) EXPECT_EQ(lines[1], "func_8027EED8(0x64, 0xFFFFFFD8, 0x807EFFF8)");  // x and z in record units
+        if (c.terrain) {
+            EXPECT_EQ(lines[1], "func_8027EED8(0x64, 0xFFFFFFD8, 0x807EFFF8)");  // x and z in record units
+        }
     }
 }
 
