@@ -24,6 +24,7 @@
     X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
+    X(uint8_t, gPausedFrameIndex, 0x803156F4)      /* the frame index kept while pausing */           \
     X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \

@@ -51,14 +51,45 @@ inline bool uses_control_mode_1(const uint8_t* rdram, uint32_t type) {
 static_assert(at(kCount) == 0x80364EF0, "the slots' record times follow the four slot records");
 }  // namespace SaveSlotRecord
 
-// A level's 68-byte descriptor in the table gLevelTable (game data), indexed by level number.
+// A level's 68-byte mission record in a table of the game's data (which the
+// front end rewrites in part), indexed by level number. Course and area
+// corners, the floor and the camera values are in units of 32 world units.
 namespace LevelMission {
-inline constexpr uint32_t kFirst = 0x802E8F94;  // gLevelTable
+inline constexpr uint32_t kFirst = 0x802E8F94;
 inline constexpr uint32_t kSize = 68;
-inline constexpr uint32_t kKind = 0x00;           // byte: the level kind, one bit set (gLevelKind)
-inline constexpr uint32_t kReferenceTime = 0x36;  // u16
+inline constexpr uint32_t kCount = 60;
+inline constexpr uint32_t kKind = 0x00;            // byte: the objective kind, one bit set (gLevelKind)
+inline constexpr uint32_t kStoryStep = 0x01;       // byte: the story step the level needs
+inline constexpr uint32_t kCourseX0 = 0x02;        // u16: lap course rectangle, first corner
+inline constexpr uint32_t kCourseZ0 = 0x04;        // u16
+inline constexpr uint32_t kCourseX1 = 0x06;        // u16: second corner
+inline constexpr uint32_t kCourseZ1 = 0x08;        // u16
+inline constexpr uint32_t kStartMinX = 0x0A;       // u16: the lap start area
+inline constexpr uint32_t kStartMinZ = 0x0C;       // u16
+inline constexpr uint32_t kStartMaxX = 0x0E;       // u16
+inline constexpr uint32_t kStartMaxZ = 0x10;       // u16
+inline constexpr uint32_t kQuadrants = 0x12;       // byte[4]: the course quadrants in driving order
+inline constexpr uint32_t kTarget = 0x18;          // u32: laps, buildings, money or RDUs to reach
+inline constexpr uint32_t kViewValueA = 0x1C;      // s16, copied x 32 for a vehicle module
+inline constexpr uint32_t kViewValueB = 0x1E;      // s16
+inline constexpr uint32_t kFloor = 0x24;           // s16: the player fails below it
+inline constexpr uint32_t kObjectPosition = 0x26;  // s16[3]: a level object module's position
+inline constexpr uint32_t kVehicleMask = 0x2C;     // u32: bit t allows vehicle type t
+inline constexpr uint32_t kRankScores = 0x30;      // u16[4]: scores of ranks 4, 3, 2 and 1
+inline constexpr uint32_t kTimeLimit = 0x36;       // u16, tenths of a second: also the rank-1 score
+inline constexpr uint32_t kReferenceTime = kTimeLimit;  // the name the game loop's result step reads it by
+inline constexpr uint32_t kCameraCollide = 0x38;      // byte -> gCameraCollideEnabled
+inline constexpr uint32_t kCameraHeightMax = 0x3C;    // u32, x 32
+inline constexpr uint32_t kCameraHeightStep = 0x40;   // u16
+inline constexpr uint32_t kCameraProbeHeight = 0x42;  // u16, x 32
 constexpr uint32_t at(int32_t level) { return kFirst + static_cast<uint32_t>(level) * kSize; }
+static_assert(kRankScores + 3 * 2 == kTimeLimit, "the rank-1 score is the time limit");
+static_assert(kCameraProbeHeight + 2 == kSize, "the probe height ends the record");
 }  // namespace LevelMission
+// The names the front end and the game core know the same record and table by.
+namespace LevelInfoRecord = LevelMission;
+inline constexpr uint32_t gLevelTable = LevelMission::kFirst;
+inline constexpr uint32_t gLevelInfoTable = LevelMission::kFirst;
 
 // One frame's matrices, vertices and display lists; two of them, the one
 // being built is gFrameIndex. Display-list segment 2 maps the current one.
@@ -253,6 +284,7 @@ inline constexpr uint32_t kStickY = 0x02;
 inline constexpr uint32_t kStickXPrev = 0x03;  // s8: of the previous frame
 inline constexpr uint32_t kStickYPrev = 0x04;
 inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held, in the order of kFlagButtons
+inline constexpr uint32_t kAFlag = 0x0C;           // A held: also the boost button of the start banner
 inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
 inline constexpr uint32_t kBOrZ = 0x13;            // byte: B or Z held
 inline constexpr uint32_t kCFlagsPrev = 0x14;      // 4 bytes: the C-left, C-down, C-up, C-right flags before
@@ -286,6 +318,7 @@ inline uint16_t pad_buttons(const uint8_t* rdram) { return qv::read_u16(rdram, f
 inline uint16_t pad_buttons_prev(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtonsPrev)); }
 inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
 static_assert(kButtonFlags + sizeof kFlagButtons / sizeof kFlagButtons[0] == kBOrZ, "one flag per button");
+static_assert(kFlagButtons[kAFlag - kButtonFlags] == kButtonA, "the A flag");
 static_assert(field(kSize) <= gVehicleHeading.address, "the heading state follows the input state");
 }  // namespace InputState
 

@@ -15,7 +15,6 @@
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint8_t> gPausedFrameIndex{0x803156F4};
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
