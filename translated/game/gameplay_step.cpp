@@ -16,7 +16,6 @@ namespace {
 
 // Globals only the frame step uses.
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
-constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
