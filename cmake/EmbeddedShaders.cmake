@@ -34,7 +34,19 @@ set(KILN_SHADER_VARIANTS
     "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth_ms8.frag|SAMPLE_COUNT=8"
     "texture_resolve.frag|texture_resolve_ms2.frag|SAMPLE_COUNT=2"
     "texture_resolve.frag|texture_resolve_ms4.frag|SAMPLE_COUNT=4"
-    "texture_resolve.frag|texture_resolve_ms8.frag|SAMPLE_COUNT=8")
+    "texture_resolve.frag|texture_resolve_ms8.frag|SAMPLE_COUNT=8"
+    "raster.vert|raster_vs.vert|"
+    "raster.vert|raster_vs_flat.vert|RASTER_FLAT_OUTPUT=1"
+    "raster.vert|raster_uber_vs.vert|RASTER_UBER=1 RASTER_FLAT_OUTPUT=1"
+    "raster.frag|raster_ps.frag|"
+    "raster.frag|raster_ps_ms.frag|RASTER_MULTISAMPLE=1"
+    "raster.frag|raster_ps_flat.frag|RASTER_FLAT_INPUT=1"
+    "raster.frag|raster_ps_flat_ms.frag|RASTER_FLAT_INPUT=1 RASTER_MULTISAMPLE=1"
+    "raster.frag|raster_uber_ps.frag|RASTER_UBER=1 RASTER_FLAT_INPUT=1"
+    "raster.frag|raster_uber_ps_ms.frag|RASTER_UBER=1 RASTER_FLAT_INPUT=1 RASTER_MULTISAMPLE=1"
+    "raster_dither_noise.frag|raster_dither_noise_add.frag|DITHER_NOISE_ADD=1"
+    "raster_dither_noise.frag|raster_dither_noise_sub.frag|DITHER_NOISE_SUB=1"
+    "raster_dither_noise.frag|raster_dither_noise_sub_negative.frag|DITHER_NOISE_SUB_NEGATIVE=1")
 
 set(kiln_shader_builds "")
 set(kiln_varied_sources "")
