@@ -76,16 +76,22 @@ foreach(build ${kiln_shader_builds})
       list(APPEND define_flags -D${define})
     endforeach()
   endif()
+  # The raster shaders are specialised at run time: built as SPIR-V 1.5, their
+  # discard is the OpKill the specializer knows.
+  set(target_env vulkan1.3)
+  if(source_name MATCHES "^raster")
+    set(target_env vulkan1.2)
+  endif()
   string(REPLACE "." "_" symbol ${file_name})
   set(words_header ${KILN_SHADER_DIR}/${file_name}.spv.h)
   set(module ${KILN_SHADER_DIR}/${file_name}.spv)
   set(embedding ${KILN_SHADER_DIR}/${file_name}.cpp)
   add_custom_command(
     OUTPUT ${words_header}
-    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env ${target_env} -I${KILN_SHADER_INCLUDE_DIR}
             ${define_flags} -o ${module} ${source}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.3 --scalar-block-layout ${module}
-    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env ${target_env} -I${KILN_SHADER_INCLUDE_DIR}
             ${define_flags} --depfile ${words_header}.d --vn ${symbol}_words -o ${words_header} ${source}
     DEPENDS ${source}
     DEPFILE ${words_header}.d

@@ -62,7 +62,6 @@ uint32_t rasterTextureArraySize(const rhi::RenderDevice* device) {
     uint32_t otherResources = 0;
     for (const auto& set : layout.sets) {
         for (const rhi::RenderDescriptorRange& range : set->ranges()) {
-            if (range.type == rhi::RenderDescriptorRangeType::SAMPLER) continue;
             otherResources += range.count;
             if (range.type == rhi::RenderDescriptorRangeType::TEXTURE) otherSampledImages += range.count;
         }

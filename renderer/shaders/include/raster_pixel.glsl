@@ -38,8 +38,8 @@ layout(set = 0, binding = 23) uniform sampler gNearestClampMirrorSampler;
 layout(set = 0, binding = 24) uniform sampler gNearestClampClampSampler;
 
 layout(set = 1, binding = 0) uniform texture2D gTextures[kRasterTextureArraySize];
-// The raw TMEM bytes, one texel a byte.
-layout(set = 2, binding = 0) uniform utexture1D gTMEM;
+// The raw TMEM bytes, one texel a byte in a 4096 x 1 texture.
+layout(set = 2, binding = 0) uniform utexture2D gTMEM;
 layout(set = 3, binding = 0, scalar) uniform FbParamsBlock { FramebufferParams FbParams; };
 #ifdef RASTER_MULTISAMPLE
 layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
@@ -47,7 +47,7 @@ layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
 layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
 
-uint tmemByte(uint address) { return texelFetch(gTMEM, int(address), 0).r & 0xFFu; }
+uint tmemByte(uint address) { return texelFetch(gTMEM, ivec2(int(address), 0), 0).r & 0xFFu; }
 
 #include "tmem_decode.glsl"
 
@@ -92,7 +92,7 @@ ivec4 rasterFetch(uint tileIndex, ivec2 texel, RenderParams rp) {
     if (g.texelMask.y != 0u) at.y &= int(g.texelMask.y);
     at = ivec2(floor((vec2(at) + 0.5) * g.tcScale));
     at = clamp(at, ivec2(0), max(ivec2(g.textureDimensions.xy) - 1, ivec2(0)));
-    uint index = min(g.textureIndex, kRasterTextureArraySize - 1u);
+    uint index = g.textureIndex < kRasterTextureArraySize ? g.textureIndex : 0u;
     return rasterToBytes(texelFetch(gTextures[index], at, 0));
 }
 
@@ -109,10 +109,11 @@ ivec4 rasterFetchWrapped(uint tileIndex, ivec2 t, RenderParams rp) {
         return linear ? textureLod(sampler2D(gTextures[index], linearSampler), coord, 0.0)     \
                       : textureLod(sampler2D(gTextures[index], nearestSampler), coord, 0.0);
 
+// Texture indices past the array read texture 0.
 // The hardware sampler of a tile's native address modes: 1..9 are the pairs
 // (wrap, mirror, clamp) x (wrap, mirror, clamp), S first.
 vec4 rasterNativeSample(uint textureIndex, uint nativeSampler, bool linear, vec2 coord) {
-    uint index = min(textureIndex, kRasterTextureArraySize - 1u);
+    uint index = textureIndex < kRasterTextureArraySize ? textureIndex : 0u;
     switch (nativeSampler) {
         KILN_NATIVE_SAMPLE(1u, gLinearWrapWrapSampler, gNearestWrapWrapSampler)
         KILN_NATIVE_SAMPLE(2u, gLinearWrapMirrorSampler, gNearestWrapMirrorSampler)

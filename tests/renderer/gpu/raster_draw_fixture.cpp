@@ -112,7 +112,7 @@ void RasterDrawTest::prepare(uint32_t width, uint32_t height, const std::vector<
 
     texture_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, textureSize, textureSize,
                                     RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    tmem_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_1D, 4096, 1, RenderFormat::R8_UINT,
+    tmem_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, 4096, 1, RenderFormat::R8_UINT,
                                  RenderTextureFlag::NONE);
     backgroundDepth_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, width, height,
                                             RenderFormat::R32_FLOAT, RenderTextureFlag::NONE);
