@@ -14,14 +14,12 @@
 #include <span>
 #include <vector>
 
-#include "renderer/app/command_worker.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/ram_change_store.h"
 #include "renderer/gpu/render_target.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/texture_temp_pool.h"
 #include "renderer/rhi/render_command_list.h"
-#include "tests/renderer/rhi/vulkan_device_fixture.h"
+#include "tests/renderer/app/command_worker_fixture.h"
 
 namespace {
 
@@ -52,31 +50,36 @@ TEST(RAMChangeStore, FindsTheLatestSnapshotWithATagUpToTheOneAsked) {
     EXPECT_EQ(store.bytes.size(), capacity);
 }
 
-class FramebufferConverterTest : public VulkanDeviceTest {
+TEST(FramebufferConverter, ViewsExistForTheFourPixelSizesAndNothingIsConvertedWithout) {
+    EXPECT_EQ(Kiln::framebufferViewFormat(0), rhi::RenderFormat::R8_UINT);
+    EXPECT_EQ(Kiln::framebufferViewFormat(1), rhi::RenderFormat::R8_UINT);
+    EXPECT_EQ(Kiln::framebufferViewFormat(2), rhi::RenderFormat::R16_UINT);
+    EXPECT_EQ(Kiln::framebufferViewFormat(3), rhi::RenderFormat::R32_UINT);
+    EXPECT_EQ(Kiln::framebufferViewFormat(4), rhi::RenderFormat::UNKNOWN);
+    // No bytes, or a pixel size without a view: no GPU work and no upload entry.
+    Kiln::FramebufferConverter converter;
+    const uint8_t bytes[64] = {};
+    EXPECT_EQ(converter.convertRAM(nullptr, nullptr, 0, 4, 2, 0, bytes, false, nullptr), 0u);
+    EXPECT_EQ(converter.convertRAM(nullptr, nullptr, 4, 4, 4, 0, bytes, false, nullptr), 0u);
+    converter.convertTarget(nullptr, nullptr, 4, 2, 2, 2, 0, 3, 0, nullptr);
+    EXPECT_TRUE(converter.uploads.empty());
+    EXPECT_EQ(converter.readbackCount, 0u);
+    uint8_t destination[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(converter.copyReadback(0, 1, 2, 2, destination));
+    EXPECT_EQ(destination[0], 1u);
+}
+
+class FramebufferConverterTest : public CommandWorkerTest {
 protected:
     void SetUp() override {
-        VulkanDeviceTest::SetUp();
+        CommandWorkerTest::SetUp();
         if (HasFatalFailure()) return;
-        worker = std::make_unique<Kiln::CommandWorker>(device.get(), "Converter Test",
-                                                       rhi::RenderCommandListType::DIRECT);
-        library = std::make_unique<Kiln::ShaderLibrary>(false, false);
-        ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
-        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), {}));
+        setupLibrary(1, false);
     }
 
     void TearDown() override {
         pool.reset();
-        library.reset();
-        worker.reset();
-        VulkanDeviceTest::TearDown();
-    }
-
-    void record(const std::function<void()>& work) {
-        worker->commandList->begin();
-        work();
-        worker->commandList->end();
-        worker->execute();
-        worker->wait();
+        CommandWorkerTest::TearDown();
     }
 
     static Kiln::Framebuffer framebufferAt(uint32_t address, uint8_t siz, uint32_t width, uint32_t height) {
@@ -111,8 +114,6 @@ protected:
         framebuffer.copyReadbackToRAM(block, framebuffer.width, 0, framebuffer.height);
     }
 
-    std::unique_ptr<Kiln::CommandWorker> worker;
-    std::unique_ptr<Kiln::ShaderLibrary> library;
     std::unique_ptr<Kiln::TextureTempPool> pool = std::make_unique<Kiln::TextureTempPool>();
 };
 

@@ -12,13 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/app/command_worker.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/render_target_manager.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/texture_temp_pool.h"
 #include "renderer/rhi/render_command_list.h"
-#include "tests/renderer/rhi/vulkan_device_fixture.h"
+#include "tests/renderer/app/command_worker_fixture.h"
 
 namespace {
 
@@ -86,46 +84,7 @@ TEST(RenderTargetManager, FindsOwnedTargetsByKeyAndOverridesUnlessIgnored) {
     EXPECT_EQ(manager.get(key), owned);
 }
 
-class RenderTargetTest : public VulkanDeviceTest {
-protected:
-    void SetUp() override {
-        VulkanDeviceTest::SetUp();
-        if (HasFatalFailure()) return;
-        worker = std::make_unique<Kiln::CommandWorker>(device.get(), "Render Target Test",
-                                                       rhi::RenderCommandListType::DIRECT);
-    }
-
-    void TearDown() override {
-        library.reset();
-        worker.reset();
-        VulkanDeviceTest::TearDown();
-    }
-
-    // The library with its sample-count pipelines for `samples` (the software
-    // device programs no sample locations: standard positions, off).
-    void setupLibrary(uint32_t samples, bool hardwareResolve) {
-        library = std::make_unique<Kiln::ShaderLibrary>(false, hardwareResolve);
-        ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
-        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), samplesOf(samples)));
-    }
-
-    static rhi::RenderMultisampling samplesOf(uint32_t samples) {
-        rhi::RenderMultisampling multisampling = Kiln::makeMultisampling(samples, true);
-        multisampling.sampleLocationsEnabled = false;
-        return multisampling;
-    }
-
-    void record(const std::function<void()>& work) {
-        worker->commandList->begin();
-        work();
-        worker->commandList->end();
-        worker->execute();
-        worker->wait();
-    }
-
-    std::unique_ptr<Kiln::CommandWorker> worker;
-    std::unique_ptr<Kiln::ShaderLibrary> library;
-};
+using RenderTargetTest = CommandWorkerTest;
 
 TEST_F(RenderTargetTest, ResizeOnlyGrowsAndReportsWhenItDid) {
     Kiln::RenderTarget target(0x2000, Kiln::kRenderTargetUsageColor, {}, false);
