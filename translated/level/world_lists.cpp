@@ -131,10 +131,15 @@ void world_append_drawn(uint8_t* rdram, GuestCpuContext* ctx, int32_t material) 
     ctx->set_u32(reg::v1, end + 2);
 }
 
-// The largest height of the zones in [first, end) that contain the point, -1 when none does.
-int32_t world_zone_height(const uint8_t* rdram, uint32_t first, uint32_t end, int32_t x, int32_t z) {
+// The largest height of the level's zones [offset(field), offset(field + 4))
+// that contain the point (x and z words at point and point + 8, each shifted
+// right by 5 as an unsigned value), -1 when none does.
+int32_t world_zone_height(const uint8_t* rdram, uint32_t block, uint32_t field, uint32_t point) {
+    const int32_t x = qv::shift_right_logical(qv::read_s32(rdram, point), 5);
+    const int32_t z = qv::shift_right_logical(qv::read_s32(rdram, point + 8), 5);
+    const uint32_t end = LevelBlock::section(rdram, block, field + 4);
     int32_t height = kWorldNoZone;
-    for (uint32_t zone = first; zone < end; zone += HeightZone::kSize) {
+    for (uint32_t zone = LevelBlock::section(rdram, block, field); zone < end; zone += HeightZone::kSize) {
         if (qv::read_s16(rdram, zone + HeightZone::kMinX) <= x && x <= qv::read_s16(rdram, zone + HeightZone::kMaxX) &&
             qv::read_s16(rdram, zone + HeightZone::kMinZ) <= z && z <= qv::read_s16(rdram, zone + HeightZone::kMaxZ)) {
             height = std::max<int32_t>(height, qv::read_s16(rdram, zone + HeightZone::kHeight));
@@ -142,9 +147,6 @@ int32_t world_zone_height(const uint8_t* rdram, uint32_t first, uint32_t end, in
     }
     return height;
 }
-
-// A world position as the zones compare it: shifted right by 5 as an unsigned value.
-int32_t world_zone_coordinate(int32_t position) { return qv::shift_right_logical(position, 5); }
 
 }  // namespace
 
@@ -338,10 +340,7 @@ QV_GUEST_FUNCTION(0x802A4464, func_802A4464) {
 // lowest height, or a height of 3000 raises the camera.
 QV_GUEST_FUNCTION(0x802A5510, func_802A5510) {
     const uint32_t block = ctx->u32(reg::a0);
-    const int32_t height = world_zone_height(rdram, LevelBlock::section(rdram, block, LevelBlock::kCameraZones),
-                                             LevelBlock::section(rdram, block, LevelBlock::kCameraZones + 4),
-                                             world_zone_coordinate(qv::read_s32(rdram, gPlayerPos.at(0))),
-                                             world_zone_coordinate(qv::read_s32(rdram, gPlayerPos.at(2))));
+    const int32_t height = world_zone_height(rdram, block, LevelBlock::kCameraZones, gPlayerPos.address);
     if (height == kWorldRaiseHeight) {
         gByte_80364411.set(rdram, 1);
         return;
@@ -353,10 +352,7 @@ QV_GUEST_FUNCTION(0x802A5510, func_802A5510) {
 // Level-object zone height, a0 = level block: the zone height at the level's view point, x 32.
 QV_GUEST_FUNCTION(0x802A5604, func_802A5604) {
     const uint32_t block = ctx->u32(reg::a0);
-    const int32_t height = world_zone_height(rdram, LevelBlock::section(rdram, block, LevelBlock::kObjectZones),
-                                             LevelBlock::section(rdram, block, LevelBlock::kObjectZones + 4),
-                                             world_zone_coordinate(qv::read_s32(rdram, gLevelViewPoint.at(0))),
-                                             world_zone_coordinate(qv::read_s32(rdram, gLevelViewPoint.at(2))));
+    const int32_t height = world_zone_height(rdram, block, LevelBlock::kObjectZones, gLevelViewPoint.address);
     gWord_803EF304.set(rdram, height * 32);
 }
 
