@@ -236,8 +236,7 @@ TEST_F(CellVisibilityTest, TheBoxSpansTheRectangleFromItsLowestToItsHighestCell)
     func_802A4510(rdram(), ctx());
     visible_cells = {4};
     step();
-    step();
-    step();  // {1, 1, 2, 1}: cells 4 and 5, heights -40 .. 55
+    step();  // {1, 1, 2, 1}, last pushed by the whole grid: cells 4 and 5, heights -50 .. 55
     EXPECT_EQ(tested.back(), (Rect{1, 1, 2, 1}));
     std::vector<int> box;
     for (uint32_t v = 0; v < 8; ++v) {

@@ -14,6 +14,7 @@
 namespace {
 
 using qv::RegisterSet;
+using qv::test::call_line;
 using qv::test::CallRecorder;
 using qv::test::fatal_line;
 using Words = std::vector<uint32_t>;
@@ -42,10 +43,11 @@ struct DefSpec {
 
 class SpriteEffectsTest : public qv::test::GuestTest {
 protected:
-    SpriteEffectsTest() {
-        calls.on("func_802ABC88").effect([](uint8_t*, GuestCpuContext* c) {
-            c->set_u32(reg::a0, kRecords + 16 * (8 * c->u32(reg::v0) + c->u32(reg::v1)));
-        });
+    SpriteEffectsTest()
+        : record_lookup("func_802ABC88", [this](uint8_t*, GuestCpuContext* c) {
+              calls.note(call_line("func_802ABC88", {c->u32(reg::v0), c->u32(reg::v1)}));
+              c->set_u32(reg::a0, kRecords + 16 * (8 * c->u32(reg::v0) + c->u32(reg::v1)));
+          }) {
         // The integer distance of (t3, t4, t5) and (t6, t7, s0), into s1.
         calls.on("func_802ABCDC").effect([this](uint8_t*, GuestCpuContext* c) {
             const double dx = c->s32(reg::t3) - c->s32(reg::t6), dy = c->s32(reg::t4) - c->s32(reg::t7),
@@ -117,6 +119,7 @@ protected:
     }
 
     CallRecorder calls;
+    qv::GuestFake record_lookup;  // v0 = group, v1 = index: a0 = the record
     std::vector<Load> loads, raw_loads;
     std::vector<std::vector<int32_t>> distances;
 };
@@ -178,7 +181,7 @@ TEST_F(SpriteEffectsTest, AcquireStoresTheLaunchOfEachKind) {
               (Words{10 << 11, 20 << 11, 30 << 11, 0, 0, 0, 0, 0, 0, 0xFC180000}));
     EXPECT_EQ(qv::read_u8(rdram(), rest + SpriteSlot::kKind), 0);
     EXPECT_EQ(qv::read_u8(rdram(), rest + SpriteSlot::kTick), 0);
-    EXPECT_EQ(calls.lines(), (std::vector<std::string>{"func_802ABC88()", "func_802A11C4()"}));
+    EXPECT_EQ(calls.lines(), (std::vector<std::string>{"func_802ABC88(2, 3)", "func_802A11C4()"}));
 }
 
 TEST_F(SpriteEffectsTest, AcquireChangesOnlyItsDocumentedRegisters) {
@@ -329,9 +332,10 @@ TEST_F(SpriteEffectsTest, ABallisticSpriteLosesAQuarterOfItsSpeedAtEachBounce) {
         build();
         if (qv::read_s32(rdram(), velocity) != before) bounces.push_back({b, qv::read_s32(rdram(), velocity)});
     }
-    // It lands at 15 frames a speed of 30720 and leaves at 23040; it comes down
-    // again 24 frames later at 26112 and leaves at 19584.
-    EXPECT_EQ(bounces, (std::vector<std::pair<int, int32_t>>{{16, 23040}, {40, 19584}}));
+    // It lands after 15 frames at a speed of 30720 and leaves at 23040; it comes
+    // down again 24 frames later at 26112 and leaves at 19584, but is still
+    // below its floor after that frame and bounces once more at 17536.
+    EXPECT_EQ(bounces, (std::vector<std::pair<int, int32_t>>{{16, 23040}, {40, 19584}, {41, 13152}}));
 }
 
 TEST_F(SpriteEffectsTest, TheTransformFacesTheCameraFromTheSpritesPosition) {
