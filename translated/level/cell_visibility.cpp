@@ -11,7 +11,7 @@
 // a2 = its vertex buffer, a3 = its size in bytes; a rectangle travels in
 // t0..t3 (x, y, width, height, in cells) and its height range in t4, t5.
 //
-// The lists have fixed room (99 visible cells and the terminator, 104 found
+// The lists have fixed room (99 visible cells and the terminator, 100 found
 // cells, 100 pending rectangles); a write past one ends the program with
 // "visible_cells_overflow", "found_cells_overflow" or "vis_rects_overflow".
 #include <algorithm>
@@ -25,7 +25,7 @@ namespace {
 namespace reg = qv::reg;
 
 constexpr uint32_t kVisCellsRoom = 99;  // cells, the terminator after them
-constexpr uint32_t kVisFoundRoom = 104;
+constexpr uint32_t kVisFoundRoom = 100;  // gAnimFrameImage follows
 constexpr uint32_t kVisRectRoom = 100;
 constexpr uint32_t kVisRectSize = 8;
 constexpr uint32_t kVisRectsEnd = 0x803C2B90 + kVisRectRoom * kVisRectSize;
@@ -42,7 +42,7 @@ constexpr uint32_t kVisTaskDoneMessage = 0x4D3;
 constexpr uint32_t kVisNotVisibleWord = 0xE8000000;  // the tile sync after the triangles: none came out
 
 static_assert(kVisRectsEnd == 0x803C2EB0, "the rectangle stack ends where the drawn materials begin");
-static_assert(kVisFoundEnd == 0x803C3248, "the found list ends at the pause count");
+static_assert(kVisFoundEnd == 0x803C3240, "the found list ends where the world lists' animation words begin");
 static_assert(0x803C30A8 + 2 * (kVisCellsRoom + 1) == 0x803C3170, "the visible list ends at the found list's end word");
 
 struct VisRect {

@@ -193,7 +193,7 @@
     A(int16_t, gDrawnMaterials, 0x803C2EB0, 252)                                                      \
     A(int16_t, gVisibleCells, 0x803C30A8, 100)     /* ascending, ended by -1 */                       \
     X(uint32_t, gFoundCellsEnd, 0x803C3170)                                                           \
-    A(int16_t, gFoundCells, 0x803C3178, 104)                                                          \
+    A(int16_t, gFoundCells, 0x803C3178, 100)                                                          \
     X(uint32_t, gAnimFrameImage, 0x803C3240)                                                          \
     X(uint32_t, gAnimNextImage, 0x803C3244)                                                           \
     X(int16_t, gVisPause, 0x803C3248)                                                                 \

@@ -271,7 +271,7 @@ TEST_F(CellVisibilityDeathTest, EachFixedListEndsTheProgramBeforeItOverruns) {
     gFoundCellsEnd.set(rdram(), gFoundCells.at(100));  // a pass that found 100 cells
     EXPECT_EXIT(step(), testing::ExitedWithCode(71), fatal_line("visible_cells_overflow", 0x803C30A8));
     visible_cells = {0};
-    gFoundCellsEnd.set(rdram(), gFoundCells.at(104));
+    gFoundCellsEnd.set(rdram(), gFoundCells.at(100));
     gVisRectTop.set(rdram(), gVisRects.address + 8);
     qv::write_s16(rdram(), gVisRects.address + 4, 1);
     qv::write_s16(rdram(), gVisRects.address + 6, 1);
