@@ -84,6 +84,7 @@
     X(uint32_t, gPakFreeBytes, 0x80218EF0)         /* free bytes of the Controller Pak */             \
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
     A(uint8_t, gTimeSlotTable, 0x802E8C44, 16)     /* halfword position of each time entry */         \
+    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
     X(uint32_t, gSoundPlayer, 0x802E8CEC)          /* the sound player record (game data) */          \
     X(uint8_t, gBootStartHeld, 0x802FDBD0)         /* START held at boot with a Pak */                \
     X(uint8_t, gBootStartNoPak, 0x802FDBD4)        /* START held at boot without one */               \

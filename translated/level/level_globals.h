@@ -220,6 +220,7 @@
     X(uint8_t, gByte_803A7426, 0x803A7426)                                                            \
     X(uint32_t, gWord_803A740C, 0x803A740C)                                                           \
     X(float, gFloat_803EBBF0, 0x803EBBF0)          /* the level header's s32 at +0x18 */              \
+    A(int32_t, gLevelViewPoint, 0x803EF2EC, 3)     /* x, y, z: a level object module's position */    \
     X(uint8_t, gByte_803EF6FF, 0x803EF6FF)                                                            \
     X(uint8_t, gByte_803EFECB, 0x803EFECB)                                                            \
     X(uint8_t, gByte_803F7804, 0x803F7804)                                                            \

@@ -14,7 +14,6 @@
 namespace {
 
 // Values the level start copies for modules of other code.
-constexpr qv::GuestVar<int32_t> gWord_803EF2EC{0x803EF2EC};  // x, y, z: a level object module's position
 constexpr qv::GuestVar<int32_t> gWord_803EFEB0{0x803EFEB0};  // x, y, z: one vehicle type's start values
 constexpr qv::GuestVar<int32_t> gWord_803EFEBC{0x803EFEBC};
 constexpr qv::GuestVar<uint8_t> gByte_803EFEC8{0x803EFEC8};  // 1: the level has those start values
@@ -385,7 +384,7 @@ private:
 QV_GUEST_FUNCTION(0x802621DC, func_802621DC) {
     const uint32_t record = LevelMission::at(static_cast<uint8_t>(ctx->u32(qv::reg::a0)));
     for (uint32_t axis = 0; axis < 3; ++axis) {
-        qv::write_s32(rdram, gWord_803EF2EC.at(axis), status_world_units(rdram, record + LevelMission::kObjectPosition + 2 * axis));
+        qv::write_s32(rdram, gLevelViewPoint.at(axis), status_world_units(rdram, record + LevelMission::kObjectPosition + 2 * axis));
     }
 }
 

@@ -38,7 +38,6 @@ constexpr int32_t kWorldRaiseHeight = 3000;
 // Per start vehicle type: camera distance, height offset and look height (s16 each).
 constexpr uint32_t kWorldCameraPresets = 0x80305B90;
 // The level-object zone's point and its result.
-constexpr qv::GuestVar<int32_t> gLevelViewPoint{0x803EF2EC};  // x, y, z
 constexpr qv::GuestVar<int32_t> gWord_803EF304{0x803EF304};
 
 const qv::RegisterSet kWorldTemporaries =

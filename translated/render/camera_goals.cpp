@@ -16,7 +16,6 @@ namespace {
 constexpr qv::GuestVar<int32_t> gFocusPoint{0x803FCD48};
 constexpr qv::GuestVar<int16_t> gHalf_803FCD68{0x803FCD68};
 // Level object A's view point (x and z used here) and the look height beside it.
-constexpr qv::GuestVar<int32_t> gLevelViewPoint{0x803EF2EC};
 constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
 // The nearest standing target building (world units).
 constexpr qv::GuestVar<int32_t> gNearestTargetPos{0x803F7670};

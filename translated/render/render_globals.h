@@ -23,7 +23,6 @@
     X(int32_t, gTextFirstPending, 0x802E8C70)      /* first queued glyph not flushed yet */           \
     X(int32_t, gTextGlyphCount, 0x802E8C74)        /* glyphs queued since the reset */                \
     X(int32_t, gTextVertexCount, 0x802E8C78)       /* always 4 x gTextGlyphCount */                   \
-    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
     A(uint16_t, gTextSkipCodes, 0x802E8C8C, 6)     /* three pairs; each pair's first serves bytes */  \
     X(float, gFadeInRate, 0x802FA930)              /* alpha lost per retrace in a fade-in */          \
     X(float, gTextDefaultMargin, 0x80308D34)                                                          \
