@@ -81,6 +81,8 @@ private:
     void handle();
     void sequence_step();
     void midi_sequence_step();
+    // The events both readers give: a channel message, a tempo change, the end. False for any other.
+    bool play_sequence_event(uint32_t event);
     void set_sequence();
     void post_next_step() { call(midi_ ? __postNextSeqEvent : __CSPPostNextSeqEvent, player_); }
     void channel_message(uint32_t event) {
@@ -223,21 +225,26 @@ void Handler::midi_sequence_step() {
     qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
     const uint32_t e = frame.at(kLocalEvent);
     call(alSeqNextEvent, seq, e);
+    play_sequence_event(e);
+}
+
+bool Handler::play_sequence_event(uint32_t e) {
     switch (qv::read_s16(rdram_, e + ALEvent::type)) {
         case AL_SEQ_MIDI_EVT:
             channel_message(e);
             post_next_step();
-            break;
+            return true;
         case AL_TEMPO_EVT:
             tempo(e);
             post_next_step();
-            break;
+            return true;
         case AL_SEQ_END_EVT:
+            // The voices still sounding play on until the stop, which comes after every pending event.
             set_word(ALCSPlayer::state, ALCSPlayer::kStopping);
             post_plain(rdram_, ctx_, player_, AL_SEQP_STOP_EVT, AL_EVTQ_END);
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
 }
 
@@ -247,20 +254,8 @@ void Handler::sequence_step() {
     qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
     const uint32_t e = frame.at(kLocalEvent);
     call(alCSeqNextEvent, seq, e);
+    if (play_sequence_event(e)) return;
     switch (qv::read_s16(rdram_, e + ALEvent::type)) {
-        case AL_SEQ_MIDI_EVT:
-            channel_message(e);
-            post_next_step();
-            break;
-        case AL_TEMPO_EVT:
-            tempo(e);
-            post_next_step();
-            break;
-        case AL_SEQ_END_EVT:
-            // The voices still sounding play on until the stop, which comes after every pending event.
-            set_word(ALCSPlayer::state, ALCSPlayer::kStopping);
-            post_plain(rdram_, ctx_, player_, AL_SEQP_STOP_EVT, AL_EVTQ_END);
-            break;
         case AL_TRACK_END:
         case AL_CSP_LOOPSTART:
         case AL_CSP_LOOPEND:
