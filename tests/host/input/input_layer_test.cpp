@@ -61,6 +61,9 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("Ostrivel v0.84", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 320, 240, 0);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
+        // SDL keeps its key states across SDL_Quit unless the window held the focus,
+        // which a bare X server grants or not: every test starts with no key held.
+        release_every_key();
         fake_menus = {};
         set_input_menu_hooks(fake_menu_hooks());
         init_input("auto", data_.path());
@@ -72,6 +75,12 @@ protected:
         if (virtual_index_ >= 0) SDL_JoystickDetachVirtual(virtual_index_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_Quit();
+    }
+
+    static void release_every_key() {
+        for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+            hold_key(static_cast<SDL_Scancode>(scancode), false);
+        }
     }
 
     // A key press as the player makes it: the state first, then the event.
