@@ -15,22 +15,24 @@
 namespace guestos::test {
 namespace {
 
-// In the child, failures go to stderr, which the parent shows.
-class FailuresOnStderr : public ::testing::EmptyTestEventListener {
-    void OnTestPartResult(const ::testing::TestPartResult& result) override {
-        if (result.failed()) {
-            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
-                         result.message());
+// A death-test child forwards no events to listeners, so its failures are
+// written to stderr, which the parent shows, before it exits.
+void print_failures_of_current_test() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result->total_part_count(); ++i) {
+        const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+        if (part.failed()) {
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?", part.line_number(),
+                         part.message());
         }
     }
-};
+}
 
 }  // namespace
 
 void in_own_process(const std::function<void()>& body) {
     EXPECT_EXIT(
         {
-            ::testing::UnitTest::GetInstance()->listeners().Append(new FailuresOnStderr);
             std::thread([] {
                 std::this_thread::sleep_for(std::chrono::seconds(30));
                 std::fputs("scenario timed out\n", stderr);
@@ -38,6 +40,7 @@ void in_own_process(const std::function<void()>& body) {
             }).detach();
             body();
             std::fflush(stdout);
+            if (::testing::Test::HasFailure()) print_failures_of_current_test();
             _exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

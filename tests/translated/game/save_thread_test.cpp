@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,7 +40,10 @@ constexpr int32_t kDataCheck = 451458;
 // The real save thread with faked handlers, over the runtime: the game's
 // main thread (its real record, priority 10) starts it and posts requests,
 // an idle thread delivers the retraces, which the test posts to the retrace
-// queue one per attempt, up to a limit. What happened is one log: each
+// queue one per attempt, up to a limit. A retrace goes out only once the save
+// thread waits for it and a game thread that asked waits for its reply, as
+// on the console, where a frame is long; however slowly the host schedules
+// the threads, every attempt then sees the same state. What happened is one log: each
 // attempt as "code -> result", each drawn window, each marker write and
 // each reply the main thread took.
 class SaveScenario {
@@ -80,8 +84,10 @@ public:
         qv::call_guest(ram_, &ctx_, osSendMesg, SaveThread::kRequestQueue, word, 1u);
     }
     int32_t ask(uint32_t word) {
+        asking_ = true;
         post(word);
         qv::call_guest(ram_, &ctx_, osRecvMesg, SaveThread::kReplyQueue, kReplyWord, 1u);
+        asking_ = false;
         const int32_t result = qv::read_s32(ram_, kReplyWord);
         s_.log("reply " + std::to_string(result));
         return result;
@@ -109,11 +115,13 @@ public:
                     s_.finish();
                     return;
                 }
+                if (!wait_until_settled()) return;
                 guestos::post_external_message(SaveThread::kRetraceQueue, 0, false, guestos::kEventVi);
             }
         }).detach();
         guestos::start_thread(ram_, GameThreads::kMain);
         s_.wait_finished();
+        over_ = true;
         Lines log = s_.events();
         if (limit_reached_) {  // what the last attempt went on to do is still under way
             auto last = std::find_if(log.rbegin(), log.rend(), [](const std::string& l) { return l.find(" -> ") != l.npos; });
@@ -123,6 +131,20 @@ public:
     }
 
 private:
+    // Until the save thread waits for the next retrace and a game thread that
+    // asked waits for its reply; false once the scenario is over.
+    bool wait_until_settled() {
+        const auto waiting = [this](uint32_t queue, uint32_t thread) {
+            return qv::read_u32(ram_, queue + qv::os_mesg_queue::kWaitingReceivers) == thread;
+        };
+        while (!waiting(SaveThread::kRetraceQueue, SaveThread::kThread) ||
+               (asking_ && !waiting(SaveThread::kReplyQueue, GameThreads::kMain))) {
+            if (over_) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
     guestos::test::GuestScenario s_;
     uint8_t* ram_;
     int attempt_limit_;
@@ -131,6 +153,8 @@ private:
     std::unique_ptr<qv::GuestFake> print_;
     guestos::Semaphore attempted_;
     std::atomic<bool> limit_reached_{false};
+    std::atomic<bool> asking_{false};
+    std::atomic<bool> over_{false};
 };
 
 // A scenario lives to the end of its process: its guest threads never end.
@@ -194,13 +218,9 @@ TEST(SaveThreadScenario, NoPakKeepsThePakWindowUpWhileTheGameWaits) {
             EXPECT_EQ(gWindowState.get(s.ram()), 1);
             EXPECT_EQ(gWindowCurrentId.get(s.ram()), -1);
         });
-        // The first attempt runs inside the game thread's send, and whether the
-        // game thread waits by the second depends on when that retrace comes;
-        // from the third on it always waits.
-        ASSERT_GE(log.size(), 8u);
-        EXPECT_EQ(Lines(log.end() - 6, log.end()),
-                  (Lines{"15 -> 1", "window 91", "15 -> 1", "window 91", "15 -> 1", "reply 1"}));
-        EXPECT_EQ(std::count(log.begin(), log.end(), "15 -> 1"), 5);
+        // The first attempt runs inside the game thread's send, before it waits.
+        EXPECT_EQ(log, (Lines{"15 -> 1", "15 -> 1", "window 91", "15 -> 1", "window 91", "15 -> 1", "window 91",
+                              "15 -> 1", "reply 1"}));
     });
 }
 
