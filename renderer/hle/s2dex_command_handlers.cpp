@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "renderer/app/application_configuration.h"
 #include "renderer/hle/extended_gbi.h"
@@ -459,42 +460,46 @@ void s2dex2Reset(State* state) {
     rsp.objectStatus.fill(0);
 }
 
-void s2dexCopyShared(GBI& gbi, const GBI& shared, std::initializer_list<uint32_t> ids) {
-    for (uint32_t id : ids) gbi.handlers[id] = shared.handlers[id];
+// Where each family puts its own commands.
+struct S2DEXTableIds {
+    uint8_t noOperation, oneCycle, copy, firstObjectLoad, renderMode, moveWord;
+    GBIFunction moveWordHandler;
+    GBIFunction halfWord0TexRect;
+    GBIResetFunction resetFromTask, resetFromLoad;
+};
+
+void s2dexInstall(GBI& gbi, const GBI& shared, const S2DEXTableIds& ids, std::initializer_list<uint8_t> sharedIds) {
+    for (uint8_t id : sharedIds) gbi.handlers[id] = shared.handlers[id];
+    gbi.handlers[ids.moveWord] = ids.moveWordHandler;
+    gbi.handlers[ids.noOperation] = s2dexNoOperation;
+    gbi.handlers[ids.oneCycle] = s2dexBackgroundOneCycle;
+    gbi.handlers[ids.copy] = s2dexBackgroundCopy;
+    for (uint32_t i = 0; i < 4; ++i) gbi.handlers[ids.firstObjectLoad + i] = s2dexObjectTextureLoad;
+    gbi.handlers[ids.renderMode] = s2dexObjectRenderMode;
+    gbi.handlers[0xE4] = ids.halfWord0TexRect;
+    gbi.flagValues = shared.flagValues;
+    gbi.resetFromTask = ids.resetFromTask;
+    gbi.resetFromLoad = ids.resetFromLoad;
 }
 
 }  // namespace
 
 void setupS2DEX(GBI& gbi, const GBI& shared) {
-    // Call, end, other mode low and high, the half words, microcode load and the images.
-    s2dexCopyShared(gbi, shared, {0x06, 0xB8, 0xB9, 0xBA, 0xB4, 0xB3, 0xAF, 0xFD, 0xFE, 0xFF});
     s2dexSharedMoveWord.store(shared.handlers[0xBC]);
-    gbi.handlers[0xBC] = s2dexMoveWord;
-    gbi.handlers[0x00] = s2dexNoOperation;
-    gbi.handlers[0x01] = s2dexBackgroundOneCycle;
-    gbi.handlers[0x02] = s2dexBackgroundCopy;
-    for (uint32_t id = 0xC1; id <= 0xC4; ++id) gbi.handlers[id] = s2dexObjectTextureLoad;
-    gbi.handlers[0xB1] = s2dexObjectRenderMode;
-    gbi.handlers[0xE4] = s2dexHalfWord0TexRect<0xB4>;
-    gbi.flagValues = shared.flagValues;
-    gbi.resetFromTask = s2dexResetFromTask;
-    gbi.resetFromLoad = nullptr;
+    // Shared: call, end, other mode low and high, the half words, microcode load and the images.
+    s2dexInstall(gbi, shared,
+                 {0x00, 0x01, 0x02, 0xC1, 0xB1, 0xBC, s2dexMoveWord, s2dexHalfWord0TexRect<0xB4>, s2dexResetFromTask,
+                  nullptr},
+                 {0x06, 0xB8, 0xB9, 0xBA, 0xB4, 0xB3, 0xAF, 0xFD, 0xFE, 0xFF});
 }
 
 void setupS2DEX2(GBI& gbi, const GBI& shared) {
-    // Call, end, other mode low and high, the half words, microcode load, the whole other mode and the images.
-    s2dexCopyShared(gbi, shared, {0xDE, 0xDF, 0xE2, 0xE3, 0xE1, 0xF1, 0xDD, 0xEF, 0xFD, 0xFE, 0xFF});
     s2dex2SharedMoveWord.store(shared.handlers[0xDB]);
-    gbi.handlers[0xDB] = s2dex2MoveWord;
-    gbi.handlers[0xE0] = s2dexNoOperation;
-    gbi.handlers[0x09] = s2dexBackgroundOneCycle;
-    gbi.handlers[0x0A] = s2dexBackgroundCopy;
-    for (uint32_t id = 0x05; id <= 0x08; ++id) gbi.handlers[id] = s2dexObjectTextureLoad;
-    gbi.handlers[0x0B] = s2dexObjectRenderMode;
-    gbi.handlers[0xE4] = s2dexHalfWord0TexRect<0xE1>;
-    gbi.flagValues = shared.flagValues;
-    gbi.resetFromTask = s2dex2Reset;
-    gbi.resetFromLoad = s2dex2Reset;
+    // Shared: call, end, other mode low and high, the half words, microcode load, the whole other mode and the images.
+    s2dexInstall(gbi, shared,
+                 {0xE0, 0x09, 0x0A, 0x05, 0x0B, 0xDB, s2dex2MoveWord, s2dexHalfWord0TexRect<0xE1>, s2dex2Reset,
+                  s2dex2Reset},
+                 {0xDE, 0xDF, 0xE2, 0xE3, 0xE1, 0xF1, 0xDD, 0xEF, 0xFD, 0xFE, 0xFF});
 }
 
 }  // namespace Kiln
