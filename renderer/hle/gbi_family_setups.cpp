@@ -2,6 +2,7 @@
 
 #include "core/events/fatal_event.h"
 #include "renderer/hle/rdp_command_handlers.h"
+#include "renderer/hle/s2dex_command_handlers.h"
 
 namespace Kiln {
 
@@ -19,9 +20,20 @@ void setupF3DDiv5(GBI&) { qv::not_built("Kiln::F3DDiv5 setup"); }
 void setupF3DEX(GBI&) { qv::not_built("Kiln::F3DEX setup"); }
 void setupF3DEX2(GBI&) { qv::not_built("Kiln::F3DEX2 setup"); }
 void setupF3DZEX(GBI&) { qv::not_built("Kiln::F3DZEX setup"); }
-void setupS2DEX(GBI&) { qv::not_built("Kiln::S2DEX setup"); }
-void setupS2DEX2(GBI&) { qv::not_built("Kiln::S2DEX2 setup"); }
 void setupL3DEX2(GBI&) { qv::not_built("Kiln::L3DEX2 setup"); }
+
+// The 2D families share their calls, ends, move words, other modes, half
+// words, microcode loads and images with a 3D family's table.
+void setupS2DEXFamily(GBI& gbi) {
+    GBI shared;
+    GBISetups::defaults().families[static_cast<uint32_t>(UcodeFamily::F3DEX)](shared);
+    setupS2DEX(gbi, shared);
+}
+void setupS2DEX2Family(GBI& gbi) {
+    GBI shared;
+    GBISetups::defaults().families[static_cast<uint32_t>(UcodeFamily::F3DEX2)](shared);
+    setupS2DEX2(gbi, shared);
+}
 
 }  // namespace
 
@@ -37,8 +49,8 @@ GBISetups GBISetups::defaults() {
     family(UcodeFamily::F3DEX) = setupF3DEX;
     family(UcodeFamily::F3DEX2) = setupF3DEX2;
     family(UcodeFamily::F3DZEX) = setupF3DZEX;
-    family(UcodeFamily::S2DEX) = setupS2DEX;
-    family(UcodeFamily::S2DEX2) = setupS2DEX2;
+    family(UcodeFamily::S2DEX) = setupS2DEXFamily;
+    family(UcodeFamily::S2DEX2) = setupS2DEX2Family;
     family(UcodeFamily::L3DEX2) = setupL3DEX2;
     return setups;
 }

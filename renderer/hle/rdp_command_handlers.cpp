@@ -25,15 +25,6 @@ void drawTexRect(State* state, const DisplayList& command, uint32_t st, uint32_t
                              static_cast<int16_t>(steps & 0xFFFF), (command.id() & 1) != 0);
 }
 
-void texRectHLE(State* state, CommandPointer& pointer) {
-    const DisplayList command = pointer.command();
-    pointer.advance(1);
-    const uint32_t st = pointer.command().w1;
-    pointer.advance(1);
-    const uint32_t steps = pointer.command().w1;
-    drawTexRect(state, command, st, steps);
-}
-
 void texRectRaw(State* state, CommandPointer& pointer) {
     const DisplayList command = pointer.command();
     const DisplayList second = pointer.command(1);
@@ -258,6 +249,15 @@ void drawTriangle(State* state, CommandPointer& pointer) {
 }
 
 }  // namespace
+
+void texRectHLE(State* state, CommandPointer& pointer) {
+    const DisplayList command = pointer.command();
+    pointer.advance(1);
+    const uint32_t st = pointer.command().w1;
+    pointer.advance(1);
+    const uint32_t steps = pointer.command().w1;
+    drawTexRect(state, command, st, steps);
+}
 
 void setupRDPCommands(GBI& gbi, bool hle) {
     const uint32_t high = hle ? 0xC0 : 0x00;

@@ -11,4 +11,8 @@ namespace Kiln {
 // 0x00 becomes a no-operation. No other entry of the table is touched.
 void setupRDPCommands(GBI& gbi, bool hle);
 
+// The high-level texture rectangle: s and t ride in the second word of the
+// command after it, the steps in that of the next; the pointer ends on the last.
+void texRectHLE(State* state, CommandPointer& pointer);
+
 }  // namespace Kiln
