@@ -1,5 +1,8 @@
 #include "host/menus/menu_install.h"
 
+#include "host/input/glyph_command.h"
+#include "host/input/glyph_mesh.h"
+#include "host/input/glyph_sprites.h"
 #include "host/input/input_menu_hooks.h"
 #include "host/menus/main_menu_hooks.h"
 #include "host/menus/main_menu_state.h"
@@ -42,6 +45,9 @@ void install_menus() {
     hooks.publish_main_menu_snapshot = publish_main_menu_snapshot;
     hooks.publish_pc_settings_snapshot = publish_pc_settings_snapshot;
     hooks.take_main_menu_action = take_main_menu_action;
+    hooks.decode_glyph_command = decode_glyph_command;
+    hooks.rasterize_glyph_sprite = rasterize_glyph_sprite;
+    hooks.glyph_sprite_name = glyph_sprite_name;
     set_menu_hooks(hooks);
 }
 

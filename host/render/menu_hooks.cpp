@@ -1,5 +1,7 @@
 #include "host/render/menu_hooks.h"
 
+#include "core/events/fatal_event.h"
+
 namespace qv {
 namespace {
 
@@ -28,6 +30,9 @@ MenuHooks default_menu_hooks() {
     hooks.publish_main_menu_snapshot = [](std::shared_ptr<const MainMenuSnapshot>) {};
     hooks.publish_pc_settings_snapshot = [](std::shared_ptr<const PcSettingsSnapshot>) {};
     hooks.take_main_menu_action = [] { return 0; };
+    hooks.decode_glyph_command = [](uint64_t) -> std::optional<GlyphDraw> { not_built("decode_glyph_command"); };
+    hooks.rasterize_glyph_sprite = [](const GlyphDraw&) -> GlyphMesh { not_built("rasterize_glyph_sprite"); };
+    hooks.glyph_sprite_name = [](uint32_t) -> std::string_view { not_built("glyph_sprite_name"); };
     return hooks;
 }
 

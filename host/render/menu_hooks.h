@@ -10,9 +10,11 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "host/input/binding_capture.h"
 #include "host/input/controls.h"
+#include "host/input/glyph_mesh.h"
 #include "host/menus/pc_menu_page.h"
 #include "host/settings/settings.h"
 
@@ -53,6 +55,14 @@ struct MenuHooks {
     void (*publish_pc_settings_snapshot)(std::shared_ptr<const PcSettingsSnapshot> snapshot);
     // 3 asks the program to close.
     int (*take_main_menu_action)();
+
+    // The renderer's glyph command 0xD5 (word 0 in the low half, word 1 in the
+    // high half): its draw, the draw as triangles and the sprite's name.
+    // Only the menus emit the command, so until they install these, reaching
+    // one ends the program.
+    std::optional<GlyphDraw> (*decode_glyph_command)(uint64_t command);
+    GlyphMesh (*rasterize_glyph_sprite)(const GlyphDraw& draw);
+    std::string_view (*glyph_sprite_name)(uint32_t sprite);
 };
 
 // The menus that are never open.

@@ -1,7 +1,6 @@
 // The vehicle-part pivot registry (declared for game code in
-// core/hooks/vehicle_part_pivots.h). Until it is built, reaching it ends the
-// program with "not_built:register_vehicle_part_pivots", unless a test has put
-// a fake in its place.
+// core/hooks/vehicle_part_pivots.h). Tests of game code may put a fake in the
+// place of registration.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,10 @@ namespace qv {
 
 using VehiclePartPivotsFake = void (*)(uint8_t* rdram, uint32_t model_base, uint32_t matrix_base, uint32_t part_table);
 
-// Puts a fake in the registry's place; nullptr takes it away.
+// Puts a fake in the registration's place; nullptr brings the registry back.
 void set_vehicle_part_pivots_fake(VehiclePartPivotsFake fake);
+
+// Empties the registry (tests).
+void clear_vehicle_part_pivots();
 
 }  // namespace qv

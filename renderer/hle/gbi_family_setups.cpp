@@ -1,6 +1,6 @@
 #include "renderer/hle/gbi_family_setups.h"
 
-#include "core/events/fatal_event.h"
+#include "renderer/hle/f3d_command_handlers.h"
 #include "renderer/hle/rdp_command_handlers.h"
 #include "renderer/hle/s2dex_command_handlers.h"
 
@@ -10,17 +10,6 @@ namespace {
 
 void setupHLERDPCommands(GBI& gbi) { setupRDPCommands(gbi, true); }
 void setupRawRDP(GBI& gbi) { setupRDPCommands(gbi, false); }
-
-// The command handlers of these families are not written yet: selecting one
-// must stop the program rather than walk lists with an empty table.
-void setupF3D(GBI&) { qv::not_built("Kiln::F3D setup"); }
-void setupF3DTri4(GBI&) { qv::not_built("Kiln::F3DTri4 setup"); }
-void setupF3DPackedVtx(GBI&) { qv::not_built("Kiln::F3DPackedVtx setup"); }
-void setupF3DDiv5(GBI&) { qv::not_built("Kiln::F3DDiv5 setup"); }
-void setupF3DEX(GBI&) { qv::not_built("Kiln::F3DEX setup"); }
-void setupF3DEX2(GBI&) { qv::not_built("Kiln::F3DEX2 setup"); }
-void setupF3DZEX(GBI&) { qv::not_built("Kiln::F3DZEX setup"); }
-void setupL3DEX2(GBI&) { qv::not_built("Kiln::L3DEX2 setup"); }
 
 // The 2D families share their calls, ends, move words, other modes, half
 // words, microcode loads and images with a 3D family's table.

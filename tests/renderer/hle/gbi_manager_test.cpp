@@ -205,13 +205,28 @@ TEST_F(GBIManagerTest, BuiltInRowsAreSortedAndCoverTheF3DMicrocodes) {
     }
 }
 
-TEST_F(GBIManagerTest, FamiliesWithoutHandlersStopTheProgram) {
+TEST_F(GBIManagerTest, TheGeometryFamiliesGetTheirOwnTablesAndFlagValues) {
     const GBIDatabase database({row("A", UcodeFamily::F3DEX2)}, {{128, hashOf(kText, 128), {0}}},
                                {{64, hashOf(kData, 64), {0}}});
     GBIManager manager(database);
     manager.setups.rdpCommands = recordRdpSetup;
-    EXPECT_EXIT(manager.getGBIForUCode(rdram(), kText, kData), testing::ExitedWithCode(71),
-                qv::test::fatal_line("not_built:Kiln::F3DEX2 setup", 0));
+    GBI* ex2 = manager.getGBIForUCode(rdram(), kText, kData);
+    ASSERT_NE(ex2, nullptr);
+    EXPECT_EQ(ex2->family, UcodeFamily::F3DEX2);
+    EXPECT_NE(ex2->handlers[0xDA], nullptr);  // the matrix command of that encoding
+    EXPECT_EQ(ex2->handlers[0xBF], nullptr);
+    EXPECT_EQ(ex2->flagValue(GBIFlag::MTX_PROJECTION), 0x4u);
+    EXPECT_EQ(ex2->flagValue(GBIFlag::CULL_BOTH), 0x600u);
+    EXPECT_NE(ex2->resetFromLoad, nullptr);
+
+    GBI& f3d = manager.gbis[static_cast<uint32_t>(UcodeFamily::F3D)];
+    manager.setups.families[static_cast<uint32_t>(UcodeFamily::F3D)](f3d);
+    EXPECT_NE(f3d.handlers[0xBF], nullptr);
+    EXPECT_EQ(f3d.handlers[0xDA], nullptr);
+    EXPECT_EQ(f3d.flagValue(GBIFlag::MTX_PROJECTION), 0x1u);
+    EXPECT_EQ(f3d.flagValue(GBIFlag::CULL_BOTH), 0x3000u);
+    EXPECT_NE(f3d.resetFromTask, nullptr);
+    EXPECT_EQ(f3d.resetFromLoad, nullptr);
 }
 
 }  // namespace

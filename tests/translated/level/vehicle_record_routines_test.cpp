@@ -170,9 +170,6 @@ TEST_F(VehicleRecordRoutinesDeathTest, TheTableHasTwelveRecordsAndAnUpdateNeedsI
     ctx()->set_u32(reg::a1, 13);
     EXPECT_EXIT(run(func_802A133C), testing::ExitedWithCode(71), fatal_line("vehicle_record_missing", 13));
 
-    qv::set_vehicle_part_pivots_fake(nullptr);
-    EXPECT_EXIT(create(0x80120000, 0x80120800, 1, 0), testing::ExitedWithCode(71),
-                fatal_line("not_built:register_vehicle_part_pivots", 0));
 }
 
 }  // namespace
