@@ -52,6 +52,19 @@ void submitUploads(const InterpolationContext& context, UploadSet& uploads) {
     if (!uploads.requests.empty()) uploads.uploader->submit(context.device, uploads.requests);
 }
 
+// Queues one output array of every workload that has a previous partner; nothing when none has.
+template <typename T>
+void uploadPairedOutputs(const InterpolationContext& context, UploadSet& uploads, std::vector<T> Workload::*output,
+                         DrawDataArray slot) {
+    uploads.requests.clear();
+    for (const uint32_t index : context.currentFrame->workloadIndices) {
+        if (!context.currentFrame->workloads[index].valid) continue;
+        Workload& w = (*context.workloads)[index];
+        uploads.requests.push_back(interpolationRequest(w.*output, &w.drawBuffers[slot]));
+    }
+    submitUploads(context, uploads);
+}
+
 }  // namespace
 
 void estimateViewAndProjection(const Matrix4& m, Matrix4& view, Matrix4& projection) {
@@ -255,13 +268,7 @@ void FrameInterpolator::interpolateTiles(const InterpolationContext& context) {
 }
 
 void FrameInterpolator::uploadTiles(const InterpolationContext& context, UploadSet& uploads) {
-    uploads.requests.clear();
-    for (const uint32_t index : context.currentFrame->workloadIndices) {
-        if (!context.currentFrame->workloads[index].valid) continue;
-        Workload& w = (*context.workloads)[index];
-        uploads.requests.push_back(interpolationRequest(w.interpolatedTiles, &w.drawBuffers[RDPTiles]));
-    }
-    submitUploads(context, uploads);
+    uploadPairedOutputs(context, uploads, &Workload::interpolatedTiles, RDPTiles);
 }
 
 void FrameInterpolator::interpolateLookAts(const InterpolationContext& context) {
@@ -285,13 +292,7 @@ void FrameInterpolator::interpolateLookAts(const InterpolationContext& context) 
 }
 
 void FrameInterpolator::uploadLookAts(const InterpolationContext& context, UploadSet& uploads) {
-    uploads.requests.clear();
-    for (const uint32_t index : context.currentFrame->workloadIndices) {
-        if (!context.currentFrame->workloads[index].valid) continue;
-        Workload& w = (*context.workloads)[index];
-        uploads.requests.push_back(interpolationRequest(w.interpolatedLookAts, &w.drawBuffers[RSPLookAts]));
-    }
-    submitUploads(context, uploads);
+    uploadPairedOutputs(context, uploads, &Workload::interpolatedLookAts, RSPLookAts);
 }
 
 }  // namespace Kiln

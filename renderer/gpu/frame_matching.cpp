@@ -199,7 +199,8 @@ int64_t firstVertexLookAt(const Workload& workload, const DrawCall& call) {
     const uint32_t vertex = workload.faceIndices[call.faceIndicesStart];
     if (vertex >= workload.lookAtIndices.size()) return -1;
     const uint32_t entry = workload.lookAtIndices[vertex] >> 2;
-    return entry < workload.rspLookAts.size() ? entry : -1;
+    if (entry >= workload.rspLookAts.size()) return -1;
+    return entry;
 }
 
 void pairDrawCalls(MatchingRun& run, MatchingScratch& scratch, const ProjectionGroup& currentGroup,
