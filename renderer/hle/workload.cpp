@@ -208,6 +208,9 @@ void Workload::reset() {
     messages.clear();
     markers.clear();
     lights.clear();
+    worldTransformsById.clear();
+    worldTransformsWithIdZero.clear();
+    worldTransformsIndexed = false;
     if (resetHook) resetHook(*this);
     framebufferPairs.resize(1);
     framebufferPairs[0].reset();

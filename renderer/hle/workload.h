@@ -19,6 +19,7 @@
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gpu_layouts.h"
 #include "renderer/hle/matrix4.h"
+#include "renderer/tools/debugger_camera.h"
 
 namespace rhi {
 class RenderDevice;
@@ -288,6 +289,28 @@ struct Workload {
     std::array<UploadRange, DrawDataArrayCount> uploadRanges{};
     std::array<DrawBuffer, kDrawBufferCount> drawBuffers;
     std::array<OutputBuffer, kOutputBufferCount> outputBuffers;
+
+    // Frame matching: the world transforms of each group id other than 0 and
+    // 0xFFFFFFFF with `ordering` 0 (equal ids in transform order), and those of
+    // id 0; kept until the slot is reused, for the next game frame to match.
+    std::multimap<uint32_t, uint32_t> worldTransformsById;
+    std::vector<uint32_t> worldTransformsWithIdZero;
+    bool worldTransformsIndexed = false;
+    // The debugger's free camera as the frame was recorded with it.
+    DebuggerCamera debuggerCamera;
+    // Frame interpolation's outputs, rewritten every display frame; [0] at the
+    // current weight, [1] at the previous weight.
+    std::array<std::vector<Matrix4>, 2> interpolatedViews;
+    std::array<std::vector<Matrix4>, 2> interpolatedProjections;
+    std::array<std::vector<Matrix4>, 2> interpolatedViewProjections;
+    std::vector<Matrix4> worldMats;
+    std::vector<Matrix4> prevWorldMats;
+    std::vector<Matrix4> invTWorldMats;  // inverse transpose of `worldMats`
+    std::vector<RDPTile> interpolatedTiles;
+    std::vector<RSPLookAt> interpolatedLookAts;
+    // The GPU buffers of the two world arrays that have no draw-data slot.
+    DrawBuffer prevWorldMatsBuffer;
+    DrawBuffer invTWorldMatsBuffer;
 
     // What the frame-matching and framebuffer parts add to the reset: their
     // temporary pool, RAM-change store and id trees.

@@ -113,10 +113,12 @@ TEST_F(RSPState, ProjectionLoadsKeepOrSplitTheView) {
     EXPECT_EQ(rsp().projectionPhysicalAddresses[0], 0x20040u);
 }
 
-TEST_F(RSPState, AFractionalWLoadNeedsTheCameraEstimate) {
+TEST_F(RSPState, AFractionalWLoadGoesThroughTheCameraEstimate) {
     seed_fixed_matrix(0x20000, perspective(0.5f));
-    EXPECT_EXIT(rsp().loadMatrix(0x20000, static_cast<uint8_t>(kMtxProjection | kMtxLoad)),
-                testing::ExitedWithCode(71), qv::test::fatal_line("not_built:Kiln::estimateViewAndProjection", 0));
+    rsp().loadMatrix(0x20000, static_cast<uint8_t>(kMtxProjection | kMtxLoad));
+    // No view folded in along x (M[0][2] = M[0][3] = 0): the split meets 0 / 0 and keeps the whole matrix.
+    expectNear(rsp().projection().view, kIdentityMatrix);
+    expectNear(rsp().projection().projection, perspective(0.5f));
 }
 
 TEST_F(RSPState, ProjectionMultipliesGoToTheViewOrTheProjection) {
