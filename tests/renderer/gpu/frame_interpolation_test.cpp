@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/renderer/gpu/frame_workload_builder.h"
+#include "tests/support/frame_workload_builder.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/renderer/gpu/frame_workload_builder.h"
+#include "tests/support/frame_workload_builder.h"
 
 namespace {
 

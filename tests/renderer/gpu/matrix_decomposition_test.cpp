@@ -7,7 +7,7 @@
 #include <random>
 
 #include "renderer/gpu/frame_matching.h"
-#include "tests/renderer/gpu/frame_workload_builder.h"
+#include "tests/support/frame_workload_builder.h"
 
 namespace {
 

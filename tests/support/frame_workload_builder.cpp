@@ -1,4 +1,4 @@
-#include "tests/renderer/gpu/frame_workload_builder.h"
+#include "tests/support/frame_workload_builder.h"
 
 #include <cmath>
 
