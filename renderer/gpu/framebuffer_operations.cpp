@@ -143,28 +143,22 @@ void FramebufferManager::performTileOperations(CommandWorker* worker, std::span<
             copy.ditherOffset[1] = copy.top;
             copy.ditherPattern = tile.ditherPattern;
             copy.sampleScale = 1.0f;
-            copy.colorTargetResized = false;
             copy.depthTargetResized = false;
             copy.invalid = false;
             prepareTileCopyTexture(worker, copy, targets.usesHDR, true);
 
+            // The targets the copy reads from, created or grown to the framebuffer's scaled size.
             const ScaledSize scaled = computeScaledSize(framebuffer->width, framebuffer->height, resolutionScale);
-            RenderTarget* color =
-                targets.get(RenderTargetKey{framebuffer->addressStart, framebuffer->width, framebuffer->siz, 1});
-            if (color->resize(worker, scaled.width, scaled.height)) {
-                color->resolutionScale = resolutionScale;
-                resizedTargets.insert(color);
-                copy.colorTargetResized = true;
-            }
-            if (framebuffer->usedAsDepth) {
-                RenderTarget* depth =
-                    targets.get(RenderTargetKey{framebuffer->addressStart, framebuffer->width, framebuffer->siz, 2});
-                if (depth->resize(worker, scaled.width, scaled.height)) {
-                    depth->resolutionScale = resolutionScale;
-                    resizedTargets.insert(depth);
-                    copy.depthTargetResized = true;
-                }
-            }
+            auto growTarget = [&](uint32_t kind) {
+                RenderTarget* target =
+                    targets.get(RenderTargetKey{framebuffer->addressStart, framebuffer->width, framebuffer->siz, kind});
+                if (!target->resize(worker, scaled.width, scaled.height)) return false;
+                target->resolutionScale = resolutionScale;
+                resizedTargets.insert(target);
+                return true;
+            };
+            copy.colorTargetResized = growTarget(kRenderTargetUsageColor);
+            if (framebuffer->usedAsDepth) copy.depthTargetResized = growTarget(kRenderTargetUsageDepth);
         } else if (operation.kind == FramebufferOperation::ReinterpretTile) {
             const FramebufferOperation::ReinterpretTileData& d = operation.reinterpretTile;
             FramebufferTileCopy& source = tileCopies[d.srcTileCopyId];

@@ -34,7 +34,7 @@ struct FramebufferOperation {
         uint32_t texelShift[2] = {};
         uint32_t texelMask[2] = {};
         uint64_t tlutHash = 0;  // 0: no palette
-        uint32_t tlutType = 0;
+        uint32_t tlutType = 0;  // 0 RGBA16 palette, 1 IA16
     };
 
     uint32_t kind = 0;
