@@ -355,7 +355,7 @@ void RDP::recordFramebufferLoad(uint32_t tmemAddress, uint32_t words, uint32_t m
     auto found = framebuffer->tileCopyLookup.find(key);
     if (found == framebuffer->tileCopyLookup.end()) {
         const uint64_t id = manager.obtainTileCopy(tile.right - tile.left, tile.bottom - tile.top);
-        qv::not_built("Kiln::FramebufferOperation CreateTileCopy");
+        state->pendingFramebufferOperations.push_back(FramebufferOperation::makeCreateTileCopy(id, tile));
         found = framebuffer->tileCopyLookup.emplace(key, id).first;
     }
     for (TMEMRegion* region : tmemRegions) {

@@ -18,7 +18,7 @@
 
 #include "renderer/app/sample_timer.h"
 #include "renderer/gpu/framebuffer_manager.h"
-#include "renderer/gpu/framebuffer_operation.h"
+#include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/gpu/render_target_manager.h"
 #include "renderer/gpu/vi.h"
 #include "renderer/hle/command_pointer.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "renderer/gpu/buffer_uploader.h"
-#include "renderer/gpu/framebuffer_operation.h"
+#include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gpu_layouts.h"

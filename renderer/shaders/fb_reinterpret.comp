@@ -6,16 +6,19 @@
 // Reads a tile copy as the pixels of one size and format and writes it as
 // another: each destination texel re-encodes the source texel(s) that hold
 // its bits. 16 to 8 bits: a 16-bit pixel's first byte makes the even 8-bit
-// pixel, its second byte the odd one. With a palette (tlutFormat = type + 1)
-// 4- and 8-bit values look their colour up in gInputTLUT.
+// pixel, its second byte the odd one. The source pixel is found from the
+// bit offset, so sampleScale (the width ratio) is not applied again. With a
+// palette (tlutFormat = type + 1; type 0 RGBA16, 1 IA16) 4- and 8-bit values
+// look their colour up in gInputTLUT, the palette's raw TMEM bytes: entry v
+// is the big-endian 16-bit value at byte v * 8.
 layout(local_size_x = 8, local_size_y = 8) in;
 layout(push_constant, scalar) uniform Push { FbReinterpretCB cb; };
 layout(set = 0, binding = 1) uniform texture2D gInputColor;
-layout(set = 0, binding = 2) uniform texture1D gInputTLUT;
+layout(set = 0, binding = 2) uniform utexture1D gInputTLUT;
 layout(set = 0, binding = 3) writeonly uniform image2D gOutput;
 
 uint sourceValue(ivec2 srcPixel, ivec2 destPixel) {
-    vec4 color = texelFetch(gInputColor, ivec2(vec2(srcPixel) * cb.sampleScale), 0);
+    vec4 color = texelFetch(gInputColor, srcPixel, 0);
     uvec2 ditherPixel = uvec2(destPixel) + cb.ditherOffset;
     return encodeColor(color, cb.srcSiz, cb.srcFmt, ditherValue(cb.ditherPattern, ditherPixel, cb.ditherRandomSeed));
 }
@@ -45,8 +48,12 @@ void main() {
     }
     vec4 color;
     if (cb.tlutFormat != 0u && cb.dstSiz <= 1u) {
-        vec4 entry = texelFetch(gInputTLUT, int(value & 0xFFu), 0);
-        color = entry;
+        int size = textureSize(gInputTLUT, 0);
+        int entryByte = int((value & 0xFFu) * 8u);
+        uint high = texelFetch(gInputTLUT, entryByte % size, 0).r;
+        uint low = texelFetch(gInputTLUT, (entryByte + 1) % size, 0).r;
+        uint entry = (high << 8) | low;
+        color = decodeColor(entry, 2u, cb.tlutFormat == 2u ? 3u : 0u);
     } else {
         color = decodeColor(value, cb.dstSiz, cb.dstFmt);
     }

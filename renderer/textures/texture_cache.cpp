@@ -21,4 +21,8 @@ bool TextureCache::evictUnused(uint64_t, std::vector<uint64_t>&) { qv::not_built
 
 bool TextureCache::hasReplacement(uint64_t) { qv::not_built("Kiln::TextureCache::hasReplacement"); }
 
+bool TextureCache::touchTexture(uint64_t, uint64_t, uint32_t&) { qv::not_built("Kiln::TextureCache::touchTexture"); }
+
+Texture* TextureCache::getTexture(uint32_t) { qv::not_built("Kiln::TextureCache::getTexture"); }
+
 }  // namespace Kiln

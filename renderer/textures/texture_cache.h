@@ -13,6 +13,7 @@ namespace Kiln {
 
 class CommandWorker;
 class ShaderLibrary;
+struct Texture;
 
 class TextureCache {
 public:
@@ -20,6 +21,7 @@ public:
                  const ShaderLibrary* shaderLibrary);
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
+    virtual ~TextureCache() = default;
 
     void setMemoryLimit(uint64_t limit) { memoryLimit = limit; }
     // Blocks until the upload queue is empty.
@@ -31,6 +33,13 @@ public:
     bool evictUnused(uint64_t frame, std::vector<uint64_t>& evictedHashes);
     // Whether a loaded replacement pack holds a texture for the hash.
     bool hasReplacement(uint64_t hash);
+    // Marks the texture of the hash as used in the frame and writes its
+    // index; false (index untouched) when the cache holds none. Virtual, as
+    // is getTexture, so that the framebuffer passes can be tested on a fake.
+    virtual bool touchTexture(uint64_t hash, uint64_t frame, uint32_t& index);
+    // The record at an index from a successful touchTexture; none for a
+    // free slot. Its textures are readable by shaders (shader-read layout).
+    virtual Texture* getTexture(uint32_t index);
 
     const ShaderLibrary* shaderLibrary;
     CommandWorker* directWorker;

@@ -260,14 +260,33 @@ TEST_F(RDPLoads, ForcedTileHashesMarkTexture) {
     EXPECT_EQ(rdp().forcedHashes[3], 0u);
 }
 
-TEST_F(RDPLoads, AFramebufferLoadWithGPUCopiesReachesTheFramebufferManager) {
+TEST_F(RDPLoads, AFramebufferLoadWithGPUCopiesAsksForOneTileCopyPerRectangle) {
     emulatorConfig.copyWithGPU = true;
     rdp().setTextureImage(0, 2, 320, 0x100000);
     rdp().setTile(0, 0, 2, 8, 0, 0, 0, 0, 0, 0, 0, 0);
     rdp().loadTile(0, 0, 0, 15 << 2, 0);  // no framebuffer yet: nothing to record
-    state.framebufferManager.get(0x100000, 2, 320, 240);
-    EXPECT_EXIT(rdp().loadTile(0, 0, 0, 15 << 2, 0), ::testing::ExitedWithCode(71),
-                qv::test::fatal_line("not_built:Kiln::FramebufferManager::rectFromAddressRange", 0));
+    EXPECT_TRUE(state.framebufferManager.tmemRegions.empty());
+    Framebuffer& framebuffer = state.framebufferManager.get(0x100000, 2, 320, 240);
+    framebuffer.writeTimestamp = state.framebufferManager.nextWriteTimestamp();
+    rdp().loadTile(0, 0, 0, 15 << 2, 0);
+    ASSERT_EQ(state.pendingFramebufferOperations.size(), 1u);
+    const FramebufferOperation& operation = state.pendingFramebufferOperations[0];
+    EXPECT_EQ(operation.kind, FramebufferOperation::CreateTileCopy);
+    EXPECT_EQ(operation.createTileCopy.address, 0x100000u);
+    EXPECT_EQ(operation.createTileCopy.tileCopyId, 1u);
+    const FramebufferTile& tile = operation.createTileCopy.tile;
+    EXPECT_EQ(tile.address, 0x100000u);
+    EXPECT_EQ(tile.left, 0u);
+    EXPECT_EQ(tile.top, 0u);
+    EXPECT_EQ(tile.bottom, 1u);
+    EXPECT_GE(tile.right, 16u);
+    ASSERT_FALSE(state.framebufferManager.tmemRegions.empty());
+    EXPECT_EQ(state.framebufferManager.tmemRegions.front().tileCopyId, 1u);
+    EXPECT_TRUE(state.framebufferManager.tmemRegions.front().drawnThisFrame);
+    // The same rectangle again in this generation and write: the same copy.
+    rdp().loadTile(0, 0, 0, 15 << 2, 0);
+    EXPECT_EQ(state.pendingFramebufferOperations.size(), 1u);
+    EXPECT_EQ(state.framebufferManager.tmemRegions.front().tileCopyId, 1u);
 }
 
 }  // namespace

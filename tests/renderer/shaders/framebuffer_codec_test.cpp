@@ -354,7 +354,7 @@ TEST_F(FramebufferCodecTest, ReinterpretsSixteenBitPixelsAsEightBitOnes) {
     auto mask = texture(kWidth, kRows, RenderFormat::R8_UINT);
     decode(rgba16, bytes, source.get(), mask.get());
     auto destination = texture(2 * kWidth, kRows, RenderFormat::R8G8B8A8_UNORM);
-    auto palette = texture(4, 1, RenderFormat::R8G8B8A8_UNORM, RenderTextureDimension::TEXTURE_1D);
+    auto palette = texture(4, 1, RenderFormat::R8_UINT, RenderTextureDimension::TEXTURE_1D);
     auto paletteView = palette->createTextureView({RenderFormat::UNKNOWN, RenderTextureViewDimension::TEXTURE_1D});
     Kiln::FbReinterpretDescriptorSet set(device.get());
     set.get()->setTexture(set.gInputColor, source.get(), RenderTextureLayout::SHADER_READ);
