@@ -25,6 +25,7 @@
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
     X(uint8_t, gPausedFrameIndex, 0x803156F4)      /* the frame index kept while pausing */           \
+    X(uint8_t, gShownFrameIndex, 0x803156F5)       /* the frame index shown: the models' variant */   \
     X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
@@ -73,6 +74,7 @@
     X(uint8_t, gLevelDoneBefore, 0x8036EB98)       /* level flag of the progress record */            \
     X(uint8_t, gTransitionMusic, 0x80364A70)       /* track to start after the pass; 0 none */        \
     X(uint32_t, gWord_803669B4, 0x803669B4)        /* screen data holds a vehicle to restore */       \
+    X(uint16_t, gHalf_80366A12, 0x80366A12)        /* 3 lets the title prompt blink */                \
     X(int16_t, gHudAlpha, 0x80367BD6)              /* HUD alpha 0..255 */                             \
     X(uint8_t, gPickupFinish, 0x8036EB99)                                                             \
     X(uint8_t, gByte_8039CA60, 0x8039CA60)                                                            \
@@ -125,6 +127,7 @@
     X(uint8_t, gCameraFixedMode, 0x80364410)                                                          \
     X(float, gCameraYaw, 0x80364414)                                                                  \
     X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
+    X(int16_t, gHalf_80364440, 0x80364440)         /* the player's heading (motion +76) */            \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
     X(uint64_t, gFrameTime, 0x803649D8)            /* osGetTime at the start of the gameplay frame */ \
@@ -137,11 +140,19 @@
     X(uint32_t, gMoneyShown, 0x803649F4)           /* the money value on the HUD */                   \
     X(int32_t, gLastMoneyValue, 0x80364A40)        /* last building's value, a HUD message; 0 none */ \
     X(uint32_t, gHudMessageWord, 0x80364A44)       /* head message as drawn; 0 queue empty */         \
+    X(uint8_t, gHudMessageAlpha, 0x80364A48)       /* the head message as the HUD draws it */         \
+    X(int16_t, gHudMessageX, 0x80364A4A)                                                              \
+    X(int16_t, gHudMessageY, 0x80364A4C)                                                              \
+    X(uint8_t, gHudMessageFlag, 0x80364A4E)                                                           \
+    X(uint8_t, gByte_80364A68, 0x80364A68)         /* overlay model A shown; three flag pairs A, B, C */\
+    X(uint8_t, gByte_80364A6A, 0x80364A6A)         /* overlay model B shown */                        \
+    X(uint8_t, gByte_80364A6C, 0x80364A6C)         /* overlay model C shown */                        \
     X(uint8_t, gLoadOverlayC, 0x80364A6D)          /* the level start loads level object C */         \
     X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \
     A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
                                                    /* (gTrackedObjectPos) */                          \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \
+    X(uint8_t, gByte_80364A86, 0x80364A86)         /* first image slot of the level's image set */    \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
     X(uint16_t, gVehicleHeading, 0x80370C70)                                                          \

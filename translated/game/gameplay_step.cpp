@@ -15,12 +15,10 @@
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
-constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
 constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};

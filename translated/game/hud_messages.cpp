@@ -8,11 +8,6 @@
 
 namespace {
 
-// The head message as the HUD draws it.
-constexpr qv::GuestVar<uint8_t> gHudMessageAlpha{0x80364A48};
-constexpr qv::GuestVar<int16_t> gHudMessageX{0x80364A4A};
-constexpr qv::GuestVar<int16_t> gHudMessageY{0x80364A4C};
-constexpr qv::GuestVar<uint8_t> gHudMessageFlag{0x80364A4E};
 
 constexpr uint8_t kShowFrames = 30;
 constexpr float kFadeFrames = 15.0f;

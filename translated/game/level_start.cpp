@@ -15,12 +15,10 @@
 namespace {
 
 // Globals only the level start uses: the player and level words it resets.
-constexpr qv::GuestVar<uint8_t> gByte_80364A68{0x80364A68};  // three flag pairs of the overlay models A, B, C
 constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
 constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
 constexpr uint32_t kOverlayFlagBytes = 6;
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
-constexpr qv::GuestVar<uint8_t> gByte_80364A86{0x80364A86};  // first image slot of the level's image set
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader
 
 constexpr uint32_t kImageSetTable = 0x802E8BF4;

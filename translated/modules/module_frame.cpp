@@ -10,7 +10,6 @@ namespace ModuleFrame {
 
 namespace {
 
-constexpr qv::GuestVar<int16_t> gHalf_80364440{0x80364440};  // the player's heading, copy of the motion's +76
 // The collision query's contact and hit bytes.
 constexpr qv::GuestVar<uint8_t> gByte_803A7424{0x803A7424};
 constexpr qv::GuestVar<uint8_t> gByte_803A7425{0x803A7425};

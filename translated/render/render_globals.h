@@ -37,6 +37,7 @@
     /* String routine results. */                                                                     \
     A(uint8_t, gByteStringBuffer, 0x80365458, 256)                                                    \
     A(uint16_t, gHalfwordStringBuffer, 0x80365558, 20) /* the replay sign's slot byte follows */      \
+    X(uint8_t, gByte_80365580, 0x80365580)         /* the replay sign's image slot */                 \
     /* Sprite slots. */                                                                               \
     A(uint32_t, gSpriteBandTex, 0x8036BFE0, 64 * 2) /* [slot][band] */                                \
     A(uint8_t, gSpriteBands, 0x8036C1E0, 64)                                                          \
@@ -54,6 +55,7 @@
     A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)                                               \
     /* Tracker overlay: level object A's position (1/32 units) and its marker switch. */              \
     A(int32_t, gWord_803EF310, 0x803EF310, 3)                                                         \
+    X(int16_t, gHalf_803EF326, 0x803EF326)         /* heading of the type-0xFE shadow */              \
     X(uint8_t, gByte_803EF32E, 0x803EF32E)         /* non-zero: no tracker marker */                  \
     /* Buildings pass. */                                                                             \
     X(uint32_t, gFallMatrixCursor, 0x803F3964)     /* next falling-part matrix of this frame's pool */\
