@@ -9,6 +9,7 @@
 
 #include "core/guest/guest_memory.h"
 #include "core/guest/os_records.h"
+#include "core/guest/save_markers.h"
 #include "translated/game/game_globals.h"
 
 // One save slot's 256-byte record; four slots, the current one is gSaveSlot.
@@ -716,11 +717,7 @@ namespace CourseRecord {
 inline constexpr uint32_t kInstance = 0x8039C4B8;
 inline constexpr uint32_t kSize = 64;
 inline constexpr uint32_t kMarker = 0x0;  // u32[2]
-struct MarkerWords {
-    uint32_t first;
-    uint32_t second;
-};
-inline constexpr MarkerWords kSnapshotMarkers{0x574F524C, 0x44534156};  // "WORLDSAV"
+inline constexpr qv::SaveMarkerWords kSnapshotMarkers{0x574F524C, 0x44534156};  // "WORLDSAV"
 inline bool has_snapshot_markers(const uint8_t* rdram) {
     return qv::read_u32(rdram, kInstance + kMarker) == kSnapshotMarkers.first &&
            qv::read_u32(rdram, kInstance + kMarker + 4) == kSnapshotMarkers.second;
