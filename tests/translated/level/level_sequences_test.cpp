@@ -258,13 +258,15 @@ protected:
         EXPECT_EQ(qv::result_u32(ctx()), kList);
         return calls.lines();
     }
-    Lines printed(const Lines& lines) {
+    // The print calls of a roll, or all its other calls.
+    static Lines of_roll(const Lines& lines, bool prints) {
         Lines out;
         for (const std::string& l : lines) {
-            if (l.starts_with("func_80259DC8(")) out.push_back(l);
+            if (l.starts_with("func_80259DC8(") == prints) out.push_back(l);
         }
         return out;
     }
+    Lines printed(const Lines& lines) { return of_roll(lines, true); }
 };
 
 TEST_F(CreditsTest, LinesInTheBandArePrinted) {
@@ -318,11 +320,7 @@ TEST_F(CreditsTest, WindowsScrollAndTheClosingFade) {
         gLevelFailed.set(rdram(), c.failed);
         gCreditsEndTimer.set(rdram(), c.timer_before);
         gCreditsScroll.set(rdram(), 0);
-        Lines extra;
-        for (const std::string& l : roll()) {
-            if (!l.starts_with("func_80259DC8(")) extra.push_back(l);
-        }
-        EXPECT_TRUE(same_calls(extra, c.extra));
+        EXPECT_TRUE(same_calls(of_roll(roll(), false), c.extra));
         EXPECT_EQ(gCreditsScroll.get(rdram()), c.scroll_after);
         EXPECT_EQ(gCreditsEndTimer.get(rdram()), c.timer_after);
     }
@@ -330,17 +328,9 @@ TEST_F(CreditsTest, WindowsScrollAndTheClosingFade) {
     gModeFrames.set(rdram(), 400);
     gCreditsEndTimer.set(rdram(), 200);
     calls.on("func_802753C0").returns(1);
-    Lines extra;
-    for (const std::string& l : roll()) {
-        if (!l.starts_with("func_80259DC8(")) extra.push_back(l);
-    }
-    EXPECT_TRUE(same_calls(extra, {"func_802753C0()"}));
+    EXPECT_TRUE(same_calls(of_roll(roll(), false), {"func_802753C0()"}));
     gWindowState.set(rdram(), 2);
-    extra.clear();
-    for (const std::string& l : roll()) {
-        if (!l.starts_with("func_80259DC8(")) extra.push_back(l);
-    }
-    EXPECT_TRUE(same_calls(extra, {}));
+    EXPECT_TRUE(same_calls(of_roll(roll(), false), {}));
 }
 
 TEST_F(LevelSequencesTest, VariableArgumentStubStoresItsRegisters) {
