@@ -388,12 +388,12 @@ TEST_F(ObjectiveLogicTest, BoardingNeedsTheAreaAndTheDistance) {
     seed_words(gPlayerPos.address, {200, 64, 200});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        calls.clear();
-        calls.on("func_802AC4C4", 8).returns({c.inside_first, c.inside_second});
-        calls.on("func_8026A6F0", 6).returns(c.distance);
+        CallRecorder boarding;  // scripted results count from each case's first call
+        boarding.on("func_802AC4C4", 8).returns({c.inside_first, c.inside_second});
+        boarding.on("func_8026A6F0", 6).returns(c.distance);
         gBoardRequest.set(rdram(), 0);
         func_802683E0(rdram(), ctx());
-        EXPECT_TRUE(same_calls(calls.lines(), c.golden));
+        EXPECT_TRUE(same_calls(boarding.lines(), c.golden));
         EXPECT_EQ(gBoardRequest.get(rdram()), c.request);
     }
     // Aboard a vehicle, walking out, or in another level: nothing is tested.

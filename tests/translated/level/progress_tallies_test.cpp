@@ -254,7 +254,7 @@ TEST_F(ProgressTalliesTest, PickupCreditOnlyOnAPlayedLevelOfTheStartSlot) {
     }
     calls.clear();
     func_80285CA0(rdram(), ctx());
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_8026AD30(71)"}));
+    EXPECT_TRUE(same_calls(calls.lines(), {"func_8026AD30(0x47)"}));
 }
 
 TEST_F(ProgressTalliesTest, AnnouncementsMarkDoneAndTheLastCompletedWins) {
