@@ -56,6 +56,8 @@
     X(uint32_t, gLevelKind, 0x80364AA8)            /* one bit set, from the level's LevelMission */   \
                                                    /* (the camera's gPlayState) */                    \
     X(uint8_t, gSaveSlot, 0x80364AE8)                                                                 \
+    X(uint8_t, gSaveFlags, 0x80364A87)             /* change bits; bit 1: a pickup was recorded */    \
+    X(uint8_t, gByte_803643D5, 0x803643D5)         /* the level was not recorded before its end */    \
     X(uint8_t, gLevelFailed, 0x803643D6)                                                              \
     X(uint8_t, gLevelComplete, 0x803643D7)                                                            \
     X(uint8_t, gLevelFailedCopy, 0x803643D8)                                                          \

@@ -24,8 +24,6 @@ constexpr qv::GuestVar<uint64_t> gFrameStartTime{0x80364AD0};
 constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
 constexpr qv::GuestVar<uint8_t> gLoadedSaveSlot{0x80364AE9};
-constexpr qv::GuestVar<uint8_t> gByte_803643D5{0x803643D5};  // the level was not recorded before its end
-constexpr qv::GuestVar<uint8_t> gSaveFlags{0x80364A87};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
 constexpr qv::GuestVar<uint32_t> gWord_80364A64{0x80364A64};
 constexpr qv::GuestVar<uint8_t> gByte_8039C541{0x8039C541};

@@ -9,6 +9,7 @@
 
 #include "core/guest/guest_memory.h"
 #include "core/guest/os_records.h"
+#include "core/guest/save_markers.h"
 #include "translated/game/game_globals.h"
 
 // One save slot's 256-byte record; four slots, the current one is gSaveSlot.
@@ -21,8 +22,10 @@ inline constexpr uint32_t kLastLevel = 0x08;        // byte: level in which the 
 inline constexpr uint32_t kProgressPoints = 0x0A;   // u16
 inline constexpr uint32_t kRank = 0x0C;             // byte
 inline constexpr uint32_t kVehiclesBoarded = 0x10;  // u32: bit (type & 31) per vehicle type boarded
-inline constexpr uint32_t kMoneyTarget = 0x14;      // u32
-inline constexpr uint32_t kLevelGrade = 0x18;       // byte per level: 1..5 completed
+inline constexpr uint32_t kNewSlotVehicles = 0x1063E;  // its value in a slot just created
+inline constexpr uint32_t kMoneyTarget = 0x14;      // u32: gMoneyTally after a level of kind 1
+inline constexpr uint32_t kLevelGrade = 0x18;       // byte per level: 1..5 completed, 6 and above none
+inline constexpr uint32_t kLevel50Grade = kLevelGrade + 50;  // the grade the game core tests by itself
 inline constexpr uint32_t kPickups = 0x54;          // byte per level: bit n - 1 for pickup n
 inline constexpr uint32_t kMessageCounts = 0x88;    // byte per one-time message id
 inline constexpr uint32_t kOverlayFlags = 0x90;     // byte
@@ -49,6 +52,9 @@ inline bool uses_control_mode_1(const uint8_t* rdram, uint32_t type) {
     return (qv::read_u32(rdram, current(rdram) + kControlModes) >> (type & 31) & 1) != 0;
 }
 static_assert(at(kCount) == 0x80364EF0, "the slots' record times follow the four slot records");
+static_assert(kLevel50Grade == 0x4A && kMessageCounts + 70 == 0xCE && kMessageCounts + 87 == 0xDF,
+              "fields that other code reaches by offset");
+static_assert(kChecksum + 4 == kSize, "the checksum ends the record");
 }  // namespace SaveSlotRecord
 
 // A level's 68-byte mission record in a table of the game's data (which the
@@ -704,9 +710,22 @@ static_assert(kFirst == SaveSlotRecord::at(SaveSlotRecord::kCount));
 }  // namespace LevelTimes
 
 // The course record of the level being played or saved (gCourseRecord), the last 4 bytes the checksum.
+// It holds a world snapshot when its first two words are the marker pair,
+// which the front end writes when it starts a saved game and the level
+// (re)start flow tests.
 namespace CourseRecord {
 inline constexpr uint32_t kInstance = 0x8039C4B8;
 inline constexpr uint32_t kSize = 64;
+inline constexpr uint32_t kMarker = 0x0;  // u32[2]
+inline constexpr qv::SaveMarkerWords kSnapshotMarkers{0x574F524C, 0x44534156};  // "WORLDSAV"
+inline bool has_snapshot_markers(const uint8_t* rdram) {
+    return qv::read_u32(rdram, kInstance + kMarker) == kSnapshotMarkers.first &&
+           qv::read_u32(rdram, kInstance + kMarker + 4) == kSnapshotMarkers.second;
+}
+inline void write_snapshot_markers(uint8_t* rdram) {
+    qv::write_u32(rdram, kInstance + kMarker, kSnapshotMarkers.first);
+    qv::write_u32(rdram, kInstance + kMarker + 4, kSnapshotMarkers.second);
+}
 }  // namespace CourseRecord
 
 // One item of a window's item list, 28 bytes; the fixed item table of the

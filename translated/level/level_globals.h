@@ -128,6 +128,15 @@
     X(uint8_t, gRouteCheckpointMissed, 0x8036B964)                                                    \
     X(uint8_t, gCameraFocusOrbit, 0x8036B965)                                                         \
     X(uint8_t, gRouteVariant, 0x8036B966)                                                             \
+    X(uint32_t, gRouteMessageText, 0x802F5CA8)     /* the route's message, shown in window 0x17 */    \
+    X(uint32_t, gRouteMessageExtra, 0x802F5CAC)                                                       \
+    X(int16_t, gRouteMessageCode, 0x802F8E72)                                                         \
+    /* Fields of level object C's instance block that its route drives. */                            \
+    A(int32_t, gFocusPoint, 0x803FCD48, 3)         /* x, y, z, world units */                         \
+    X(int32_t, gRouteHeightMark, 0x803FCD60)                                                          \
+    A(int16_t, gFocusAngles, 0x803FCD6A, 3)                                                           \
+    X(uint8_t, gRouteEvent, 0x803FCD70)                                                               \
+    X(uint8_t, gRouteEndAction, 0x803FCD75)                                                           \
     /* Progress totals (the tallies themselves are the Tally records). */                             \
     X(uint16_t, gRduTotal, 0x8036EB90)                                                                \
     X(uint8_t, gBuildingsTotal, 0x8036EB92)                                                           \

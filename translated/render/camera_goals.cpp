@@ -12,8 +12,7 @@
 
 namespace {
 
-// The objective's focus point (world units) and its 12-bit yaw.
-constexpr qv::GuestVar<int32_t> gFocusPoint{0x803FCD48};
+// The objective's 12-bit yaw, beside its focus point.
 constexpr qv::GuestVar<int16_t> gHalf_803FCD68{0x803FCD68};
 // Level object A's view point (x and z used here) and the look height beside it.
 constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
