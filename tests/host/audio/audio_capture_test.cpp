@@ -9,30 +9,11 @@
 
 #include "host/audio/audio_output.h"
 #include "tests/host/audio/fake_audio_backend.h"
+#include "tests/host/audio/wav_expect.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
-
-uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
-// Checks the header of a complete file holding `data_bytes` of samples at `rate`.
-void expect_wav(const std::vector<uint8_t>& bytes, uint32_t rate, uint32_t data_bytes) {
-    ASSERT_EQ(bytes.size(), 44u + data_bytes);
-    const std::string text(bytes.begin(), bytes.begin() + 44);
-    EXPECT_EQ(text.substr(0, 4), "RIFF");
-    EXPECT_EQ(le32(bytes, 4), data_bytes + 36);
-    EXPECT_EQ(text.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(le32(bytes, 16), 16u);
-    EXPECT_EQ(le32(bytes, 20), 0x00020001u);  // PCM, 2 channels
-    EXPECT_EQ(le32(bytes, 24), rate);
-    EXPECT_EQ(le32(bytes, 28), rate * 4);
-    EXPECT_EQ(le32(bytes, 32), 0x00100004u);  // 4 bytes per frame, 16 bits
-    EXPECT_EQ(text.substr(36, 4), "data");
-    EXPECT_EQ(le32(bytes, 40), data_bytes);
-}
 
 TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
     const test::TempDir dir;
@@ -49,7 +30,7 @@ TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
     const int16_t first[] = {0x0102, -2};
     out.queue_samples(first, 2);
     std::vector<uint8_t> bytes = test::read_test_file(path);
-    expect_wav(bytes, 22050, 4);
+    test::expect_wav(bytes, 22050, 4);
     // Left (the second host sample) first, each sample low byte first.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), (std::vector<uint8_t>{0xFE, 0xFF, 0x02, 0x01}));
 
@@ -58,13 +39,13 @@ TEST(AudioCaptureTest, FileIsCompleteAfterEveryBufferAndFinalizedAtShutdown) {
     const int16_t second[] = {100, 200, 300, 400};
     out.queue_samples(second, 4);
     bytes = test::read_test_file(path);
-    expect_wav(bytes, 22050, 12);
+    test::expect_wav(bytes, 22050, 12);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 48, bytes.end()), std::vector<uint8_t>(8, 0));  // muted: silence
 
     out.shutdown();
     EXPECT_TRUE(out.capture_path.empty());
     out.queue_samples(second, 4);  // after shutdown nothing reopens the file
-    expect_wav(test::read_test_file(path), 22050, 12);
+    test::expect_wav(test::read_test_file(path), 22050, 12);
     testing::internal::GetCapturedStderr();
     audio_mute = false;
 }
@@ -94,8 +75,8 @@ TEST(AudioCaptureTest, Errors) {
     EXPECT_EQ(std::filesystem::file_size(path), 44u);  // nothing of the refused buffer was written
     append_audio_capture(capture, frame, 2);
     const std::vector<uint8_t> bytes = test::read_test_file(path);
-    EXPECT_EQ(le32(bytes, 4), 0xFFFFFFFFu);
-    EXPECT_EQ(le32(bytes, 40), 0xFFFFFFDBu);
+    EXPECT_EQ(test::wav_le32(bytes, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(test::wav_le32(bytes, 40), 0xFFFFFFDBu);
     storage.reset();
 }
 

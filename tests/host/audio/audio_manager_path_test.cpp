@@ -6,19 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "core/guest/guest_toolkit.h"
-#include "host/audio/audio_output.h"
-#include "host/rsp/rsp_task_runner.h"
-#include "tests/host/audio/fake_audio_backend.h"
+#include "tests/host/audio/audio_frame_fixture.h"
 #include "tests/support/audio_bank_builder.h"
-#include "tests/support/audio_microcode_data.h"
-#include "tests/support/audio_scheduler_fake.h"
 #include "tests/support/sequence_builders.h"
-#include "tests/support/synth_fixture.h"
-#include "tests/support/sync_message_fakes.h"
 #include "translated/audio/audio_manager.h"
 #include "translated/libaudio/audio_records.h"
 
@@ -33,33 +26,11 @@ constexpr uint32_t kSequence = 0x80226000;
 constexpr uint32_t kSeqRecord = 0x80202300;
 constexpr uint32_t kCsp = 0x80202000;
 constexpr uint32_t kCspConfig = 0x80202100;
-constexpr uint32_t kDoneQueue = 0x80368270;
 
-class AudioManagerPathTest : public test::SynthTest {
+class AudioManagerPathTest : public test::AudioFrameTest {
 protected:
-    AudioManagerPathTest()
-        : scheduler(messages),
-          frequency("osAiSetFrequency",
-                    [this](uint8_t*, GuestCpuContext* c) {
-                        out.set_frequency(c->u32(reg::a0));
-                        return_u32(c, c->u32(reg::a0));
-                    }),
-          length("osAiGetLength", [](uint8_t*, GuestCpuContext* c) { return_u32(c, 0); }),
-          next_buffer("osAiSetNextBuffer",
-                      [this](uint8_t* r, GuestCpuContext* c) {
-                          const uint32_t buffer = c->u32(reg::a0), bytes = c->u32(reg::a1);
-                          handed.push_back(buffer);
-                          if (out.can_accept_buffer()) {
-                              out.queue_samples(reinterpret_cast<const int16_t*>(r + guest_offset(buffer, bytes)), bytes / 2);
-                          }
-                          return_u32(c, 0);
-                      }),
-          queues("osCreateMesgQueue", [](uint8_t*, GuestCpuContext*) {}),
-          thread("osCreateThread", [](uint8_t*, GuestCpuContext*) {}) {
-        rsp_callbacks_init();
-        test::AudioMicrocodeData{}.install(rdram(), 0x8030EB90);
+    AudioManagerPathTest() {
         gMusicAtBase.set(rdram(), 1);
-        write_f32(rdram(), 0x8030DD94, 500000.0f);  // the default tempo of the game's data
 
         // A raw sawtooth that loops for ever, in the ROM.
         std::vector<uint8_t> rom(kSampleRom + 0x1000);
@@ -103,33 +74,11 @@ protected:
         call_guest(rdram(), ctx(), alCSPSetSeq, kCsp, kSeqRecord);
         call_guest(rdram(), ctx(), alCSPPlay, kCsp);
     }
-
-    uint32_t info(uint32_t i) { return read_u32(rdram(), AudioManager::at(AudioManager::kInfos) + 4 * i); }
-
-    // The audio thread's frame step on the test thread: build, the scheduler
-    // runs the task, and from the second frame on the earlier task's reply is taken.
-    void frame(int n) {
-        call_guest(rdram(), ctx(), func_80267CDC, info(gAudioFrameCounter.get(rdram()) % 3), last_info);
-        scheduler.run_audio_tasks(rdram(), [this](uint32_t task) {
-            ++tasks;
-            EXPECT_TRUE(rsp_callbacks_run_task(rdram(), rdram() + guest_offset(task + 0x10, 0x40)));
-        });
-        if (n > 0) last_info = messages.take(kDoneQueue);
-    }
-
-    test::FakeAudioBackend backend;
-    AudioOutput out{backend, test::fake_clock};
-    test::SyncMessageFakes messages;
-    test::AudioSchedulerFake scheduler;
-    GuestFake frequency, length, next_buffer, queues, thread;
-    std::vector<uint32_t> handed;
-    uint32_t last_info = 0;
-    int tasks = 0;
 };
 
 TEST_F(AudioManagerPathTest, APlayingSequenceReachesTheAudioOutputTwoFramesAfterItsBuild) {
     create();
-    for (int n = 0; n < 4; ++n) frame(n);
+    for (int n = 0; n < 4; ++n) frame();
     EXPECT_EQ(tasks, 4);
     // Nothing is handed on by the first two builds; the third hands on the first frame's output.
     ASSERT_EQ(handed.size(), 2u);
