@@ -20,7 +20,6 @@ constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
 constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint64_t> gFrameTime{0x803649D8};
 constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
 constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
