@@ -118,7 +118,7 @@
     X(int16_t, gPlayerSpeed, 0x8036443C)                                                              \
     X(uint8_t, gVehicleType, 0x80364456)           /* driven type, 0 on foot */                       \
     X(uint32_t, gVehicleRecordsEnd, 0x803649D0)    /* one past the last VehicleRecord */              \
-    X(uint64_t, gFrameTime, 0x803649D8)            /* osGetTime at the frame step's start */          \
+    X(uint64_t, gFrameTime, 0x803649D8)            /* osGetTime at the start of the gameplay frame */ \
     A(int16_t, gFallSpin, 0x803649E0, 3)           /* -20..19 from the frame time, per frame */       \
     X(uint32_t, gDriverAboard, 0x803649E8)         /* 1 while the driver is aboard a vehicle */       \
     X(uint8_t, gByte_803649EC, 0x803649EC)                                                            \
