@@ -10,6 +10,7 @@
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
+#include "translated/vehicles/world_queries.h"
 
 namespace qv::vehicles {
 

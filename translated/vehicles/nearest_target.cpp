@@ -10,11 +10,7 @@
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
-
-namespace qv::vehicles {
-bool any_group_standing(uint8_t* rdram, GuestCpuContext* ctx, uint32_t groups);
-uint32_t objective_count(const uint8_t* rdram);
-}  // namespace qv::vehicles
+#include "translated/vehicles/world_queries.h"
 
 namespace {
 
@@ -33,28 +29,14 @@ constexpr uint32_t kBuildingDataOffset = 0x1C;  // BuildingType word: offset of 
 constexpr uint32_t kCompletionEntrySize = 24;
 constexpr uint32_t kCompletionParts = 8;
 constexpr uint32_t kCompletionPartRoom = 16;
-// The target record's damage bytes as this routine indexes them (part i at +236 + i).
-constexpr uint32_t kCompletionDamage = 236;
 
 enum TargetKind : uint8_t { kNoTarget = 0, kTargetBuilding = 1, kTargetObjective = 2, kTargetEntry = 3 };
 
-uint32_t planar_or_full_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t ax, int32_t ay, int32_t az,
-                                 int32_t bx, int32_t by, int32_t bz) {
-    qv::KeepRegisters keep(ctx, {});
-    ctx->set_s32(qv::reg::t3, ax);
-    ctx->set_s32(qv::reg::t4, ay);
-    ctx->set_s32(qv::reg::t5, az);
-    ctx->set_s32(qv::reg::t6, bx);
-    ctx->set_s32(qv::reg::t7, by);
-    ctx->set_s32(qv::reg::s0, bz);
-    func_802ABCDC(rdram, ctx);
-    return ctx->u32(qv::reg::s1);
-}
-
 uint32_t from_player(uint8_t* rdram, GuestCpuContext* ctx, uint32_t record, uint32_t x_offset) {
-    return planar_or_full_distance(rdram, ctx, qv::read_s32(rdram, gPlayerPos.at(0)), qv::read_s32(rdram, gPlayerPos.at(1)),
-                                   qv::read_s32(rdram, gPlayerPos.at(2)), qv::read_s32(rdram, record + x_offset),
-                                   qv::read_s32(rdram, record + x_offset + 4), qv::read_s32(rdram, record + x_offset + 8));
+    return static_cast<uint32_t>(qv::vehicles::world_distance(
+        rdram, ctx, qv::read_s32(rdram, gPlayerPos.at(0)), qv::read_s32(rdram, gPlayerPos.at(1)),
+        qv::read_s32(rdram, gPlayerPos.at(2)), qv::read_s32(rdram, record + x_offset),
+        qv::read_s32(rdram, record + x_offset + 4), qv::read_s32(rdram, record + x_offset + 8)));
 }
 
 bool building_finished(uint8_t* rdram, GuestCpuContext* ctx, uint32_t building) {
@@ -133,7 +115,7 @@ QV_GUEST_FUNCTION(0x802BD064, func_802BD064) {
         const uint32_t parts = std::min(qv::read_u32(rdram, entry + 4), kCompletionPartRoom);
         for (uint32_t k = 0; k < parts; ++k) {
             const uint32_t index = qv::read_u8(rdram, entry + kCompletionParts + k);
-            if (qv::read_u8(rdram, building + kCompletionDamage + index) != kTargetWrecked) return;
+            if (qv::read_u8(rdram, building + BR::kDamage + index) != kTargetWrecked) return;
         }
         ctx->set_u32(qv::reg::v0, 1);
         return;
@@ -147,9 +129,9 @@ QV_GUEST_FUNCTION(0x802BD10C, func_802BD10C) {
     const uint32_t record = ctx->u32(qv::reg::a0);
     const uint8_t kind = gByte_803F7809.get(rdram);
     const uint32_t x_offset = kind == kTargetObjective || kind == kTargetEntry ? 0 : BR::kX;
-    uint32_t d = planar_or_full_distance(rdram, ctx, qv::read_s32(rdram, record + x_offset), 0,
-                                         qv::read_s32(rdram, record + x_offset + 8), qv::read_s32(rdram, gTrackedPosition.at(0)), 0,
-                                         qv::read_s32(rdram, gTrackedPosition.at(2)));
+    uint32_t d = static_cast<uint32_t>(qv::vehicles::world_distance(
+        rdram, ctx, qv::read_s32(rdram, record + x_offset), 0, qv::read_s32(rdram, record + x_offset + 8),
+        qv::read_s32(rdram, gTrackedPosition.at(0)), 0, qv::read_s32(rdram, gTrackedPosition.at(2))));
     const uint16_t divisor = gHalf_803EF6FC.get(rdram);
     if (divisor != 0) d /= divisor;
     gWord_8036C7C8.set(rdram, d);

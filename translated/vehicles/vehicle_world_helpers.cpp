@@ -16,6 +16,25 @@
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
+#include "translated/vehicles/world_queries.h"
+
+namespace qv::vehicles {
+
+// The distance routine over two points.
+int32_t world_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t ax, int32_t ay, int32_t az, int32_t bx, int32_t by,
+                       int32_t bz) {
+    KeepRegisters keep(ctx, {});
+    ctx->set_s32(reg::t3, ax);
+    ctx->set_s32(reg::t4, ay);
+    ctx->set_s32(reg::t5, az);
+    ctx->set_s32(reg::t6, bx);
+    ctx->set_s32(reg::t7, by);
+    ctx->set_s32(reg::s0, bz);
+    func_802ABCDC(rdram, ctx);
+    return ctx->s32(reg::s1);
+}
+
+}  // namespace qv::vehicles
 
 namespace {
 
@@ -34,20 +53,6 @@ constexpr int32_t kWrapLevel = 23;
 constexpr uint32_t kWrapEffect = 19;
 constexpr uint32_t kWrapEffectParameter = 1000000;
 constexpr qv::GuestVar<uint16_t> gHalf_8036E4C8{0x8036E4C8};  // 0: a swept building stops the collision
-
-// The distance routine over two points.
-int32_t world_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t ax, int32_t ay, int32_t az, int32_t bx,
-                       int32_t by, int32_t bz) {
-    qv::KeepRegisters keep(ctx, {});
-    ctx->set_s32(qv::reg::t3, ax);
-    ctx->set_s32(qv::reg::t4, ay);
-    ctx->set_s32(qv::reg::t5, az);
-    ctx->set_s32(qv::reg::t6, bx);
-    ctx->set_s32(qv::reg::t7, by);
-    ctx->set_s32(qv::reg::s0, bz);
-    func_802ABCDC(rdram, ctx);
-    return ctx->s32(qv::reg::s1);
-}
 
 uint32_t first_marker_of(const uint8_t* rdram, uint32_t group) {
     for (uint32_t i = 0; i < MP::kCount; ++i) {
@@ -81,8 +86,8 @@ int32_t zone_value(const uint8_t* rdram, uint32_t volume, int32_t d, int32_t u) 
 // of its matrix offsets. The group's points fill consecutive records from
 // its first record, or from the first free one.
 QV_GUEST_FUNCTION(0x802ABBEC, func_802ABBEC) {
-    qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0, qv::reg::v1, qv::reg::a0, qv::reg::a3,
-                                                       qv::reg::s1, qv::reg::s2}));
+    qv::KeepRegisters keep(
+        ctx, qv::RegisterSet::gprs({qv::reg::v0, qv::reg::v1, qv::reg::a0, qv::reg::a3, qv::reg::s1, qv::reg::s2}));
     const uint32_t group = ctx->u32(qv::reg::t0) & 0xFF;
     uint32_t index = 0;
     while (index < MP::kCount) {
@@ -125,7 +130,8 @@ QV_GUEST_FUNCTION(0x802ABCDC, func_802ABCDC) {
     const int64_t dx = qv::sub32(ctx->s32(qv::reg::t6), ctx->s32(qv::reg::t3));
     const int64_t dy = qv::sub32(ctx->s32(qv::reg::t7), ctx->s32(qv::reg::t4));
     const int64_t dz = qv::sub32(ctx->s32(qv::reg::s0), ctx->s32(qv::reg::t5));
-    const uint64_t squares = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
+    const uint64_t squares =
+        static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) + static_cast<uint64_t>(dz * dz);
     const double root = std::sqrt(static_cast<double>(static_cast<int64_t>(squares)));
     ctx->set_f64(0, root);
     ctx->set_s32(qv::reg::s1, static_cast<int32_t>(qv::round_l(root)));
@@ -142,8 +148,9 @@ QV_GUEST_FUNCTION(0x802ABD54, func_802ABD54) {
     int32_t v = u;
     const uint32_t volumes_end = std::min(gTriggerVolumesEnd.get(rdram), TV::at(TV::kRoom));
     for (uint32_t volume = TV::kFirst; volume < volumes_end; volume += TV::kSize) {
-        const int32_t d = world_distance(rdram, ctx, qv::read_s32(rdram, volume + TV::kX),
-                                         qv::read_s32(rdram, volume + TV::kY), qv::read_s32(rdram, volume + TV::kZ), x, y, z);
+        const int32_t d = qv::vehicles::world_distance(rdram, ctx, qv::read_s32(rdram, volume + TV::kX),
+                                                       qv::read_s32(rdram, volume + TV::kY),
+                                                       qv::read_s32(rdram, volume + TV::kZ), x, y, z);
         if (qv::read_s32(rdram, volume + TV::kRadius) < d || qv::read_u8(rdram, volume + TV::kEnabled) == 0 ||
             !zone_lists_type(rdram, volume, type & 0xFF))
             continue;
@@ -170,7 +177,7 @@ QV_GUEST_FUNCTION(0x802AC1A0, func_802AC1A0) {
         const int32_t bx = qv::read_s32(rdram, building + BuildingRecord::kX);
         const int32_t by = qv::read_s32(rdram, building + BuildingRecord::kY);
         const int32_t bz = qv::read_s32(rdram, building + BuildingRecord::kZ);
-        if (world_distance(rdram, ctx, bx, by, bz, px, py, pz) >= reach) continue;
+        if (qv::vehicles::world_distance(rdram, ctx, bx, by, bz, px, py, pz) >= reach) continue;
         qv::KeepRegisters call_keep(ctx, {});
         ctx->set_s32(qv::reg::t3, qv::shift_left(bx, 11));
         ctx->set_s32(qv::reg::t4, qv::shift_left(by, 11));
