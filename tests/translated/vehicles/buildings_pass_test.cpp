@@ -25,7 +25,7 @@ class BuildingsPassTest : public test::GuestTest {
 protected:
     BuildingsPassTest() : world(rdram()) {
         code_segment_like_tables();
-        main_box = world.add_main_box(kPassType, 0, 0, 0, 1000);
+        main_box = world.add_main_box(kPassType, 0, 0, 0, 1200);  // reaches the wall at 1024 too
         world.add_extra_box(kPassType, 900, 100, 100, 200, 1, 30);
         type = world.add_building_type({.money = 100});
         calls.on("func_802BFF6C").effect([this](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::t7, amount); });
