@@ -5,7 +5,9 @@
 // of the thread); the target is at least 100x real time on one core in the release
 // build. The voices' pitches and sample data come from a seed the compiler cannot see.
 // BM_AudioManagerFrame adds the game's frame build (the audio manager, its sample
-// cache and the compact player on 24 voices), with the same target.
+// cache and the compact player on 24 voices), with the same target; BM_GameAudioFrame
+// adds the game's sound player with 8 sound effects sounding beside the music, one of
+// them replaced by a new one every frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "tests/support/synth_fixture.h"
 #include "tests/support/sync_message_fakes.h"
 #include "translated/audio/audio_manager.h"
+#include "translated/audio/sound_effects.h"
 #include "translated/libaudio/audio_records.h"
 
 namespace {
@@ -192,7 +195,15 @@ struct ManagedAudioPath {
 
     uint8_t* rdram() { return ram.get(); }
 
-    explicit ManagedAudioPath(uint32_t seed) {
+    static constexpr uint32_t kSoundPlayerRecord = 0x80203000;
+    static constexpr uint32_t kSoundConfig = 0x80203100;
+    static constexpr int kEffects = 8;
+    std::vector<uint32_t> effects;  // the sounding effects' handles, oldest first
+    uint32_t effect_bank = 0;
+    int next_effect = 0;
+
+    // effects: the game's sound player beside the music, on 8 more voices.
+    explicit ManagedAudioPath(uint32_t seed, bool with_effects = false) {
         uint8_t* r = rdram();
         qv::test::seed_synth_game_data(r);
         qv::rsp_callbacks_init();
@@ -210,7 +221,7 @@ struct ManagedAudioPath {
         const std::vector<uint8_t> noise = qv::test::adpcm_noise(kWaveBytes, seed);
         std::copy(noise.begin(), noise.end(), rom.begin() + kSampleRom);
         qv::test::AudioSchedulerFake::install_rom(rom);
-        qv::test::BankFileBuilder file(1);
+        qv::test::BankFileBuilder file(2);
         std::vector<int16_t> book(16, 0);
         book[1] = 0x800;
         const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = ALWaveTable::kADPCM,
@@ -220,6 +231,16 @@ struct ManagedAudioPath {
                                                .key_map = file.add_key_map({}),
                                                .wavetable = wave});
         file.add_bank(0, {file.add_instrument({.sounds = {sound}})});
+        // The effects: sustained sounds, each its own chain, one group, no delay.
+        std::vector<uint32_t> effect_sounds;
+        for (int e = 0; e < kEffects; ++e) {
+            effect_sounds.push_back(file.add_sound(
+                {.envelope = file.add_envelope({.decay_time = -1, .release_time = 20000}),
+                 .key_map = file.add_key_map({.velocity_min = 0, .velocity_max = 0, .key_min = 0, .key_max = 2,
+                                              .key_base = static_cast<uint8_t>(54 + random_key(seed, e))}),
+                 .wavetable = wave, .sample_pan = static_cast<uint8_t>(16 * e)}));
+        }
+        file.add_bank(0, {file.add_instrument({.sounds = effect_sounds})});
         qv::copy_to_guest(r, kBankFile, file.bytes());
         qv::call_guest(r, &ctx, alBnkfNew, kBankFile, kSampleRom);
 
@@ -234,7 +255,7 @@ struct ManagedAudioPath {
 
         qv::call_guest(r, &ctx, alHeapInit, SynthTest::kHeap, SynthTest::kHeapBase, SynthTest::kHeapBytes);
         const uint32_t config = SynthTest::kConfig;
-        qv::write_s32(r, config + ALSynConfig::maxPVoices, kVoices);
+        qv::write_s32(r, config + ALSynConfig::maxPVoices, with_effects ? kVoices + kEffects : kVoices);
         qv::write_s32(r, config + ALSynConfig::maxUpdates, 128);
         qv::write_s32(r, config + ALSynConfig::maxFXbusses, 1);
         qv::write_u32(r, config + ALSynConfig::heap, SynthTest::kHeap);
@@ -249,6 +270,31 @@ struct ManagedAudioPath {
         qv::call_guest(r, &ctx, alCSPSetBank, kCsp, qv::read_u32(r, kBankFile + ALBankFile::bankArray));
         qv::call_guest(r, &ctx, alCSPSetSeq, kCsp, kSeqRecord);
         qv::call_guest(r, &ctx, alCSPPlay, kCsp);
+        if (!with_effects) return;
+
+        gSoundPlayer.set(r, kSoundPlayerRecord);
+        qv::write_s32(r, kSoundConfig + SoundPlayerConfig::kInstances, 32);
+        qv::write_s32(r, kSoundConfig + SoundPlayerConfig::kEvents, 64);
+        qv::write_s32(r, kSoundConfig + SoundPlayerConfig::kVoiceLimit, kEffects);
+        qv::write_u32(r, kSoundConfig + SoundPlayerConfig::kHeap, SynthTest::kHeap);
+        qv::write_u16(r, kSoundConfig + SoundPlayerConfig::kGroups, kSoundGroupCount);
+        qv::call_guest(r, &ctx, func_8025EDF0, kSoundConfig);
+        effect_bank = qv::read_u32(r, kBankFile + ALBankFile::bankArray + 4);
+        for (int e = 0; e < kEffects; ++e) play_effect();
+    }
+
+    static uint32_t random_key(uint32_t seed, int e) { return (seed * 7u + static_cast<uint32_t>(e) * 5u) % 12u; }
+
+    // A new effect; once eight sound, the oldest is stopped first.
+    void play_effect() {
+        uint8_t* r = rdram();
+        if (effects.size() == kEffects) {
+            qv::call_guest(r, &ctx, func_802608C8, effects.front());
+            effects.erase(effects.begin());
+        }
+        qv::call_guest(r, &ctx, func_80260650, effect_bank, static_cast<uint32_t>(1 + next_effect), 0u);
+        effects.push_back(qv::result_u32(&ctx));
+        next_effect = (next_effect + 1) % kEffects;
     }
 
     uint32_t info(uint32_t i) { return qv::read_u32(rdram(), AudioManager::at(AudioManager::kInfos) + 4 * i); }
@@ -263,11 +309,13 @@ struct ManagedAudioPath {
     ~ManagedAudioPath() { alGlobals.set(rdram(), 0); }
 };
 
-void BM_AudioManagerFrame(benchmark::State& state) {
-    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)));
-    path.frame();  // the notes start
+// Frames of the managed path, warm; with effects, one new sound effect each frame.
+void run_managed_frames(benchmark::State& state, bool effects) {
+    ManagedAudioPath path(static_cast<uint32_t>(state.range(0)), effects);
+    path.frame();  // the notes (and the effects) start
     const int32_t samples = qv::read_s16(path.rdram(), path.info(0) + AudioInfo::kFrameSamples);
     for (auto _ : state) {
+        if (effects) path.play_effect();
         path.frame();
         benchmark::DoNotOptimize(qv::read_u32(path.rdram(), path.info(0)));
     }
@@ -276,6 +324,11 @@ void BM_AudioManagerFrame(benchmark::State& state) {
     state.counters["realtime_ratio"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * samples / kOutputRate, benchmark::Counter::kIsRate);
 }
+
+void BM_AudioManagerFrame(benchmark::State& state) { run_managed_frames(state, false); }
 BENCHMARK(BM_AudioManagerFrame)->Arg(1);
+
+void BM_GameAudioFrame(benchmark::State& state) { run_managed_frames(state, true); }
+BENCHMARK(BM_GameAudioFrame)->Arg(1);
 
 }  // namespace

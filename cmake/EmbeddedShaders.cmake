@@ -34,7 +34,19 @@ set(KILN_SHADER_VARIANTS
     "render_target_copy_color_to_depth.frag|render_target_copy_color_to_depth_ms8.frag|SAMPLE_COUNT=8"
     "texture_resolve.frag|texture_resolve_ms2.frag|SAMPLE_COUNT=2"
     "texture_resolve.frag|texture_resolve_ms4.frag|SAMPLE_COUNT=4"
-    "texture_resolve.frag|texture_resolve_ms8.frag|SAMPLE_COUNT=8")
+    "texture_resolve.frag|texture_resolve_ms8.frag|SAMPLE_COUNT=8"
+    "raster.vert|raster_vs.vert|"
+    "raster.vert|raster_vs_flat.vert|RASTER_FLAT_OUTPUT=1"
+    "raster.vert|raster_uber_vs.vert|RASTER_UBER=1 RASTER_FLAT_OUTPUT=1"
+    "raster.frag|raster_ps.frag|"
+    "raster.frag|raster_ps_ms.frag|RASTER_MULTISAMPLE=1"
+    "raster.frag|raster_ps_flat.frag|RASTER_FLAT_INPUT=1"
+    "raster.frag|raster_ps_flat_ms.frag|RASTER_FLAT_INPUT=1 RASTER_MULTISAMPLE=1"
+    "raster.frag|raster_uber_ps.frag|RASTER_UBER=1 RASTER_FLAT_INPUT=1"
+    "raster.frag|raster_uber_ps_ms.frag|RASTER_UBER=1 RASTER_FLAT_INPUT=1 RASTER_MULTISAMPLE=1"
+    "raster_dither_noise.frag|raster_dither_noise_add.frag|DITHER_NOISE_ADD=1"
+    "raster_dither_noise.frag|raster_dither_noise_sub.frag|DITHER_NOISE_SUB=1"
+    "raster_dither_noise.frag|raster_dither_noise_sub_negative.frag|DITHER_NOISE_SUB_NEGATIVE=1")
 
 set(kiln_shader_builds "")
 set(kiln_varied_sources "")
@@ -64,16 +76,22 @@ foreach(build ${kiln_shader_builds})
       list(APPEND define_flags -D${define})
     endforeach()
   endif()
+  # The raster shaders are specialised at run time: built as SPIR-V 1.5, their
+  # discard is the OpKill the specializer knows.
+  set(target_env vulkan1.3)
+  if(source_name MATCHES "^raster")
+    set(target_env vulkan1.2)
+  endif()
   string(REPLACE "." "_" symbol ${file_name})
   set(words_header ${KILN_SHADER_DIR}/${file_name}.spv.h)
   set(module ${KILN_SHADER_DIR}/${file_name}.spv)
   set(embedding ${KILN_SHADER_DIR}/${file_name}.cpp)
   add_custom_command(
     OUTPUT ${words_header}
-    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env ${target_env} -I${KILN_SHADER_INCLUDE_DIR}
             ${define_flags} -o ${module} ${source}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.3 --scalar-block-layout ${module}
-    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env vulkan1.3 -I${KILN_SHADER_INCLUDE_DIR}
+    COMMAND ${GLSLANG_VALIDATOR} -V --quiet -g0 --target-env ${target_env} -I${KILN_SHADER_INCLUDE_DIR}
             ${define_flags} --depfile ${words_header}.d --vn ${symbol}_words -o ${words_header} ${source}
     DEPENDS ${source}
     DEPFILE ${words_header}.d

@@ -6,11 +6,11 @@
 // record of which it sets only the type, so the tick can neither be lost to a
 // full pool nor carry stale bytes.
 #include "core/guest/guest_toolkit.h"
+#include "translated/game/game_globals.h"
 
 namespace {
 
-// The game's sound player record, named by this word, and the words of it the guard reads.
-constexpr qv::GuestVar<uint32_t> gSoundPlayer{0x802E8CEC};
+// The game's sound player record (gSoundPlayer) and the words of it the guard reads.
 constexpr uint32_t kSoundPlayerSize = 0x58;
 constexpr uint32_t kSoundPlayerQueue = 0x14;  // its event queue
 constexpr uint32_t kQueueFirstFree = 0x0;     // the queue's free-list head: its first free item

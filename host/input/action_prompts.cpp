@@ -78,10 +78,6 @@ constexpr uint32_t kColourSize = 0x10;
 constexpr uint32_t kKeyLast = kConsoleRamEnd - FrameRecord::kSize;  // 0x807DEB68
 constexpr uint32_t kListRoomReserve = 256;
 
-// The text printer's advance per glyph, as a fraction of the glyph size
-// (element 0 serves byte strings).
-constexpr GuestVar<float> gTextCharSpacing{0x802E8C84};
-
 std::mutex glyph_mutex;
 std::array<GlyphSlot, kPromptRowCount> glyph_slots;
 

@@ -119,10 +119,10 @@ RasterGlobalDescriptorSet::RasterGlobalDescriptorSet(rhi::RenderDevice* device, 
     end(false, 0, device);
 }
 
-TextureArrayDescriptorSet::TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity)
+TextureArrayDescriptorSet::TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity, uint32_t arraySize)
     : capacity(capacity) {
     begin();
-    gTextures = addTexture(0, kMaxTextures);
+    gTextures = addTexture(0, arraySize);
     end(true, capacity, device);
 }
 

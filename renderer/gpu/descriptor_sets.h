@@ -64,11 +64,14 @@ struct RasterGlobalDescriptorSet : DescriptorSetBuilder {
     RasterGlobalDescriptorSet(rhi::RenderDevice* device, SamplerLibrarySamplers samplerLibrary, bool raytracing);
 };
 
+// A texture array of arraySize textures. With descriptor indexing the set
+// holds `capacity` of them; without it every set holds the whole array, so
+// that it matches the raster layout's (made with the same array size).
 struct TextureArrayDescriptorSet : DescriptorSetBuilder {
     static constexpr uint32_t kMaxTextures = 8192;
     uint32_t gTextures;
     uint32_t capacity;
-    TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity);
+    TextureArrayDescriptorSet(rhi::RenderDevice* device, uint32_t capacity, uint32_t arraySize = kMaxTextures);
     // The capacity the set is made again with when it must hold n + 1 textures.
     static uint32_t grownCapacity(uint32_t n) { return (3 * n + 3) / 2; }
 };

@@ -14,12 +14,18 @@
 
 #include <cstdint>
 #include <list>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "renderer/gpu/framebuffer_converter.h"
 #include "renderer/hle/fixed_rect.h"
+#include "renderer/hle/guest_memory_view.h"
 
 namespace Kiln {
+
+class RAMChangeStore;
+class TextureTempPool;
 
 struct Framebuffer {
     uint32_t addressStart = 0;
@@ -29,6 +35,8 @@ struct Framebuffer {
     uint32_t height = 0;
     uint32_t maxHeight = 0;  // 0: not drawn in this frame
     uint32_t loadedRows = 0;
+    FramebufferConverter converter;
+    std::vector<uint8_t> nativeBytes;  // byte-reversed copy of the rows last handed to the converter
     FixedRect lastWriteRect;
     uint8_t lastWriteFmt = 0;
     uint32_t lastWriteType = 0;  // 0 none, 1 colour, 2 depth
@@ -48,10 +56,34 @@ struct Framebuffer {
     uint64_t tileLookupGeneration = 0;
     uint64_t tileLookupTimestamp = 0;
 
-    uint32_t imageRowBytes(uint32_t rowWidth) const { return (rowWidth << siz) >> 1; }
+    uint32_t imageRowBytes(uint32_t rowWidth) const { return Kiln::imageRowBytes(rowWidth, siz); }
     bool overlaps(uint32_t start, uint32_t end) const { return addressStart < end && start < addressEnd; }
     void addToAccumulators(const int32_t counts[4]);
     void clearChangeFlags();
+    // The most used dither mode (0..3), the first on ties.
+    uint32_t ditherPatternIndex() const;
+
+    // Converts `rows` rows of RAM starting at `sourceOffset` of `memory`
+    // (host word order; bytes outside it read as zero) into the pooled
+    // texture; returns the converter's count.
+    uint32_t convertRAMToTexture(CommandWorker* worker, PooledTexture* texture, const GuestMemoryView& memory,
+                                 uint32_t sourceOffset, uint32_t rowOffset, uint32_t rows, uint8_t fmt,
+                                 bool noCompare, const ShaderLibrary* library);
+    // A pooled texture of width x rows (kind 2: depth, else colour) holding
+    // the RAM rows, converted without comparison; none when nothing converted.
+    PooledTexture* copyRAMToTexture(CommandWorker* worker, TextureTempPool& pool, uint32_t kind, uint8_t fmt,
+                                    const GuestMemoryView& memory, uint32_t sourceOffset, uint32_t firstRow,
+                                    uint32_t rows, const ShaderLibrary* library);
+    // The same from the snapshot stored for the rows' address with the tag.
+    PooledTexture* copyStoredRAMToTexture(CommandWorker* worker, const RAMChangeStore& store, TextureTempPool& pool,
+                                          uint32_t kind, uint8_t fmt, uint32_t tag, uint32_t firstRow, uint32_t rows,
+                                          const ShaderLibrary* library);
+    void copyTargetToReadback(CommandWorker* worker, RenderTarget* target, uint32_t rowWidth, uint32_t firstRow,
+                              uint32_t endRow, uint8_t fmt, uint32_t ditherRandomSeed, const ShaderLibrary* library);
+    // After the command list has run: writes the rows of the next read-back
+    // entry into guest RAM at addressStart in host word order. Rows that
+    // would reach past the block are dropped with one warning line.
+    void copyReadbackToRAM(std::span<uint8_t> rdram, uint32_t rowWidth, uint32_t firstRow, uint32_t endRow);
 };
 
 // A framebuffer's pixel rectangle as a tile (32 bytes, hashed raw).

@@ -3,7 +3,8 @@
 namespace Kiln {
 
 PassPipelineLayoutDescription describePassPipelineLayout(PassPipelineLayout layout,
-                                                         SamplerLibrarySamplers samplerLibrary, bool raytracing) {
+                                                         SamplerLibrarySamplers samplerLibrary, bool raytracing,
+                                                         uint32_t textureArraySize) {
     using namespace rhi::RenderShaderStageFlag;
     PassPipelineLayoutDescription d;
     switch (layout) {
@@ -30,8 +31,9 @@ PassPipelineLayoutDescription describePassPipelineLayout(PassPipelineLayout layo
             break;
         case PassPipelineLayout::Raster:
             d.sets.push_back(std::make_unique<RasterGlobalDescriptorSet>(nullptr, samplerLibrary, raytracing));
-            d.sets.push_back(std::make_unique<TextureArrayDescriptorSet>(nullptr, 1));  // gTextures
-            d.sets.push_back(std::make_unique<TextureArrayDescriptorSet>(nullptr, 1));  // gTMEM
+            d.sets.push_back(
+                std::make_unique<TextureArrayDescriptorSet>(nullptr, textureArraySize, textureArraySize));  // gTextures
+            d.sets.push_back(std::make_unique<TextureArrayDescriptorSet>(nullptr, 1, 1));                   // gTMEM
             d.sets.push_back(std::make_unique<FramebufferDescriptorSet>());
             d.pushConstants = {0, 32, VERTEX | PIXEL};
             break;

@@ -23,8 +23,10 @@ struct PassPipelineLayoutDescription {
     }
 };
 
-// The raster layout takes the samplers of its global set and the raytracing flag.
+// The raster layout takes the samplers of its global set, the raytracing flag
+// and the size of its texture array (the TMEM set holds one texture).
 PassPipelineLayoutDescription describePassPipelineLayout(PassPipelineLayout layout,
-                                                         SamplerLibrarySamplers samplerLibrary, bool raytracing);
+                                                         SamplerLibrarySamplers samplerLibrary, bool raytracing,
+                                                         uint32_t textureArraySize = 1);
 
 }  // namespace Kiln

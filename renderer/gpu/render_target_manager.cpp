@@ -1,13 +1,26 @@
 #include "renderer/gpu/render_target_manager.h"
 
-#include "core/events/fatal_event.h"
-
 namespace Kiln {
 
-RenderTarget* RenderTargetManager::get(const RenderTargetKey&, bool) {
-    qv::not_built("Kiln::RenderTargetManager::get");
+RenderTarget* RenderTargetManager::get(const RenderTargetKey& key, bool ignoreOverride) {
+    const uint64_t hash = key.hash();
+    if (!ignoreOverride) {
+        auto found = overrideMap.find(hash);
+        if (found != overrideMap.end()) return found->second;
+    }
+    std::unique_ptr<RenderTarget>& owned = targetMap[hash];
+    if (owned == nullptr) {
+        owned = std::make_unique<RenderTarget>(key.address, key.kind, multisampling, usesHDR);
+    }
+    return owned.get();
 }
 
-void RenderTargetManager::destroyAll() { qv::not_built("Kiln::RenderTargetManager::destroyAll"); }
+void RenderTargetManager::setOverride(const RenderTargetKey& key, RenderTarget* target) {
+    overrideMap[key.hash()] = target;
+}
+
+void RenderTargetManager::removeOverride(const RenderTargetKey& key) { overrideMap.erase(key.hash()); }
+
+void RenderTargetManager::destroyAll() { targetMap.clear(); }
 
 }  // namespace Kiln

@@ -1,7 +1,6 @@
 // Owns the render targets and finds them by key; new targets take the
-// manager's multisampling description and colour-format choice.
-//
-// What is built so far: the maps and the settings for new targets.
+// manager's multisampling description and colour-format choice. A target
+// owned elsewhere can stand in for a key through the override map.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,12 @@ namespace Kiln {
 
 class RenderTargetManager {
 public:
-    // The target for the key, created without textures when missing.
+    // The override for the key unless ignoreOverride is set, else the owned
+    // target, created without textures when missing.
     RenderTarget* get(const RenderTargetKey& key, bool ignoreOverride = false);
-    // Releases every target.
+    void setOverride(const RenderTargetKey& key, RenderTarget* target);
+    void removeOverride(const RenderTargetKey& key);
+    // Releases every owned target; overrides belong to their owners.
     void destroyAll();
     void setMultisampling(const rhi::RenderMultisampling& description) { multisampling = description; }
     void setUsesHDR(bool value) { usesHDR = value; }

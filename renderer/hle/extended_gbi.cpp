@@ -29,6 +29,10 @@ void fillExtendedGBITable() {
     }
 }
 
+void extendedGBIControl(State*, CommandPointer&) {
+    qv::not_built("Kiln::extendedGBIControl");
+}
+
 void dispatchExtendedGBI(State* state, CommandPointer& pointer) {
     const uint32_t index = pointer.command().bits0(0, 24);
     if (index >= kExtendedGBICommandCount) return;

@@ -18,6 +18,12 @@ std::array<GBIFunction, kExtendedGBICommandCount>& extendedGBITable();
 // Fills every empty slot of the table with its handler.
 void fillExtendedGBITable();
 
+// The control command hidden in the family's no-operation command (low 24
+// bits 0x525464): operations 0-4 switch the extended GBI on or off, report it
+// to the game, call or branch. The F3D-family and S2DEX no-operation handlers
+// run it.
+void extendedGBIControl(State* state, CommandPointer& pointer);
+
 // The dispatcher: index = bits0(0, 24); an index above 51 does nothing.
 void dispatchExtendedGBI(State* state, CommandPointer& pointer);
 

@@ -31,8 +31,10 @@ void transformPoint(const Matrix4& m, float x, float y, float z, float out[4]) {
     _mm_storeu_ps(out, sum);
 }
 
-Matrix4 invertMatrix(const Matrix4& m) {
-    Matrix4 inv;
+namespace {
+
+// The adjugate of m (transposed cofactors) into inv; returns the determinant.
+float adjugate(const Matrix4& m, Matrix4& inv) {
     inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
              m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
     inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
@@ -65,10 +67,30 @@ Matrix4 invertMatrix(const Matrix4& m) {
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
     inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
               m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-    const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-    const __m128 reciprocal = _mm_set1_ps(1.0f / determinant);
-    for (int row = 0; row < 4; ++row) _mm_storeu_ps(&inv[4 * row], _mm_mul_ps(_mm_loadu_ps(&inv[4 * row]), reciprocal));
+    return m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+}
+
+void scale(Matrix4& m, float factor) {
+    const __m128 f = _mm_set1_ps(factor);
+    for (int row = 0; row < 4; ++row) _mm_storeu_ps(&m[4 * row], _mm_mul_ps(_mm_loadu_ps(&m[4 * row]), f));
+}
+
+}  // namespace
+
+Matrix4 invertMatrix(const Matrix4& m) {
+    Matrix4 inv;
+    const float determinant = adjugate(m, inv);
+    scale(inv, 1.0f / determinant);
     return inv;
+}
+
+bool invertRegularMatrix(const Matrix4& m, Matrix4& out) {
+    Matrix4 inv;
+    const float determinant = adjugate(m, inv);
+    if (determinant == 0.0f || !std::isfinite(determinant)) return false;
+    scale(inv, 1.0f / determinant);
+    out = inv;
+    return true;
 }
 
 bool isAffineMatrix(const Matrix4& m) { return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f; }

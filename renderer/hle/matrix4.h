@@ -16,6 +16,8 @@ Matrix4 multiplyMatrices(const Matrix4& a, const Matrix4& b);
 // The general inverse by cofactors: the adjugate times the determinant's
 // reciprocal (a singular matrix gives non-finite elements).
 Matrix4 invertMatrix(const Matrix4& m);
+// The same inverse into out when the determinant is finite and not zero; out is kept otherwise.
+bool invertRegularMatrix(const Matrix4& m, Matrix4& out);
 // (x, y, z, 1)·m into out[0..3].
 void transformPoint(const Matrix4& m, float x, float y, float z, float out[4]);
 

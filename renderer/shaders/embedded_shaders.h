@@ -76,6 +76,24 @@ extern const EmbeddedShader rsp_vertex_test_z_ms_comp;
 extern const EmbeddedShader texture_resolve_ms2_frag;
 extern const EmbeddedShader texture_resolve_ms4_frag;
 extern const EmbeddedShader texture_resolve_ms8_frag;
+// The raster shaders of the specialised pipelines: vertex stages without and
+// with the flat colour output; pixel stages without and with the flat colour
+// input, for one sample and for multisampled targets. The five words of the
+// draw are specialisation constants 0 to 4, the texture array size constant 5.
+extern const EmbeddedShader raster_vs_vert;
+extern const EmbeddedShader raster_vs_flat_vert;
+extern const EmbeddedShader raster_ps_frag;
+extern const EmbeddedShader raster_ps_ms_frag;
+extern const EmbeddedShader raster_ps_flat_frag;
+extern const EmbeddedShader raster_ps_flat_ms_frag;
+// The uber raster shaders: the words come from DynamicRenderParams.
+extern const EmbeddedShader raster_uber_vs_vert;
+extern const EmbeddedShader raster_uber_ps_frag;
+extern const EmbeddedShader raster_uber_ps_ms_frag;
+// Dither noise added to, taken from, and re-centred on a finished target.
+extern const EmbeddedShader raster_dither_noise_add_frag;
+extern const EmbeddedShader raster_dither_noise_sub_frag;
+extern const EmbeddedShader raster_dither_noise_sub_negative_frag;
 
 }  // namespace EmbeddedShaders
 

@@ -24,6 +24,7 @@
     X(uint32_t, gGameStatePendingHi, 0x80364A98)   X(uint32_t, gGameStatePendingLo, 0x80364A9C)       \
     X(uint32_t, gGameStateQueuedHi, 0x80364AA0)    X(uint32_t, gGameStateQueuedLo, 0x80364AA4)        \
     /* Frame counters kept by the game loop. */                                                       \
+    X(uint8_t, gPausedFrameIndex, 0x803156F4)      /* the frame index kept while pausing */           \
     X(uint8_t, gFrameIndex, 0x8035805C)            /* 0 or 1: the frame record being built */         \
     X(uint32_t, gModeFrames, 0x80358060)           /* frames since the last mode switch */            \
     X(uint32_t, gPlayFrames, 0x80358064)           /* frames since play began */                      \
@@ -52,6 +53,7 @@
     /* Level and save slot. */                                                                        \
     X(int32_t, gCurrentLevel, 0x802E8BDC)                                                             \
     X(uint32_t, gLevelKind, 0x80364AA8)            /* one bit set, from the level's LevelMission */   \
+                                                   /* (the camera's gPlayState) */                    \
     X(uint8_t, gSaveSlot, 0x80364AE8)                                                                 \
     X(uint8_t, gLevelFailed, 0x803643D6)                                                              \
     X(uint8_t, gLevelComplete, 0x803643D7)                                                            \
@@ -60,9 +62,10 @@
     X(uint8_t, gCompleteRequest, 0x803643DA)                                                          \
     X(uint32_t, gLevelStartTick, 0x80364A58)       /* unpaused retrace count when play began */       \
     X(uint32_t, gLevelEndTicks, 0x80364A5C)        /* latched play time of a level of kind 1 */       \
+    X(int32_t, gMapScroll, 0x80364A78)             /* the map view's scroll; the camera's depth */    \
     X(uint8_t, gByte_80364A50, 0x80364A50)         /* the level's opening window was requested */     \
     X(uint32_t, gWord_80364A54, 0x80364A54)        /* retrace count when play from a menu began */    \
-    X(uint8_t, gByte_80364411, 0x80364411)                                                            \
+    X(uint8_t, gByte_80364411, 0x80364411)         /* gCameraRaise: raise the eye in the yaw band */  \
     X(uint8_t, gByte_80365066, 0x80365066)         /* copy the building total into the tally */       \
     X(uint8_t, gTrackedObjectMode, 0x803643DB)     /* level object B exists: follow its position */   \
     X(uint8_t, gHasLevelObjectA, 0x803643DC)       /* the level has level object A (module 8) */      \
@@ -81,6 +84,8 @@
     X(uint32_t, gPakFreeBytes, 0x80218EF0)         /* free bytes of the Controller Pak */             \
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
     A(uint8_t, gTimeSlotTable, 0x802E8C44, 16)     /* halfword position of each time entry */         \
+    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
+    X(uint32_t, gSoundPlayer, 0x802E8CEC)          /* the sound player record (game data) */          \
     X(uint8_t, gBootStartHeld, 0x802FDBD0)         /* START held at boot with a Pak */                \
     X(uint8_t, gBootStartNoPak, 0x802FDBD4)        /* START held at boot without one */               \
     X(uint8_t, gPlaySlot, 0x80364AEA)              /* the slot chosen to play, viewed by the times */ \
@@ -97,17 +102,21 @@
     X(uint8_t, gResumeRequest, 0x802E8BD4)                                                            \
     X(uint8_t, gPauseRequest, 0x802E8BD8)                                                             \
     /* Sound effects and the save thread. */                                                          \
+    X(uint32_t, gMusicPlayer, 0x80367734)          /* the music's compact sequence player */          \
     X(uint32_t, gSfxBank, 0x80367738)              /* the sound bank every sound is started from */   \
+    X(uint32_t, gMusicRestartTime, 0x80367740)     /* retrace count at the last level-music restart */\
     /* The title sequence. */                                                                         \
     X(int32_t, gWord_802E8BEC, 0x802E8BEC)         /* sequence index */                               \
     X(uint8_t, gByte_802E8BF0, 0x802E8BF0)         /* toggles with the sequence index */              \
+                                                   /* (gCameraCloseInEnabled: close-in allowed) */    \
     X(int16_t, gHalf_8039CAA0, 0x8039CAA0)         /* 2D overlay alpha */                             \
     /* The window system. */                                                                          \
     X(uint16_t, gWindowPendingId, 0x8036BB14)      /* request waiting for the window system; 0 none */\
     X(int16_t, gWindowResult, 0x8036BB16)          /* chosen option, -1 cancelled */                  \
-    X(int16_t, gWindowCurrentId, 0x8036BB18)       /* window shown, -1 none */                        \
+    X(int16_t, gWindowCurrentId, 0x8036BB18)       /* window shown, -1 none (gWindowId) */            \
     X(int16_t, gWindowNextId, 0x8036BB1A)          /* window queued behind it, -1 none */             \
     X(int16_t, gWindowState, 0x8036BB1C)           /* 1 idle, 4 opening, 2 open, 8 closing */         \
+                                                   /* (gWindowActive) */                              \
     X(float, gWindowScale, 0x8036BB34)                                                                \
     X(uint16_t, gFadeSavedWindow, 0x8036C770)                                                         \
     /* The player and the vehicles. */                                                                \
@@ -121,7 +130,7 @@
     X(uint64_t, gFrameTime, 0x803649D8)            /* osGetTime at the start of the gameplay frame */ \
     A(int16_t, gFallSpin, 0x803649E0, 3)           /* -20..19 from the frame time, per frame */       \
     X(uint32_t, gDriverAboard, 0x803649E8)         /* 1 while the driver is aboard a vehicle */       \
-    X(uint8_t, gByte_803649EC, 0x803649EC)                                                            \
+    X(uint8_t, gByte_803649EC, 0x803649EC)         /* gHasBoarded: a vehicle was boarded */           \
     X(uint8_t, gBoardRequest, 0x803649ED)          /* type asked to board; 0 and 255 none */          \
     X(uint8_t, gBoardedNow, 0x803649EE)            /* the boarding step acted on a request */         \
     X(int32_t, gMoneyTally, 0x803649F0)            /* money of buildings destroyed: HUD total */      \
@@ -131,6 +140,7 @@
     X(uint8_t, gLoadOverlayC, 0x80364A6D)          /* the level start loads level object C */         \
     X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \
     A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
+                                                   /* (gTrackedObjectPos) */                          \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \

@@ -51,14 +51,45 @@ inline bool uses_control_mode_1(const uint8_t* rdram, uint32_t type) {
 static_assert(at(kCount) == 0x80364EF0, "the slots' record times follow the four slot records");
 }  // namespace SaveSlotRecord
 
-// A level's 68-byte descriptor in the table gLevelTable (game data), indexed by level number.
+// A level's 68-byte mission record in a table of the game's data (which the
+// front end rewrites in part), indexed by level number. Course and area
+// corners, the floor and the camera values are in units of 32 world units.
 namespace LevelMission {
-inline constexpr uint32_t kFirst = 0x802E8F94;  // gLevelTable
+inline constexpr uint32_t kFirst = 0x802E8F94;
 inline constexpr uint32_t kSize = 68;
-inline constexpr uint32_t kKind = 0x00;           // byte: the level kind, one bit set (gLevelKind)
-inline constexpr uint32_t kReferenceTime = 0x36;  // u16
+inline constexpr uint32_t kCount = 60;
+inline constexpr uint32_t kKind = 0x00;            // byte: the objective kind, one bit set (gLevelKind)
+inline constexpr uint32_t kStoryStep = 0x01;       // byte: the story step the level needs
+inline constexpr uint32_t kCourseX0 = 0x02;        // u16: lap course rectangle, first corner
+inline constexpr uint32_t kCourseZ0 = 0x04;        // u16
+inline constexpr uint32_t kCourseX1 = 0x06;        // u16: second corner
+inline constexpr uint32_t kCourseZ1 = 0x08;        // u16
+inline constexpr uint32_t kStartMinX = 0x0A;       // u16: the lap start area
+inline constexpr uint32_t kStartMinZ = 0x0C;       // u16
+inline constexpr uint32_t kStartMaxX = 0x0E;       // u16
+inline constexpr uint32_t kStartMaxZ = 0x10;       // u16
+inline constexpr uint32_t kQuadrants = 0x12;       // byte[4]: the course quadrants in driving order
+inline constexpr uint32_t kTarget = 0x18;          // u32: laps, buildings, money or RDUs to reach
+inline constexpr uint32_t kViewValueA = 0x1C;      // s16, copied x 32 for a vehicle module
+inline constexpr uint32_t kViewValueB = 0x1E;      // s16
+inline constexpr uint32_t kFloor = 0x24;           // s16: the player fails below it
+inline constexpr uint32_t kObjectPosition = 0x26;  // s16[3]: a level object module's position
+inline constexpr uint32_t kVehicleMask = 0x2C;     // u32: bit t allows vehicle type t
+inline constexpr uint32_t kRankScores = 0x30;      // u16[4]: scores of ranks 4, 3, 2 and 1
+inline constexpr uint32_t kTimeLimit = 0x36;       // u16, tenths of a second: also the rank-1 score
+inline constexpr uint32_t kReferenceTime = kTimeLimit;  // the name the game loop's result step reads it by
+inline constexpr uint32_t kCameraCollide = 0x38;      // byte -> gCameraCollideEnabled
+inline constexpr uint32_t kCameraHeightMax = 0x3C;    // u32, x 32
+inline constexpr uint32_t kCameraHeightStep = 0x40;   // u16
+inline constexpr uint32_t kCameraProbeHeight = 0x42;  // u16, x 32
 constexpr uint32_t at(int32_t level) { return kFirst + static_cast<uint32_t>(level) * kSize; }
+static_assert(kRankScores + 3 * 2 == kTimeLimit, "the rank-1 score is the time limit");
+static_assert(kCameraProbeHeight + 2 == kSize, "the probe height ends the record");
 }  // namespace LevelMission
+// The names the front end and the game core know the same record and table by.
+namespace LevelInfoRecord = LevelMission;
+inline constexpr uint32_t gLevelTable = LevelMission::kFirst;
+inline constexpr uint32_t gLevelInfoTable = LevelMission::kFirst;
 
 // One frame's matrices, vertices and display lists; two of them, the one
 // being built is gFrameIndex. Display-list segment 2 maps the current one.
@@ -77,7 +108,6 @@ inline constexpr uint32_t kSpecialShadowTranslation = 0x0240;
 inline constexpr uint32_t kSpecialShadowRotation = 0x0280;
 inline constexpr uint32_t kShadowMatrices = 0x02C0;  // one per object-type record, 64 bytes apart
 inline constexpr uint32_t kShadowMatrixRoom = 60;
-inline constexpr uint32_t kBuffer0E00 = 0x0E00;
 inline constexpr uint32_t kPickupMatrices = 0x11C0;  // matrix area of the pickups' draw
 inline constexpr uint32_t kFailSpinPlayer = 0x1500;
 inline constexpr uint32_t kFailSpinVehicle = 0x1540;
@@ -91,18 +121,40 @@ inline constexpr uint32_t kMainDisplayListEnd = 0xA3A0;
 inline constexpr uint32_t kMainDisplayListRoom = 2910;  // commands
 inline constexpr uint32_t kPickupLists = 0xA3A0;        // sub-list area of the pickups' draw
 inline constexpr uint32_t kAlwaysDrawnList = 0xA4E0;    // the level's always-drawn sub-lists, per frame
-inline constexpr uint32_t kBuildingListA = 0xA580;      // sub-lists of the buildings pass
-inline constexpr uint32_t kBuildingListB = 0xA918;
-inline constexpr uint32_t kBufferACB0 = 0xACB0;
-inline constexpr uint32_t kBuffer1B650 = 0x1B650;
-inline constexpr uint32_t kBuildingListC = 0x21410;
-inline constexpr uint32_t kBuildingListD = 0x21478;
+// The world draws' rooms (offset, then room in records or bytes): the
+// buildings pass, the tracker overlay, the ground tracks and shadow squares.
+inline constexpr uint32_t kEffectMatrices = 0x0000;  // two 64-byte matrices of the building effect records
+inline constexpr uint32_t kEffectMatrixRoom = 2;
+inline constexpr uint32_t kTrackerMatrix = 0x0200;   // the tracker marker's model-view
+inline constexpr uint32_t kMovingBuildingMatrices = 0x0E00;  // 64-byte matrices of moving buildings
+inline constexpr uint32_t kMovingBuildingMatrixRoom = 44;
+inline constexpr uint32_t kTrackerVertices = 0x1900;  // 16-byte vertices, four per tracker sprite
+inline constexpr uint32_t kTrackerVertexRoom = 84;
+inline constexpr uint32_t kTrackVertices = 0x2000;    // ground-track vertices
+inline constexpr uint32_t kTrackVertexRoom = 400;
+inline constexpr uint32_t kShadowSquareVertices = 0x3900;  // four per ground shadow square
+inline constexpr uint32_t kShadowSquareRoom = 12;          // squares
+inline constexpr uint32_t kTrackSubLists = 0x3C30;         // ground-track sub-lists, up to kMainDisplayList
+inline constexpr uint32_t kBuildingMainListA = 0xA580;     // called by the frame list
+inline constexpr uint32_t kBuildingMainListB = 0xA918;
+inline constexpr uint32_t kBuildingMainListBytes = 920;
+inline constexpr uint32_t kBuildingSubListA = 0xACB0;      // reached only through the main lists
+inline constexpr uint32_t kBuildingSubListABytes = 68000;
+inline constexpr uint32_t kBuildingSubListB = 0x1B650;
+inline constexpr uint32_t kBuildingSubListBBytes = 24000;
+inline constexpr uint32_t kEffectListA = 0x21410;          // the building effect records' lists
+inline constexpr uint32_t kEffectListABytes = 104;
+inline constexpr uint32_t kEffectListB = 0x21478;
+inline constexpr uint32_t kEffectListBBytes = 32;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(1) == 0x80336B90, "the second record");
 static_assert(at(kCount) <= 0x80358030, "the display-list dispatcher's tables follow the frame records");
 static_assert(kMainDisplayList + 8 * kMainDisplayListRoom <= kMainDisplayListEnd, "the frame's list room");
 static_assert(kShadowVertices + 16 * kShadowVertexRoom == kSpecialShadowVertices, "shadow vertices end there");
 static_assert(kShadowMatrices + 64 * kShadowMatrixRoom <= kPickupMatrices, "shadow matrices end below");
+static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kTrackerVertices, "the moving pool ends at 0x1900");
+static_assert(kShadowSquareVertices + 64 * kShadowSquareRoom <= kLookAt, "the shadow squares end below the look-at");
+static_assert(kEffectListB + kEffectListBBytes == kSize, "the effect lists end the block");
 }  // namespace FrameRecord
 
 // One vehicle of the level, 116 bytes; the list runs from kFirst up to gVehicleRecordsEnd.
@@ -232,6 +284,7 @@ inline constexpr uint32_t kStickY = 0x02;
 inline constexpr uint32_t kStickXPrev = 0x03;  // s8: of the previous frame
 inline constexpr uint32_t kStickYPrev = 0x04;
 inline constexpr uint32_t kButtonFlags = 0x05;     // 14 bytes, 1 held, in the order of kFlagButtons
+inline constexpr uint32_t kAFlag = 0x0C;           // A held: also the boost button of the start banner
 inline constexpr uint32_t kZFlag = 0x12;           // gPadZHeld, the last of the flags
 inline constexpr uint32_t kBOrZ = 0x13;            // byte: B or Z held
 inline constexpr uint32_t kCFlagsPrev = 0x14;      // 4 bytes: the C-left, C-down, C-up, C-right flags before
@@ -265,6 +318,7 @@ inline uint16_t pad_buttons(const uint8_t* rdram) { return qv::read_u16(rdram, f
 inline uint16_t pad_buttons_prev(const uint8_t* rdram) { return qv::read_u16(rdram, field(kPadButtonsPrev)); }
 inline bool pad_z_held(const uint8_t* rdram) { return qv::read_u8(rdram, field(kZFlag)) != 0; }
 static_assert(kButtonFlags + sizeof kFlagButtons / sizeof kFlagButtons[0] == kBOrZ, "one flag per button");
+static_assert(kFlagButtons[kAFlag - kButtonFlags] == kButtonA, "the A flag");
 static_assert(field(kSize) <= gVehicleHeading.address, "the heading state follows the input state");
 }  // namespace InputState
 

@@ -15,13 +15,9 @@
 namespace {
 
 // Globals only the frame step uses.
-constexpr qv::GuestVar<uint8_t> gPausedFrameIndex{0x803156F4};
 constexpr qv::GuestVar<uint8_t> gShownFrameIndex{0x803156F5};
-constexpr qv::GuestVar<int32_t> gMapScroll{0x80364A78};
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint32_t> gMusicPlayer{0x80367734};
-constexpr qv::GuestVar<uint32_t> gWord_80367740{0x80367740};  // retrace count when the music was restarted
 constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
 constexpr qv::GuestVar<uint16_t> gHalf_80366A12{0x80366A12};
@@ -577,9 +573,9 @@ void GameplayStep::run() {
         gWindowCurrentId.get(rdram_) == 88 && gWindowState.get(rdram_) != 8 && gCameraFixedMode.get(rdram_) == 0;
     if ((gCameraViewWin88.get(rdram_) == 0) == map_window) call(func_802A45D4, 10u);
     const uint32_t frame = record();
-    call(func_802BD1F8, frame + FrameRecord::kBuildingListA, frame + FrameRecord::kBuildingListB,
-         frame + FrameRecord::kBufferACB0, frame + FrameRecord::kBuffer1B650, frame, frame + FrameRecord::kBuffer0E00,
-         frame + FrameRecord::kBuildingListC, frame + FrameRecord::kBuildingListD);
+    call(func_802BD1F8, frame + FrameRecord::kBuildingMainListA, frame + FrameRecord::kBuildingMainListB,
+         frame + FrameRecord::kBuildingSubListA, frame + FrameRecord::kBuildingSubListB, frame,
+         frame + FrameRecord::kMovingBuildingMatrices, frame + FrameRecord::kEffectListA, frame + FrameRecord::kEffectListB);
     if (state_ == state_lo(0x4)) {
         call(func_80295C70, static_cast<uint32_t>(gCurrentLevel.get(rdram_)), player(0), player(2));
     }
@@ -643,7 +639,7 @@ void GameplayStep::run() {
     }
     if (state_ == state_lo(0x8) && !fading()) {
         call(alCSPGetState, gMusicPlayer.get(rdram_));
-        if (result() == 0 || Scheduler::retrace_count(rdram_) - gWord_80367740.get(rdram_) > 300) {
+        if (result() == 0 || Scheduler::retrace_count(rdram_) - gMusicRestartTime.get(rdram_) > 300) {
             fade_to(state_lo(0x8000000));
         }
     }

@@ -21,7 +21,7 @@
     /* Camera state of the code segment's data. */                                                    \
     X(float, gCameraZoom, 0x802E8BE0)              /* eye distance factor of the zoom-out states */   \
     X(uint8_t, gCameraShakeFrames, 0x802E8BE4)                                                        \
-    X(int32_t, gCameraShakeAmplitude, 0x802E8BE8)                                                     \
+    X(int32_t, gCameraShakeAmplitude, 0x802E8BE8)  /* also named gCameraShakeAmount */                \
     X(uint32_t, gCacheableSprites, 0x80305C10)     /* first of a zero-ended list of SpriteDefs */     \
     X(uint64_t, gDword_8030D880, 0x8030D880)       /* next state whose start restores no snapshot */  \
     X(uint8_t, gCameraLookSettled, 0x8030F660)                                                        \
@@ -185,6 +185,7 @@
     X(uint32_t, gWord_803BDB04, 0x803BDB04)        /* rider section + offset(0x14) */                 \
     X(uint32_t, gWord_803BDB08, 0x803BDB08)        /* rider section + offset(0x24) */                 \
     A(int16_t, gModel56Position, 0x803F767C, 3)    /* x, y, z of the building of model 56 */          \
+                                                   /* (the camera's window-75 view point) */          \
     /* World cell visibility. */                                                                      \
     A(uint32_t, gVisTestTask, 0x803BE740, 24)      /* the box test's graphics task record */          \
     A(uint8_t, gVisTestOutput, 0x803BEB80, 0x4000)                                                    \
@@ -219,6 +220,7 @@
     X(uint8_t, gByte_803A7426, 0x803A7426)                                                            \
     X(uint32_t, gWord_803A740C, 0x803A740C)                                                           \
     X(float, gFloat_803EBBF0, 0x803EBBF0)          /* the level header's s32 at +0x18 */              \
+    A(int32_t, gLevelViewPoint, 0x803EF2EC, 3)     /* x, y, z: a level object module's position */    \
     X(uint8_t, gByte_803EF6FF, 0x803EF6FF)                                                            \
     X(uint8_t, gByte_803EFECB, 0x803EFECB)                                                            \
     X(uint8_t, gByte_803F7804, 0x803F7804)                                                            \

@@ -610,6 +610,18 @@ struct ALCSPlayer {
     static constexpr int32_t kStopping = 2;
 };
 
+// The MIDI sequence player: the compact player's fields (its target an
+// `ALSeq`), then its loop between two markers.
+struct ALSeqPlayer {
+    static constexpr uint32_t debugFlags = 0x35;  // byte, from the configuration; not read
+    static constexpr uint32_t loopStart = 0x7C;   // u32, `ALSeqMarker` a loop resumes at; 0 none
+    static constexpr uint32_t loopEnd = 0x80;     // u32, `ALSeqMarker` whose curTicks is the loop point
+    static constexpr uint32_t loopCount = 0x84;   // s32, loops left; -1 for ever, 0 no looping
+    static constexpr uint32_t kSize = 136;
+    static constexpr uint32_t kConfigDebugFlags = 0x9;  // byte of the configuration
+};
+static_assert(ALSeqPlayer::loopStart == ALCSPlayer::kSize);
+
 // The compact player's constructor argument.
 struct ALSeqpConfig {
     static constexpr uint32_t maxVoices = 0x00;    // s32

@@ -2,7 +2,10 @@
 // the synthesizer, with the instruments of one bank. Every interface call only
 // posts an event; the handler, called by the synthesizer when the next event is
 // due, handles it and every further event due at the same time, and keeps one
-// sequence step pending while it plays.
+// sequence step pending while it plays. The MIDI sequence player shares the
+// constructor and the handler, with its own sequence steps, tempo and stop.
+#include "translated/libaudio/sequence_player_handler.h"
+
 #include "core/guest/guest_toolkit.h"
 #include "translated/libaudio/audio_records.h"
 #include "translated/libaudio/interrupt_mask.h"
@@ -11,7 +14,8 @@ using namespace qv::al;
 
 namespace {
 
-constexpr qv::GuestVar<float> kDefaultTempo{0x8030DD94};  // microseconds per quarter note
+constexpr qv::GuestVar<float> kDefaultTempo{0x8030DD94};      // microseconds per quarter note
+constexpr qv::GuestVar<float> kMidiDefaultTempo{0x8030E158};  // the same, for the MIDI player
 
 constexpr int32_t kDefaultUspt = 488;
 constexpr int32_t kDefaultFrameTime = 16000;
@@ -43,7 +47,8 @@ void post_plain(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player, int16_t t
 
 class Handler {
 public:
-    Handler(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player) : rdram_(rdram), ctx_(ctx), player_(player) {}
+    Handler(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player, SequenceKind kind)
+        : rdram_(rdram), ctx_(ctx), player_(player), midi_(kind == SequenceKind::kMidi) {}
 
     int32_t run();
 
@@ -75,6 +80,25 @@ private:
 
     void handle();
     void sequence_step();
+    void midi_sequence_step();
+    // The events both readers give: a channel message, a tempo change, the end. False for any other.
+    bool play_sequence_event(uint32_t event);
+    void set_sequence();
+    void post_next_step() { call(midi_ ? __postNextSeqEvent : __CSPPostNextSeqEvent, player_); }
+    void channel_message(uint32_t event) {
+        if (midi_) {
+            call(func_802DE66C, event, player_);
+        } else {
+            call(func_802D882C, event, player_);
+        }
+    }
+    void tempo(uint32_t event) {
+        if (midi_) {
+            call(__handleMetaMsg, event, player_);
+        } else {
+            call(__CSPHandleMetaMsg, player_, event);
+        }
+    }
     void note_end();
     void envelope();
     void volume();
@@ -88,6 +112,7 @@ private:
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
     const uint32_t player_;
+    const bool midi_;
 };
 
 int32_t Handler::run() {
@@ -112,11 +137,17 @@ int32_t Handler::run() {
 void Handler::handle() {
     switch (qv::read_s16(rdram_, event() + ALEvent::type)) {
         case AL_SEQ_REF_EVT:
-            sequence_step();
+            if (midi_) {
+                midi_sequence_step();
+            } else {
+                sequence_step();
+            }
             break;
         case AL_SEQP_MIDI_EVT:
+            channel_message(event());
+            break;
         case AL_CSP_NOTEOFF_EVT:
-            call(func_802D882C, event(), player_);
+            if (!midi_) channel_message(event());
             break;
         case AL_NOTE_END_EVT:
             note_end();
@@ -125,7 +156,7 @@ void Handler::handle() {
             envelope();
             break;
         case AL_SEQP_META_EVT:
-            call(__CSPHandleMetaMsg, player_, event());
+            tempo(event());
             break;
         case AL_SEQP_API_EVT:
             post_plain(rdram_, ctx_, player_, AL_SEQP_API_EVT, word(ALCSPlayer::frameTime));
@@ -137,13 +168,16 @@ void Handler::handle() {
             qv::write_u8(rdram_, chan_state(qv::read_u8(rdram_, event() + ALEvent::priority_msg::chan)) + ALChanState::priority,
                          qv::read_u8(rdram_, event() + ALEvent::priority_msg::priority));
             break;
-        case AL_SEQP_SEQ_EVT: {
-            qv::write_u32(rdram_, player_ + ALCSPlayer::target, message(ALEvent::sequence_msg::seq));
-            call(__setUsptFromTempo, player_, kDefaultTempo.get(rdram_));
-            const uint32_t bank = address(ALCSPlayer::bank);
-            if (bank != 0) call(__initFromBank, player_, bank);
+        case AL_SEQP_LOOP_EVT:
+            if (midi_) {
+                set_word(ALSeqPlayer::loopStart, static_cast<int32_t>(message(ALEvent::loop_msg::start)));
+                set_word(ALSeqPlayer::loopEnd, static_cast<int32_t>(message(ALEvent::loop_msg::end)));
+                set_word(ALSeqPlayer::loopCount, static_cast<int32_t>(message(ALEvent::loop_msg::count)));
+            }
             break;
-        }
+        case AL_SEQP_SEQ_EVT:
+            set_sequence();
+            break;
         case AL_SEQP_BANK_EVT:
             qv::write_u32(rdram_, player_ + ALCSPlayer::bank, message(ALEvent::bank_msg::bank));
             call(__initFromBank, player_, address(ALCSPlayer::bank));
@@ -151,7 +185,7 @@ void Handler::handle() {
         case AL_SEQP_PLAY_EVT:
             if (word(ALCSPlayer::state) != ALCSPlayer::kPlaying) {
                 set_word(ALCSPlayer::state, ALCSPlayer::kPlaying);
-                call(__CSPPostNextSeqEvent, player_);
+                post_next_step();
             }
             break;
         case AL_SEQP_STOP_EVT:
@@ -171,30 +205,61 @@ void Handler::handle() {
     }
 }
 
+void Handler::set_sequence() {
+    const uint32_t seq = message(ALEvent::sequence_msg::seq);
+    qv::write_u32(rdram_, player_ + ALCSPlayer::target, seq);
+    if (midi_) {
+        const int32_t uspt =
+            seq == 0 ? kDefaultUspt : qv::trunc_w(kMidiDefaultTempo.get(rdram_) * qv::read_f32(rdram_, seq + ALSeq::qnpt));
+        set_word(ALCSPlayer::uspt, uspt);
+    } else {
+        call(__setUsptFromTempo, player_, kDefaultTempo.get(rdram_));
+    }
+    const uint32_t bank = address(ALCSPlayer::bank);
+    if (bank != 0) call(__initFromBank, player_, bank);
+}
+
+// The MIDI reader's next event: channel messages and tempo changes play, the end stops.
+void Handler::midi_sequence_step() {
+    const uint32_t seq = address(ALCSPlayer::target);
+    qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
+    const uint32_t e = frame.at(kLocalEvent);
+    call(alSeqNextEvent, seq, e);
+    play_sequence_event(e);
+}
+
+bool Handler::play_sequence_event(uint32_t e) {
+    switch (qv::read_s16(rdram_, e + ALEvent::type)) {
+        case AL_SEQ_MIDI_EVT:
+            channel_message(e);
+            post_next_step();
+            return true;
+        case AL_TEMPO_EVT:
+            tempo(e);
+            post_next_step();
+            return true;
+        case AL_SEQ_END_EVT:
+            // The voices still sounding play on until the stop, which comes after every pending event.
+            set_word(ALCSPlayer::state, ALCSPlayer::kStopping);
+            post_plain(rdram_, ctx_, player_, AL_SEQP_STOP_EVT, AL_EVTQ_END);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Handler::sequence_step() {
     const uint32_t seq = address(ALCSPlayer::target);
     if (seq == 0) return;
     qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
     const uint32_t e = frame.at(kLocalEvent);
     call(alCSeqNextEvent, seq, e);
+    if (play_sequence_event(e)) return;
     switch (qv::read_s16(rdram_, e + ALEvent::type)) {
-        case AL_SEQ_MIDI_EVT:
-            call(func_802D882C, e, player_);
-            call(__CSPPostNextSeqEvent, player_);
-            break;
-        case AL_TEMPO_EVT:
-            call(__CSPHandleMetaMsg, player_, e);
-            call(__CSPPostNextSeqEvent, player_);
-            break;
-        case AL_SEQ_END_EVT:
-            // The voices still sounding play on until the stop, which comes after every pending event.
-            set_word(ALCSPlayer::state, ALCSPlayer::kStopping);
-            post_plain(rdram_, ctx_, player_, AL_SEQP_STOP_EVT, AL_EVTQ_END);
-            break;
         case AL_TRACK_END:
         case AL_CSP_LOOPSTART:
         case AL_CSP_LOOPEND:
-            call(__CSPPostNextSeqEvent, player_);
+            post_next_step();
             break;
         default:
             break;
@@ -238,11 +303,13 @@ void Handler::stop() {
         end_voice(vs + ALVoiceState::voice);
     }
     set_word(ALCSPlayer::state, ALCSPlayer::kStopped);
+    if (midi_) set_word(ALCSPlayer::curTime, 0);
 }
 
 void Handler::stopping() {
     if (word(ALCSPlayer::state) != ALCSPlayer::kPlaying) return;
     for (int16_t type : {AL_SEQ_REF_EVT, AL_CSP_NOTEOFF_EVT, AL_SEQP_MIDI_EVT}) {
+        if (midi_ && type == AL_CSP_NOTEOFF_EVT) continue;  // the MIDI player schedules no note-offs
         call(alEvtqFlushType, queue_of(player_), static_cast<int32_t>(type));
     }
     for (uint32_t vs = address(ALCSPlayer::vAllocHead); vs != 0; vs = qv::read_u32(rdram_, vs + ALVoiceState::next)) {
@@ -299,10 +366,13 @@ uint32_t heap_alloc(uint8_t* rdram, GuestCpuContext* ctx, uint32_t heap, int32_t
 
 }  // namespace
 
-// (player, configuration).
-QV_GUEST_FUNCTION(0x802D9670, alCSPNew) {
-    const uint32_t player = ctx->u32(qv::reg::a0);
-    const uint32_t config = ctx->u32(qv::reg::a1);
+namespace qv::al {
+
+int32_t run_sequence_player(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player, SequenceKind kind) {
+    return Handler(rdram, ctx, player, kind).run();
+}
+
+void build_sequence_player(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player, uint32_t config, uint32_t handler) {
     const uint32_t heap = qv::read_u32(rdram, config + ALSeqpConfig::heap);
 
     qv::write_s32(rdram, player + ALCSPlayer::uspt, kDefaultUspt);
@@ -341,9 +411,16 @@ QV_GUEST_FUNCTION(0x802D9670, alCSPNew) {
     qv::call_guest(rdram, ctx, alEvtqNew, queue_of(player), items, events);
 
     qv::write_u32(rdram, player + ALPlayer::next, 0);
-    qv::write_u32(rdram, player + ALPlayer::handler, kHandler);
+    qv::write_u32(rdram, player + ALPlayer::handler, handler);
     qv::write_u32(rdram, player + ALPlayer::clientData, player);
     qv::call_guest(rdram, ctx, alSynAddPlayer, qv::read_u32(rdram, player + ALCSPlayer::drvr), player);
+}
+
+}  // namespace qv::al
+
+// (player, configuration).
+QV_GUEST_FUNCTION(0x802D9670, alCSPNew) {
+    build_sequence_player(rdram, ctx, ctx->u32(qv::reg::a0), ctx->u32(qv::reg::a1), kHandler);
 }
 
 // (player, bank).
@@ -408,7 +485,7 @@ QV_GUEST_FUNCTION(0x802D8310, alCSPGetVol) {
 
 // (player as its `ALPlayer`) -> microseconds until it is due again.
 QV_GUEST_FUNCTION(0x802D905C, func_802D905C) {
-    const int32_t delta = Handler(rdram, ctx, ctx->u32(qv::reg::a0)).run();
+    const int32_t delta = run_sequence_player(rdram, ctx, ctx->u32(qv::reg::a0), SequenceKind::kCompact);
     qv::return_s32(ctx, delta);
 }
 

@@ -108,8 +108,11 @@ constexpr uint32_t kPostEvent = 0x18;
 
 class ChannelMessage {
 public:
-    ChannelMessage(uint8_t* rdram, GuestCpuContext* ctx, uint32_t event, uint32_t player)
-        : rdram_(rdram),
+    // compact: a note-on carries its duration and schedules its note-off (the
+    // compact player); otherwise the data has note-offs of its own (the MIDI player).
+    ChannelMessage(uint8_t* rdram, GuestCpuContext* ctx, uint32_t event, uint32_t player, bool compact)
+        : compact_(compact),
+          rdram_(rdram),
           ctx_(ctx),
           event_(event),
           player_(player),
@@ -171,6 +174,7 @@ private:
     void channel_pressure();
     void pitch_bend();
 
+    const bool compact_;
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
     const uint32_t event_;
@@ -248,6 +252,7 @@ void ChannelMessage::note_on() {
     post(event, attack_time);
 
     // The compact note-on carries its duration: its note-off is scheduled now.
+    if (!compact_) return;
     const uint32_t duration = qv::read_u32(rdram_, event_ + ALEvent::midi_msg::duration);
     if (duration != 0) {
         qv::write_s16(rdram_, event + ALEvent::type, AL_CSP_NOTEOFF_EVT);
@@ -398,7 +403,12 @@ void ChannelMessage::pitch_bend() {
 
 // (event holding a MIDI message, compact player).
 QV_GUEST_FUNCTION(0x802D882C, func_802D882C) {
-    ChannelMessage(rdram, ctx, ctx->u32(qv::reg::a0), ctx->u32(qv::reg::a1)).run();
+    ChannelMessage(rdram, ctx, ctx->u32(qv::reg::a0), ctx->u32(qv::reg::a1), true).run();
+}
+
+// (event holding a MIDI message, MIDI player): the same, without scheduled note-offs.
+QV_GUEST_FUNCTION(0x802DE66C, func_802DE66C) {
+    ChannelMessage(rdram, ctx, ctx->u32(qv::reg::a0), ctx->u32(qv::reg::a1), false).run();
 }
 
 // (player, instrument, channel).

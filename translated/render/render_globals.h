@@ -23,7 +23,6 @@
     X(int32_t, gTextFirstPending, 0x802E8C70)      /* first queued glyph not flushed yet */           \
     X(int32_t, gTextGlyphCount, 0x802E8C74)        /* glyphs queued since the reset */                \
     X(int32_t, gTextVertexCount, 0x802E8C78)       /* always 4 x gTextGlyphCount */                   \
-    A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
     A(uint16_t, gTextSkipCodes, 0x802E8C8C, 6)     /* three pairs; each pair's first serves bytes */  \
     X(float, gFadeInRate, 0x802FA930)              /* alpha lost per retrace in a fade-in */          \
     X(float, gTextDefaultMargin, 0x80308D34)                                                          \
@@ -52,7 +51,15 @@
     X(uint32_t, gFadeStart, 0x8036C780)            /* retrace count when the fade began */            \
     X(uint8_t, gFadeAlpha, 0x8036C784)                                                                \
     /* Glyph images, 512 bytes per cache slot. */                                                     \
-    A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)
+    A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)                                               \
+    /* Tracker overlay: level object A's position (1/32 units) and its marker switch. */              \
+    A(int32_t, gWord_803EF310, 0x803EF310, 3)                                                         \
+    X(uint8_t, gByte_803EF32E, 0x803EF32E)         /* non-zero: no tracker marker */                  \
+    /* Buildings pass. */                                                                             \
+    X(uint32_t, gFallMatrixCursor, 0x803F3964)     /* next falling-part matrix of this frame's pool */\
+    X(uint32_t, gBuildingMatrixBase, 0x803F7658)   /* the frame block being built */                  \
+    X(uint32_t, gBuildingMatrixCursor, 0x803F765C) /* next moving-building matrix */                  \
+    A(int32_t, gBuildingMotionPos, 0x803F7664, 3)  /* the motion builder's new position */
 // clang-format on
 
 QV_RENDER_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)

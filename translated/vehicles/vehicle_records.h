@@ -140,6 +140,18 @@ inline constexpr uint32_t kVertices = 0x50;       // display vertices, 16 bytes,
 inline constexpr uint32_t kVertexSize = 16;       // s16 x, y, z at +0; colour bytes at +12 .. +15
 inline constexpr uint32_t kVertexColour = 12;
 inline constexpr uint32_t kPivotSize = 8;
+// The sections the buildings pass and the geometry translation walk.
+inline constexpr uint32_t kCommandsStart = 0x10;        // section: commands copied into both sub-lists
+inline constexpr uint32_t kCommandsEnd = 0x18;
+inline constexpr uint32_t kTextureAnimsStart = 0x28;    // section: animated-texture entries, up to the pivots
+inline constexpr uint32_t kTextureAnimsEnd = 0x2C;
+inline constexpr uint32_t kPivotsEnd = 0x30;
+inline constexpr uint32_t kDebrisStart = 0x34;          // section: 56-byte debris templates
+inline constexpr uint32_t kDebrisEnd = 0x38;
+inline constexpr uint32_t kPartEntriesStart = 0x38;     // section: part entries of 20 + 4n bytes
+inline constexpr uint32_t kPartEntriesEnd = 0x3C;
+inline constexpr uint32_t kFallDepths = 0x3C;           // section: u16 per part, whole world units
+inline constexpr uint32_t kGeometryBase = 0x50;         // segment 9 while the building's lists run
 // The guest address of the section whose offset word is at `field`.
 inline uint32_t section(const uint8_t* rdram, uint32_t type, uint32_t field) {
     return type + qv::read_u32(rdram, type + field);
@@ -416,3 +428,20 @@ inline constexpr uint32_t kFree = 0xFFFFFFFF;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(kCount) == MovingSurface::kFirst, "the moving surfaces follow the marker points");
 }  // namespace MarkerPoint
+
+// One slot of the target tracker, 36 bytes; 20 from kFirst.
+namespace TrackerSlot {
+inline constexpr uint32_t kFirst = 0x80367D60;
+inline constexpr uint32_t kSize = 36;
+inline constexpr uint32_t kCount = 20;
+inline constexpr uint32_t kX = 0x00;          // s16 x, y, z: the anchor in world units
+inline constexpr uint32_t kY = 0x02;
+inline constexpr uint32_t kZ = 0x04;
+inline constexpr uint32_t kCell = 0x12;       // byte: world cell
+inline constexpr uint32_t kAnimFrame = 0x13;  // byte
+inline constexpr uint32_t kAnimTimer = 0x14;  // byte
+inline constexpr uint32_t kState = 0x15;      // byte: 1..5
+inline constexpr uint32_t kHeading = 0x18;    // s16
+inline constexpr uint32_t kAnimStep = 0x1C;   // byte
+constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
+}  // namespace TrackerSlot

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "renderer/hle/guest_memory_view.h"
 #include "tests/support/exact_line.h"
@@ -47,6 +48,16 @@ TEST(RSPMatrices, ProductsInversesAndPredicates) {
     expectNear(Kiln::multiplyMatrices(a, Kiln::invertMatrix(a)), kIdentityMatrix);
     expectNear(Kiln::invertMatrix(perspective(0)), Kiln::invertMatrix(perspective(0)));
     expectNear(Kiln::multiplyMatrices(Kiln::invertMatrix(perspective(0.5f)), perspective(0.5f)), kIdentityMatrix);
+    // The checked form gives the same inverse, and keeps its output for a singular or non-finite matrix.
+    Matrix4 inverse = scaling(7);
+    ASSERT_TRUE(Kiln::invertRegularMatrix(a, inverse));
+    EXPECT_EQ(inverse, Kiln::invertMatrix(a));
+    for (const Matrix4& singular : {scaling(0), Matrix4{1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1},
+                                    scaling(std::numeric_limits<float>::infinity())}) {
+        inverse = scaling(7);
+        EXPECT_FALSE(Kiln::invertRegularMatrix(singular, inverse));
+        EXPECT_EQ(inverse, scaling(7));
+    }
 
     EXPECT_TRUE(Kiln::isAffineMatrix(a));
     EXPECT_FALSE(Kiln::isAffineMatrix(perspective(1)));

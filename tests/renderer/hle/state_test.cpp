@@ -169,7 +169,7 @@ protected:
     Kiln::UserConfiguration userConfig;
     Kiln::EmulatorConfiguration emulatorConfig;
     Kiln::EnhancementConfiguration enhancementConfig;
-    Kiln::RasterShaderCache shaderCache{1, 1};
+    Kiln::RasterShaderCache shaderCache{0, 1};  // no compile threads: submissions stay queued
     Kiln::State state;
 };
 
@@ -484,8 +484,11 @@ TEST_F(FrameAssembly, FillDrawsAreDescribedButNotSubmitted) {
 TEST_F(FrameAssembly, OtherDrawsGoToTheShaderCache) {
     openPair(0x100000, 2, 320, 0x200000);
     draw(Projection::Perspective, 0, 0);
-    EXPECT_EXIT(state.finalizeDrawCalls(workload()), testing::ExitedWithCode(71),
-                qv::test::fatal_line("not_built:Kiln::RasterShaderCache::submit", 0));
+    draw(Projection::Perspective, 0, 0);
+    draw(Projection::Perspective, 1u << 20, 0);
+    state.finalizeDrawCalls(workload());
+    // Two distinct descriptions: the repeated one is queued once.
+    EXPECT_EQ(shaderCache.pendingShaderCount(), 2u);
 }
 
 TEST_F(FrameAssembly, TileWarningsOnlyInDeveloperMode) {

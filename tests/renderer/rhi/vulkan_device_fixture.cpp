@@ -58,6 +58,33 @@ std::vector<uint8_t> VulkanDeviceTest::readBuffer(rhi::RenderBuffer* readback, s
     return bytes;
 }
 
+void VulkanDeviceTest::fillTexture(rhi::RenderTexture* target, const std::vector<uint8_t>& bytes) {
+    using namespace rhi;
+    auto upload = uploadBuffer(bytes);
+    const RenderTextureDesc& desc = target->desc();
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{target, RenderTextureLayout::COPY_DEST});
+        list->copyTextureRegion(RenderTextureCopyLocation::Subresource(target),
+                                RenderTextureCopyLocation::PlacedFootprint(upload.get(), desc.format, desc.width,
+                                                                           desc.height, 1, desc.width));
+        list->barriers(RenderBarrierStage::ALL, RenderTextureBarrier{target, RenderTextureLayout::SHADER_READ});
+    });
+}
+
+std::vector<uint8_t> VulkanDeviceTest::readTexture(rhi::RenderTexture* source) {
+    using namespace rhi;
+    const RenderTextureDesc& desc = source->desc();
+    const size_t size = size_t(desc.width) * desc.height * formatBytesPerBlock(desc.format);
+    auto readback = device->createBuffer({size, RenderHeapType::READBACK, RenderBufferFlag::NONE});
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{source, RenderTextureLayout::COPY_SOURCE});
+        list->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width,
+                                                                           desc.height, 1, desc.width),
+                                RenderTextureCopyLocation::Subresource(source));
+    });
+    return readBuffer(readback.get(), size);
+}
+
 std::vector<uint8_t> makePattern(size_t size, uint32_t seed) {
     std::vector<uint8_t> bytes(size);
     uint32_t state = seed * 2654435761u + 1;

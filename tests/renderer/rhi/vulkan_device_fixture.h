@@ -17,6 +17,7 @@
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"
 #include "renderer/rhi/render_sync.h"
+#include "renderer/rhi/render_texture.h"
 
 class VulkanDeviceTest : public ::testing::Test {
 protected:
@@ -27,6 +28,11 @@ protected:
     void runOnce(rhi::RenderCommandQueue* queue, const std::function<void(rhi::RenderCommandList*)>& record);
     std::unique_ptr<rhi::RenderBuffer> uploadBuffer(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> readBuffer(rhi::RenderBuffer* readback, size_t size);
+    // Fills a single-sample texture with tightly packed texels and leaves it
+    // readable by shaders of every stage.
+    void fillTexture(rhi::RenderTexture* target, const std::vector<uint8_t>& bytes);
+    // The texels of a single-sample texture, tightly packed.
+    std::vector<uint8_t> readTexture(rhi::RenderTexture* source);
 
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     std::unique_ptr<rhi::RenderDevice> device;

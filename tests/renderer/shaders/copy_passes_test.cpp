@@ -62,33 +62,6 @@ protected:
         return device->createTexture(desc);
     }
 
-    // Fills a single-sample texture with bytes and leaves it readable by shaders.
-    void fill(RenderTexture* target, const std::vector<uint8_t>& bytes) {
-        auto upload = uploadBuffer(bytes);
-        const RenderTextureDesc& desc = target->desc();
-        runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
-            list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{target, RenderTextureLayout::COPY_DEST});
-            list->copyTextureRegion(RenderTextureCopyLocation::Subresource(target),
-                                    RenderTextureCopyLocation::PlacedFootprint(upload.get(), desc.format, desc.width,
-                                                                               desc.height, 1, desc.width));
-            list->barriers(RenderBarrierStage::GRAPHICS,
-                           RenderTextureBarrier{target, RenderTextureLayout::SHADER_READ});
-        });
-    }
-
-    std::vector<uint8_t> read(RenderTexture* source) {
-        const RenderTextureDesc& desc = source->desc();
-        const size_t size = size_t(desc.width) * desc.height * formatBytesPerBlock(desc.format);
-        auto readback = device->createBuffer({size, RenderHeapType::READBACK, RenderBufferFlag::NONE});
-        runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
-            list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{source, RenderTextureLayout::COPY_SOURCE});
-            list->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width,
-                                                                               desc.height, 1, desc.width),
-                                    RenderTextureCopyLocation::Subresource(source));
-        });
-        return readBuffer(readback.get(), size);
-    }
-
     // Draws the full-screen triangle of a library pass over the whole target,
     // reading `source` through a one-texture set at binding 1 (or `set`).
     void drawPass(const Kiln::LibraryPipeline& pass, const void* push, RenderTexture* source,
@@ -164,7 +137,7 @@ TEST_F(CopyPassesTest, TextureCopyTakesTheSourceRectangleAndClampsAtItsEdges) {
     constexpr uint32_t kSource = 8;
     constexpr uint32_t kTarget = 4;
     auto source = texture(kSource, kSource, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    fill(source.get(), patternBytes(kSource, kSource));
+    fillTexture(source.get(), patternBytes(kSource, kSource));
     struct Case {
         float scroll[2];
         float scale[2];
@@ -184,7 +157,7 @@ TEST_F(CopyPassesTest, TextureCopyTakesTheSourceRectangleAndClampsAtItsEdges) {
         cb.uvScale[0] = c.scale[0];
         cb.uvScale[1] = c.scale[1];
         drawPass(library->textureCopy, &cb, source.get(), target.get());
-        const std::vector<uint8_t> result = read(target.get());
+        const std::vector<uint8_t> result = readTexture(target.get());
         for (uint32_t y = 0; y < kTarget; ++y) {
             for (uint32_t x = 0; x < kTarget; ++x) {
                 // The pixel centre's source texel, clamped into the source.
@@ -204,18 +177,18 @@ TEST_F(CopyPassesTest, ColourAndDepthTargetsConvertThroughTheirRedChannel) {
     std::vector<float> reds;
     for (uint32_t i = 0; i < kSize * kSize; ++i) reds.insert(reds.end(), {float(i) / 16.0f, 0.25f, 0.5f, 1.0f});
     auto colorSource = texture(kSize, kSize, RenderFormat::R32G32B32A32_FLOAT, RenderTextureFlag::NONE);
-    fill(colorSource.get(), floatBytes(reds));
+    fillTexture(colorSource.get(), floatBytes(reds));
     auto unusedColor = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
     auto depthTarget = texture(kSize, kSize, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET);
     const Kiln::RenderTargetCopyCB cb;
     drawPass(library->renderTargetCopyColorToDepth, &cb, colorSource.get(), unusedColor.get(), depthTarget.get());
-    const std::vector<uint8_t> depths = read(depthTarget.get());
+    const std::vector<uint8_t> depths = readTexture(depthTarget.get());
     for (uint32_t i = 0; i < kSize * kSize; ++i) EXPECT_FLOAT_EQ(floatAt(depths, i), float(i) / 16.0f) << i;
 
     // And back: the depth goes to red, green and blue are zero and alpha one.
     auto colorTarget = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
     drawPass(library->renderTargetCopyDepthToColor, &cb, depthTarget.get(), colorTarget.get());
-    const std::vector<uint8_t> colors = read(colorTarget.get());
+    const std::vector<uint8_t> colors = readTexture(colorTarget.get());
     for (uint32_t i = 0; i < kSize * kSize; ++i) {
         const uint8_t red = uint8_t(std::lround(float(i) / 16.0f * 255.0f));
         expectTexel(colors, kSize, i % kSize, i / kSize, {red, 0, 0, 255}, 1);
@@ -243,7 +216,7 @@ TEST_F(CopyPassesTest, TextureResolveAveragesTheSamplesOfEachTexel) {
     cb.uvScale[0] = float(kSize);
     cb.uvScale[1] = float(kSize);
     drawPass(library->textureResolve, &cb, samples.get(), target.get());
-    const std::vector<uint8_t> result = read(target.get());
+    const std::vector<uint8_t> result = readTexture(target.get());
     for (uint32_t y = 0; y < kSize; ++y) {
         for (uint32_t x = 0; x < kSize; ++x) {
             const Texel expected = x < kSize / 2 ? Texel{255, 128, 0, 255} : Texel{0, 64, 255, 128};
@@ -264,7 +237,7 @@ TEST_F(CopyPassesTest, VideoInterfaceShowsTheVisiblePartWithGamma) {
         }
     }
     auto source = texture(kSource, kSource, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    fill(source.get(), bytes);
+    fillTexture(source.get(), bytes);
     struct Case {
         const Kiln::LibraryPipeline* pass;
         const RenderSampler* sampler;
@@ -291,7 +264,7 @@ TEST_F(CopyPassesTest, VideoInterfaceShowsTheVisiblePartWithGamma) {
         cb.textureResolution[1] = float(kSource);
         cb.gamma = c.gamma;
         drawPass(*c.pass, &cb, source.get(), target.get(), nullptr, set.get());
-        const std::vector<uint8_t> result = read(target.get());
+        const std::vector<uint8_t> result = readTexture(target.get());
         for (uint32_t x = c.margin; x < kTarget - c.margin; ++x) {
             // Each target column's centre lands on one source column's centre: both filters agree.
             const float level = std::pow((64.0f * x + 32.0f) / 255.0f, c.gamma);
@@ -315,11 +288,11 @@ TEST_F(CopyPassesTest, ChangeDrawsWriteOnlyTheMarkedPixels) {
         depthValues[i] = float(i) / 32.0f;
     }
     auto mask = texture(kSize, kSize, RenderFormat::R8_UINT, RenderTextureFlag::NONE);
-    fill(mask.get(), marks);
+    fillTexture(mask.get(), marks);
     auto color = texture(kSize, kSize, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    fill(color.get(), patternBytes(kSize, kSize));
+    fillTexture(color.get(), patternBytes(kSize, kSize));
     auto depth = texture(kSize, kSize, RenderFormat::R32_FLOAT, RenderTextureFlag::NONE);
-    fill(depth.get(), floatBytes(depthValues));
+    fillTexture(depth.get(), floatBytes(depthValues));
     Kiln::FbChangesDrawDescriptorSet set(device.get());
     set.get()->setTexture(set.gColor, color.get(), RenderTextureLayout::SHADER_READ);
     set.get()->setTexture(set.gDepth, depth.get(), RenderTextureLayout::SHADER_READ);
@@ -330,12 +303,12 @@ TEST_F(CopyPassesTest, ChangeDrawsWriteOnlyTheMarkedPixels) {
 
     auto colorTarget = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
     drawPass(library->fbChangesDrawColor, &cb, color.get(), colorTarget.get(), nullptr, set.get());
-    const std::vector<uint8_t> colors = read(colorTarget.get());
+    const std::vector<uint8_t> colors = readTexture(colorTarget.get());
     // The depth pass clears its target to 0.5 first.
     auto depthColor = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
     auto depthTarget = texture(kSize, kSize, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET);
     drawPass(library->fbChangesDrawDepth, &cb, depth.get(), depthColor.get(), depthTarget.get(), set.get());
-    const std::vector<uint8_t> depths = read(depthTarget.get());
+    const std::vector<uint8_t> depths = readTexture(depthTarget.get());
     for (uint32_t i = 0; i < kSize * kSize; ++i) {
         SCOPED_TRACE(testing::Message() << "pixel " << i << (marks[i] ? " marked" : ""));
         const uint32_t x = i % kSize, y = i / kSize;

@@ -116,31 +116,6 @@ protected:
         return device->createTexture(desc);
     }
 
-    void fillTexture(RenderTexture* target, const std::vector<uint8_t>& bytes) {
-        auto upload = uploadBuffer(bytes);
-        const RenderTextureDesc& desc = target->desc();
-        runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
-            list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{target, RenderTextureLayout::COPY_DEST});
-            list->copyTextureRegion(RenderTextureCopyLocation::Subresource(target),
-                                    RenderTextureCopyLocation::PlacedFootprint(upload.get(), desc.format, desc.width,
-                                                                               desc.height, 1, desc.width));
-            list->barriers(RenderBarrierStage::COMPUTE, RenderTextureBarrier{target, RenderTextureLayout::SHADER_READ});
-        });
-    }
-
-    std::vector<uint8_t> readTexture(RenderTexture* source) {
-        const RenderTextureDesc& desc = source->desc();
-        const size_t size = size_t(desc.width) * desc.height * formatBytesPerBlock(desc.format);
-        auto readback = device->createBuffer({size, RenderHeapType::READBACK, RenderBufferFlag::NONE});
-        runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
-            list->barriers(RenderBarrierStage::COPY, RenderTextureBarrier{source, RenderTextureLayout::COPY_SOURCE});
-            list->copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), desc.format, desc.width,
-                                                                               desc.height, 1, desc.width),
-                                    RenderTextureCopyLocation::Subresource(source));
-        });
-        return readBuffer(readback.get(), size);
-    }
-
     Kiln::FbCommonCB common(const PixelFormat& format, uint32_t ditherPattern) const {
         Kiln::FbCommonCB cb{};
         cb.resolution[0] = kWidth;

@@ -181,6 +181,18 @@ TEST_F(SynthesizerTest, ResamplerClampsTheRatioAndCarriesTheFraction) {
         return test::read_audio_commands(rdram(), kCommands + 8, 1)[0].w0 & 0xFFFF;  // the A_RESAMPLE pitch
     };
     EXPECT_EQ(pull(3.0f, 160), 0xFFFEu);  // clamped below 2
+    // The clamp decides the whole state: the ratio kept in its 16-bit form, the input
+    // asked of the loader, the fraction carried, the first pull's flag on its command
+    // and then spent, and the state the command names.
+    const float clamped = 65534.0f / 32768.0f;
+    EXPECT_EQ(read_f32(rdram(), resampler(0) + ALResampler::ratio), clamped);
+    EXPECT_EQ(read_f32(rdram(), resampler(0) + ALResampler::delta), clamped * 160.0f - 319.0f);
+    EXPECT_EQ(asked, (std::vector<int32_t>{319}));
+    const AudioCommand first_resample = test::read_audio_commands(rdram(), kCommands + 8, 1)[0];
+    EXPECT_EQ((first_resample.w0 >> 16) & 0xFF, audio_command::A_INIT);
+    EXPECT_EQ(first_resample.w1, read_u32(rdram(), resampler(0) + ALResampler::state) & 0x1FFFFFFF);
+    EXPECT_EQ(read_s32(rdram(), resampler(0) + ALResampler::first), 0);
+    EXPECT_EQ(read_s32(rdram(), resampler(0) + ALResampler::upitch), 0);
     EXPECT_EQ(pull(1.5f, 25), 0xC000u);
     EXPECT_EQ(read_f32(rdram(), resampler(0) + ALResampler::delta), 0.5f);
     pull(0, 25);

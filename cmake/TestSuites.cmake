@@ -1,0 +1,29 @@
+# One ctest entry per test suite of a GoogleTest program, found when ctest
+# starts (the program lists its tests; the list is made again whenever the
+# program is newer than it). A suite's tests share one process: a sanitized
+# test program costs most of a second to start, so starting it once per test
+# would cost more than most tests do.
+#
+#   ostrivel_add_test_suites(<target> [ENVIRONMENT <var=value;...>])
+
+set(OSTRIVEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestSuitesList.cmake)
+
+function(ostrivel_add_test_suites target)
+  cmake_parse_arguments(SUITES "" "" "ENVIRONMENT" ${ARGN})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  set(program $<TARGET_FILE:${target}>)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(NOT EXISTS [==[${list_file}]==] OR [==[${program}]==] IS_NEWER_THAN [==[${list_file}]==])
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==] -D [==[PROGRAM=${program}]==]
+                  -D [==[LIST_FILE=${list_file}]==] -D [==[ENVIRONMENT=${SUITES_ENVIRONMENT}]==]
+                  -P [==[${OSTRIVEL_TEST_SUITES_SCRIPT}]==]
+                  RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR [==[listing the tests of ${program} failed]==])
+  endif()
+endif()
+include([==[${list_file}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()

@@ -1,0 +1,22 @@
+# Run at ctest time by the include file of ostrivel_add_test_suites: lists
+# PROGRAM's tests and writes LIST_FILE, one add_test per suite.
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
+endif()
+
+set(content "")
+string(REPLACE "\n" ";" lines "${listing}")
+foreach(line IN LISTS lines)
+  # Suite lines start at the margin and end in a dot (a typed suite adds a comment); tests are indented.
+  if(line MATCHES "^([^ #]+)\\.( |$)")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "^DISABLED_|/DISABLED_")
+      continue()
+    endif()
+    string(APPEND content "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+    string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+  endif()
+endforeach()
+file(WRITE "${LIST_FILE}" "${content}")
