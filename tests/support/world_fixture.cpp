@@ -281,51 +281,9 @@ CollisionWorld::CollisionWorld(uint8_t* rdram)
 }
 
 uint32_t CollisionWorld::add_building_type(const BuildingTypeSpec& spec) {
-    namespace BT = BuildingType;
     const uint32_t type = types_end_;
     types_end_ += 0x1000;
-    write_u8(rdram_, type + BT::kClass, spec.building_class);
-    write_u8(rdram_, type + BT::kDebrisScale, spec.debris_scale);
-    write_u8(rdram_, type + BT::kTrackerSymbol, spec.tracker_symbol);
-    write_s32(rdram_, type + BT::kMoneyValue, spec.money);
-    write_u8(rdram_, type + BT::kProtectedPart, spec.protected_part);
-    write_u32(rdram_, type + 0x1C, spec.data_offset);
-    uint32_t at = type + 0x100;
-    auto section = [&](uint32_t field) { write_u32(rdram_, type + field, at - type); };
-    section(BT::kPartPivots);
-    for (const auto& pivot : spec.pivots) {
-        for (int k = 0; k < 3; ++k) write_s16(rdram_, at + 2 * k, pivot[k]);
-        at += BT::kPivotSize;
-    }
-    section(BT::kSurfacesStart);
-    for (uint8_t part : spec.surface_parts) {
-        fill_guest(rdram_, at, 0, SurfaceTriangle::kSize);
-        write_u8(rdram_, at + SurfaceTriangle::kPart, part);
-        at += SurfaceTriangle::kSize;
-    }
-    section(BT::kSurfacesEnd);
-    at = (at + 3) & ~3u;
-    section(BT::kEffectsStart);
-    for (const EffectSpec& effect : spec.effects) {
-        fill_guest(rdram_, at, 0, EffectTemplate::kSize);
-        write_u8(rdram_, at + EffectTemplate::kPart, effect.part);
-        write_u8(rdram_, at + EffectTemplate::kDamageThreshold, effect.threshold);
-        write_u8(rdram_, at + EffectTemplate::kCue, effect.cue);
-        at += EffectTemplate::kSize;
-    }
-    section(BT::kEffectsEnd);
-    section(BT::kSupportsStart);
-    for (const SupportSpec& support : spec.supports) {
-        write_u8(rdram_, at + PartSupport::kPart, support.part);
-        write_u8(rdram_, at + PartSupport::kThreshold, support.threshold);
-        write_u8(rdram_, at + PartSupport::kCount, static_cast<uint8_t>(support.supporters.size()));
-        for (uint32_t k = 0; k < support.supporters.size(); ++k) {
-            write_u8(rdram_, PartSupport::supporter(at, k), support.supporters[k].first);
-            write_u8(rdram_, PartSupport::weight(at, k), support.supporters[k].second);
-        }
-        at = PartSupport::next(rdram_, at);
-    }
-    section(BT::kSupportsEnd);
+    write_building_type(rdram_, type, spec);
     return type;
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/guest/guest_cpu_context.h"
 #include "core/guest/guest_registry.h"
+#include "tests/support/building_type_builder.h"
 #include "tests/support/guest_fixture.h"
 
 namespace qv::test {
@@ -113,31 +114,6 @@ struct BoxItem {
     std::vector<uint32_t> parts;
 };
 
-// A building's type block: its class, money, protected part and tracker
-// symbol, its part pivots (units of 32), effect templates, PartSupport chains
-// and one standing surface per listed part.
-struct EffectSpec {
-    uint8_t part;
-    uint8_t threshold;  // 255: fires on every strong touch
-    uint8_t cue = 0;
-};
-struct SupportSpec {
-    uint8_t part;
-    uint8_t threshold;
-    std::vector<std::pair<uint8_t, uint8_t>> supporters = {};  // (part, weight)
-};
-struct BuildingTypeSpec {
-    uint8_t building_class = 0;
-    uint8_t debris_scale = 0;
-    uint8_t tracker_symbol = 0;
-    uint8_t protected_part = 0;
-    int32_t money = 0;
-    uint32_t data_offset = 0;  // +0x1C: the objective display's data
-    std::vector<std::array<int16_t, 3>> pivots = {};
-    std::vector<EffectSpec> effects = {};
-    std::vector<SupportSpec> supports = {};
-    std::vector<uint8_t> surface_parts = {};
-};
 // A placed building of a type: position and sphere (world units), kind,
 // part count, cell, target flag and collision faces.
 struct BuildingSpec {
@@ -185,7 +161,7 @@ public:
     // A building: bounding centre and radius (world units), kind and faces.
     uint32_t add_building(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t radius,
                           const std::vector<FaceSpec>& faces);
-    // A building type block at kTypeArea (each in its own 4 KiB); returns its address.
+    // A building type block from kTypeArea (each in its own 4 KiB); returns its address.
     uint32_t add_building_type(const BuildingTypeSpec& type);
     uint32_t add_building(const BuildingSpec& building);
     // Appended to the trigger volumes, the objective records (count byte

@@ -83,7 +83,10 @@ protected:
 
 TEST_F(BuildingDamageTest, AWreckingTouchRunsItsStepsInOrder) {
     const uint32_t building =
-        building_of({.building_class = 2, .tracker_symbol = 9, .surface_parts = {1, 2, 1}}, 2,
+        building_of({.surfaces = {test::part_surface(1), test::part_surface(2), test::part_surface(1)},
+                     .building_class = 2,
+                     .tracker_symbol = 9},
+                    2,
                     {damage_test_face(1), damage_test_face(2, 1, 0), damage_test_face(1, 1, 1)});
     write_u8(rdram(), BR::part_damage(building, 1), 95);
     amount = 30;
@@ -231,7 +234,9 @@ TEST_F(BuildingDamageTest, TheDestroyedCheck) {
 }
 
 TEST_F(BuildingDamageTest, EffectTemplatesFireByThresholdAndStrongTouches) {
-    const uint32_t building = building_of({.effects = {{1, 255}, {1, 50, 4}, {2, 10}}}, 2, {});
+    const uint32_t building = building_of(
+        {.effect_templates = {test::effect_template(1, 255), test::effect_template(1, 50, 4), test::effect_template(2, 10)}},
+        2, {});
     const uint32_t effects = BuildingType::section(rdram(), read_u32(rdram(), building), BuildingType::kEffectsStart);
     auto touch = [&](int16_t last_damage, uint32_t damage) {
         calls.clear();

@@ -33,8 +33,11 @@ uint32_t contract_world(uint8_t* rdram, GuestCpuContext* ctx) {
     world.add_main_box(kContractType, 0, 0, 0, 1000);
     world.add_extra_box(kContractType, 900, 100, 100, 200, 1, 30);
     const uint32_t type = world.add_building_type(
-        {.debris_scale = 1, .pivots = {{1, 2, 3}, {4, 5, 6}}, .effects = {{1, 0}}, .supports = {{2, 1, {{1, 1}}}},
-         .surface_parts = {1, 2}});
+        {.debris_scale = 1,
+         .pivots = {{1, 2, 3}, {4, 5, 6}},
+         .effect_templates = {test::effect_template(1, 0)},
+         .surfaces = {test::part_surface(1), test::part_surface(2)},
+         .supports = {{2, 1, {{1, 1}}}}});
     test::FaceSpec face = test::wall_x(1024, 0, 1024, 512);
     face.part = 1;
     face.narrows = 1;

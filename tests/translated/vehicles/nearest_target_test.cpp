@@ -32,7 +32,7 @@ protected:
             c->set_u32(reg::t5, standing.count(c->u32(reg::t4)) != 0 ? 1 : 0);
         });
         gCurrentLevel.set(rdram(), 6);
-        type = world.add_building_type({.data_offset = 0x40});
+        type = world.add_building_type({});
     }
     uint32_t target_building(int32_t x, int32_t z) {
         return world.add_building({.type = type, .x = x, .z = z, .parts = 4, .target = 1});
@@ -49,6 +49,8 @@ protected:
             entry += 24;
         }
     }
+    // The objective display's data of a building type: its +0x1C offset word.
+    uint32_t data_of(uint32_t building_type) { return building_type + read_u32(rdram(), building_type + 0x1C); }
     std::pair<uint8_t, uint32_t> nearest() {
         func_802BCE40(rdram(), ctx());
         return {read_u8(rdram(), kNearestKind), read_u32(rdram(), kNearestData)};
@@ -72,7 +74,7 @@ TEST_F(NearestTargetTest, NoTargetsGiveKindZeroAndNoData) {
 TEST_F(NearestTargetTest, TheNearestOfTheThreeKindsAndTheBuildingOnATie) {
     const uint32_t building = target_building(3000, 4000);  // 5000 from the player at the origin
     const uint32_t objective = world.add_objective(0, 0, 5000, 0);
-    EXPECT_EQ(nearest(), (std::pair<uint8_t, uint32_t>{1, type + 0x40}));
+    EXPECT_EQ(nearest(), (std::pair<uint8_t, uint32_t>{1, data_of(type)}));
     write_s32(rdram(), objective + ObjectiveRecord::kZ, 4999);
     EXPECT_EQ(nearest(), (std::pair<uint8_t, uint32_t>{2, objective + ObjectiveRecord::kData}));
     const uint32_t entry = world.add_level_target(6, 100, 0, 0, {7, 8});
@@ -86,15 +88,15 @@ TEST_F(NearestTargetTest, TheNearestOfTheThreeKindsAndTheBuildingOnATie) {
 
 TEST_F(NearestTargetTest, FinishedBuildingsAreSkipped) {
     const uint32_t listed = target_building(100, 0);
-    const uint32_t no_parts_type = world.add_building_type({.data_offset = 0x80});
+    const uint32_t no_parts_type = world.add_building_type({});
     const uint32_t no_parts = world.add_building({.type = no_parts_type, .x = 50, .parts = 4, .target = 1});
-    const uint32_t far_type = world.add_building_type({.data_offset = 0xC0});
+    const uint32_t far_type = world.add_building_type({});
     const uint32_t far = world.add_building({.type = far_type, .x = 900, .parts = 4, .target = 1});
     completion({{listed, {0, 2}}, {no_parts, {}}});
     write_u8(rdram(), BuildingRecord::part_damage(listed, 1), 100);
-    EXPECT_EQ(nearest().second, type + 0x40);  // the nearer one lists no parts: finished
+    EXPECT_EQ(nearest().second, data_of(type));  // the nearer one lists no parts: finished
     write_u8(rdram(), BuildingRecord::part_damage(listed, 3), 100);
-    EXPECT_EQ(nearest(), (std::pair<uint8_t, uint32_t>{1, far_type + 0xC0}));
+    EXPECT_EQ(nearest(), (std::pair<uint8_t, uint32_t>{1, data_of(far_type)}));
     write_u8(rdram(), BuildingRecord::part_damage(listed, 3), 0);
     auto finished = [&](uint32_t building) {
         ctx()->set_u32(reg::t0, building + BuildingRecord::kSize);

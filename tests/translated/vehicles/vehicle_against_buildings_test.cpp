@@ -21,9 +21,9 @@ constexpr uint32_t kPassMotion = 0x80400300;
 constexpr uint32_t kPassType = 5;
 constexpr int32_t kPassKind = 7;
 
-class BuildingsPassTest : public test::GuestTest {
+class VehicleAgainstBuildingsTest : public test::GuestTest {
 protected:
-    BuildingsPassTest() : world(rdram()) {
+    VehicleAgainstBuildingsTest() : world(rdram()) {
         code_segment_like_tables();
         main_box = world.add_main_box(kPassType, 0, 0, 0, 1200);  // reaches the wall at 1024 too
         world.add_extra_box(kPassType, 900, 100, 100, 200, 1, 30);
@@ -69,7 +69,7 @@ protected:
     uint32_t hidden = 0;
 };
 
-TEST_F(BuildingsPassTest, ADisabledBoxTestsNothingAndClearsTheHitBytes) {
+TEST_F(VehicleAgainstBuildingsTest, ADisabledBoxTestsNothingAndClearsTheHitBytes) {
     building({wall(1024)});
     write_s8(rdram(), main_box + CollisionBox::kEnabled, 0);
     seed_bytes(kPassMotion + 156, {1, 1, 1});
@@ -79,7 +79,7 @@ TEST_F(BuildingsPassTest, ADisabledBoxTestsNothingAndClearsTheHitBytes) {
     EXPECT_EQ(world.query_byte(CollisionQuery::kHit), 0);
 }
 
-TEST_F(BuildingsPassTest, AFaceHeldOverFramesDamagesOnceAndPushesBack) {
+TEST_F(VehicleAgainstBuildingsTest, AFaceHeldOverFramesDamagesOnceAndPushesBack) {
     const uint32_t b = building({wall(1024)});
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(damages(), 1);
@@ -96,7 +96,7 @@ TEST_F(BuildingsPassTest, AFaceHeldOverFramesDamagesOnceAndPushesBack) {
     EXPECT_EQ(damages(), 2);
 }
 
-TEST_F(BuildingsPassTest, TwoBoxesOnOnePartDamageItOnce) {
+TEST_F(VehicleAgainstBuildingsTest, TwoBoxesOnOnePartDamageItOnce) {
     world.add_extra_box(kPassType, -900, 100, 100, 200, 1, 30);
     building({wall(1024), wall(-1024)});
     frame();
@@ -105,7 +105,7 @@ TEST_F(BuildingsPassTest, TwoBoxesOnOnePartDamageItOnce) {
     EXPECT_EQ(gWord_803F77D4.get(rdram()), DamageBoxHitList::kCurrent + 2);
 }
 
-TEST_F(BuildingsPassTest, AWreckedPartIsReportedWithoutRecoil) {
+TEST_F(VehicleAgainstBuildingsTest, AWreckedPartIsReportedWithoutRecoil) {
     const uint32_t b = building({wall(1024)});
     write_u8(rdram(), BuildingRecord::part_damage(b, 1), 100);
     amount = 0;
@@ -115,7 +115,7 @@ TEST_F(BuildingsPassTest, AWreckedPartIsReportedWithoutRecoil) {
     EXPECT_EQ(world.range_a(), CollisionQuery::kNoContactA);
 }
 
-TEST_F(BuildingsPassTest, Immunity) {
+TEST_F(VehicleAgainstBuildingsTest, Immunity) {
     struct Case {
         const char* name;
         std::array<uint32_t, 3> rule;
@@ -143,7 +143,7 @@ TEST_F(BuildingsPassTest, Immunity) {
     }
 }
 
-TEST_F(BuildingsPassTest, TheSpecialKindIsNeverImmuneAndAHiddenOneIsNeverTouched) {
+TEST_F(VehicleAgainstBuildingsTest, TheSpecialKindIsNeverImmuneAndAHiddenOneIsNeverTouched) {
     world.set_rules({{0xFFFF, 56, 0xFFFFFFFF}});
     building({wall(1024)}, 56);
     hidden = 1;
@@ -154,7 +154,7 @@ TEST_F(BuildingsPassTest, TheSpecialKindIsNeverImmuneAndAHiddenOneIsNeverTouched
     EXPECT_EQ(motion_bytes(), (std::vector<uint8_t>{0, 1, 0}));
 }
 
-TEST_F(BuildingsPassTest, ANoRecoilBoxDamagesWithoutPushingBack) {
+TEST_F(VehicleAgainstBuildingsTest, ANoRecoilBoxDamagesWithoutPushingBack) {
     seed_bytes(test::CollisionWorld::kIgnoreList, {1, 0xFF});
     building({wall(1024)});
     frame();
@@ -165,7 +165,7 @@ TEST_F(BuildingsPassTest, ANoRecoilBoxDamagesWithoutPushingBack) {
     EXPECT_EQ(world.query_byte(CollisionQuery::kHit), 0);
 }
 
-TEST_F(BuildingsPassTest, OnLevel45TheFirstStopBuildingEndsEveryLaterTouch) {
+TEST_F(VehicleAgainstBuildingsTest, OnLevel45TheFirstStopBuildingEndsEveryLaterTouch) {
     gCurrentLevel.set(rdram(), 45);
     building({wall(1024)}, kPassKind);
     frame();
@@ -180,7 +180,7 @@ TEST_F(BuildingsPassTest, OnLevel45TheFirstStopBuildingEndsEveryLaterTouch) {
     EXPECT_EQ(motion_bytes(), (std::vector<uint8_t>{0, 0, 0}));
 }
 
-TEST_F(BuildingsPassTest, ATwentyFrameStreakDamagesOnlyWhenEarned) {
+TEST_F(VehicleAgainstBuildingsTest, ATwentyFrameStreakDamagesOnlyWhenEarned) {
     building({wall(1024)});
     for (int8_t stick : {int8_t{0}, int8_t{40}}) {
         const int before = damages();
@@ -200,14 +200,14 @@ TEST_F(BuildingsPassTest, ATwentyFrameStreakDamagesOnlyWhenEarned) {
     }
 }
 
-TEST_F(BuildingsPassTest, SpeedsOfOneSignResetTheStreak) {
+TEST_F(VehicleAgainstBuildingsTest, SpeedsOfOneSignResetTheStreak) {
     building({wall(1024)});
     for (int i = 1; i <= 45; ++i) frame(25);
     EXPECT_EQ(damages(), 1);
     EXPECT_EQ(gStreakCount.get(rdram()), 0);
 }
 
-TEST_F(BuildingsPassTest, RecoilOnSidesAAndB) {
+TEST_F(VehicleAgainstBuildingsTest, RecoilOnSidesAAndB) {
     struct Case {
         const char* name;
         int32_t query_x;     // world units; the wall is at 1024
