@@ -40,10 +40,6 @@ protected:
                                               c->u32(reg::t3)}));
             c->set_u32(reg::t7, amount);
         });
-        calls.on("func_802BF898").effect([this](uint8_t* r, GuestCpuContext* c) {
-            calls.note(call_line("  effects", {c->u32(reg::t3), c->u32(reg::t5), gCameraShakeFrames.get(r),
-                                               static_cast<uint32_t>(gCameraShakeAmplitude.get(r))}));
-        });
         for (const char* name : {"func_802C1438", "func_802C09B8", "func_802C0E8C", "func_802C04F0"}) calls.on(name);
         calls.on("func_80288284", 5);
         world.set_debris_tables({}, {}, {});
@@ -53,6 +49,13 @@ protected:
         calls.on("func_802BF384").real();
     }
 
+    // The damage step's effects call, faked: part, new damage and the shake it sees.
+    void note_effects() {
+        calls.on("func_802BF898").effect([this](uint8_t* r, GuestCpuContext* c) {
+            calls.note(call_line("  effects", {c->u32(reg::t3), c->u32(reg::t5), gCameraShakeFrames.get(r),
+                                               static_cast<uint32_t>(gCameraShakeAmplitude.get(r))}));
+        });
+    }
     uint32_t building_of(const test::BuildingTypeSpec& spec, uint8_t parts, std::vector<test::FaceSpec> faces,
                          int32_t kind = 0) {
         const uint32_t type = world.add_building_type(spec);
@@ -82,6 +85,7 @@ protected:
 };
 
 TEST_F(BuildingDamageTest, AWreckingTouchRunsItsStepsInOrder) {
+    note_effects();
     const uint32_t building =
         building_of({.surfaces = {test::part_surface(1), test::part_surface(2), test::part_surface(1)},
                      .building_class = 2,
@@ -121,6 +125,7 @@ TEST_F(BuildingDamageTest, AWreckingTouchRunsItsStepsInOrder) {
 }
 
 TEST_F(BuildingDamageTest, TheTrackerOnlyOnTheFirstWreckedPartAndTheShakeCap) {
+    note_effects();
     const uint32_t building = building_of({}, 3, {});
     write_u8(rdram(), BR::part_damage(building, 3), 100);
     amount = 600;
@@ -133,6 +138,7 @@ TEST_F(BuildingDamageTest, TheTrackerOnlyOnTheFirstWreckedPartAndTheShakeCap) {
 }
 
 TEST_F(BuildingDamageTest, TheSpecialKindTakesNothingButShakesAndOnFootRaisesSuccess) {
+    note_effects();
     const uint32_t building = building_of({}, 1, {}, 56);
     amount = 50;
     for (uint32_t type : {3u, 0u}) {
@@ -238,6 +244,11 @@ TEST_F(BuildingDamageTest, EffectTemplatesFireByThresholdAndStrongTouches) {
         {.effect_templates = {test::effect_template(1, 255), test::effect_template(1, 50, 4), test::effect_template(2, 10)}},
         2, {});
     const uint32_t effects = BuildingType::section(rdram(), read_u32(rdram(), building), BuildingType::kEffectsStart);
+    // The effect queue takes its template in v1, which a recorded callee's result would overwrite.
+    GuestFake queue("func_802C04F0", [this](uint8_t*, GuestCpuContext* c) {
+        calls.note("func_802C04F0()");
+        calls.note(call_line("  v1", {c->u32(reg::v1)}));
+    });
     auto touch = [&](int16_t last_damage, uint32_t damage) {
         calls.clear();
         gLastDamage.set(rdram(), last_damage);
@@ -245,7 +256,6 @@ TEST_F(BuildingDamageTest, EffectTemplatesFireByThresholdAndStrongTouches) {
         ctx()->set_u32(reg::t3, 1);
         ctx()->set_u32(reg::t5, damage);
         calls.on("func_802BFBF4").real();
-        calls.on("func_802C04F0").effect([this](uint8_t*, GuestCpuContext* c) { calls.note(call_line("  v1", {c->u32(reg::v1)})); });
         func_802BF898(rdram(), ctx());
         return calls.lines();
     };
@@ -268,7 +278,8 @@ TEST_F(BuildingDamageTest, RandomDebrisFillsTheTemplateForEachPiece) {
     // r = 50: two pieces; a wrecked part walks from the second entry.
     calls.on("func_8026A828", 2).returns({50, 10, 4, 60, 15});
     std::vector<std::vector<uint32_t>> queued;
-    calls.on("func_802C04F0").effect([&](uint8_t*, GuestCpuContext* c) {
+    GuestFake queue("func_802C04F0", [&](uint8_t*, GuestCpuContext* c) {
+        calls.note("func_802C04F0()");
         queued.push_back(guest_words(c->u32(reg::v1), 14));
     });
     calls.on("func_802BFBF4").real();

@@ -30,7 +30,7 @@ const std::vector<const char*> kBuildingNeighbours = {
 uint32_t contract_world(uint8_t* rdram, GuestCpuContext* ctx) {
     test::CollisionWorld world(rdram);
     world.set_debris_tables({{99, 1}}, {{100, 5, 1, 2}}, {5});
-    world.add_main_box(kContractType, 0, 0, 0, 1000);
+    world.add_main_box(kContractType, 0, 0, 0, 1200);  // a quarter reaches the wall
     world.add_extra_box(kContractType, 900, 100, 100, 200, 1, 30);
     const uint32_t type = world.add_building_type(
         {.debris_scale = 1,

@@ -72,7 +72,7 @@ TEST_F(TimedBuildingDamageTest, ThreeHitsOnOnePartShareOneSlotAndFireOnce) {
     EXPECT_EQ(damage(2), 35);
     EXPECT_EQ(gCameraShakeFrames.get(rdram()), 10);
     EXPECT_EQ(gCameraShakeAmplitude.get(rdram()), 35);
-    EXPECT_TRUE(test::same_calls(calls.lines(), {"func_8026A8E0(1, 20)", "func_802BF668()", "func_802BF534()",
+    EXPECT_TRUE(test::same_calls(calls.lines(), {"func_8026A8E0(1, 0x14)", "func_802BF668()", "func_802BF534()",
                                                  "func_802BF898()", "  regs(0x" + std::string("803F4030") + ", 2, 0x23, 0x23)"}));
 }
 

@@ -20,12 +20,15 @@ namespace {
 constexpr uint32_t kPassMotion = 0x80400300;
 constexpr uint32_t kPassType = 5;
 constexpr int32_t kPassKind = 7;
+// The type's main box at the origin: a quarter of it (300) reaches the walls
+// at 1024 world units, whose faces lie 256 from the origin.
+constexpr int32_t kPassMainRadius = 1200;
 
 class VehicleAgainstBuildingsTest : public test::GuestTest {
 protected:
     VehicleAgainstBuildingsTest() : world(rdram()) {
         code_segment_like_tables();
-        main_box = world.add_main_box(kPassType, 0, 0, 0, 1200);  // reaches the wall at 1024 too
+        main_box = world.add_main_box(kPassType, 0, 0, 0, kPassMainRadius);
         world.add_extra_box(kPassType, 900, 100, 100, 200, 1, 30);
         type = world.add_building_type({.money = 100});
         calls.on("func_802BFF6C").effect([this](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::t7, amount); });
@@ -132,7 +135,7 @@ TEST_F(VehicleAgainstBuildingsTest, Immunity) {
     for (const Case& c : cases) {
         test::CollisionWorld fresh(rdram());
         fresh.set_debris_tables({}, {}, {});
-        fresh.add_main_box(static_cast<uint8_t>(c.vehicle), 0, 0, 0, 1000);
+        fresh.add_main_box(static_cast<uint8_t>(c.vehicle), 0, 0, 0, kPassMainRadius);
         fresh.add_extra_box(static_cast<uint8_t>(c.vehicle), 900, 100, 100, 200);
         fill_guest(rdram(), BuildingRecord::kFirst, 0, BuildingRecord::kSize);
         fresh.add_building({.type = type, .kind = kPassKind, .radius = 2000, .parts = 2, .faces = {wall(1024)}});
@@ -195,8 +198,10 @@ TEST_F(VehicleAgainstBuildingsTest, ATwentyFrameStreakDamagesOnlyWhenEarned) {
         // Frame 1 starts the contact; each 20 steps after it complete a streak.
         EXPECT_EQ(damaging_frames, stick == 0 ? (std::vector<int>{1, 21, 41}) : std::vector<int>{1}) << int(stick);
         EXPECT_GE(damages(), before);
-        for (int i = 0; i < 3; ++i) frame();  // a pause in contact resets
-        gUnpausedFrames.set(rdram(), gUnpausedFrames.get(rdram()) + 5);
+        // A frame out of contact empties the previous frame's list.
+        write_s8(rdram(), main_box + CollisionBox::kEnabled, 0);
+        frame();
+        write_s8(rdram(), main_box + CollisionBox::kEnabled, 1);
     }
 }
 

@@ -27,12 +27,6 @@ class VehicleWorldHelpersTest : public test::GuestTest {
 protected:
     VehicleWorldHelpersTest() : world(rdram()) {
         for (uint32_t i = 0; i < MP::kCount; ++i) write_u32(rdram(), MP::at(i) + MP::kX, MP::kFree);
-        // The chain transform: ten times the point, plus the matrix count.
-        calls.on("func_802AA890").effect([](uint8_t*, GuestCpuContext* c) {
-            c->set_s32(reg::v0, c->s32(reg::v0) * 10 + c->s32(reg::a1));
-            c->set_s32(reg::v1, c->s32(reg::v1) * 10);
-            c->set_s32(reg::a0, c->s32(reg::a0) * 10);
-        });
     }
     // A marker list of points with one matrix each; returns its end.
     uint32_t marker_list(std::initializer_list<std::array<int16_t, 3>> points) {
@@ -80,6 +74,13 @@ protected:
 
     test::CollisionWorld world;
     test::CallRecorder calls;
+    // The chain transform takes its point in v0, v1, a0, which a recorded
+    // callee's result would overwrite: ten times the point, plus the matrix count.
+    GuestFake transform_{"func_802AA890", [](uint8_t*, GuestCpuContext* c) {
+                             c->set_s32(reg::v0, c->s32(reg::v0) * 10 + c->s32(reg::a1));
+                             c->set_s32(reg::v1, c->s32(reg::v1) * 10);
+                             c->set_s32(reg::a0, c->s32(reg::a0) * 10);
+                         }};
 };
 
 TEST_F(VehicleWorldHelpersTest, MarkerGroupsFillConsecutiveRecords) {
@@ -182,10 +183,6 @@ protected:
         type = world.add_building_type({});
         first = world.add_building({.type = type, .x = 1000, .z = 2000});
         second = world.add_building({.type = type, .x = 50000, .z = -7});
-        calls.on("func_8029A800").effect([this](uint8_t*, GuestCpuContext* c) {
-            calls.note(call_line("  begin", {c->u32(reg::v0), c->u32(reg::a1), c->u32(reg::a2), c->u32(reg::a3),
-                                             c->u32(reg::t1), c->u32(reg::t3)}));
-        });
         calls.on("func_802BE77C").effect([this](uint8_t* r, GuestCpuContext*) {
             for (uint32_t building : hit) {
                 const uint32_t end = gBuildingHitListEnd.get(r);
@@ -195,9 +192,6 @@ protected:
             }
         });
         calls.on("func_80260650", 3);
-        calls.on("func_802BD99C").effect([this](uint8_t*, GuestCpuContext* c) {
-            calls.note(call_line("  move", {c->u32(reg::v0), c->u32(reg::a2), c->u32(reg::a3), c->u32(reg::t0)}));
-        });
         gLevelKind.set(rdram(), 64);
         gSfxBank.set(rdram(), 0x80390000);
     }
@@ -208,6 +202,17 @@ protected:
     }
     uint32_t type = 0, first = 0, second = 0;
     std::vector<uint32_t> hit;
+    // The query begin and the geometry move take v0 as an argument: faked
+    // directly, so that no recorded result overwrites it.
+    GuestFake begin_{"func_8029A800", [this](uint8_t*, GuestCpuContext* c) {
+                         calls.note("func_8029A800()");
+                         calls.note(call_line("  begin", {c->u32(reg::v0), c->u32(reg::a1), c->u32(reg::a2),
+                                                          c->u32(reg::a3), c->u32(reg::t1), c->u32(reg::t3)}));
+                     }};
+    GuestFake move_{"func_802BD99C", [this](uint8_t*, GuestCpuContext* c) {
+                        calls.note("func_802BD99C()");
+                        calls.note(call_line("  move", {c->u32(reg::v0), c->u32(reg::a2), c->u32(reg::a3), c->u32(reg::t0)}));
+                    }};
 };
 
 TEST_F(BuildingSweepTest, HitBuildingsAreMovedTo48000) {
