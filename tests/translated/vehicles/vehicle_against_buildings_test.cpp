@@ -82,6 +82,33 @@ TEST_F(VehicleAgainstBuildingsTest, ADisabledBoxTestsNothingAndClearsTheHitBytes
     EXPECT_EQ(world.query_byte(CollisionQuery::kHit), 0);
 }
 
+TEST_F(VehicleAgainstBuildingsTest, TheBoxSearchesStopAtTheirTables) {
+    building({wall(1024)});
+    // No damage box of the type among the list's 100 records: the box table's
+    // first record, which follows them, is not taken for one.
+    for (uint32_t i = 0; i < CollisionBox::kExtraCount; ++i) {
+        write_u8(rdram(), CollisionBox::extra_at(i) + CollisionBox::kOwner, 9);
+        write_s8(rdram(), CollisionBox::extra_at(i) + CollisionBox::kActive, 1);
+    }
+    write_u8(rdram(), main_box + CollisionBox::kOwner, kPassType);
+    write_s8(rdram(), main_box + CollisionBox::kActive, 1);
+    frame();
+    EXPECT_EQ(damages(), 0);
+    // No main box of the type among the table's 12 records: the query, which
+    // follows them, is not taken for one.
+    test::CollisionWorld fresh(rdram());
+    fresh.set_debris_tables({}, {}, {});
+    fresh.add_extra_box(kPassType, 900, 100, 100, 200, 1, 30);
+    fresh.add_building({.type = type, .kind = kPassKind, .radius = 2000, .parts = 2, .faces = {wall(1024)}});
+    for (uint32_t i = 0; i < CollisionBox::kTableCount; ++i) fresh.add_main_box(9, 0, 0, 0, kPassMainRadius);
+    write_s32(rdram(), CollisionQuery::field(CollisionBox::kRadius), kPassMainRadius);
+    write_u8(rdram(), CollisionQuery::field(CollisionBox::kType), kPassType);
+    write_u8(rdram(), CollisionQuery::field(CollisionBox::kEnabled), 1);
+    frame();
+    EXPECT_EQ(damages(), 0);
+    EXPECT_EQ(motion_bytes(), (std::vector<uint8_t>{0, 0, 0}));
+}
+
 TEST_F(VehicleAgainstBuildingsTest, AFaceHeldOverFramesDamagesOnceAndPushesBack) {
     const uint32_t b = building({wall(1024)});
     for (int i = 0; i < 3; ++i) frame();
