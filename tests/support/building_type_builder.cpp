@@ -31,7 +31,11 @@ BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const Buil
     BuildingTypeLayout layout;
     layout.type = type;
     auto offset = [&](uint32_t field, uint32_t address) { write_u32(rdram, type + field, address - type); };
+    write_u8(rdram, type + BuildingType::kClass, spec.building_class);
     write_u8(rdram, type + BuildingType::kDebrisScale, spec.debris_scale);
+    write_u8(rdram, type + BuildingType::kTrackerSymbol, spec.tracker_symbol);
+    write_s32(rdram, type + BuildingType::kMoneyValue, spec.money);
+    write_u8(rdram, type + BuildingType::kProtectedPart, spec.protected_part);
     write_u16(rdram, type + BuildingType::kMotionKind, spec.motion_kind);
     uint32_t at = type + 0x60;
 
@@ -144,10 +148,31 @@ BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const Buil
         at += 2;
     }
     offset(BuildingType::kHeightsEnd, at);
+    layout.supports = at;
+    for (const SupportSpec& support : spec.supports) {
+        write_u8(rdram, at + PartSupport::kPart, support.part);
+        write_u8(rdram, at + PartSupport::kThreshold, support.threshold);
+        write_u8(rdram, at + PartSupport::kCount, static_cast<uint8_t>(support.supporters.size()));
+        for (uint32_t k = 0; k < support.supporters.size(); ++k) {
+            write_u8(rdram, PartSupport::supporter(at, k), support.supporters[k].first);
+            write_u8(rdram, PartSupport::weight(at, k), support.supporters[k].second);
+        }
+        at = PartSupport::next(rdram, at);
+    }
     offset(BuildingType::kSupportsEnd, at);
     layout.end = (at + 7) & ~7u;
     return layout;
 }
+
+std::vector<uint8_t> effect_template(uint8_t part, uint8_t threshold, uint8_t cue) {
+    std::vector<uint8_t> bytes(EffectTemplate::kSize, 0);
+    bytes[EffectTemplate::kPart] = part;
+    bytes[EffectTemplate::kDamageThreshold] = threshold;
+    bytes[EffectTemplate::kCue] = cue;
+    return bytes;
+}
+
+std::vector<int16_t> part_surface(uint8_t part) { return {0, 0, 0, 0, 0, 0, 0, 0, 0, part}; }
 
 uint32_t add_building_record(uint8_t* rdram, uint32_t type, uint8_t cell, int32_t x, int32_t y, int32_t z) {
     uint32_t end = gWord_803F7654.get(rdram);

@@ -1,10 +1,12 @@
 // BuildingType blocks and BuildingRecords for the buildings pass, the
-// texture animation and the geometry translation: each section is written
-// back to back after the 0x50-byte header, in the order the header's offset
-// words name them, so that every start/end pair is consistent.
+// texture animation, the geometry translation and the damage code: each
+// section is written back to back after the 0x50-byte header, in the order
+// the header's offset words name them, so that every start/end pair is
+// consistent.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "tests/support/display_list_expect.h"
@@ -39,21 +41,39 @@ struct Pivot {
     int16_t x, y, z;
 };
 
+// A PartSupport entry: the part, its threshold and its (supporter, weight) pairs.
+struct SupportSpec {
+    uint8_t part;
+    uint8_t threshold;
+    std::vector<std::pair<uint8_t, uint8_t>> supporters = {};
+};
+
 struct BuildingTypeSpec {
     uint8_t debris_scale = 0;
     uint16_t motion_kind = 0;
-    GfxRows commands;
-    std::vector<TextureAnimSpec> anims;
-    std::vector<Pivot> pivots;
-    std::vector<std::vector<uint8_t>> effect_templates;  // 56 bytes each
-    std::vector<std::vector<uint8_t>> debris_templates;  // 56 bytes each
-    std::vector<PartEntrySpec> parts;
-    std::vector<uint16_t> fall_depths;  // per part
-    std::vector<int16_t> heights;
-    std::vector<std::vector<int16_t>> surfaces;  // 9 s16 + part, gone packed by the builder
+    GfxRows commands = {};
+    std::vector<TextureAnimSpec> anims = {};
+    std::vector<Pivot> pivots = {};
+    std::vector<std::vector<uint8_t>> effect_templates = {};  // 56 bytes each
+    std::vector<std::vector<uint8_t>> debris_templates = {};  // 56 bytes each
+    std::vector<PartEntrySpec> parts = {};
+    std::vector<uint16_t> fall_depths = {};  // per part
+    std::vector<int16_t> heights = {};
+    std::vector<std::vector<int16_t>> surfaces = {};  // 9 s16 + part, gone packed by the builder
     Pivot corners[4] = {};
     int16_t footprint[4] = {};
+    uint8_t building_class = 0;
+    uint8_t tracker_symbol = 0;
+    uint8_t protected_part = 0;
+    int32_t money = 0;
+    std::vector<SupportSpec> supports = {};  // after the heights
 };
+
+// A 56-byte effect template of part p that fires at the damage threshold
+// (255: on every strong touch), with its cue.
+std::vector<uint8_t> effect_template(uint8_t part, uint8_t threshold, uint8_t cue = 0);
+// A standing surface of part p with all vertices at the origin.
+std::vector<int16_t> part_surface(uint8_t part);
 
 // Section addresses of a written type, for tests that look into it.
 struct BuildingTypeLayout {
@@ -61,7 +81,7 @@ struct BuildingTypeLayout {
     uint32_t commands = 0, commands_end = 0;
     uint32_t anims = 0, anims_end = 0;
     uint32_t pivots = 0, effects = 0, debris = 0, parts = 0, depths = 0, heights = 0, surfaces = 0;
-    uint32_t corners = 0, footprint = 0;
+    uint32_t corners = 0, footprint = 0, supports = 0;
     std::vector<uint32_t> part_entries;  // the address of each entry
     std::vector<uint32_t> anim_entries;
     uint32_t end = 0;  // one past the block

@@ -14,6 +14,11 @@
 namespace qv::test {
 namespace {
 
+// The building code's tables in the code segment's data.
+constexpr uint32_t kDebrisCountTable = 0x803063E0;
+constexpr uint32_t kDebrisPieceTable = 0x80306344;
+constexpr uint32_t kObjectCueList = 0x8030633C;
+
 void write_vertex(uint8_t* rdram, uint32_t address, Vertex v) {
     write_s32(rdram, address, v.x);
     write_s32(rdram, address + 4, v.y);
@@ -267,7 +272,91 @@ CollisionWorld::CollisionWorld(uint8_t* rdram)
     write_s8(rdram, kIgnoreList, -1);
     gPlayFrames.set(rdram, 1);
     gModeFrames.set(rdram, 1);
+    gTriggerVolumesEnd.set(rdram, TriggerVolume::kFirst);
+    write_u8(rdram, MarkerQuad::at(0) + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
+    gWord_803F77D4.set(rdram, DamageBoxHitList::kCurrent);
+    gWord_803F77E4.set(rdram, DamageBoxHitList::kPrevious);
+    gBuildingHitListEnd.set(rdram, BuildingHitPair::kFirst);
     begin_query(0, 0, 0);
+}
+
+uint32_t CollisionWorld::add_building_type(const BuildingTypeSpec& spec) {
+    const uint32_t type = types_end_;
+    types_end_ += 0x1000;
+    write_building_type(rdram_, type, spec);
+    return type;
+}
+
+uint32_t CollisionWorld::add_building(const BuildingSpec& spec) {
+    const uint32_t building = add_building(spec.kind, spec.x, spec.y, spec.z, spec.radius, spec.faces);
+    write_u32(rdram_, building + BuildingRecord::kType, spec.type);
+    write_u8(rdram_, building + BuildingRecord::kPartCount, spec.parts);
+    write_u8(rdram_, building + BuildingRecord::kCell, spec.cell);
+    write_u8(rdram_, building + BuildingRecord::kTarget, spec.target);
+    return building;
+}
+
+uint32_t CollisionWorld::add_trigger_volume(const TriggerVolumeSpec& spec) {
+    namespace TV = TriggerVolume;
+    const uint32_t volume = gTriggerVolumesEnd.get(rdram_);
+    write_s32(rdram_, volume + TV::kX, spec.x);
+    write_s32(rdram_, volume + TV::kY, spec.y);
+    write_s32(rdram_, volume + TV::kZ, spec.z);
+    write_s32(rdram_, volume + TV::kRadius, spec.radius);
+    write_u8(rdram_, volume + TV::kMode, spec.mode);
+    write_u8(rdram_, volume + TV::kBuilding, spec.building);
+    write_u8(rdram_, volume + TV::kEnabled, spec.enabled);
+    write_u8(rdram_, volume + TV::kTypeCount, static_cast<uint8_t>(spec.types.size()));
+    write_u8(rdram_, volume + TV::kValue, spec.value);
+    for (uint32_t i = 0; i < spec.types.size(); ++i) write_u8(rdram_, volume + TV::kTypes + i, spec.types[i]);
+    gTriggerVolumesEnd.set(rdram_, volume + TV::kSize);
+    return volume;
+}
+
+uint32_t CollisionWorld::add_objective(int32_t x, int32_t y, int32_t z, uint8_t done) {
+    const uint8_t count = read_u8(rdram_, ObjectiveRecord::kCountByte);
+    const uint32_t record = ObjectiveRecord::at(count);
+    write_s32(rdram_, record + ObjectiveRecord::kX, x);
+    write_s32(rdram_, record + ObjectiveRecord::kY, y);
+    write_s32(rdram_, record + ObjectiveRecord::kZ, z);
+    write_u8(rdram_, record + ObjectiveRecord::kDone, done);
+    write_u8(rdram_, ObjectiveRecord::kCountByte, static_cast<uint8_t>(count + 1));
+    return record;
+}
+
+uint32_t CollisionWorld::add_level_target(int8_t level, int32_t x, int32_t y, int32_t z,
+                                          std::initializer_list<uint8_t> groups) {
+    const uint32_t entry = MarkerQuad::at(level_targets_++);
+    write_s32(rdram_, entry + MarkerQuad::kX, x);
+    write_s32(rdram_, entry + MarkerQuad::kY, y);
+    write_s32(rdram_, entry + MarkerQuad::kZ, z);
+    uint32_t at = entry + MarkerQuad::kGroups;
+    for (uint8_t group : groups) write_u8(rdram_, at++, group);
+    write_u8(rdram_, at, MarkerQuad::kGroupsEnd);
+    write_s8(rdram_, entry + MarkerQuad::kLevel, level);
+    write_u8(rdram_, MarkerQuad::at(level_targets_) + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
+    return entry;
+}
+
+void CollisionWorld::set_debris_tables(std::initializer_list<std::pair<uint8_t, uint8_t>> counts,
+                                       std::initializer_list<DebrisPieceSpec> pieces, std::initializer_list<int8_t> cues) {
+    uint32_t at = kDebrisCountTable;
+    for (const auto& [threshold, count] : counts) {
+        write_u8(rdram_, at, threshold);
+        write_u8(rdram_, at + 1, count);
+        at += 2;
+    }
+    at = kDebrisPieceTable;
+    for (const DebrisPieceSpec& piece : pieces) {
+        write_u16(rdram_, at, piece.threshold);
+        write_u16(rdram_, at + 2, piece.cue);
+        write_s32(rdram_, at + 4, piece.low);
+        write_s32(rdram_, at + 8, piece.high);
+        at += 12;
+    }
+    at = kObjectCueList;
+    for (int8_t cue : cues) write_s8(rdram_, at++, cue);
+    write_s8(rdram_, at, -1);
 }
 
 uint32_t CollisionWorld::add_group_face(const FaceSpec& face) {

@@ -18,6 +18,7 @@
 
 #include "core/guest/guest_cpu_context.h"
 #include "core/guest/guest_registry.h"
+#include "tests/support/building_type_builder.h"
 #include "tests/support/guest_fixture.h"
 
 namespace qv::test {
@@ -113,8 +114,34 @@ struct BoxItem {
     std::vector<uint32_t> parts;
 };
 
+// A placed building of a type: position and sphere (world units), kind,
+// part count, cell, target flag and collision faces.
+struct BuildingSpec {
+    uint32_t type;
+    int32_t kind = 0;
+    int32_t x = 0, y = 0, z = 0, radius = 0;
+    uint8_t parts = 1;
+    uint8_t cell = 0;
+    uint8_t target = 0;
+    std::vector<FaceSpec> faces = {};
+};
+struct TriggerVolumeSpec {
+    int32_t x, y, z, radius;
+    uint8_t value;
+    std::vector<uint8_t> types = {};
+    uint8_t mode = 0;
+    uint8_t building = 0;
+    uint8_t enabled = 1;
+};
+// A debris piece entry: threshold, cue and size range.
+struct DebrisPieceSpec {
+    uint16_t threshold, cue;
+    int32_t low, high;
+};
+
 class CollisionWorld {
 public:
+    static constexpr uint32_t kTypeArea = 0x80560000;
     static constexpr uint32_t kGateArea = 0x80500000;
     static constexpr uint32_t kCellArea = 0x80510000;
     static constexpr uint32_t kBuildingFaceArea = 0x80520000;
@@ -134,7 +161,18 @@ public:
     // A building: bounding centre and radius (world units), kind and faces.
     uint32_t add_building(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t radius,
                           const std::vector<FaceSpec>& faces);
-    // The kind rules, ended by a zero mask.
+    // A building type block from kTypeArea (each in its own 4 KiB); returns its address.
+    uint32_t add_building_type(const BuildingTypeSpec& type);
+    uint32_t add_building(const BuildingSpec& building);
+    // Appended to the trigger volumes, the objective records (count byte
+    // raised) and the level target entries (the table kept ended).
+    uint32_t add_trigger_volume(const TriggerVolumeSpec& volume);
+    uint32_t add_objective(int32_t x, int32_t y, int32_t z, uint8_t done);
+    uint32_t add_level_target(int8_t level, int32_t x, int32_t y, int32_t z, std::initializer_list<uint8_t> groups);
+    // The debris tables and the cue list of the code segment.
+    void set_debris_tables(std::initializer_list<std::pair<uint8_t, uint8_t>> counts,
+                           std::initializer_list<DebrisPieceSpec> pieces, std::initializer_list<int8_t> cues);
+    // The kind rules (the immunity table), ended by a zero mask.
     void set_rules(std::initializer_list<std::array<uint32_t, 3>> rules);
     // The grid and the faces of every cell of cell set A (0x803BDE40) or B (0x803BDCA8).
     void set_grid(int32_t cell_x, int32_t cell_z, int16_t width, uint16_t height);
@@ -158,6 +196,8 @@ private:
     uint8_t* rdram_;
     uint32_t gate_faces_end_;
     uint32_t building_faces_end_;
+    uint32_t types_end_ = kTypeArea;
+    uint32_t level_targets_ = 0;
     uint32_t main_boxes_ = 0;
     uint32_t extra_boxes_ = 0;
 };

@@ -104,6 +104,7 @@ inline constexpr uint32_t kZ = 0x08;
 inline constexpr uint32_t kRadius = 0x0C;     // s32
 inline constexpr uint32_t kMode = 0x10;       // byte
 inline constexpr uint32_t kByte11 = 0x11;     // byte: the first after the type list
+inline constexpr uint32_t kBuilding = kByte11;  // byte: number of the building whose destruction disables it
 inline constexpr uint32_t kEnabled = 0x12;    // byte: 1
 inline constexpr uint32_t kTypeCount = 0x13;  // byte L
 inline constexpr uint32_t kValue = 0x14;      // byte: the second after the type list
@@ -140,9 +141,12 @@ inline constexpr uint32_t kSize = 48;
 inline constexpr uint32_t kX = 0x00;  // s32 x, y, z in 1/32 world unit
 inline constexpr uint32_t kY = 0x04;
 inline constexpr uint32_t kZ = 0x08;
+inline constexpr uint32_t kGroups = 0x0C;    // bytes: structure groups to clear, ended by 0xFF
 inline constexpr uint32_t kHalfSize = 0x14;  // byte
 inline constexpr uint32_t kLevel = 0x15;     // byte: 0xFF ends the table
 inline constexpr uint32_t kCorners = 0x16;   // four s16 x, y, z triples
+inline constexpr uint32_t kData = kCorners;   // what the objective display is handed
+inline constexpr uint8_t kGroupsEnd = 0xFF;
 inline constexpr uint8_t kTableEnd = 0xFF;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 }  // namespace MarkerQuad

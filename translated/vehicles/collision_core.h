@@ -64,6 +64,8 @@ void merge_away_from(uint8_t* rdram, GuestCpuContext* ctx, int32_t own_x, int32_
 
 // --- contact rules -------------------------------------------------------
 
+// Whether the query's no-recoil list names the extra-box number.
+bool on_no_recoil_list(const uint8_t* rdram, uint32_t number);
 // Appends the extra-box number to the first hit list (unless it is there).
 void add_to_hit_list(uint8_t* rdram, GuestCpuContext* ctx, uint32_t number);
 void face_contact(uint8_t* rdram, GuestCpuContext* ctx, uint32_t face, uint32_t number);

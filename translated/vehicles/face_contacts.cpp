@@ -31,15 +31,6 @@ constexpr uint32_t kSideOrigin = 1, kSideFar = 2;
 
 uint32_t q(uint32_t offset) { return CollisionQuery::field(offset); }
 
-// Whether the ignore list names the extra-box number.
-bool ignored(const uint8_t* rdram, uint32_t number) {
-    for (uint32_t entry = read_u32(rdram, q(CollisionQuery::kNoRecoilList));; ++entry) {
-        const int8_t box = read_s8(rdram, entry);
-        if (box < 0) return false;
-        if (static_cast<uint32_t>(box) == number) return true;
-    }
-}
-
 // The gate group that holds the face, 0 when none does.
 uint32_t group_of(const uint8_t* rdram, uint32_t face) {
     const uint32_t end = gStructureGroupsEnd.get(rdram);
@@ -65,6 +56,14 @@ bool type_listed(const uint8_t* rdram, uint32_t group, uint32_t type) {
 
 }  // namespace
 
+bool on_no_recoil_list(const uint8_t* rdram, uint32_t number) {
+    for (uint32_t entry = read_u32(rdram, q(CollisionQuery::kNoRecoilList));; ++entry) {
+        const int8_t box = read_s8(rdram, entry);
+        if (box < 0) return false;
+        if (static_cast<uint32_t>(box) == number) return true;
+    }
+}
+
 void add_to_hit_list(uint8_t* rdram, GuestCpuContext* ctx, uint32_t number) {
     KeepRegisters keep(ctx, {});
     ctx->set_u32(reg::fp, number);
@@ -73,7 +72,7 @@ void add_to_hit_list(uint8_t* rdram, GuestCpuContext* ctx, uint32_t number) {
 
 void face_contact(uint8_t* rdram, GuestCpuContext* ctx, uint32_t face, uint32_t number) {
     add_to_hit_list(rdram, ctx, number);
-    if (!ignored(rdram, number)) {
+    if (!on_no_recoil_list(rdram, number)) {
         write_u8(rdram, q(CollisionQuery::kRecoil), 1);
         const int32_t heading = read_u16(rdram, face + SR::kFacingAngle);
         const bool two_sided = read_u8(rdram, face + SR::kTwoSided) == 1;

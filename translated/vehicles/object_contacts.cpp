@@ -5,6 +5,8 @@
 // first hit list; touching another vehicle's box also asks to board it. The
 // other boxes shrink by the driven vehicle's strength, so that a pinned
 // vehicle can work itself free.
+#include <optional>
+
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/level/level_globals.h"
@@ -123,30 +125,39 @@ void other_vehicles(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
     }
 }
 
-void key_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
+// The driven type's enabled main box against the object spheres that
+// `sphere_at` gives for 0 .. count - 1 (none for a free slot); a touched object
+// meets the type's extra boxes.
+template <class SphereAt>
+void objects_against(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type, uint32_t count, SphereAt&& sphere_at) {
     const uint32_t main = enabled_main_box(rdram, type);
     if (main == 0) return;
     const Sphere own = box_sphere(rdram, main);
-    for (uint32_t slot = 0; slot < KeyTableSlot::kCount; ++slot) {
-        const uint32_t at = KeyTableSlot::at(slot);
-        if (read_u32(rdram, at + KeyTableSlot::kKey) == KeyTableSlot::kFree) continue;
-        const Sphere object{read_s32(rdram, at + KeyTableSlot::kX), read_s32(rdram, at + KeyTableSlot::kY),
-                            read_s32(rdram, at + KeyTableSlot::kZ), read_s32(rdram, at + KeyTableSlot::kRadius)};
-        if (spheres_overlap(own, object)) object_extra_boxes(rdram, ctx, type, object);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<Sphere> object = sphere_at(i);
+        if (object && spheres_overlap(own, *object)) object_extra_boxes(rdram, ctx, type, *object);
     }
 }
 
+// Four s32 words from `at`: x, y, z and the radius, the layout of both object tables.
+Sphere object_sphere(const uint8_t* rdram, uint32_t at) {
+    return {read_s32(rdram, at), read_s32(rdram, at + 4), read_s32(rdram, at + 8), read_s32(rdram, at + 12)};
+}
+
+void key_table(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
+    static_assert(KeyTableSlot::kY == KeyTableSlot::kX + 4 && KeyTableSlot::kRadius == KeyTableSlot::kX + 12);
+    objects_against(rdram, ctx, type, KeyTableSlot::kCount, [&](uint32_t slot) -> std::optional<Sphere> {
+        const uint32_t at = KeyTableSlot::at(slot);
+        if (read_u32(rdram, at + KeyTableSlot::kKey) == KeyTableSlot::kFree) return std::nullopt;
+        return object_sphere(rdram, at + KeyTableSlot::kX);
+    });
+}
+
 void pickups(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
-    const uint32_t main = enabled_main_box(rdram, type);
-    if (main == 0) return;
-    const Sphere own = box_sphere(rdram, main);
+    static_assert(PickupRecord::kX == 0 && PickupRecord::kRadius == 12);
     const uint32_t count = std::min<uint32_t>(gPickupCount.get(rdram), PickupRecord::kRoom);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = PickupRecord::at(i);
-        const Sphere object{read_s32(rdram, at + PickupRecord::kX), read_s32(rdram, at + PickupRecord::kY),
-                            read_s32(rdram, at + PickupRecord::kZ), read_s32(rdram, at + PickupRecord::kRadius)};
-        if (spheres_overlap(own, object)) object_extra_boxes(rdram, ctx, type, object);
-    }
+    objects_against(rdram, ctx, type, count,
+                    [&](uint32_t i) -> std::optional<Sphere> { return object_sphere(rdram, PickupRecord::at(i)); });
 }
 
 uint32_t type_in(const GuestCpuContext* ctx) { return ctx->u32(reg::t8) & 0xFF; }
@@ -207,17 +218,19 @@ QV_GUEST_FUNCTION(0x8029CD54, func_8029CD54) {
     vh::extra_boxes_against(rdram, ctx, vh::type_in(ctx), ctx->u32(qv::reg::t4) & 0xFF);
 }
 
-// Strength scaling of the other radius t1, the other type in t4.
-QV_GUEST_FUNCTION(0x8029CB04, func_8029CB04) {
+namespace {
+// Strength scaling of the other radius in t1, the other type in `type_register`.
+void scale_other_radius_in_t1(const uint8_t* rdram, GuestCpuContext* ctx, int type_register) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::t1}));
-    ctx->set_s32(qv::reg::t1, vh::scaled_other_radius(rdram, ctx, ctx->s32(qv::reg::t1), ctx->u32(qv::reg::t4)));
+    ctx->set_s32(qv::reg::t1, vh::scaled_other_radius(rdram, ctx, ctx->s32(qv::reg::t1), ctx->u32(type_register)));
 }
+}  // namespace
+
+// Strength scaling of the other radius t1, the other type in t4.
+QV_GUEST_FUNCTION(0x8029CB04, func_8029CB04) { scale_other_radius_in_t1(rdram, ctx, qv::reg::t4); }
 
 // Strength scaling of the other radius t1, the other type in s1.
-QV_GUEST_FUNCTION(0x8029CF04, func_8029CF04) {
-    qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::t1}));
-    ctx->set_s32(qv::reg::t1, vh::scaled_other_radius(rdram, ctx, ctx->s32(qv::reg::t1), ctx->u32(qv::reg::s1)));
-}
+QV_GUEST_FUNCTION(0x8029CF04, func_8029CF04) { scale_other_radius_in_t1(rdram, ctx, qv::reg::s1); }
 
 // Vehicle contact: own box v0, v1, a0, a1; other box a2, a3, t0, t1; fp =
 // own box number; t8 = own type; s0 = the other box record's address + 20.

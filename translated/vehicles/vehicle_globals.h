@@ -78,6 +78,10 @@
     A(uint32_t, gBuildingHitList, 0x803F3910, 20) /* (record, part) pairs damaged in this pass */       \
     X(uint32_t, gBuildingHitListEnd, 0x803F3960)                                                         \
     X(uint32_t, gHitListOwner, 0x803F77D0)      /* channel table of the vehicle the building test runs for */\
+    X(uint32_t, gWord_803F77D4, 0x803F77D4)     /* one past the current damage-box hit list's last byte */\
+    A(uint8_t, gByte_803F77D8, 0x803F77D8, 12)  /* the current damage-box hit list */                    \
+    X(uint32_t, gWord_803F77E4, 0x803F77E4)     /* one past the previous damage-box hit list's last byte */\
+    A(uint8_t, gByte_803F77E8, 0x803F77E8, 12)  /* the previous damage-box hit list */                   \
     X(uint32_t, gPrevHitFrame, 0x803F77F4)                                                               \
     X(uint32_t, gHitFrame, 0x803F77F8)          /* gUnpausedFrames at the last damage-box touch */       \
     X(int16_t, gCollisionSpeed, 0x803F77FC)                                                              \

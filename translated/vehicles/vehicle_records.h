@@ -365,6 +365,70 @@ constexpr uint32_t at(uint32_t pickup) { return kFirst + pickup * kSize; }
 static_assert(BuildingRecord::at(BuildingRecord::kRoom) == gWord_803F7654.address,
               "the list end word directly follows the 55th building record");
 
+// Damage booked against one building part, 8 bytes; 40 slots from kFirst. It
+// fires when its frames-left count runs from 1 to 0.
+namespace TimedEvent {
+inline constexpr uint32_t kFirst = 0x803F7690;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kCount = 40;
+inline constexpr uint32_t kBuilding = 0;    // u32: its BuildingRecord
+inline constexpr uint32_t kAmount = 4;      // u16: damage waiting
+inline constexpr uint32_t kPart = 6;        // byte: part number, from 1
+inline constexpr uint32_t kFramesLeft = 7;  // byte: 0 = free
+constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
+static_assert(at(kCount) == gHitListOwner.address, "the slots end where the hit-list owner word starts");
+}  // namespace TimedEvent
+
+// The two damage-box hit lists: byte identifiers from a first address up to
+// an end pointer, room for kRoom each.
+namespace DamageBoxHitList {
+inline constexpr uint32_t kRoom = 12;
+inline constexpr uint32_t kCurrent = gByte_803F77D8.address;
+inline constexpr uint32_t kPrevious = gByte_803F77E8.address;
+static_assert(kCurrent + kRoom == gWord_803F77E4.address && kPrevious + kRoom == gPrevHitFrame.address);
+}  // namespace DamageBoxHitList
+
+// A building part damaged during the current pass: (record, part) word pairs
+// from gBuildingHitList up to gBuildingHitListEnd.
+namespace BuildingHitPair {
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kRoom = 10;
+inline constexpr uint32_t kBuilding = 0;  // u32
+inline constexpr uint32_t kPart = 4;      // u32
+inline constexpr uint32_t kFirst = gBuildingHitList.address;
+static_assert(kFirst + kRoom * kSize == gBuildingHitListEnd.address, "the end word follows the ten pairs");
+}  // namespace BuildingHitPair
+
+// An objective of the level, 40 bytes; a count byte says how many are in use.
+namespace ObjectiveRecord {
+inline constexpr uint32_t kFirst = 0x8039C800;
+inline constexpr uint32_t kCountByte = 0x8039C940;
+inline constexpr uint32_t kSize = 40;
+inline constexpr uint32_t kRoom = 8;
+inline constexpr uint32_t kX = 0;  // s32 x, y, z
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
+inline constexpr uint32_t kData = 12;  // 26 bytes the objective display reads
+inline constexpr uint32_t kDone = 38;  // byte
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(at(kRoom) == kCountByte, "the count byte follows the eighth record");
+}  // namespace ObjectiveRecord
+
+// The world position of one marker point of a model, 16 bytes; 26 records
+// from kFirst. A record whose x word is -1 is free.
+namespace MarkerPoint {
+inline constexpr uint32_t kFirst = 0x803EBC10;
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kCount = 26;
+inline constexpr uint32_t kX = 0;  // s32 x, y, z (1/32 world unit)
+inline constexpr uint32_t kY = 4;
+inline constexpr uint32_t kZ = 8;
+inline constexpr uint32_t kGroup = 12;  // byte: the owner's vehicle type, 254 a level object
+inline constexpr uint32_t kFree = 0xFFFFFFFF;
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(at(kCount) == MovingSurface::kFirst, "the moving surfaces follow the marker points");
+}  // namespace MarkerPoint
+
 // One slot of the target tracker, 36 bytes; 20 from kFirst.
 namespace TrackerSlot {
 inline constexpr uint32_t kFirst = 0x80367D60;

@@ -301,5 +301,31 @@ TEST_F(CollisionQueryTest, BuildingReachComparesQuarterUnitSpheres) {
     }
 }
 
+// With the real hit lists: more touching extra boxes than the current list
+// has room for leave the previous list's end word after it intact.
+class CollisionQueryHitListTest : public test::GuestTest {
+protected:
+    CollisionQueryHitListTest() : world(rdram()) {}
+    test::CollisionWorld world;
+};
+
+TEST_F(CollisionQueryHitListTest, ThirteenTouchingExtraBoxesLeaveThePreviousListsEndIntact) {
+    world.add_group_face(near_wall());
+    world.add_main_box(kType, 900, 100, 300, 200);
+    for (int i = 0; i < 13; ++i) world.add_extra_box(kType, 950, 100, 300, 100);
+    gWord_803F77D4.set(rdram(), DamageBoxHitList::kCurrent);
+    gWord_803F77E4.set(rdram(), DamageBoxHitList::kPrevious + 3);
+    testing::internal::CaptureStderr();
+    ctx()->set_u32(reg::t8, kType);
+    ctx()->set_u32(reg::gp, kMotion);
+    func_8029AA10(rdram(), ctx());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "{\"event\":\"hit_list_full\",\"id\":13}\n");
+    EXPECT_EQ(ctx()->u32(reg::fp), 13u);
+    EXPECT_EQ(gWord_803F77E4.get(rdram()), DamageBoxHitList::kPrevious + 3);
+    EXPECT_EQ(gWord_803F77D4.get(rdram()), DamageBoxHitList::kCurrent + 12);
+    EXPECT_EQ(guest_bytes(DamageBoxHitList::kCurrent, 12),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
 }  // namespace
 }  // namespace qv
