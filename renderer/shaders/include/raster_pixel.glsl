@@ -60,7 +60,12 @@ uint rasterNoise(uvec2 pixel, uint salt) {
     return h & 0xFFu;
 }
 
-ivec4 rasterToBytes(vec4 c) { return ivec4(round(clamp(c, 0.0, 1.0) * 255.0)); }
+// Colours reach the shaders as bytes / 255; these take them back to bytes
+// the way every conversion of the renderer does (x 255, clamped, nearest with
+// an exact half rounding down), so that no result depends on how a device
+// rounds a half.
+ivec4 rasterToBytes(vec4 c) { return ivec4(Float4ToUint8(c)); }
+int rasterToByte(float c) { return rasterToBytes(vec4(c)).x; }
 
 // A texel coordinate of a tile after clamping (cm bit 1), then masking and
 // mirroring (cm bit 0) with mask = 1 << masks (0 for no mask).
@@ -361,7 +366,7 @@ vec3 rasterDither(vec3 color, uint mode, uvec2 pixel) {
     if (mode > 1u) return color;
     uint at = (pixel.y & 3u) * 4u + (pixel.x & 3u);
     int d = mode == 0u ? kRasterMagicSquare[at] : kRasterBayer[at];
-    ivec3 c = min(ivec3(round(clamp(color, 0.0, 1.0) * 255.0)) + d, ivec3(255)) >> 3;
+    ivec3 c = min(rasterToBytes(vec4(color, 0.0)).rgb + d, ivec3(255)) >> 3;
     return vec3((c << 3) | (c >> 2)) / 255.0;
 }
 
@@ -405,7 +410,7 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
                 level = min(wanted, maxLevel);
                 fraction = wanted > maxLevel ? 1.0 : clamp(lod / exp2(float(level)) - 1.0, 0.0, 1.0);
             }
-            lodFraction = int(round(fraction * 255.0));
+            lodFraction = rasterToByte(fraction);
             first = indices.rdpTileIndex + level;
             second = first + 1u;
         }
@@ -431,7 +436,8 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
     v.keyScale = rasterToBytes(vec4(params.keyScale, 0.0)).rgb;
     v.noise = int(rasterNoise(consolePixel, 0u));
     v.lodFraction = lodFraction;
-    v.primLodFraction = int(round(clamp(params.primLOD.x, 0.0, 1.0) * 255.0));
+    // The primitive LOD fraction arrives as its byte / 256.
+    v.primLodFraction = clamp(int(params.primLOD.x * 256.0), 0, 255);
     v.k4 = clamp(params.convertK[4], 0, 255);
     v.k5 = clamp(params.convertK[5], 0, 255);
     ivec4 combined;
@@ -450,7 +456,7 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
     int alpha = combined.a;
     if ((rp.omL & (1u << 13)) != 0u) alpha = (rp.omL & (1u << 12)) != 0u ? alpha : 255;
     uint alphaCompare = rp.omL & 3u;
-    if (alphaCompare == 1u && alpha < int(round(params.blendColor.a * 255.0))) return false;
+    if (alphaCompare == 1u && alpha < rasterToByte(params.blendColor.a)) return false;
     if (alphaCompare == 3u && alpha < int(rasterNoise(consolePixel, 1u))) return false;
 
     // Decal surfaces are drawn only where they meet the depth already there.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +64,9 @@ std::vector<uint8_t> rasterPattern(uint32_t size, uint32_t seed) {
 
 Kiln::RDPParams rasterTestParams() {
     Kiln::RDPParams p;
-    const float prim[4] = {0.8f, 0.4f, 0.2f, 0.6f}, env[4] = {0.1f, 0.3f, 0.9f, 0.7f};
+    // Prim alpha 0.5 and env green 0.3 sit on half steps (127.5, 76.5): they
+    // tell the shaders' rounding from a device's.
+    const float prim[4] = {0.8f, 0.4f, 0.2f, 0.5f}, env[4] = {0.1f, 0.3f, 0.9f, 0.7f};
     const float fog[4] = {0.5f, 0.6f, 0.7f, 0.4f}, blend[4] = {0.2f, 0.9f, 0.3f, 0.5f};
     std::copy(prim, prim + 4, p.primColor);
     std::copy(env, env + 4, p.envColor);
@@ -319,11 +322,16 @@ TEST_F(RasterShaderDrawTest, DISABLED_UberAndSpecialisedPipelinesDrawTheSameByte
         draw({sample.input}, {uber->getPipeline(state.zCmp, state.zUpd, state.cvgAdd)}), background));
 }
 
-uint8_t byteOf(float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); }
+// A colour's byte as the shaders take it: x 255, clamped, nearest with an
+// exact half rounding down (0.3 gives 76, where rounding half up gives 77).
+uint8_t byteOf(float value) {
+    const float scaled = std::clamp(value * 255.0f, 0.0f, 255.0f);
+    const float whole = std::floor(scaled);
+    return uint8_t(int(whole) + int((scaled - whole) * 1.9999999f));
+}
 int combineByte(int a, int b, int c, int d) { return std::clamp((((a - b) * (c + (c >> 7)) + 128) >> 8) + d, 0, 255); }
 
-// Disabled: the texel case differs from the reference; still to be fixed.
-TEST_F(RasterShaderDrawTest, DISABLED_CombinersAndBlendsMatchTheCpuReference) {
+TEST_F(RasterShaderDrawTest, CombinersAndBlendsMatchTheCpuReference) {
     const std::vector<uint8_t> texture = rasterPattern(16, 5);
     prepare(16, 16, texture, 16, {});
     const Kiln::RDPParams params = rasterTestParams();
@@ -334,8 +342,6 @@ TEST_F(RasterShaderDrawTest, DISABLED_CombinersAndBlendsMatchTheCpuReference) {
     // Whole bytes, so that interpolation cannot move them across a rounding step.
     const float shadeColor[4] = {153.0f / 255.0f, 77.0f / 255.0f, 230.0f / 255.0f, 115.0f / 255.0f};
     const int shade[4] = {byteOf(shadeColor[0]), byteOf(shadeColor[1]), byteOf(shadeColor[2]), byteOf(shadeColor[3])};
-    const int backgroundBytes[4] = {byteOf(background[0]), byteOf(background[1]), byteOf(background[2]),
-                                    byteOf(background[3])};
     auto input = [&](const CombinerCycle& cycle, uint32_t omL) {
         const std::array<uint32_t, 2> cc = combinerWords(cycle, cycle);
         RasterDrawInput in = rasterTestInput({cc[0], cc[1], omL, kNoDither, kFlagTextures | kFlagNoFlat});
@@ -371,7 +377,10 @@ TEST_F(RasterShaderDrawTest, DISABLED_CombinersAndBlendsMatchTheCpuReference) {
     }
     // Alpha compare against the blend alpha: the texels below it keep the background.
     {
-        const qv::test::RgbaImage image = drawSpecialised(input({1, 8, 31, 7, 7, 7, 7, 1}, 1));
+        const RasterDrawInput in = input({8, 8, 31, 1, 7, 7, 7, 1}, 1);
+        const qv::test::RgbaImage image = drawSpecialised(in);
+        // The cleared target, as the device converted the background.
+        const std::vector<uint8_t> cleared = draw({in}, {nullptr}).pixels;
         const int threshold = byteOf(params.blendColor[3]);
         int kept = 0;
         for (uint32_t y = 0; y < 16; ++y) {
@@ -380,7 +389,7 @@ TEST_F(RasterShaderDrawTest, DISABLED_CombinersAndBlendsMatchTheCpuReference) {
                 const bool passes = texel(x, y, 3) >= threshold;
                 kept += passes ? 0 : 1;
                 for (int ch = 0; ch < 4; ++ch) {
-                    ASSERT_EQ(int(image.pixels[at + ch]), passes ? texel(x, y, ch) : backgroundBytes[ch])
+                    ASSERT_EQ(int(image.pixels[at + ch]), passes ? texel(x, y, ch) : int(cleared[at + ch]))
                         << x << "," << y << " " << ch;
                 }
             }
