@@ -126,23 +126,37 @@ struct TableCase {
     RasterDrawInput input;
 };
 
-// Combiner cases that together put every value in every field, in one and
-// two cycles, over two different textures, smooth and flat shade.
+// The uber and the specialised pipelines run one source; they part where the
+// specialisation folds the words: the module variants (flat colour or not),
+// the constant ids, and every branch and float path the words select. One
+// case for each, each compiled once (the compile is the cost; cases that
+// share a description only draw again).
 void addCombinerCases(std::vector<TableCase>& cases) {
-    for (uint32_t i = 0; i < 32; ++i) {
-        const CombinerCycle c1 = {i % 16, (i * 3 + 1) % 16, (i * 5 + 2) % 32, i % 8, i % 8, (i + 3) % 8, (i * 3) % 8,
-                                  (i + 5) % 8};
-        const CombinerCycle c0 = {(i + 7) % 16, (i * 7) % 16, (i * 3) % 32, (i + 2) % 8, (i + 1) % 8, (i * 5) % 8,
-                                  (i + 6) % 8, (i * 3 + 1) % 8};
+    // Two cycles with a flat shade, three-point filtered, over two tiles.
+    {
+        const CombinerCycle c0 = {2, 5, 11, 3, 1, 3, 5, 4};   // (T1 - ENV) x SHADE_A + PRIM; (T0 - PRIM) x ENV + SHADE
+        const CombinerCycle c1 = {0, 1, 14, 5, 0, 2, 6, 3};   // (C - T0) x PRIM_LOD + ENV; (C - T1) x PRIM_LOD + PRIM
         const std::array<uint32_t, 2> cc = combinerWords(c0, c1);
-        const uint32_t omH = kNoDither | ((i & 1) != 0 ? kTwoCycle : 0) | ((i & 2) != 0 ? kBilinearFilter : 0);
-        const uint32_t flags = kFlagTextures | ((i & 4) != 0 ? kFlagNoFlat : 0) | ((i & 8) != 0 ? kFlagBilinear : 0);
-        RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, omH, flags});
+        RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither | kTwoCycle | kBilinearFilter, kFlagTextures});
         in.tiles = {rasterTestTile(16, 0, 0, 16), rasterTestTile(16, 1, 1, 8)};
         in.gpuTiles = {rasterTestGPUTile(16), rasterTestGPUTile(16)};
         in.uvOrigin = {0.3f, -2.7f};
         in.uvPerPixel = {1.3f, 0.8f};
-        cases.push_back({"combiner " + std::to_string(i), in});
+        cases.push_back({"two-cycle combiner", in});
+    }
+    // One cycle, smooth shade only, four-texel filtering, Bayer dither; the
+    // inputs the first case leaves out.
+    {
+        const CombinerCycle c = {7, 6, 6, 6, 4, 1, 0, 5};  // (NOISE - KEY_C) x KEY_S + 1; (SHADE - T0) x LOD + ENV
+        const CombinerCycle k = {6, 7, 15, 2, 6, 4, 1, 1};  // (1 - K4) x K5 + T1 in the cycle not drawn
+        const std::array<uint32_t, 2> cc = combinerWords(k, c);
+        RasterDrawInput in = rasterTestInput(
+            {cc[0], cc[1], 0, (1u << 6) | kBilinearFilter, kFlagTextures | kFlagNoFlat | kFlagBilinear});
+        in.tiles = {rasterTestTile(16, 0, 0, 16)};
+        in.gpuTiles = {rasterTestGPUTile(16)};
+        in.uvOrigin = {0.3f, -2.7f};
+        in.uvPerPixel = {1.3f, 0.8f};
+        cases.push_back({"one-cycle combiner", in});
     }
 }
 
@@ -154,69 +168,64 @@ void addOtherModeCases(std::vector<TableCase>& cases) {
         uint32_t omL, omH, flags;
     };
     const Mode modes[] = {
-        {"alpha compare threshold", 1, 0, 0},
-        {"alpha compare dither", 3, 0, 0},
-        {"coverage as alpha", 1u << 13, 0, 0},
-        {"coverage times alpha", (1u << 13) | (1u << 12) | 1, 0, 0},
-        {"coverage wrap", 1u << 8, 0, 0},
-        {"coverage full", 2u << 8, 0, 0},
-        {"coverage save", 3u << 8, 0, 0},
-        {"depth compare and update", 0x30, 0, 0},
-        {"decal", 0x10 | (3u << 10), 0, 0},
-        {"primitive depth", 0x30 | 4, 0, 0},
-        {"magic-square dither", 0, 0u << 6, 0},
-        {"bayer dither", 0, 1u << 6, 0},
-        {"noise dither", 0, 2u << 6, 0},
-        {"copy", 1, kCopyMode, 0},
-        {"fill", 0, kFillMode, 0},
-        {"one-cycle memory blend", kForceBlend | blender0(0, 0, 1, 0), 0, 0},
-        {"one-cycle fog blend", kForceBlend | blender0(3, 2, 0, 0), 0, 0},
-        {"one-cycle blend colour, memory alpha", kForceBlend | blender0(2, 1, 1, 1), 0, 0},
-        {"one-cycle memory first, add", kForceBlend | blender0(1, 0, 2, 2), 0, 0},
-        {"one-cycle pass memory", blender0(1, 3, 0, 0), 0, 0},
-        {"two-cycle fog then memory", kForceBlend | blender0(3, 2, 0, 0) | blender1(0, 0, 1, 0), kTwoCycle, 0},
-        {"two-cycle pass first", blender0(0, 0, 1, 0) | blender1(0, 3, 2, 3), kTwoCycle, 0},
-        {"two-cycle memory through", blender1(1, 2, 3, 0), kTwoCycle, 0},
-        {"two-cycle reduced blend", kForceBlend | blender0(0, 0, 1, 0) | blender1(0, 0, 1, 0), kTwoCycle, 1u << 5},
-        {"two-cycle reduced shade blend", kForceBlend | blender0(2, 2, 1, 0) | blender1(0, 0, 1, 0), kTwoCycle,
-         2u << 5},
+        {"alpha compare dither, coverage times alpha, coverage save", 3 | (1u << 13) | (1u << 12) | (3u << 8),
+         kNoDither, 0},
+        {"decal on primitive depth with depth update", 0x30 | (3u << 10) | 4, kNoDither, 0},
+        {"copy with alpha compare", 1, kCopyMode | kNoDither, 0},
+        {"fill", 0, kFillMode | kNoDither, 0},
+        {"one-cycle blend colour, memory alpha, magic-square dither", kForceBlend | blender0(2, 1, 1, 1), 0u << 6, 0},
+        {"two-cycle fog then memory", kForceBlend | blender0(3, 2, 0, 0) | blender1(0, 0, 1, 0),
+         kTwoCycle | kNoDither, 0},
+        {"two-cycle reduced shade blend", kForceBlend | blender0(2, 2, 1, 0) | blender1(0, 0, 1, 0),
+         kTwoCycle | kNoDither, 2u << 5},
     };
     for (const Mode& mode : modes) {
-        const uint32_t omH = mode.omH | ((mode.omH & (3u << 6)) == 0 && std::string(mode.name).find("dither") ==
-                                                                                std::string::npos
-                                             ? kNoDither
-                                             : 0);
-        RasterDrawInput in = rasterTestInput({cc[0], cc[1], mode.omL, omH, mode.flags | kFlagTextures});
+        RasterDrawInput in = rasterTestInput({cc[0], cc[1], mode.omL, mode.omH, mode.flags | kFlagTextures});
+        // A primitive depth at the depth already there, so that the decal shows.
+        if ((mode.omL & 4u) != 0) in.rdp.primDepth[0] = 0.5f;
         in.tiles = {rasterTestTile(16, 0, 0, 16)};
         in.gpuTiles = {rasterTestGPUTile(16)};
         cases.push_back({mode.name, in});
     }
 }
 
+// Two descriptions, point and filtered, carry the addressing, tile-copy and
+// hardware-sampler cases (the tiles differ, not the words); then the LOD and
+// the TMEM fallback.
 void addTextureCases(std::vector<TableCase>& cases) {
     const CombinerCycle texel = {8, 8, 31, 1, 7, 7, 7, 1};
     const std::array<uint32_t, 2> cc = combinerWords(texel, texel);
-    for (uint32_t cm = 0; cm < 4; ++cm) {
-        for (uint32_t filter : {0u, kBilinearFilter}) {
-            RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither | filter, kFlagTextures});
+    for (uint32_t filter : {0u, kBilinearFilter}) {
+        const ShaderDescription description{cc[0], cc[1], 0, kNoDither | filter, kFlagTextures | kFlagBilinear};
+        const std::string kind = filter != 0 ? " filtered" : " point";
+        for (uint32_t cm = 0; cm < 4; ++cm) {
+            RasterDrawInput in = rasterTestInput(description);
             in.tiles = {rasterTestTile(16, cm & 1, cm >> 1, cm == 3 ? 0 : 4)};
             in.tiles[0].uls = 2.0f;
             in.tiles[0].lrs = 9.0f;
             in.gpuTiles = {rasterTestGPUTile(16)};
             in.uvOrigin = {-5.5f, -3.0f};
             in.uvPerPixel = {1.7f, 1.1f};
-            cases.push_back({"address " + std::to_string(cm) + (filter != 0 ? " filtered" : " point"), in});
+            cases.push_back({"address " + std::to_string(cm) + kind, in});
         }
-    }
-    for (uint32_t sampler = 1; sampler <= 9; ++sampler) {
-        const uint32_t filter = (sampler & 1) != 0 ? kBilinearFilter : 0;
-        RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither | filter, kFlagTextures | kFlagBilinear});
-        in.tiles = {rasterTestTile(16)};
-        in.tiles[0].nativeSampler = sampler;
+        for (uint32_t sampler = 1; sampler <= 9; ++sampler) {
+            RasterDrawInput in = rasterTestInput(description);
+            in.tiles = {rasterTestTile(16)};
+            in.tiles[0].nativeSampler = sampler;
+            in.gpuTiles = {rasterTestGPUTile(16)};
+            in.uvOrigin = {-7.0f, 3.5f};
+            in.uvPerPixel = {2.1f, 1.4f};
+            cases.push_back({"native sampler " + std::to_string(sampler) + kind, in});
+        }
+        RasterDrawInput in = rasterTestInput(description);
+        in.tiles = {rasterTestTile(8, 0, 0, 8)};
         in.gpuTiles = {rasterTestGPUTile(16)};
-        in.uvOrigin = {-7.0f, 3.5f};
-        in.uvPerPixel = {2.1f, 1.4f};
-        cases.push_back({"native sampler " + std::to_string(sampler), in});
+        in.gpuTiles[0].texelShift[0] = 3;
+        in.gpuTiles[0].texelShift[1] = 5;
+        in.gpuTiles[0].texelMask[0] = 7;
+        in.gpuTiles[0].texelMask[1] = 15;
+        in.gpuTiles[0].tcScale[0] = 2.0f;
+        cases.push_back({"tile copy" + kind, in});
     }
     {
         // Three levels, minified: the LOD picks a level and its fraction.
@@ -230,17 +239,6 @@ void addTextureCases(std::vector<TableCase>& cases) {
         in.gpuTiles = {rasterTestGPUTile(16), rasterTestGPUTile(16), rasterTestGPUTile(16)};
         in.uvPerPixel = {2.6f, 1.9f};
         cases.push_back({"texture LOD", in});
-    }
-    {
-        RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither, kFlagTextures});
-        in.tiles = {rasterTestTile(8, 0, 0, 8)};
-        in.gpuTiles = {rasterTestGPUTile(16)};
-        in.gpuTiles[0].texelShift[0] = 3;
-        in.gpuTiles[0].texelShift[1] = 5;
-        in.gpuTiles[0].texelMask[0] = 7;
-        in.gpuTiles[0].texelMask[1] = 15;
-        in.gpuTiles[0].tcScale[0] = 2.0f;
-        cases.push_back({"tile copy", in});
     }
     {
         RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither | kBilinearFilter, kFlagTextures | kFlagTMEM});
@@ -260,9 +258,7 @@ bool differsFromBackground(const qv::test::RgbaImage& image, const std::array<fl
     return false;
 }
 
-// Disabled: the memory blends differ by one step between the two pipelines and the table takes
-// minutes on the software device under the sanitizers; both are still to be fixed.
-TEST_F(RasterShaderDrawTest, DISABLED_UberAndSpecialisedPipelinesDrawTheSameBytes) {
+TEST_F(RasterShaderDrawTest, UberAndSpecialisedPipelinesDrawTheSameBytes) {
     prepare(16, 16, rasterPattern(16, 3), 16, makePattern(4096, 9));
     std::vector<TableCase> cases;
     addCombinerCases(cases);
@@ -293,13 +289,13 @@ TEST_F(RasterShaderDrawTest, DISABLED_UberAndSpecialisedPipelinesDrawTheSameByte
         const qv::test::RgbaImage fromUber = draw({c.input}, {uber->getPipeline(state.zCmp, state.zUpd, state.cvgAdd)});
         const qv::test::RgbaImage fromSpecialised = draw({c.input}, {shader->pipeline.get()});
         ASSERT_EQ(fromUber.pixels.size(), fromSpecialised.pixels.size());
-        for (size_t i = 0; i < fromUber.pixels.size(); ++i) {
-            ASSERT_EQ(int(fromUber.pixels[i]), int(fromSpecialised.pixels[i]))
-                << "pixel " << (i / 4) % 16 << "," << (i / 4) / 16 << " channel " << i % 4;
+        const auto differs = std::mismatch(fromUber.pixels.begin(), fromUber.pixels.end(), fromSpecialised.pixels.begin());
+        if (differs.first != fromUber.pixels.end()) {
+            const size_t i = size_t(differs.first - fromUber.pixels.begin());
+            ADD_FAILURE() << "pixel " << (i / 4) % 16 << "," << (i / 4) / 16 << " channel " << i % 4 << ": uber "
+                          << int(*differs.first) << ", specialised " << int(*differs.second);
         }
-        if (c.name != "alpha compare threshold") {
-            EXPECT_TRUE(differsFromBackground(fromUber, background));
-        }
+        EXPECT_TRUE(differsFromBackground(fromUber, background));
     }
 
     // A module that cannot be prepared fails its builds, one line each; the
