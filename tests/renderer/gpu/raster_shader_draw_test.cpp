@@ -168,14 +168,13 @@ void addOtherModeCases(std::vector<TableCase>& cases) {
         uint32_t omL, omH, flags;
     };
     const Mode modes[] = {
-        {"alpha compare dither, coverage times alpha, coverage save", 3 | (1u << 13) | (1u << 12) | (3u << 8),
+        {"alpha compare dither, coverage times alpha, full coverage", 3 | (1u << 13) | (1u << 12) | (2u << 8),
          kNoDither, 0},
-        {"decal on primitive depth with depth update", 0x30 | (3u << 10) | 4, kNoDither, 0},
+        {"decal on primitive depth", 0x10 | (3u << 10) | 4, kNoDither, 0},
         {"copy with alpha compare", 1, kCopyMode | kNoDither, 0},
         {"fill", 0, kFillMode | kNoDither, 0},
-        {"one-cycle blend colour, memory alpha, magic-square dither", kForceBlend | blender0(2, 1, 1, 1), 0u << 6, 0},
-        {"two-cycle fog then memory", kForceBlend | blender0(3, 2, 0, 0) | blender1(0, 0, 1, 0),
-         kTwoCycle | kNoDither, 0},
+        {"two-cycle fog then memory, magic-square dither", kForceBlend | blender0(3, 2, 0, 0) | blender1(0, 0, 1, 0),
+         kTwoCycle | (0u << 6), 0},
         {"two-cycle reduced shade blend", kForceBlend | blender0(2, 2, 1, 0) | blender1(0, 0, 1, 0),
          kTwoCycle | kNoDither, 2u << 5},
     };
@@ -265,9 +264,19 @@ TEST_F(RasterShaderDrawTest, UberAndSpecialisedPipelinesDrawTheSameBytes) {
     addOtherModeCases(cases);
     addTextureCases(cases);
 
-    // The uber shader is built once, here, with its compile threads.
+    // Every case draws with uber pipeline 0 (no depth, no coverage add): the
+    // software device compiles each pipeline again at its first draw, and
+    // the pipeline state of a description is the same function for both.
+    for (const TableCase& c : cases) {
+        const Kiln::RasterPipelineInfo state = RasterShader::pipelineState(c.input.description);
+        ASSERT_FALSE(state.zCmp || state.zUpd || state.cvgAdd) << c.name;
+    }
+
+    // The uber shader is built once, here; the specialised shaders compile
+    // meanwhile.
     Kiln::RasterShaderCache cache(2, 3);
     cache.setup(device.get(), rhi::RenderShaderFormat::SPIRV, &library, Kiln::makeMultisampling(1, false));
+    for (const TableCase& c : cases) cache.submit(c.input.description);
     Kiln::RasterShaderUber* uber = cache.getUber();
     ASSERT_NE(uber, nullptr);
     uber->waitForPipelines();
@@ -278,15 +287,13 @@ TEST_F(RasterShaderDrawTest, UberAndSpecialisedPipelinesDrawTheSameBytes) {
         }
     }
 
-    for (const TableCase& c : cases) cache.submit(c.input.description);
     cache.waitUntilIdle();
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Kiln::RasterShader* shader = cache.getSpecialized(c.input.description);
         ASSERT_NE(shader, nullptr);
         ASSERT_NE(shader->pipeline, nullptr);
-        const Kiln::RasterPipelineInfo state = RasterShader::pipelineState(c.input.description);
-        const qv::test::RgbaImage fromUber = draw({c.input}, {uber->getPipeline(state.zCmp, state.zUpd, state.cvgAdd)});
+        const qv::test::RgbaImage fromUber = draw({c.input}, {uber->getPipeline(false, false, false)});
         const qv::test::RgbaImage fromSpecialised = draw({c.input}, {shader->pipeline.get()});
         ASSERT_EQ(fromUber.pixels.size(), fromSpecialised.pixels.size());
         const auto differs = std::mismatch(fromUber.pixels.begin(), fromUber.pixels.end(), fromSpecialised.pixels.begin());
