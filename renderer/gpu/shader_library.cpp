@@ -6,6 +6,7 @@
 #include "renderer/gpu/descriptor_sets.h"
 #include "renderer/gpu/pass_pipeline_layouts.h"
 #include "renderer/gpu/pipeline_layout_builder.h"
+#include "renderer/gpu/raster_shader_uber.h"
 #include "renderer/gpu/shader_layouts.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"
@@ -397,7 +398,8 @@ bool ShaderLibrary::setupMultisamplingPipelines(rhi::RenderShaderFormat shaderFo
     const RenderTargetSourceDescriptorSet sourceSet;
     const std::array<const rhi::RenderSampler*, 20> samplers = samplerLibrarySamplers();
     const PassPipelineLayoutDescription raster =
-        describePassPipelineLayout(PassPipelineLayout::Raster, samplers, device->getCapabilities().raytracing);
+        describePassPipelineLayout(PassPipelineLayout::Raster, samplers, device->getCapabilities().raytracing,
+                                   rasterTextureArraySize(device));
     const PassPipelineLayoutDescription vertexTest =
         describePassPipelineLayout(PassPipelineLayout::VertexDepthTest, samplers, false);
 

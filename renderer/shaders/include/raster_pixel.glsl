@@ -2,8 +2,10 @@
 // combiner, alpha compare and coverage, decal depth, the blender and
 // dithering, from the five words of the draw and the raster resources.
 //
-// The combiner and the texture filters work on 8-bit integers as the RDP
-// does, so every pipeline that draws a draw gets the same bytes. The blender
+// The combiner, the texture filters and the blender work on 8-bit integers
+// as the RDP does, so every pipeline that draws a draw gets the same bytes
+// (floats would let a pipeline's folding of constants move a result by a
+// rounding step). The blender
 // is linear in the colour in memory: each of its terms is a colour plus a
 // weight of memory, and the pipeline's dual-source blend adds the memory part
 // (the weight goes out as 1 - the second output's alpha). Memory alpha as a
@@ -60,7 +62,12 @@ uint rasterNoise(uvec2 pixel, uint salt) {
     return h & 0xFFu;
 }
 
-ivec4 rasterToBytes(vec4 c) { return ivec4(round(clamp(c, 0.0, 1.0) * 255.0)); }
+// Colours reach the shaders as bytes / 255; these take them back to bytes
+// the way every conversion of the renderer does (x 255, clamped, nearest with
+// an exact half rounding down), so that no result depends on how a device
+// rounds a half.
+ivec4 rasterToBytes(vec4 c) { return ivec4(Float4ToUint8(c)); }
+int rasterToByte(float c) { return rasterToBytes(vec4(c)).x; }
 
 // A texel coordinate of a tile after clamping (cm bit 1), then masking and
 // mirroring (cm bit 0) with mask = 1 << masks (0 for no mask).
@@ -104,26 +111,28 @@ ivec4 rasterFetchWrapped(uint tileIndex, ivec2 t, RenderParams rp) {
                        rp);
 }
 
-#define KILN_NATIVE_SAMPLE(n, linearSampler, nearestSampler)                                   \
-    case n:                                                                                    \
-        return linear ? textureLod(sampler2D(gTextures[index], linearSampler), coord, 0.0)     \
-                      : textureLod(sampler2D(gTextures[index], nearestSampler), coord, 0.0);
+#define KILN_NATIVE_SAMPLE(n, linearSampler) \
+    case n:                                 \
+        return textureLod(sampler2D(gTextures[index], linearSampler), coord, 0.0);
 
-// Texture indices past the array read texture 0.
-// The hardware sampler of a tile's native address modes: 1..9 are the pairs
-// (wrap, mirror, clamp) x (wrap, mirror, clamp), S first.
-vec4 rasterNativeSample(uint textureIndex, uint nativeSampler, bool linear, vec2 coord) {
+// The hardware bilinear sampler of a tile's native address modes: 1..9 are the
+// pairs (wrap, mirror, clamp) x (wrap, mirror, clamp), S first. Texture
+// indices past the array read texture 0. Point-sampled tiles fetch their
+// texels through the tile's own addressing instead, which gives the same
+// texels (the nearest samplers are not used: on the software device the
+// specialised pipelines sampled one texel for the whole draw through them).
+vec4 rasterNativeSample(uint textureIndex, uint nativeSampler, vec2 coord) {
     uint index = textureIndex < kRasterTextureArraySize ? textureIndex : 0u;
     switch (nativeSampler) {
-        KILN_NATIVE_SAMPLE(1u, gLinearWrapWrapSampler, gNearestWrapWrapSampler)
-        KILN_NATIVE_SAMPLE(2u, gLinearWrapMirrorSampler, gNearestWrapMirrorSampler)
-        KILN_NATIVE_SAMPLE(3u, gLinearWrapClampSampler, gNearestWrapClampSampler)
-        KILN_NATIVE_SAMPLE(4u, gLinearMirrorWrapSampler, gNearestMirrorWrapSampler)
-        KILN_NATIVE_SAMPLE(5u, gLinearMirrorMirrorSampler, gNearestMirrorMirrorSampler)
-        KILN_NATIVE_SAMPLE(6u, gLinearMirrorClampSampler, gNearestMirrorClampSampler)
-        KILN_NATIVE_SAMPLE(7u, gLinearClampWrapSampler, gNearestClampWrapSampler)
-        KILN_NATIVE_SAMPLE(8u, gLinearClampMirrorSampler, gNearestClampMirrorSampler)
-        KILN_NATIVE_SAMPLE(9u, gLinearClampClampSampler, gNearestClampClampSampler)
+        KILN_NATIVE_SAMPLE(1u, gLinearWrapWrapSampler)
+        KILN_NATIVE_SAMPLE(2u, gLinearWrapMirrorSampler)
+        KILN_NATIVE_SAMPLE(3u, gLinearWrapClampSampler)
+        KILN_NATIVE_SAMPLE(4u, gLinearMirrorWrapSampler)
+        KILN_NATIVE_SAMPLE(5u, gLinearMirrorMirrorSampler)
+        KILN_NATIVE_SAMPLE(6u, gLinearMirrorClampSampler)
+        KILN_NATIVE_SAMPLE(7u, gLinearClampWrapSampler)
+        KILN_NATIVE_SAMPLE(8u, gLinearClampMirrorSampler)
+        KILN_NATIVE_SAMPLE(9u, gLinearClampClampSampler)
         default:
             return vec4(0.0);
     }
@@ -140,10 +149,10 @@ ivec4 rasterSampleTile(uint tileIndex, vec2 uv, RenderParams rp) {
     uint filterMode = rasterField(rp.omH, 12u, 3u);
     bool pointSampled = filterMode == 0u || rasterCycleType(rp) == 2u;
     bool bilinear = (rp.flags & kRasterFlagBilinear) != 0u;
-    if (tile.nativeSampler != 0u && (rp.flags & kRasterFlagTMEMFallback) == 0u && (pointSampled || bilinear)) {
+    if (tile.nativeSampler != 0u && (rp.flags & kRasterFlagTMEMFallback) == 0u && !pointSampled && bilinear) {
         GPUTile g = GPUTiles[tileIndex];
         vec2 coord = st * g.tcScale / max(g.textureDimensions.xy, vec2(1.0));
-        return rasterToBytes(rasterNativeSample(g.textureIndex, tile.nativeSampler, !pointSampled, coord));
+        return rasterToBytes(rasterNativeSample(g.textureIndex, tile.nativeSampler, coord));
     }
     if (pointSampled) return rasterFetchWrapped(tileIndex, ivec2(floor(st)), rp);
     vec2 base = st - 0.5;
@@ -169,6 +178,8 @@ struct RasterInputs {
     ivec4 prim;
     ivec4 shade;
     ivec4 env;
+    ivec4 fog;
+    ivec4 blend;
     ivec3 keyCenter;
     ivec3 keyScale;
     int noise;
@@ -292,63 +303,71 @@ ivec4 rasterCombinerCycle(uint cycle, RenderParams rp, RasterInputs v) {
                                rasterAlphaC(rasterField(h, 18u, 7u), v), rasterAlphaABD(rasterField(h, 0u, 7u), v)));
 }
 
-// A blender value: colour + weight x the colour in memory.
+// A blender value: colour + weight x the colour in memory, both in units of
+// 1 / (255 x 255). The blender works on bytes and whole units, as the
+// combiner does, so that no pipeline's folding of constants moves a result.
+const int kRasterBlendOne = 255 * 255;
+
 struct RasterBlendTerm {
-    vec3 color;
-    float memory;
+    ivec3 color;
+    int memory;
 };
 
-RasterBlendTerm rasterBlendColorInput(uint i, RasterBlendTerm pixel, RDPParams params) {
+RasterBlendTerm rasterBlendColorInput(uint i, RasterBlendTerm pixel, RasterInputs v) {
     switch (i) {
         case 0u: return pixel;
-        case 1u: return RasterBlendTerm(vec3(0.0), 1.0);
-        case 2u: return RasterBlendTerm(params.blendColor.rgb, 0.0);
-        default: return RasterBlendTerm(params.fogColor.rgb, 0.0);
+        case 1u: return RasterBlendTerm(ivec3(0), kRasterBlendOne);
+        case 2u: return RasterBlendTerm(v.blend.rgb * 255, 0);
+        default: return RasterBlendTerm(v.fog.rgb * 255, 0);
     }
 }
 
-float rasterBlendAlphaA(uint i, float alpha, float shadeAlpha, RDPParams params) {
+int rasterBlendAlphaA(uint i, int alpha, RasterInputs v) {
     switch (i) {
         case 0u: return alpha;
-        case 1u: return params.fogColor.a;
-        case 2u: return shadeAlpha;
-        default: return 0.0;
+        case 1u: return v.fog.a;
+        case 2u: return v.shade.a;
+        default: return 0;
     }
+}
+
+// A term weighed by a byte, rounded to whole units.
+RasterBlendTerm rasterBlendScale(RasterBlendTerm t, int weight) {
+    return RasterBlendTerm((t.color * weight + 127) / 255, (t.memory * weight + 127) / 255);
 }
 
 // p x a + m x b, with B = 0: 1 - a, 1: memory alpha (full coverage), 2: 1, 3: 0.
-RasterBlendTerm rasterBlenderCycle(uint cycle, uint omL, RasterBlendTerm pixel, float alpha, float shadeAlpha,
-                                   RDPParams params) {
+RasterBlendTerm rasterBlenderCycle(uint cycle, uint omL, RasterBlendTerm pixel, int alpha, RasterInputs v) {
     uint shift = cycle == 0u ? 0u : 2u;
-    RasterBlendTerm p = rasterBlendColorInput(rasterField(omL, 30u - shift, 3u), pixel, params);
-    float a = rasterBlendAlphaA(rasterField(omL, 26u - shift, 3u), alpha, shadeAlpha, params);
-    RasterBlendTerm m = rasterBlendColorInput(rasterField(omL, 22u - shift, 3u), pixel, params);
+    RasterBlendTerm p = rasterBlendColorInput(rasterField(omL, 30u - shift, 3u), pixel, v);
+    int a = rasterBlendAlphaA(rasterField(omL, 26u - shift, 3u), alpha, v);
+    RasterBlendTerm m = rasterBlendColorInput(rasterField(omL, 22u - shift, 3u), pixel, v);
     uint bField = rasterField(omL, 18u - shift, 3u);
-    float b = bField == 0u ? 1.0 - a : (bField == 3u ? 0.0 : 1.0);
-    return RasterBlendTerm(p.color * a + m.color * b, p.memory * a + m.memory * b);
+    int b = bField == 0u ? 255 - a : (bField == 3u ? 0 : 255);
+    return RasterBlendTerm((p.color * a + m.color * b + 127) / 255, (p.memory * a + m.memory * b + 127) / 255);
 }
 
 // The blender over the combined colour. Flags bits 5-6 mark the two-cycle
 // blends the draw state reduced to one memory blend: the first cycle's colour
 // weighed by both alphas.
-RasterBlendTerm rasterBlender(RenderParams rp, RasterBlendTerm pixel, float alpha, float shadeAlpha, RDPParams params) {
+RasterBlendTerm rasterBlender(RenderParams rp, RasterBlendTerm pixel, int alpha, RasterInputs v) {
     uint cycleType = rasterCycleType(rp);
     bool forceBlend = (rp.omL & (1u << 14)) != 0u;
     if (cycleType == 1u && rasterField(rp.flags, 5u, 3u) != 0u) {
-        RasterBlendTerm p = rasterBlendColorInput(rasterField(rp.omL, 30u, 3u), pixel, params);
-        float a0 = rasterBlendAlphaA(rasterField(rp.omL, 26u, 3u), alpha, shadeAlpha, params);
-        float a1 = rasterBlendAlphaA(rasterField(rp.omL, 24u, 3u), alpha, shadeAlpha, params);
-        float weight = a0 * a1;
-        return RasterBlendTerm(p.color * weight, 1.0 - weight);
+        RasterBlendTerm p = rasterBlendColorInput(rasterField(rp.omL, 30u, 3u), pixel, v);
+        int a0 = rasterBlendAlphaA(rasterField(rp.omL, 26u, 3u), alpha, v);
+        int a1 = rasterBlendAlphaA(rasterField(rp.omL, 24u, 3u), alpha, v);
+        int weight = (a0 * a1 + 127) / 255;
+        return RasterBlendTerm((p.color * weight + 127) / 255, kRasterBlendOne - weight * 255);
     }
     if (cycleType == 0u) {
-        if (forceBlend) return rasterBlenderCycle(0u, rp.omL, pixel, alpha, shadeAlpha, params);
-        return rasterBlendColorInput(rasterField(rp.omL, 30u, 3u), pixel, params);
+        if (forceBlend) return rasterBlenderCycle(0u, rp.omL, pixel, alpha, v);
+        return rasterBlendColorInput(rasterField(rp.omL, 30u, 3u), pixel, v);
     }
     if (cycleType == 1u) {
-        RasterBlendTerm first = rasterBlenderCycle(0u, rp.omL, pixel, alpha, shadeAlpha, params);
-        if (forceBlend) return rasterBlenderCycle(1u, rp.omL, first, alpha, shadeAlpha, params);
-        return rasterBlendColorInput(rasterField(rp.omL, 28u, 3u), first, params);
+        RasterBlendTerm first = rasterBlenderCycle(0u, rp.omL, pixel, alpha, v);
+        if (forceBlend) return rasterBlenderCycle(1u, rp.omL, first, alpha, v);
+        return rasterBlendColorInput(rasterField(rp.omL, 28u, 3u), first, v);
     }
     return pixel;
 }
@@ -361,7 +380,7 @@ vec3 rasterDither(vec3 color, uint mode, uvec2 pixel) {
     if (mode > 1u) return color;
     uint at = (pixel.y & 3u) * 4u + (pixel.x & 3u);
     int d = mode == 0u ? kRasterMagicSquare[at] : kRasterBayer[at];
-    ivec3 c = min(ivec3(round(clamp(color, 0.0, 1.0) * 255.0)) + d, ivec3(255)) >> 3;
+    ivec3 c = min(rasterToBytes(vec4(color, 0.0)).rgb + d, ivec3(255)) >> 3;
     return vec3((c << 3) | (c >> 2)) / 255.0;
 }
 
@@ -405,7 +424,7 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
                 level = min(wanted, maxLevel);
                 fraction = wanted > maxLevel ? 1.0 : clamp(lod / exp2(float(level)) - 1.0, 0.0, 1.0);
             }
-            lodFraction = int(round(fraction * 255.0));
+            lodFraction = rasterToByte(fraction);
             first = indices.rdpTileIndex + level;
             second = first + 1u;
         }
@@ -427,11 +446,14 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
     v.prim = rasterToBytes(params.primColor);
     v.shade = rasterToBytes(shadeColor);
     v.env = rasterToBytes(params.envColor);
+    v.fog = rasterToBytes(params.fogColor);
+    v.blend = rasterToBytes(params.blendColor);
     v.keyCenter = rasterToBytes(vec4(params.keyCenter, 0.0)).rgb;
     v.keyScale = rasterToBytes(vec4(params.keyScale, 0.0)).rgb;
     v.noise = int(rasterNoise(consolePixel, 0u));
     v.lodFraction = lodFraction;
-    v.primLodFraction = int(round(clamp(params.primLOD.x, 0.0, 1.0) * 255.0));
+    // The primitive LOD fraction arrives as its byte / 256.
+    v.primLodFraction = clamp(int(params.primLOD.x * 256.0), 0, 255);
     v.k4 = clamp(params.convertK[4], 0, 255);
     v.k5 = clamp(params.convertK[5], 0, 255);
     ivec4 combined;
@@ -450,7 +472,7 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
     int alpha = combined.a;
     if ((rp.omL & (1u << 13)) != 0u) alpha = (rp.omL & (1u << 12)) != 0u ? alpha : 255;
     uint alphaCompare = rp.omL & 3u;
-    if (alphaCompare == 1u && alpha < int(round(params.blendColor.a * 255.0))) return false;
+    if (alphaCompare == 1u && alpha < v.blend.a) return false;
     if (alphaCompare == 3u && alpha < int(rasterNoise(consolePixel, 1u))) return false;
 
     // Decal surfaces are drawn only where they meet the depth already there.
@@ -460,16 +482,18 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
         if (abs(depth - background) > max(params.primDepth.y, 1.0 / 1024.0)) return false;
     }
 
-    RasterBlendTerm blended = rasterBlender(rp, RasterBlendTerm(vec3(combined.rgb) / 255.0, 0.0),
-                                            float(alpha) / 255.0, float(v.shade.a) / 255.0, params);
-    float share = clamp(1.0 - blended.memory, 0.0, 1.0);
-    vec3 color = share > 0.0 ? clamp(blended.color / share, 0.0, 1.0) : vec3(0.0);
+    // The share of the new colour in the blend with memory, as a byte, and the
+    // colour that share carries.
+    RasterBlendTerm blended = rasterBlender(rp, RasterBlendTerm(combined.rgb * 255, 0), alpha, v);
+    int share = (clamp(kRasterBlendOne - blended.memory, 0, kRasterBlendOne) + 127) / 255;
+    ivec3 colorBytes = share > 0 ? clamp((blended.color + share / 2) / share, ivec3(0), ivec3(255)) : ivec3(0);
+    vec3 color = vec3(colorBytes) / 255.0;
     if ((rp.flags & kRasterFlagHDR) == 0u) color = rasterDither(color, rasterField(rp.omH, 6u, 3u), consolePixel);
 
     uint coverageDestination = rasterField(rp.omL, 8u, 3u);
     float outAlpha = coverageDestination == 2u ? 1.0 : (coverageDestination == 3u ? 0.0 : float(alpha) / 255.0);
     resultColor = vec4(color, outAlpha);
-    resultAlpha = vec4(share);
+    resultAlpha = vec4(float(share) / 255.0);
     return true;
 }
 

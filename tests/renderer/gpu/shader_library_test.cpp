@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "renderer/gpu/descriptor_sets.h"
 #include "renderer/gpu/pipeline_layout_builder.h"
+#include "renderer/gpu/raster_shader_uber.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 using Kiln::makeMultisampling;
@@ -213,6 +215,24 @@ TEST_F(VulkanDeviceTest, ShaderLibraryCreatesEveryPipelineForOneAndFourSamples) 
     ASSERT_TRUE(library.setupMultisamplingPipelines(renderInterface.get(), device.get(), makeMultisampling(1, true)));
     expectCreated(anyCountPipelines(library), true);
     expectCreated(sampleCountPipelines(library), false);
+}
+
+// The library's pipelines over the raster sets take the texture sets the
+// framebuffer renderer makes: with the device's array size (a layout of
+// another size does not match them, and the validation layer says so).
+TEST_F(VulkanDeviceTest, ShaderLibraryRasterLayoutTakesTheDevicesTextureSets) {
+    Kiln::ShaderLibrary library(false, false);
+    ASSERT_TRUE(library.setupCommonPipelines(renderInterface.get(), device.get()));
+    ASSERT_TRUE(library.setupMultisamplingPipelines(renderInterface.get(), device.get(), makeMultisampling(1, false)));
+    ASSERT_TRUE(library.raytracingVisualization);
+    const uint32_t arraySize = Kiln::rasterTextureArraySize(device.get());
+    ASSERT_GT(arraySize, 1u);
+    Kiln::TextureArrayDescriptorSet textures(device.get(), arraySize, arraySize);
+    ASSERT_NE(textures.get(), nullptr);
+    runOnce(graphicsQueue.get(), [&](rhi::RenderCommandList* list) {
+        list->setGraphicsPipelineLayout(library.raytracingVisualization.layout.get());
+        list->setGraphicsDescriptorSet(textures.get(), 1);
+    });
 }
 
 TEST_F(VulkanDeviceTest, ShaderLibraryWithoutSpirvNamesTheFailure) {
