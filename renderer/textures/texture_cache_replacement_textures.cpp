@@ -21,7 +21,7 @@
 #include "renderer/textures/dds_header.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "renderer/textures/texture_device_limits.h"
+#include "renderer/rhi/render_device_limits.h"
 
 namespace Kiln {
 
@@ -91,8 +91,8 @@ bool TextureCache::setDDS(Texture* texture, rhi::RenderDevice* device, rhi::Rend
         return false;
     }
     DDSLayout layout;
-    if (!computeDDSLayout(descriptor, maxTextureDimension(device), layout)) return false;
-    if (byteCount < layout.fileBytesNeeded || !canSampleFormat(device, format)) return false;
+    if (!computeDDSLayout(descriptor, rhi::maxTextureDimension(device), layout)) return false;
+    if (byteCount < layout.fileBytesNeeded || !rhi::canSampleFormat(device, format)) return false;
 
     rhi::RenderTextureDesc desc;
     desc.dimension = descriptor.type == DDSTextureType::Texture1D ? rhi::RenderTextureDimension::TEXTURE_1D
@@ -177,7 +177,7 @@ Texture* TextureCache::loadTextureFromBytes(rhi::RenderDevice* device, rhi::Rend
         stbi_uc* pixels = stbi_load_from_memory(fileBytes.data(), static_cast<int>(fileBytes.size()), &width, &height,
                                                 &channels, 4);
         if (pixels != nullptr && width > 0 && height > 0 &&
-            static_cast<uint32_t>(std::max(width, height)) <= maxTextureDimension(device)) {
+            static_cast<uint32_t>(std::max(width, height)) <= rhi::maxTextureDimension(device)) {
             setRGBA32(texture, device, commandList, pixels, static_cast<uint32_t>(width),
                       static_cast<uint32_t>(height), static_cast<uint32_t>(width) * 4, uploadResource);
             stbi_image_free(pixels);

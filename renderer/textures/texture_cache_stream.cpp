@@ -15,7 +15,7 @@
 #include "renderer/textures/dds_header.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "renderer/textures/texture_device_limits.h"
+#include "renderer/rhi/render_device_limits.h"
 
 namespace Kiln {
 namespace {
@@ -125,7 +125,7 @@ bool TextureCache::loadLowMipCache(rhi::RenderDevice* device, rhi::RenderCommand
     std::vector<std::pair<std::string, Texture*>> created;
     std::vector<rhi::RenderTextureBarrier> barriers;
     std::vector<LowMipCopy> copies;
-    const uint32_t sizeLimit = maxTextureDimension(device);
+    const uint32_t sizeLimit = rhi::maxTextureDimension(device);
     uint64_t createdMemory = 0;
     auto fail = [&] {
         for (auto& [path, texture] : created) delete texture;
@@ -174,7 +174,7 @@ bool TextureCache::loadLowMipCache(rhi::RenderDevice* device, rhi::RenderCommand
         const uint32_t maxLevels = static_cast<uint32_t>(std::bit_width(std::max(width, height)));
         if (format == rhi::RenderFormat::UNKNOWN || bytesPerBlock == 0 || width == 0 || height == 0 ||
             width > sizeLimit || height > sizeLimit || mipCount == 0 || mipCount > maxLevels ||
-            !canSampleFormat(device, format)) {
+            !rhi::canSampleFormat(device, format)) {
             return fail();
         }
         for (uint32_t i = 0; i < mipCount; ++i) {

@@ -19,7 +19,7 @@
 #include "renderer/rhi/render_sync.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "renderer/textures/texture_device_limits.h"
+#include "renderer/rhi/render_device_limits.h"
 #include "renderer/textures/tmem_hash.h"
 
 namespace Kiln {
@@ -103,7 +103,7 @@ void TextureCache::resolveChecks(const std::vector<ReplacementResolvedPath>& che
 void TextureCache::uploadThreadLoop() {
     applyThreadName("Kiln Texture");
     rhi::RenderDevice* device = directWorker->device;
-    const uint32_t sizeLimit = maxTextureDimension(device);
+    const uint32_t sizeLimit = rhi::maxTextureDimension(device);
     std::vector<TextureUpload> batch;
     std::vector<ReplacementResolvedPath> checks;
     std::vector<StreamResult> results;

@@ -1,18 +1,18 @@
-#include "renderer/textures/texture_device_limits.h"
+#include "renderer/rhi/render_device_limits.h"
 
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_format.h"
 
-namespace Kiln {
+namespace rhi {
 
-uint32_t maxTextureDimension(const rhi::RenderDevice* device) {
+uint32_t maxTextureDimension(const RenderDevice* device) {
     VkPhysicalDeviceProperties properties;
     vkGetPhysicalDeviceProperties(device->physicalDevice(), &properties);
     return properties.limits.maxImageDimension2D;
 }
 
-bool canSampleFormat(const rhi::RenderDevice* device, rhi::RenderFormat format) {
-    const VkFormat vkFormat = rhi::toVulkanFormat(format);
+bool canSampleFormat(const RenderDevice* device, RenderFormat format) {
+    const VkFormat vkFormat = toVulkanFormat(format);
     if (vkFormat == VK_FORMAT_UNDEFINED) return false;
     VkFormatProperties properties;
     vkGetPhysicalDeviceFormatProperties(device->physicalDevice(), vkFormat, &properties);
@@ -20,4 +20,4 @@ bool canSampleFormat(const rhi::RenderDevice* device, rhi::RenderFormat format) 
     return (properties.optimalTilingFeatures & needed) == needed;
 }
 
-}  // namespace Kiln
+}  // namespace rhi
