@@ -122,6 +122,15 @@ public:
     void unloadReplacements();
     void waitForAllStreamThreads(bool clearQueueImmediately);
 
+    // Editing the database of a pack loaded as a single directory.
+    void setReplacementDefaultOperation(uint32_t operation);
+    void setReplacementDefaultShift(uint32_t shift);
+    void removeUnusedDatabaseEntries();
+    bool addReplacement(uint64_t hash, const std::string& relativePath, uint32_t shift);
+    void setReplacementOperation(uint64_t hash, uint32_t operation);
+    void setReplacementShift(uint64_t hash, uint32_t shift);
+    void updateReplacement(uint64_t hash, const ReplacementTexture& texture);
+
     // Texture packs.
     bool loadReplacementDirectory(const ReplacementDirectory& directory);
     bool loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories);
