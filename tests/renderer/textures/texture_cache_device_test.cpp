@@ -151,11 +151,14 @@ protected:
     void SetUp() override {
         CommandWorkerTest::SetUp();
         if (HasFatalFailure()) return;
-        setupLibrary(1, false);
-        if (HasFatalFailure()) return;
+        // Only decodes use the library's pipelines; the tests that decode set them up.
+        library = std::make_unique<ShaderLibrary>(false, false);
         copyWorker = std::make_unique<CommandWorker>(device.get(), "Texture Copy", rhi::RenderCommandListType::COPY);
         cache = std::make_unique<TextureCache>(worker.get(), copyWorker.get(), 1, library.get());
         cache->setMemoryLimit(512ull << 20);
+    }
+    void setupDecodePipelines() {
+        ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
     }
     void TearDown() override {
         cache.reset();
@@ -223,6 +226,7 @@ TEST_F(TextureCacheDeviceTest, UploadsQueuedDuringABatchAreAllRegisteredBeforeTh
 }
 
 TEST_F(TextureCacheDeviceTest, AnRGBA16TileIsDecodedToItsTexels) {
+    setupDecodePipelines();
     const std::vector<uint8_t> tmem = makePattern(4096, 77);
     TileDescriptor tile;
     tile.fmt = 0;
