@@ -6,10 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/hle/gpu_layouts.h"
 #include "renderer/rhi/render_texture.h"
 
 namespace Kiln {
 
+// Deleting one releases bytesTMEM, then tmem, then texture (reverse member order).
 struct Texture {
     uint64_t creationFrame = 0;  // frame the TMEM texture was queued in; 0 for replacements
     std::unique_ptr<rhi::RenderTexture> texture;  // the sampled texture, when there is one
@@ -19,6 +21,7 @@ struct Texture {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t tlut = 0;  // 0 none, 0x8000 RGBA16 palette, 0xC000 IA16 palette
+    TileDescriptor loadTile;  // the tile the TMEM was read with
     uint32_t mipmaps = 0;
     uint64_t memorySize = 0;
     std::vector<uint8_t> bytesTMEM;  // 4096 bytes or empty

@@ -140,4 +140,10 @@ uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& 
     return hasher.digest();
 }
 
+uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TileDescriptor& tile, uint16_t width,
+                  uint16_t height, uint32_t tlut, uint32_t version) {
+    const TMEMHashTile hashTile{tile.fmt, tile.siz, tile.line, tile.tmem, tile.palette};
+    return hashTMEM(TMEM, hashTile, width, height, tlut, version);
+}
+
 }  // namespace Kiln

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "renderer/hle/gpu_layouts.h"
+
 namespace Kiln {
 
 inline constexpr uint32_t kCurrentTMEMHashVersion = 5;
@@ -27,5 +29,8 @@ struct TMEMHashTile {
 // TMEM bytes, whatever the tile, width and height (a height of 0 included).
 uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TMEMHashTile& tile, uint16_t width, uint16_t height,
                   uint32_t tlut, uint32_t version);
+// The same over the tile descriptor a load used (its fmt, siz, line, tmem and palette).
+uint64_t hashTMEM(std::span<const uint8_t, kTMEMSize> TMEM, const TileDescriptor& tile, uint16_t width,
+                  uint16_t height, uint32_t tlut, uint32_t version);
 
 }  // namespace Kiln

@@ -328,7 +328,9 @@ TEST_F(ApplicationOnDevice, SetsUpEveryComponentAndReportsTheDevice) {
     EXPECT_EQ(app->sharedQueueState->renderTargetManager.multisampling.sampleCount, 1u);
     EXPECT_EQ(app->workloadQueue->ext.presentQueue, app->presentQueue.get());
     EXPECT_EQ(app->presentQueue->ext.swapChain, app->swapChain.get());
-    EXPECT_GE(app->textureCache->memoryLimit, 512 * kMiB);
+    uint64_t used = 0, cached = 0, limit = 0;
+    app->textureCache->getMemoryStats(used, cached, limit);
+    EXPECT_GE(limit, 512 * kMiB);
     EXPECT_EQ(app->textureCache->streamThreadCount, std::max(1u, app->threadCount / 4));
     EXPECT_EQ(app->rasterShaderCache->shaderFormat, rhi::RenderShaderFormat::SPIRV);
     EXPECT_EQ(app->framebufferGraphicsWorker->name, "Framebuffer Graphics");

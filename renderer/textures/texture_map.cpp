@@ -1,0 +1,165 @@
+#include "renderer/textures/texture_map.h"
+
+#include <algorithm>
+
+#include "renderer/textures/texture.h"
+
+namespace Kiln {
+
+TextureMap::TextureMap() { hashMap.rehash(8); }
+
+TextureMap::~TextureMap() {
+    for (Texture* texture : textures) delete texture;
+    deleteEvicted();
+}
+
+void TextureMap::add(uint64_t hash, uint64_t creationFrame, Texture* texture) {
+    uint32_t index;
+    if (!freeSpaces.empty()) {
+        index = freeSpaces.back();
+        freeSpaces.pop_back();
+    } else {
+        index = size();
+        textures.push_back(nullptr);
+        cachedTextureDimensions.push_back({0.0f, 0.0f, 0.0f});
+        replacements.push_back(nullptr);
+        cachedReplacementDimensions.push_back({0.0f, 0.0f, 0.0f});
+        halfShifts.push_back(false);
+        trackedUsage.push_back(false);
+        textureScales.push_back({1.0f, 1.0f});
+        hashes.push_back(0);
+        versions.push_back(0);
+        creationFrames.push_back(0);
+        accessIterators.push_back(accessList.end());
+    }
+    // A hash already live at another index leaves that index to be evicted
+    // on its own; it no longer answers lookups.
+    hashMap[hash] = index;
+    textures[index] = texture;
+    cachedTextureDimensions[index] = {static_cast<float>(texture->width), static_cast<float>(texture->height), 1.0f};
+    replacements[index] = nullptr;
+    halfShifts[index] = false;
+    trackedUsage[index] = false;
+    textureScales[index] = {1.0f, 1.0f};
+    hashes[index] = hash;
+    creationFrames[index] = creationFrame;
+    versions[index] += 1;
+    globalVersion += 1;
+    accessList.push_front({index, creationFrame});
+    accessIterators[index] = accessList.begin();
+}
+
+bool TextureMap::use(uint64_t hash, uint64_t frame, UseResult& result) {
+    result.textureScale = {1.0f, 1.0f};
+    result.hasMipmaps = false;
+    result.shiftedByHalf = false;
+    auto found = hashMap.find(hash);
+    if (found == hashMap.end()) {
+        result.index = 0;
+        result.textureReplaced = false;
+        result.textureDimensions = {0.0f, 0.0f, 0.0f};
+        return false;
+    }
+    const uint32_t index = found->second;
+    result.index = index;
+    const Texture* replacement = replacements[index];
+    if (replacementMapEnabled && replacement != nullptr) {
+        result.textureReplaced = true;
+        result.textureScale = textureScales[index];
+        result.textureDimensions = cachedReplacementDimensions[index];
+        result.hasMipmaps = replacement->mipmaps > 1;
+        result.shiftedByHalf = halfShifts[index];
+    } else {
+        result.textureReplaced = false;
+        result.textureDimensions = cachedTextureDimensions[index];
+    }
+    if (accessIterators[index] != accessList.end()) {
+        // Moving the node keeps every other position valid and allocates nothing.
+        accessList.splice(accessList.begin(), accessList, accessIterators[index]);
+        accessIterators[index]->lastUse = frame;
+    } else {
+        accessList.push_front({index, frame});
+        accessIterators[index] = accessList.begin();
+    }
+    return true;
+}
+
+bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
+    evictedHashes.clear();
+    auto it = accessList.end();
+    while (it != accessList.begin()) {
+        --it;
+        const uint32_t index = it->index;
+        const uint64_t lastUse = it->lastUse;
+        const uint64_t age = lastUse - creationFrames[index];
+        const uint64_t window = std::clamp<uint64_t>(age, 8, 128);
+        if (frame - lastUse >= window) {
+            evictedTextures.push_back(textures[index]);
+            textures[index] = nullptr;
+            textureScales[index] = {1.0f, 1.0f};
+            const uint64_t hash = hashes[index];
+            hashes[index] = 0;
+            creationFrames[index] = 0;
+            freeSpaces.push_back(index);
+            accessIterators[index] = accessList.end();
+            auto mapped = hashMap.find(hash);
+            if (mapped != hashMap.end() && mapped->second == index) hashMap.erase(mapped);
+            evictedHashes.push_back(hash);
+            it = accessList.erase(it);
+            if (trackedUsage[index] && replacements[index] != nullptr) replacementMap.removeUsage(replacements[index]);
+            replacements[index] = nullptr;
+            halfShifts[index] = false;
+            trackedUsage[index] = false;
+        } else if (lastUse == frame) {
+            break;
+        }
+    }
+    return !evictedHashes.empty();
+}
+
+void TextureMap::replace(uint64_t hash, Texture* replacement, bool shiftedByHalf, [[maybe_unused]] bool trackUsage) {
+    auto found = hashMap.find(hash);
+    if (found == hashMap.end()) return;
+    const uint32_t index = found->second;
+    if (replacement == replacements[index]) {
+        halfShifts[index] = shiftedByHalf;
+        return;
+    }
+    if (replacements[index] != nullptr && trackedUsage[index]) replacementMap.removeUsage(replacements[index]);
+    // A texture of the pack's loaded set is always counted (even for a
+    // preload check); a low-mip placeholder never is (it lives until unload).
+    const bool counted = replacement != nullptr && replacementMap.isLoaded(replacement);
+    replacements[index] = replacement;
+    halfShifts[index] = shiftedByHalf;
+    trackedUsage[index] = counted;
+    const Texture* texture = textures[index];
+    if (replacement != nullptr) {
+        textureScales[index] = {static_cast<float>(replacement->width) / static_cast<float>(texture->width),
+                                static_cast<float>(replacement->height) / static_cast<float>(texture->height)};
+        cachedReplacementDimensions[index] = {static_cast<float>(replacement->width),
+                                              static_cast<float>(replacement->height),
+                                              static_cast<float>(replacement->mipmaps)};
+    } else {
+        textureScales[index] = {1.0f, 1.0f};
+    }
+    versions[index] += 1;
+    globalVersion += 1;
+    if (counted) replacementMap.addUsage(replacement);
+}
+
+void TextureMap::clearReplacement(uint32_t index) {
+    if (replacements[index] == nullptr) return;
+    if (trackedUsage[index]) replacementMap.removeUsage(replacements[index]);
+    replacements[index] = nullptr;
+    halfShifts[index] = false;
+    trackedUsage[index] = false;
+    textureScales[index] = {1.0f, 1.0f};
+    versions[index] += 1;
+}
+
+void TextureMap::deleteEvicted() {
+    for (Texture* texture : evictedTextures) delete texture;
+    evictedTextures.clear();
+}
+
+}  // namespace Kiln
