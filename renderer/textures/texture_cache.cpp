@@ -25,4 +25,8 @@ bool TextureCache::touchTexture(uint64_t, uint64_t, uint32_t&) { qv::not_built("
 
 Texture* TextureCache::getTexture(uint32_t) { qv::not_built("Kiln::TextureCache::getTexture"); }
 
+TextureLookup TextureCache::lookupTexture(uint64_t, uint64_t) { qv::not_built("Kiln::TextureCache::lookupTexture"); }
+
+void TextureCache::snapshot(TextureCacheSnapshot&) { qv::not_built("Kiln::TextureCache::snapshot"); }
+
 }  // namespace Kiln

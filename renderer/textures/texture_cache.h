@@ -15,6 +15,28 @@ class CommandWorker;
 class ShaderLibrary;
 struct Texture;
 
+// What a lookup of a texture hash answers.
+struct TextureLookup {
+    bool found = false;
+    uint32_t textureIndex = 0;
+    float texcoordScale[2] = {1.0f, 1.0f};
+    float dimensions[3] = {0.0f, 0.0f, 0.0f};
+    bool hasReplacement = false;
+    bool flag4 = false;  // copied into GPU tile flag bits 4 and 5
+    bool flag5 = false;
+};
+
+// The cache state a frame's texture descriptors are bound from, copied under
+// the cache's mutex.
+struct TextureCacheSnapshot {
+    std::vector<uint32_t> versions;  // per texture index
+    std::vector<Texture*> textures;
+    std::vector<Texture*> replacements;
+    std::vector<uint32_t> freeIndices;
+    uint32_t version = 0;
+    bool replacementsEnabled = false;
+};
+
 class TextureCache {
 public:
     TextureCache(CommandWorker* directWorker, CommandWorker* copyWorker, uint32_t streamThreadCount,
@@ -40,6 +62,11 @@ public:
     // The record at an index from a successful touchTexture; none for a
     // free slot. Its textures are readable by shaders (shader-read layout).
     virtual Texture* getTexture(uint32_t index);
+    // Marks the texture of the hash as used in the frame and answers where
+    // and how the shaders sample it.
+    virtual TextureLookup lookupTexture(uint64_t hash, uint64_t frame);
+    // Copies the state the framebuffer renderer binds from, under the cache's mutex.
+    virtual void snapshot(TextureCacheSnapshot& out);
 
     const ShaderLibrary* shaderLibrary;
     CommandWorker* directWorker;
