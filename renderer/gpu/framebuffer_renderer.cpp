@@ -4,14 +4,18 @@
 #include <cmath>
 
 #include "renderer/app/log.h"
+#include "renderer/app/command_worker.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/raster_shader.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/raster_shader_uber.h"
+#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/shader_twins.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/workload.h"
+#include "renderer/rhi/render_device.h"
+#include "renderer/rhi/render_texture.h"
 
 namespace Kiln {
 
@@ -88,7 +92,7 @@ uint32_t uberPipelineIndex(const ShaderDescription& d) {
     return (cvgAdd ? 4u : 0u) + (zUpd ? 2u : 0u) + (zCmp ? 1u : 0u);
 }
 
-FramebufferRenderer::FramebufferRenderer() = default;
+FramebufferRenderer::FramebufferRenderer(const ShaderLibrary* shaderLibrary) : shaderLibrary(shaderLibrary) {}
 
 FramebufferRenderer::~FramebufferRenderer() = default;
 
@@ -101,6 +105,40 @@ void FramebufferRenderer::beginFrame(TextureCache* cache) {
     textureCount = uint32_t(cacheSnapshot.textures.size());
     pendingTextureWrites.clear();
     textureCapWarned = false;
+}
+
+void FramebufferRenderer::updateDummyTargets(CommandWorker* worker, uint32_t viewUbershaders, float ditherNoiseStrength,
+                                             const rhi::RenderMultisampling& multisampling) {
+    beginRecords(viewUbershaders, ditherNoiseStrength);
+    auto makeDummy = [&](rhi::RenderFormat format, uint32_t flags, const char* name,
+                         std::unique_ptr<rhi::RenderTexture>& texture, std::unique_ptr<rhi::RenderTextureView>& view,
+                         bool& barrierRecorded) {
+        if (texture != nullptr) return;
+        rhi::RenderTextureDesc desc;
+        desc.width = 4;
+        desc.height = 4;
+        desc.sampleCount = multisampling.sampleCount;
+        desc.format = format;
+        desc.flags = flags;
+        texture = worker->device->createTexture(desc);
+        if (texture == nullptr) return;
+        texture->setName(name);
+        view = texture->createTextureView({});
+        barrierRecorded = false;
+    };
+    const rhi::RenderFormat colorFormat =
+        shaderLibrary != nullptr ? shaderLibrary->colorFormat() : rhi::RenderFormat::R8G8B8A8_UNORM;
+    makeDummy(colorFormat, rhi::RenderTextureFlag::RENDER_TARGET, "Framebuffer Renderer Color Dummy",
+              dummyColorTarget, dummyColorTargetView, dummyColorBarrierRecorded);
+    makeDummy(rhi::RenderFormat::D32_FLOAT, rhi::RenderTextureFlag::DEPTH_TARGET, "Framebuffer Renderer Depth Dummy",
+              dummyDepthTarget, dummyDepthTargetView, dummyDepthBarrierRecorded);
+}
+
+void FramebufferRenderer::destroyDummyTargets() {
+    dummyColorTargetView.reset();
+    dummyColorTarget.reset();
+    dummyDepthTargetView.reset();
+    dummyDepthTarget.reset();
 }
 
 uint32_t FramebufferRenderer::textureSetCapacity(uint32_t count, uint32_t arraySize) {

@@ -142,7 +142,7 @@ uint32_t uberPipelineIndex(const ShaderDescription& description);
 
 class FramebufferRenderer {
 public:
-    FramebufferRenderer();
+    explicit FramebufferRenderer(const ShaderLibrary* shaderLibrary = nullptr);
     ~FramebufferRenderer();
     FramebufferRenderer(const FramebufferRenderer&) = delete;
     FramebufferRenderer& operator=(const FramebufferRenderer&) = delete;
@@ -150,6 +150,12 @@ public:
     // Starts a frame: copies the cache's snapshot (none without a cache) and
     // clears the pending tile-copy descriptor writes and barriers.
     void beginFrame(TextureCache* cache);
+    // Starts the frame's records (beginRecords) and creates the 4 x 4 dummy
+    // colour and depth targets when missing; a new dummy needs its first
+    // barrier again.
+    void updateDummyTargets(CommandWorker* worker, uint32_t viewUbershaders, float ditherNoiseStrength,
+                            const rhi::RenderMultisampling& multisampling);
+    void destroyDummyTargets();
     // Starts the frame's records: clears them, the pairs and the running
     // vertex-test index, and stores the two frame constants.
     void beginRecords(uint32_t viewUbershaders, float ditherNoiseStrength);
@@ -185,6 +191,14 @@ public:
     uint32_t textureArraySize = TextureArrayDescriptorSet::kMaxTextures;
     std::vector<PendingTextureWrite> pendingTextureWrites;  // with a shader-read barrier each
     bool textureCapWarned = false;
+
+    const ShaderLibrary* shaderLibrary = nullptr;
+    std::unique_ptr<rhi::RenderTexture> dummyColorTarget;
+    std::unique_ptr<rhi::RenderTextureView> dummyColorTargetView;
+    std::unique_ptr<rhi::RenderTexture> dummyDepthTarget;
+    std::unique_ptr<rhi::RenderTextureView> dummyDepthTargetView;
+    bool dummyColorBarrierRecorded = false;
+    bool dummyDepthBarrierRecorded = false;
 };
 
 }  // namespace Kiln

@@ -9,9 +9,13 @@
 
 #include <memory>
 
+#include "renderer/app/command_worker.h"
+#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/shader_twins.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/workload.h"
+#include "renderer/rhi/render_texture.h"
+#include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 namespace {
 
@@ -325,4 +329,38 @@ TEST(FramebufferRendererTest, TextureIndicesPastTheArraySampleTheFallback) {
     EXPECT_EQ(Kiln::FramebufferRenderer::textureSetCapacity(0, 8192), 1u);
     EXPECT_EQ(Kiln::FramebufferRenderer::textureSetCapacity(99, 8192), 150u);
     EXPECT_EQ(Kiln::FramebufferRenderer::textureSetCapacity(6000, 8192), 8192u);
+}
+
+TEST_F(VulkanDeviceTest, FramebufferRendererDummyTargetsAreMadeOnceAndReleased) {
+    Kiln::ShaderLibrary library(false, false);
+    Kiln::CommandWorker worker(device.get(), "Framebuffer Renderer Test", rhi::RenderCommandListType::DIRECT);
+    Kiln::FramebufferRenderer renderer(&library);
+    rhi::RenderMultisampling multisampling;
+    multisampling.sampleCount = 4;
+    renderer.dummyColorBarrierRecorded = renderer.dummyDepthBarrierRecorded = true;
+    renderer.drawRecords.resize(3);
+    renderer.updateDummyTargets(&worker, 1, 0.5f, multisampling);
+    ASSERT_NE(renderer.dummyColorTarget, nullptr);
+    ASSERT_NE(renderer.dummyDepthTarget, nullptr);
+    EXPECT_NE(renderer.dummyColorTargetView, nullptr);
+    EXPECT_NE(renderer.dummyDepthTargetView, nullptr);
+    EXPECT_TRUE(renderer.drawRecords.empty());
+    EXPECT_EQ(renderer.frameParams.viewUbershaders, 1u);
+    EXPECT_EQ(renderer.frameParams.ditherNoiseStrength, 0.5f);
+    EXPECT_FALSE(renderer.dummyColorBarrierRecorded);
+    EXPECT_FALSE(renderer.dummyDepthBarrierRecorded);
+    const rhi::RenderTextureDesc& color = renderer.dummyColorTarget->desc();
+    EXPECT_EQ(color.width, 4u);
+    EXPECT_EQ(color.sampleCount, 4u);
+    EXPECT_EQ(color.format, library.colorFormat());
+    EXPECT_EQ(renderer.dummyDepthTarget->desc().format, rhi::RenderFormat::D32_FLOAT);
+
+    const rhi::RenderTexture* first = renderer.dummyColorTarget.get();
+    renderer.dummyColorBarrierRecorded = true;
+    renderer.updateDummyTargets(&worker, 0, 1.0f, multisampling);
+    EXPECT_EQ(renderer.dummyColorTarget.get(), first);
+    EXPECT_TRUE(renderer.dummyColorBarrierRecorded);
+    renderer.destroyDummyTargets();
+    EXPECT_EQ(renderer.dummyColorTarget, nullptr);
+    EXPECT_EQ(renderer.dummyDepthTargetView, nullptr);
 }
