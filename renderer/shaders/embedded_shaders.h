@@ -26,6 +26,10 @@ extern const EmbeddedShader push_color_frag;
 // Writes known values into an RDPParams, an RDPTile and a GPUTile and echoes
 // its FbReinterpretCB push block (bindings 0 to 3), to check the shared layouts.
 extern const EmbeddedShader layout_probe_comp;
+// Evaluates the shared colour, depth and noise conversions of shader_twins.glsl
+// on words (binding 0) and colours (binding 1) into twelve result words each
+// (binding 2), for a 4-byte push count.
+extern const EmbeddedShader shader_twins_probe_comp;
 // The menu overlay: pixel positions with a push-constant target extent
 // (8 bytes, vertex stage), and the atlas (binding 0) through its sampler
 // (binding 1) times the vertex colour.

@@ -242,4 +242,14 @@ void TextureCache::pushStreamRequest(uint32_t fileSystemIndex, const std::string
     streamDescStackChanged.notify_all();
 }
 
+void TextureCache::snapshot(TextureCacheSnapshot& out) {
+    std::lock_guard<std::mutex> lock(textureMapMutex);
+    out.versions = textureMap.versions;
+    out.textures = textureMap.textures;
+    out.replacements = textureMap.replacements;
+    out.freeSpaces = textureMap.freeSpaces;
+    out.version = textureMap.globalVersion;
+    out.replacementsEnabled = textureMap.replacementMapEnabled;
+}
+
 }  // namespace Kiln

@@ -53,6 +53,17 @@ struct TextureUpload {
     bool decodeTMEM = false;
 };
 
+// The cache state a frame's texture descriptors are bound from, copied under
+// the cache's mutex.
+struct TextureCacheSnapshot {
+    std::vector<uint32_t> versions;  // per texture index
+    std::vector<Texture*> textures;  // its size is the texture count
+    std::vector<Texture*> replacements;
+    std::vector<uint32_t> freeSpaces;
+    uint32_t version = 0;
+    bool replacementsEnabled = false;
+};
+
 class TextureCache {
 public:
     struct StreamDescription {
@@ -104,9 +115,12 @@ public:
     virtual bool touchTexture(uint64_t hash, uint64_t frame, uint32_t& index);
     // touchTexture with everything the use finds; an unknown hash gives
     // false, index 0, scale (1, 1), not replaced, dimensions 0.
-    bool lookupTexture(uint64_t hash, uint64_t frame, uint32_t& index, std::array<float, 2>& textureScale,
-                       std::array<float, 3>& textureDimensions, bool& textureReplaced, bool& hasMipmaps,
-                       bool& shiftedByHalf);
+    virtual bool lookupTexture(uint64_t hash, uint64_t frame, uint32_t& index, std::array<float, 2>& textureScale,
+                               std::array<float, 3>& textureDimensions, bool& textureReplaced, bool& hasMipmaps,
+                               bool& shiftedByHalf);
+    // Copies the state the framebuffer renderer binds its texture set from,
+    // under textureMapMutex.
+    virtual void snapshot(TextureCacheSnapshot& out);
     // The record at an index; null for a free slot or an index past the table.
     virtual Texture* getTexture(uint32_t index);
     // Evicts the textures not used recently; true when any went.

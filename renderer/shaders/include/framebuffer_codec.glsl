@@ -6,6 +6,8 @@
 #ifndef KILN_FRAMEBUFFER_CODEC_GLSL
 #define KILN_FRAMEBUFFER_CODEC_GLSL
 
+#include "shader_twins.glsl"
+
 const uint kFmtRGBA = 0u;
 const uint kFmtYUV = 1u;
 const uint kFmtCI = 2u;
@@ -25,14 +27,6 @@ uint swapBytes32(uint v) {
     return ((v & 0xFFu) << 24) | ((v & 0xFF00u) << 8) | ((v >> 8) & 0xFF00u) | (v >> 24);
 }
 
-// The depth curve: 3 exponent bits, 11 mantissa bits, 2 unused bits.
-float Depth16ToFloat(uint z) {
-    uint e = (z >> 13) & 7u;
-    uint m = (z >> 2) & 0x7FFu;
-    uint s = z < 0xC000u ? e : 6u;
-    return float((m << (6u - s)) - (0x40000u >> e) + 0x40000u) / 262143.0;
-}
-
 // The inverse of the curve, rounding to the nearest 18-bit step and then down
 // to the mantissa; the two unused bits are zero.
 uint FloatToDepth16(float depth) {
@@ -48,26 +42,9 @@ uint FloatToDepth16(float depth) {
     return (e << 13) | (m << 2);
 }
 
-vec4 RGBA16ToFloat4(uint c) {
-    uvec3 v = uvec3((c >> 11) & 31u, (c >> 6) & 31u, (c >> 1) & 31u);
-    vec3 rgb = vec3((v << 3) | (v >> 2)) / 255.0;
-    return vec4(rgb, (c & 1u) != 0u ? 1.0 : 0.0);
-}
-
-vec4 RGBA32ToFloat4(uint c) {
-    return vec4(float(c >> 24), float((c >> 16) & 0xFFu), float((c >> 8) & 0xFFu), float(c & 0xFFu)) / 255.0;
-}
-
 // Each channel x 255 clamped, rounded to nearest with an exact half rounding down.
 uvec4 Float4ToUint8(vec4 c) {
-    vec4 scaled = clamp(c * 255.0, 0.0, 255.0);
-    vec4 whole = floor(scaled);
-    return uvec4(whole) + uvec4((scaled - whole) * 1.9999999);
-}
-
-uint Float4ToRGBA32(vec4 c) {
-    uvec4 b = Float4ToUint8(c);
-    return (b.r << 24) | (b.g << 16) | (b.b << 8) | b.a;
+    return uvec4(FloatToUint8(c.r), FloatToUint8(c.g), FloatToUint8(c.b), FloatToUint8(c.a));
 }
 
 // Decodes one pixel value (in the console's bit order) into a colour.

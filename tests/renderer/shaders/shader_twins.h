@@ -1,8 +1,9 @@
 #pragma once
 
 // CPU twins of the framebuffer codec and the TMEM decode of
-// renderer/shaders/include/, written from the same arithmetic, for the tests
-// that check the shaders against them.
+// renderer/shaders/include/, written from the same arithmetic (the colour and
+// depth conversions are the renderer's own shared ones), for the tests that
+// check the shaders against them.
 
 #include <algorithm>
 #include <array>
@@ -10,24 +11,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "renderer/gpu/shader_twins.h"
+
 namespace twin {
 
 using Color = std::array<float, 4>;
 
-inline float depth16ToFloat(uint32_t z) {
-    const uint32_t e = (z >> 13) & 7u, m = (z >> 2) & 0x7FFu, s = z < 0xC000u ? e : 6u;
-    return float((m << (6u - s)) - (0x40000u >> e) + 0x40000u) / 262143.0f;
-}
+inline Color fromFloat4(const Kiln::Float4& c) { return {c.x, c.y, c.z, c.w}; }
 
-inline Color rgba16ToFloat4(uint32_t c) {
-    auto channel = [](uint32_t v) { return float((v << 3) | (v >> 2)) / 255.0f; };
-    return {channel((c >> 11) & 31u), channel((c >> 6) & 31u), channel((c >> 1) & 31u), (c & 1u) ? 1.0f : 0.0f};
-}
+inline float depth16ToFloat(uint32_t z) { return Kiln::Depth16ToFloat(z); }
 
-inline Color rgba32ToFloat4(uint32_t c) {
-    return {float(c >> 24) / 255.0f, float((c >> 16) & 0xFFu) / 255.0f, float((c >> 8) & 0xFFu) / 255.0f,
-            float(c & 0xFFu) / 255.0f};
-}
+inline Color rgba16ToFloat4(uint32_t c) { return fromFloat4(Kiln::RGBA16ToFloat4(c)); }
+
+inline Color rgba32ToFloat4(uint32_t c) { return fromFloat4(Kiln::RGBA32ToFloat4(c)); }
 
 inline Color gray(float i, float a) { return {i, i, i, a}; }
 

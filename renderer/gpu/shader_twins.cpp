@@ -1,0 +1,34 @@
+#include "renderer/gpu/shader_twins.h"
+
+#include <cmath>
+
+namespace Kiln {
+
+// The shared conversions are written once, in the shaders' include, in a
+// syntax that C++ reads as well; these stand-ins give its GLSL types and
+// parameter qualifiers their C++ meaning.
+namespace {
+using uint = uint32_t;
+using vec4 = Float4;
+float abs(float x) { return std::fabs(x); }
+float sqrt(float x) { return std::sqrt(x); }
+}  // namespace
+#define KILN_TWIN_INOUT(type) type&
+#include "renderer/shaders/include/shader_twins.glsl"
+#undef KILN_TWIN_INOUT
+
+Float2 lineIntersection2D(Float2 p, Float2 q, Float2 r, Float2 s) {
+    const float a1 = q.y - p.y, b1 = p.x - q.x, c1 = a1 * p.x + b1 * p.y;
+    const float a2 = s.y - r.y, b2 = r.x - s.x, c2 = a2 * r.x + b2 * r.y;
+    const float determinant = a1 * b2 - a2 * b1;
+    return {(b2 * c1 - b1 * c2) / determinant, (a1 * c2 - a2 * c1) / determinant};
+}
+
+uint32_t* setU32(uint32_t* at, uint32_t value) {
+    *at = value;
+    return at;
+}
+
+uint32_t* zeroU32(uint32_t* at) { return setU32(at, 0); }
+
+}  // namespace Kiln
