@@ -114,21 +114,22 @@ GroundVehicleTest::GroundVehicleTest() {
     for (const char* name : kGroundVehicleRoutines) calls_.on(name);
     calls_.on("func_8027BE7C", 13);
     calls_.on("func_80278EB0", 3);
+    // The keyed setters note their key and value (a recorded callee's result would overwrite v0 and v1).
     struct Keyed {
         const char* name;
         const char* line;
     };
     for (const Keyed& k : {Keyed{"func_802A05D0", "kspeed"}, Keyed{"func_802A05F8", "kdirection"},
                            Keyed{"func_802A0620", "kmode"}, Keyed{"func_802A0508", "kstart"}}) {
-        calls_.on(k.name).effect([this, k](uint8_t*, GuestCpuContext* c) {
+        keyed_.push_back(std::make_unique<GuestFake>(k.name, [this, k](uint8_t*, GuestCpuContext* c) {
             calls_.note(call_line(k.line, {c->u32(reg::v0), c->u32(reg::v1)}));
-        });
+        }));
     }
-    calls_.on("func_802A05A4").effect([this](uint8_t*, GuestCpuContext* c) {
+    keyed_.push_back(std::make_unique<GuestFake>("func_802A05A4", [this](uint8_t*, GuestCpuContext* c) {
         std::string line = call_line("kkey", {c->u32(reg::v0), c->u32(reg::v1)});
         line.pop_back();
         calls_.note(line + ", " + ground_vehicle_number(c->f32(freg::f0)) + ")");
-    });
+    }));
     calls_.on("func_802A5ED0").effect([this](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::t0, used_slots_); });
     calls_.on("func_802C4584").effect([this](uint8_t*, GuestCpuContext* c) {
         calls_.note("pitch(" + std::to_string(c->s32(reg::s5)) + ")");

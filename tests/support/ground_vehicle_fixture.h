@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ protected:
     std::vector<std::string> recorded() const;
 
     uint32_t used_slots_ = 0;  // what the sprite slot count reports in t0
+
+private:
+    std::vector<std::unique_ptr<GuestFake>> keyed_;
 };
 
 }  // namespace qv::test

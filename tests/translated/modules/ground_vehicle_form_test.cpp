@@ -111,6 +111,8 @@ TEST_F(GroundVehicleFormTest, TheBoostSetsOneAndAHalfTimesTheValue) {
         bool sound;
     };
     const GroundVehicleType& t = test::ground_vehicle_type(4);
+    float scale = 0;
+    calls_.on("func_80278EB0").effect([&](uint8_t*, GuestCpuContext* ctx) { scale = ctx->f32(freg::f12); });
     for (const Case& c : {Case{100, 150, 0, true}, Case{-3, -5, 0, true}, Case{7, 10, 64, false},
                           Case{0, 0, 65, true}}) {
         sounds_->clear();
@@ -126,7 +128,7 @@ TEST_F(GroundVehicleFormTest, TheBoostSetsOneAndAHalfTimesTheValue) {
         EXPECT_EQ(gBoostGiven.get(rdram()), 1);
         EXPECT_EQ(sound_plays(), c.sound ? std::vector<uint32_t>{85} : std::vector<uint32_t>{}) << c.state_lo;
         EXPECT_EQ(lines_with("func_80278EB0"), (std::vector<std::string>{"func_80278EB0(6, 0x3E800000, 0x64)"}));
-        EXPECT_EQ(ctx()->f32(freg::f12), 0.25f);
+        EXPECT_EQ(scale, 0.25f);
     }
     // The high word of the pair counts too.
     sounds_->clear();

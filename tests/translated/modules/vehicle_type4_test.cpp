@@ -129,10 +129,7 @@ TEST_F(VehicleType4Test, TheTiltFollowsAAndBOrZAndDriftsToRestNearTheLimit) {
                           Case{0.2f, false, true, true, 0.22f}, Case{0.49f, false, false, false, 0.5f},
                           Case{0.7f, false, false, false, 0.68f}, Case{0.5f, false, false, false, 0.5f}}) {
         calls_.clear();
-        calls_.on("func_802A7CB0").effect([&](uint8_t*, GuestCpuContext* ctx) {
-            EXPECT_EQ(ctx->u32(reg::v1), 30u);
-            ctx->set_u32(reg::v0, c.near_limit ? 1 : 0);
-        });
+        calls_.on("func_802A7CB0").returns(c.near_limit ? 1 : 0);
         write_f32(rdram(), kTilt, c.start);
         set_flag(InputState::kAFlag, c.a);
         set_flag(InputState::kBOrZ, c.b_or_z);

@@ -29,19 +29,23 @@ protected:
 
 TEST_F(PlainTypesTest, TypeThirteensLightsCycleWhileLOrRIsHeld) {
     const test::GroundVehicleType& t = test::ground_vehicle_type(13);
-    std::vector<uint32_t> frames;
-    calls_.on("func_802A05A4").effect([&](uint8_t*, GuestCpuContext* ctx) {
-        if (ctx->u32(reg::v0) == 0x802C2324) frames.push_back(ctx->u32(reg::v1));
-        EXPECT_EQ(ctx->f32(freg::f0), 0.0f);
-    });
+    auto frames = [this] {
+        std::vector<uint32_t> found;
+        for (const std::string& line : lines_of("kkey(0x802C2324, ")) {
+            found.push_back(static_cast<uint32_t>(std::stoul(line.substr(17))));
+            EXPECT_EQ(line.substr(line.size() - 4), ", 0)");
+        }
+        return found;
+    };
     set_flag(DrivingInput::kL, true);
     for (int frame = 0; frame < 30; ++frame) t.control(rdram(), ctx());
     const std::vector<uint32_t> held = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 1, 1,
                                         2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 1, 1, 2, 2, 3};
-    EXPECT_EQ(frames, held);
+    EXPECT_EQ(frames(), held);
+    calls_.clear();
     set_flag(DrivingInput::kL, false);
     t.control(rdram(), ctx());
-    EXPECT_EQ(frames.back(), 0u);
+    EXPECT_EQ(frames(), std::vector<uint32_t>{0});
     EXPECT_EQ(read_u8(rdram(), kLightCounter), 0);
     // R counts too, and both keys get the frame.
     calls_.clear();
