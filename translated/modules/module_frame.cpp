@@ -250,12 +250,16 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
     const uint32_t m = l.motion;
     ctx->set_u32(gp, m);
     ctx->set_s32(s3, c.turn_rate);
-    ctx->set_u32(t7, 3);
-    ctx->set_s32(s2, c.brake_step);
-    ctx->set_u32(t6, m + VehicleMotion::kSpeed);
-    ctx->set_u32(s0, m + VehicleMotion::kContactState);
-    ctx->set_u32(s1, m + VehicleMotion::kSpeedBands);
-    ctx->set_u32(s4, m + VehicleMotion::kHeading);
+    // The registers the steering and the throttle read.
+    const auto input_registers = [&] {
+        ctx->set_u32(t7, 3);
+        ctx->set_s32(s2, c.brake_step);
+        ctx->set_u32(t6, m + VehicleMotion::kSpeed);
+        ctx->set_u32(s0, m + VehicleMotion::kContactState);
+        ctx->set_u32(s1, m + VehicleMotion::kSpeedBands);
+        ctx->set_u32(s4, m + VehicleMotion::kHeading);
+    };
+    input_registers();
     if (!c.split_input) {
         func_802A7834(rdram, ctx);
     } else {
@@ -264,12 +268,7 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
         if (lock != 0) {
             qv::write_u8(rdram, c.throttle_lock, static_cast<uint8_t>(lock - 1));
         } else {
-            ctx->set_u32(t7, 3);
-            ctx->set_s32(s2, c.brake_step);
-            ctx->set_u32(t6, m + VehicleMotion::kSpeed);
-            ctx->set_u32(s0, m + VehicleMotion::kContactState);
-            ctx->set_u32(s1, m + VehicleMotion::kSpeedBands);
-            ctx->set_u32(s4, m + VehicleMotion::kHeading);
+            input_registers();
             func_802A785C(rdram, ctx);
         }
     }
