@@ -250,13 +250,28 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
     const uint32_t m = l.motion;
     ctx->set_u32(gp, m);
     ctx->set_s32(s3, c.turn_rate);
-    ctx->set_u32(t7, 3);
-    ctx->set_s32(s2, c.brake_step);
-    ctx->set_u32(t6, m + VehicleMotion::kSpeed);
-    ctx->set_u32(s0, m + VehicleMotion::kContactState);
-    ctx->set_u32(s1, m + VehicleMotion::kSpeedBands);
-    ctx->set_u32(s4, m + VehicleMotion::kHeading);
-    func_802A7834(rdram, ctx);
+    // The registers the steering and the throttle read.
+    const auto input_registers = [&] {
+        ctx->set_u32(t7, 3);
+        ctx->set_s32(s2, c.brake_step);
+        ctx->set_u32(t6, m + VehicleMotion::kSpeed);
+        ctx->set_u32(s0, m + VehicleMotion::kContactState);
+        ctx->set_u32(s1, m + VehicleMotion::kSpeedBands);
+        ctx->set_u32(s4, m + VehicleMotion::kHeading);
+    };
+    input_registers();
+    if (!c.split_input) {
+        func_802A7834(rdram, ctx);
+    } else {
+        func_802A7E70(rdram, ctx);
+        const uint8_t lock = c.throttle_lock != 0 ? qv::read_u8(rdram, c.throttle_lock) : 0;
+        if (lock != 0) {
+            qv::write_u8(rdram, c.throttle_lock, static_cast<uint8_t>(lock - 1));
+        } else {
+            input_registers();
+            func_802A785C(rdram, ctx);
+        }
+    }
     if (c.coasting_drag) func_802A77D0(rdram, ctx);
 
     ctx->set_u32(t5, c.grip);
@@ -296,11 +311,20 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
     func_802A860C(rdram, ctx);
 
     gLandingSoundOn.set(rdram, c.probe_mode);
+    contact_step(rdram, ctx, l, ctx->s32(t0), ctx->s32(t1), c.contact_length, c.contact_width, c.contact_type);
+}
+
+void contact_step(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, int32_t x, int32_t z,
+                  int32_t length, int32_t width, uint32_t type) {
+    const uint32_t m = l.motion;
+    ctx->set_s32(t0, x);
+    ctx->set_s32(t1, z);
     ctx->set_u32(t7, l.x());
     ctx->set_u32(s1, l.z());
     ctx->set_u32(s2, l.y());
-    ctx->set_s32(t9, c.contact_length);
-    ctx->set_s32(fp, c.contact_width);
+    ctx->set_u32(t6, m + VehicleMotion::kSpeed);
+    ctx->set_s32(t9, length);
+    ctx->set_s32(fp, width);
     ctx->set_u32(s0, m + VehicleMotion::kContactState);
     ctx->set_u32(s4, m + VehicleMotion::kHeading);
     ctx->set_u32(s7, m + VehicleMotion::kHeightHistory);
@@ -309,7 +333,7 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
     ctx->set_u32(a2, m + VehicleMotion::kFallFrame);
     ctx->set_u32(a3, m + VehicleMotion::kFallStartHeight);
     ctx->set_u32(t3, m + VehicleMotion::kOuterOffsets);
-    ctx->set_u32(t8, c.contact_type);
+    ctx->set_u32(t8, type);
     func_802A8768(rdram, ctx);
 }
 
@@ -321,7 +345,7 @@ void animate(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout
     draw_entry(rdram, ctx);
 }
 
-void collide(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, const CollisionConstants& c) {
+void query(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, const CollisionConstants& c) {
     ctx->set_u32(v0, qv::read_u32(rdram, l.x()));
     ctx->set_u32(v1, qv::read_u32(rdram, l.y()));
     ctx->set_u32(a0, qv::read_u32(rdram, l.z()));
@@ -337,13 +361,22 @@ void collide(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout
     ctx->set_u32(t8, c.type);
     func_8029C52C(rdram, ctx);
     func_8029AA10(rdram, ctx);
+}
+
+void buildings(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t type) {
     gHitListOwner.set(rdram, l.channels);
-    ctx->set_u32(t8, c.type);
+    ctx->set_u32(t8, type);
     func_802BE77C(rdram, ctx);
+}
+
+void collide(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, const CollisionConstants& c) {
+    query(rdram, ctx, l, c);
+    buildings(rdram, ctx, l, c.type);
 }
 
 bool query_contact(const uint8_t* rdram) { return gByte_803A7424.get(rdram) != 0; }
 bool query_hit(const uint8_t* rdram) { return gByte_803A7425.get(rdram) != 0; }
+void clear_query_contact(uint8_t* rdram) { gByte_803A7424.set(rdram, 0); }
 
 void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected) {
     if (!query_hit(rdram)) {

@@ -79,10 +79,17 @@ struct DriveConstants {
     int32_t contact_length, contact_width;  // t9, fp of the ground contact step
     uint8_t probe_mode;                     // the byte the contact step reads
     uint32_t contact_type;                  // t8 of the ground contact step
+    bool split_input;        // steering and throttle called apart instead of the drive input
+    uint32_t throttle_lock;  // address of a byte: while non-zero it counts down and the throttle is skipped; 0: none
 };
 // Drive input to the ground contact step (step 5 of the driven frame).
 void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
            const DriveConstants& constants);
+
+// The ground contact step to the new x, z (t0, t1) with the type's length,
+// width and number; it stores x, z and y.
+void contact_step(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, int32_t x, int32_t z,
+                  int32_t length, int32_t width, uint32_t type);
 
 // The part-animation pass into this frame's buffer, and the type's draw.
 void animate(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, GuestFunction* draw);
@@ -92,13 +99,18 @@ struct CollisionConstants {
     uint32_t a2, a3, t0, t2, t3;
     uint32_t type;  // t8
 };
-// The collision query at the position, the vehicle test, the collision test,
-// the hit-list owner and the building test.
+// The collision query at the position, the vehicle test and the collision test.
+void query(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
+           const CollisionConstants& constants);
+// The hit-list owner and the building test.
+void buildings(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t type);
+// The query, then the buildings.
 void collide(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
              const CollisionConstants& constants);
 // The query's contact and hit bytes.
 bool query_contact(const uint8_t* rdram);
 bool query_hit(const uint8_t* rdram);
+void clear_query_contact(uint8_t* rdram);
 
 // After a hit: the deflection steps, the new heading at `heading` and the
 // deflected byte set; without one the byte cleared.
