@@ -79,8 +79,9 @@ void build_translation(uint8_t* rdram, int32_t x, int32_t y, int32_t z) {
 enum class KeyframeAxis { X, Y, Z };
 
 // The rotation by a 16-bit angle, from isin12 and icos12 of angle >> 4.
+// Leaves v1, at, fp and the floating registers of isin12 changed; the
+// builders that call it restore them.
 void build_rotation(uint8_t* rdram, GuestCpuContext* ctx, KeyframeAxis axis, int32_t angle) {
-    qv::KeepRegisters keep(ctx, kFixedSineFloatChanges);
     const uint32_t twelve_bit = static_cast<uint32_t>(angle) >> 4;
     ctx->set_u32(v1, twelve_bit);
     isin12(rdram, ctx);
