@@ -25,8 +25,8 @@ struct PartSpec {
 };
 
 inline void write_part_key(uint8_t* rdram, uint32_t at, const PartKeyValues& k) {
-    const int16_t halves[9] = {k.scale[0],      k.scale[1],      k.scale[2],      k.rotation_x,    k.rotation_y,
-                               k.rotation_z,    k.translation[0], k.translation[1], k.translation[2]};
+    const int16_t halves[9] = {k.scale[0],   k.scale[1],       k.scale[2],       k.rotation_x,    k.rotation_y,
+                               k.rotation_z, k.translation[0], k.translation[1], k.translation[2]};
     for (uint32_t i = 0; i < 9; ++i) write_s16(rdram, at + 2 * i, halves[i]);
 }
 

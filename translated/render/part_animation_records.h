@@ -23,12 +23,12 @@ constexpr uint32_t first_record(uint32_t descriptor, uint32_t keys) { return (de
 // One key of one part, 20 bytes: 8.8 scales, 16-bit angles, whole-unit translations.
 namespace PartKey {
 inline constexpr uint32_t kSize = 20;
-inline constexpr uint32_t kScale = 0;        // s16 x, y, z
-inline constexpr uint32_t kRotationX = 6;    // s16
-inline constexpr uint32_t kRotationY = 8;    // s16
-inline constexpr uint32_t kRotationZ = 10;   // s16
-inline constexpr uint32_t kTranslation = 12; // s16 x, y, z
-inline constexpr uint32_t kHalves = 9;       // the s16 fields from +0 to +16
+inline constexpr uint32_t kScale = 0;         // s16 x, y, z
+inline constexpr uint32_t kRotationX = 6;     // s16
+inline constexpr uint32_t kRotationY = 8;     // s16
+inline constexpr uint32_t kRotationZ = 10;    // s16
+inline constexpr uint32_t kTranslation = 12;  // s16 x, y, z
+inline constexpr uint32_t kHalves = 9;        // the s16 fields from +0 to +16
 }  // namespace PartKey
 
 // The animation of one part, 8 + 20 N bytes: where its matrix goes in a
@@ -70,7 +70,7 @@ namespace PoseDescriptor {
 inline constexpr uint32_t kArea = 6144;
 inline constexpr uint32_t kPartCount = 3;  // byte
 inline constexpr uint32_t kRecords = 4;
-inline constexpr uint32_t kRecordSize = PartAnimRecord::size(2);  // 48
+inline constexpr uint32_t kRecordSize = PartAnimRecord::size(2);     // 48
 inline constexpr uint32_t kRoom = (kArea - kRecords) / kRecordSize;  // 127
 inline constexpr uint32_t kBlendChannel = 31;
 inline constexpr uint32_t kMergeChannel = 30;
@@ -81,11 +81,11 @@ static_assert(gPoseScratch.address + kArea == gSplineKeyIndex.address, "the scra
 // textures per key M, the cross-fade flag, N u16 rates, then N x M u16
 // texture numbers.
 namespace TextureAnimDescriptor {
-inline constexpr uint32_t kVehicleType = 0;  // byte
-inline constexpr uint32_t kKeyCount = 1;     // byte
-inline constexpr uint32_t kPerKey = 2;       // byte
-inline constexpr uint32_t kCrossFade = 3;    // byte
-inline constexpr uint32_t kRates = 4;        // N u16
+inline constexpr uint32_t kVehicleType = 0;    // byte
+inline constexpr uint32_t kKeyCount = 1;       // byte
+inline constexpr uint32_t kPerKey = 2;         // byte
+inline constexpr uint32_t kCrossFade = 3;      // byte
+inline constexpr uint32_t kRates = 4;          // N u16
 inline constexpr uint32_t kList = 0x802C23B4;  // descriptor addresses, ended by -1
 constexpr uint32_t rate(uint32_t descriptor, uint32_t key) { return descriptor + kRates + 2 * key; }
 constexpr uint32_t textures(uint32_t descriptor, uint32_t keys, uint32_t per_key, uint32_t key) {

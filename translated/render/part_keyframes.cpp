@@ -23,6 +23,7 @@
 
 namespace {
 
+using qv::freg::f30;
 using qv::reg::a0;
 using qv::reg::a1;
 using qv::reg::a2;
@@ -40,7 +41,6 @@ using qv::reg::t5;
 using qv::reg::t6;
 using qv::reg::t7;
 using qv::reg::v1;
-using qv::freg::f30;
 
 // The full turn in sixteenths of the game's 16-bit angles, from the code segment.
 constexpr qv::GuestVar<float> gFloat_8030D870{0x8030D870};
@@ -91,15 +91,15 @@ void build_rotation(uint8_t* rdram, GuestCpuContext* ctx, KeyframeAxis axis, int
     const int32_t c = ctx->s32(fp);
     KeyframeMatrix m = keyframe_identity();
     switch (axis) {
-    case KeyframeAxis::Z:
-        m[0] = c, m[1] = s, m[4] = qv::neg32(s), m[5] = c;
-        break;
-    case KeyframeAxis::Y:
-        m[0] = c, m[2] = qv::neg32(s), m[8] = s, m[10] = c;
-        break;
-    case KeyframeAxis::X:
-        m[5] = c, m[6] = s, m[9] = qv::neg32(s), m[10] = c;
-        break;
+        case KeyframeAxis::Z:
+            m[0] = c, m[1] = s, m[4] = qv::neg32(s), m[5] = c;
+            break;
+        case KeyframeAxis::Y:
+            m[0] = c, m[2] = qv::neg32(s), m[8] = s, m[10] = c;
+            break;
+        case KeyframeAxis::X:
+            m[5] = c, m[6] = s, m[9] = qv::neg32(s), m[10] = c;
+            break;
     }
     write_scratch(rdram, m);
 }
@@ -264,10 +264,14 @@ QV_GUEST_FUNCTION(0x8029E878, func_8029E878) {
 QV_GUEST_FUNCTION(0x8029F110, func_8029F110) {
     if (ctx->u32(fp) != 1) return;
     const float s = qv::read_f32(rdram, ctx->u32(t0) + AnimChannel::kTension);
-    const float basis[16] = {-s,       2.0f * s,        -s, 0.0f,  //
-                             2.0f - s, s - 3.0f,        0.0f, 1.0f,  //
-                             s - 2.0f, 3.0f - 2.0f * s, s,    0.0f,  //
-                             s,        -s,              0.0f, 0.0f};
+    const float basis[16] = {-s,       2.0f * s,
+                             -s,       0.0f,  //
+                             2.0f - s, s - 3.0f,
+                             0.0f,     1.0f,  //
+                             s - 2.0f, 3.0f - 2.0f * s,
+                             s,        0.0f,  //
+                             s,        -s,
+                             0.0f,     0.0f};
     for (uint32_t k = 0; k < 16; ++k) qv::write_f32(rdram, gSplineBasis.at(k), basis[k]);
 }
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using qv::freg::f30;
 using qv::reg::a0;
 using qv::reg::fp;
 using qv::reg::s0;
@@ -30,7 +31,6 @@ using qv::reg::t5;
 using qv::reg::t6;
 using qv::reg::v0;
 using qv::reg::v1;
-using qv::freg::f30;
 
 constexpr uint32_t kPartMatrixSize = 64;
 constexpr uint32_t kEvaluationAddress = 0x8029E5AC;  // the trap of an interpolation other than 0 or 1
@@ -38,9 +38,9 @@ constexpr uint32_t kEvaluationAddress = 0x8029E5AC;  // the trap of an interpola
 // The registers the pass leaves changed: the evaluation keeps its state in
 // s0-s5, the temporaries and f30 and its callees' floating registers.
 constexpr qv::RegisterSet kPassChanges =
-    qv::RegisterSet::gprs({qv::reg::at, v0, qv::reg::v1, a0, qv::reg::a1, qv::reg::a2, qv::reg::a3, t0, t1, t2,
-                           qv::reg::t3, qv::reg::t4, t5, t6, qv::reg::t7, qv::reg::t8, qv::reg::t9, s0, s1, s2, s3,
-                           s4, s5, fp}) |
+    qv::RegisterSet::gprs({qv::reg::at, v0,          qv::reg::v1, a0, qv::reg::a1, qv::reg::a2, qv::reg::a3, t0, t1, t2,
+                           qv::reg::t3, qv::reg::t4, t5,          t6, qv::reg::t7, qv::reg::t8, qv::reg::t9, s0, s1, s2,
+                           s3,          s4,          s5,          fp}) |
     qv::RegisterSet::fpr_range(0, 31);
 
 void copy_matrix(uint8_t* rdram, uint32_t destination, uint32_t source) {
@@ -59,7 +59,10 @@ void write_layout_identity(uint8_t* rdram, uint32_t matrix) {
 class PartEvaluation {
 public:
     PartEvaluation(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), channel_(ctx->u32(t0)), buffer_(ctx->u32(v0)),
+        : rdram_(rdram),
+          ctx_(ctx),
+          channel_(ctx->u32(t0)),
+          buffer_(ctx->u32(v0)),
           descriptor_(qv::read_u32(rdram, channel_ + AnimChannel::kDescriptor)),
           keys_(qv::read_u8(rdram, descriptor_ + PartAnimDescriptor::kKeyCount)) {}
 
@@ -222,8 +225,8 @@ QV_GUEST_FUNCTION(0x8029DCD4, func_8029DCD4) {
 // Cancels every queued copy into the matrix at s2.
 QV_GUEST_FUNCTION(0x8029DD54, func_8029DD54) {
     const uint32_t destination = ctx->u32(s2);
-    for (uint32_t slot = MatrixCopySlot::kFirst; slot <= gMatrixCopyMark.get(rdram) &&
-                                                 slot < MatrixCopySlot::at(MatrixCopySlot::kCount);
+    for (uint32_t slot = MatrixCopySlot::kFirst;
+         slot <= gMatrixCopyMark.get(rdram) && slot < MatrixCopySlot::at(MatrixCopySlot::kCount);
          slot += MatrixCopySlot::kSize) {
         if (qv::read_u32(rdram, slot + MatrixCopySlot::kDestination) != destination) continue;
         qv::write_u32(rdram, slot + MatrixCopySlot::kSource, 0);
@@ -237,8 +240,8 @@ QV_GUEST_FUNCTION(0x8029DD54, func_8029DD54) {
 QV_GUEST_FUNCTION(0x8029DDC8, func_8029DDC8) {
     const uint32_t parity = gFrameIndex.get(rdram);
     uint32_t last = MatrixCopySlot::kFirst;
-    for (uint32_t slot = MatrixCopySlot::kFirst; slot <= gMatrixCopyMark.get(rdram) &&
-                                                 slot < MatrixCopySlot::at(MatrixCopySlot::kCount);
+    for (uint32_t slot = MatrixCopySlot::kFirst;
+         slot <= gMatrixCopyMark.get(rdram) && slot < MatrixCopySlot::at(MatrixCopySlot::kCount);
          slot += MatrixCopySlot::kSize) {
         const uint32_t source = qv::read_u32(rdram, slot + MatrixCopySlot::kSource);
         if (source == 0) continue;

@@ -10,6 +10,7 @@
 
 namespace {
 
+using qv::freg::f30;
 using qv::reg::a0;
 using qv::reg::a1;
 using qv::reg::fp;
@@ -21,7 +22,6 @@ using qv::reg::t5;
 using qv::reg::t6;
 using qv::reg::v0;
 using qv::reg::v1;
-using qv::freg::f30;
 
 constexpr uint32_t kBlendAddress = 0x8029F9D4;  // the trap of an interpolation other than 0 or 1
 constexpr uint32_t kMergeAddress = 0x8029FC74;
@@ -30,10 +30,9 @@ constexpr uint32_t kMergeAddress = 0x8029FC74;
 // and angle routines.
 constexpr qv::RegisterSet kCaptureChanges = qv::RegisterSet::gprs({t1}) | qv::RegisterSet::fpr_range(0, 19);
 // What the builders change: the temporaries and the floating registers below f20.
-constexpr qv::RegisterSet kPoseBuilderChanges =
-    qv::RegisterSet::gprs({qv::reg::at, v0, v1, t0, t1, t2, qv::reg::t3, t4, t5, t6, qv::reg::t7, qv::reg::t8,
-                           qv::reg::t9}) |
-    qv::RegisterSet::fpr_range(0, 19);
+constexpr qv::RegisterSet kPoseBuilderChanges = qv::RegisterSet::gprs({qv::reg::at, v0, v1, t0, t1, t2, qv::reg::t3, t4,
+                                                                       t5, t6, qv::reg::t7, qv::reg::t8, qv::reg::t9}) |
+                                                qv::RegisterSet::fpr_range(0, 19);
 
 // One channel of the block as the builders read it.
 struct PoseChannel {
@@ -61,20 +60,20 @@ PoseChannel pose_channel(const uint8_t* rdram, uint32_t block, uint32_t index) {
 // Writes the channel's current pose of `record` as a key at t1 and advances t1.
 void capture(uint8_t* rdram, GuestCpuContext* ctx, const PoseChannel& c, uint32_t record, uint32_t trap_address) {
     switch (c.interpolation) {
-    case 0: {
-        const uint32_t k = qv::read_u8(rdram, c.channel + AnimChannel::kKeyPosition);
-        ctx->set_u32(t5, PartAnimRecord::key(record, k));
-        ctx->set_f32(f30, qv::read_f32(rdram, c.channel + AnimChannel::kPhase));
-        func_802A0118(rdram, ctx);
-        return;
-    }
-    case 1:
-        ctx->set_u32(t4, c.channel);
-        ctx->set_u32(t5, record);
-        func_8029FFA0(rdram, ctx);
-        return;
-    default:
-        qv::mips_break(trap_address);
+        case 0: {
+            const uint32_t k = qv::read_u8(rdram, c.channel + AnimChannel::kKeyPosition);
+            ctx->set_u32(t5, PartAnimRecord::key(record, k));
+            ctx->set_f32(f30, qv::read_f32(rdram, c.channel + AnimChannel::kPhase));
+            func_802A0118(rdram, ctx);
+            return;
+        }
+        case 1:
+            ctx->set_u32(t4, c.channel);
+            ctx->set_u32(t5, record);
+            func_8029FFA0(rdram, ctx);
+            return;
+        default:
+            qv::mips_break(trap_address);
     }
 }
 

@@ -15,6 +15,7 @@
 
 namespace {
 
+using qv::freg::f30;
 using qv::reg::s0;
 using qv::reg::s1;
 using qv::reg::s2;
@@ -22,7 +23,6 @@ using qv::reg::t0;
 using qv::reg::t2;
 using qv::reg::t3;
 using qv::reg::t6;
-using qv::freg::f30;
 
 constexpr uint32_t kTextureListEnd = 0xFFFFFFFF;
 constexpr uint32_t kSetTextureImage = 0xFD;
@@ -71,7 +71,9 @@ uint32_t held_texture(uint8_t* rdram, GuestCpuContext* ctx, uint32_t descriptor,
 class TextureAnimationStep {
 public:
     TextureAnimationStep(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), channel_(ctx->u32(t0)),
+        : rdram_(rdram),
+          ctx_(ctx),
+          channel_(ctx->u32(t0)),
           descriptor_(qv::read_u32(rdram, channel_ + AnimChannel::kDescriptor)),
           keys_(qv::read_u8(rdram, descriptor_ + TextureAnimDescriptor::kKeyCount)),
           per_key_(qv::read_u8(rdram, descriptor_ + TextureAnimDescriptor::kPerKey)),
@@ -121,7 +123,8 @@ private:
         for (uint32_t binding = TextureBinding::kFirst; binding < end; binding += TextureBinding::kSize) {
             if (qv::read_u32(rdram_, binding + TextureBinding::kDescriptor) != descriptor_) continue;
             if (qv::read_u32(rdram_, binding + TextureBinding::kIndex) != j) continue;
-            if (current != 0) qv::write_u32(rdram_, base + qv::read_u32(rdram_, binding + TextureBinding::kOffset), current);
+            if (current != 0)
+                qv::write_u32(rdram_, base + qv::read_u32(rdram_, binding + TextureBinding::kOffset), current);
             if (!cross_fade_) continue;
             binding += TextureBinding::kSize;
             const uint32_t second = base + qv::read_u32(rdram_, binding + TextureBinding::kOffset);

@@ -85,8 +85,13 @@ void read_state(const uint8_t* rdram, GuestCpuContext* ctx, uint32_t channel) {
 class ChannelAdvance {
 public:
     ChannelAdvance(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), channel_(ctx->u32(t0)), keys_(ctx->s32(t6)), key_(ctx->s32(t2)),
-          phase_(ctx->f32(qv::freg::f30)), direction_(read_s8(AnimChannel::kDirection)) {}
+        : rdram_(rdram),
+          ctx_(ctx),
+          channel_(ctx->u32(t0)),
+          keys_(ctx->s32(t6)),
+          key_(ctx->s32(t2)),
+          phase_(ctx->f32(qv::freg::f30)),
+          direction_(read_s8(AnimChannel::kDirection)) {}
 
     void run() {
         // With fewer than two keys there is no segment to play (the wrap
@@ -95,8 +100,8 @@ public:
             qv::write_u8(rdram_, channel_ + AnimChannel::kRunning, 0);
             return;
         }
-        const float step = static_cast<float>(qv::read_u8(rdram_, channel_ + AnimChannel::kSpeed)) *
-                           ctx_->f32(qv::freg::f6);
+        const float step =
+            static_cast<float>(qv::read_u8(rdram_, channel_ + AnimChannel::kSpeed)) * ctx_->f32(qv::freg::f6);
         if (direction_ != 1) {
             forward(step);
         } else {
@@ -135,16 +140,17 @@ private:
         const uint32_t passes = qv::divu32(static_cast<uint32_t>(key_), segments(), kAdvanceAddress).quotient;
         if (count_passes(passes)) {
             switch (end_mode()) {
-            case 0:
-                key_ = static_cast<int32_t>(qv::divu32(static_cast<uint32_t>(key_), segments(), kAdvanceAddress).remainder);
-                return;
-            case 1:
-                phase_ = 1.0f;
-                direction_ = 1;
-                key_ = keys_ - 2;
-                return;
-            default:
-                qv::mips_break(kAdvanceAddress);
+                case 0:
+                    key_ = static_cast<int32_t>(
+                        qv::divu32(static_cast<uint32_t>(key_), segments(), kAdvanceAddress).remainder);
+                    return;
+                case 1:
+                    phase_ = 1.0f;
+                    direction_ = 1;
+                    key_ = keys_ - 2;
+                    return;
+                default:
+                    qv::mips_break(kAdvanceAddress);
             }
         }
         phase_ = 1.0f;
@@ -167,18 +173,18 @@ private:
         const uint32_t passes = qv::divu32(behind, static_cast<uint32_t>(keys_), kAdvanceAddress).quotient + 1;
         if (count_passes(passes)) {
             switch (end_mode()) {
-            case 0: {
-                const uint32_t k = qv::divu32(behind, segments(), kAdvanceAddress).remainder;
-                key_ = k != 0 ? static_cast<int32_t>(segments() - k) : 0;
-                return;
-            }
-            case 1:
-                phase_ = 0.0f;
-                direction_ = 0;
-                key_ = 0;
-                return;
-            default:
-                qv::mips_break(kAdvanceAddress);
+                case 0: {
+                    const uint32_t k = qv::divu32(behind, segments(), kAdvanceAddress).remainder;
+                    key_ = k != 0 ? static_cast<int32_t>(segments() - k) : 0;
+                    return;
+                }
+                case 1:
+                    phase_ = 0.0f;
+                    direction_ = 0;
+                    key_ = 0;
+                    return;
+                default:
+                    qv::mips_break(kAdvanceAddress);
             }
         }
         phase_ = 0.0f;

@@ -189,9 +189,9 @@ QV_GUEST_FUNCTION(0x802AB478, func_802AB478) {
 // Attach walk: s2 = carrier type. Each rider on it fixes its position in the
 // carrier's model space, and so do the riders on those riders.
 QV_GUEST_FUNCTION(0x802AB50C, func_802AB50C) {
-    qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::at, v0, v1, a0, qv::reg::a1, t3, t4, t5, t6, t7,
-                                                       t8, qv::reg::t9}) |
-                                    qv::RegisterSet::fpr_range(0, 19));
+    qv::KeepRegisters keep(
+        ctx, qv::RegisterSet::gprs({qv::reg::at, v0, v1, a0, qv::reg::a1, t3, t4, t5, t6, t7, t8, qv::reg::t9}) |
+                 qv::RegisterSet::fpr_range(0, 19));
     carry_riders(rdram, ctx, static_cast<uint8_t>(ctx->u32(s2)), RiderWalk::Attach, 0);
 }
 
@@ -205,9 +205,9 @@ QV_GUEST_FUNCTION(0x802AB670, func_802AB670) {
 // Follow walk: a3 = carrier type (0, the driver on foot, carries nobody).
 // Each rider recomputes its world position and heading from the carrier.
 QV_GUEST_FUNCTION(0x802AB714, func_802AB714) {
-    qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::at, v0, v1, a0, qv::reg::a1, a2, t3, t4, t5, t6,
-                                                       t7, t8, qv::reg::t9}) |
-                                    qv::RegisterSet::fpr_range(0, 19));
+    qv::KeepRegisters keep(
+        ctx, qv::RegisterSet::gprs({qv::reg::at, v0, v1, a0, qv::reg::a1, a2, t3, t4, t5, t6, t7, t8, qv::reg::t9}) |
+                 qv::RegisterSet::fpr_range(0, 19));
     carry_riders(rdram, ctx, static_cast<uint8_t>(ctx->u32(a3)), RiderWalk::Follow, 0);
 }
 

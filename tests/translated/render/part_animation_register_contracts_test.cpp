@@ -32,9 +32,8 @@ constexpr uint32_t kTextures = 0x80450000;
 Rs gprs(std::initializer_list<int> numbers) { return Rs::gprs(numbers); }
 
 const Rs kEvaluationChanges =
-    gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2, reg::t3,
-          reg::t4, reg::t5, reg::t6, reg::t7, reg::t8, reg::t9, reg::s0, reg::s1, reg::s2, reg::s3, reg::s4, reg::s5,
-          reg::fp}) |
+    gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2, reg::t3, reg::t4,
+          reg::t5, reg::t6, reg::t7, reg::t8, reg::t9, reg::s0, reg::s1, reg::s2, reg::s3, reg::s4, reg::s5, reg::fp}) |
     Rs::fpr_range(0, 31);
 const Rs kBuilderChanges = gprs({reg::at, reg::v0, reg::v1, reg::t0, reg::t1, reg::t2, reg::t3, reg::t4, reg::t5,
                                  reg::t6, reg::t7, reg::t8, reg::t9}) |
@@ -51,9 +50,9 @@ PartKeyValues turned(int16_t angle, int16_t x) {
 // Channel 0 of the block plays a two-part descriptor of two keys, every component moving.
 void running_channel(uint8_t* rdram, GuestCpuContext* ctx, uint8_t interpolation) {
     test::seed_angle_turn(rdram);
-    test::write_part_descriptor(rdram, kDescriptor, {10, 10},
-                                {{0x40, 0x100, {turned(0x1000, 1), turned(0x2000, 3)}},
-                                 {0x80, 0x180, {turned(0x3000, 2), turned(0x1000, 4)}}});
+    test::write_part_descriptor(
+        rdram, kDescriptor, {10, 10},
+        {{0x40, 0x100, {turned(0x1000, 1), turned(0x2000, 3)}}, {0x80, 0x180, {turned(0x3000, 2), turned(0x1000, 4)}}});
     for (uint32_t buffer : {kBufferA, kBufferB}) {
         for (uint32_t base : {0x100u, 0x140u, 0x180u, 0x1C0u}) test::write_fixed_identity(rdram, buffer + base);
     }
@@ -175,13 +174,17 @@ const RegisterContract kContracts[] = {
     {"func_8029F3D0", 0x8029F3D0, gprs({reg::a0}), linear_triple, kFixedSineFloatChanges},
     {"func_8029F6B0", 0x8029F6B0, gprs({reg::t4}), linear_angles},
     {"func_8029E878", 0x8029E878, Rs::fprs({10}), spline_keys},
-    {"func_8029F110", 0x8029F110, {},
+    {"func_8029F110",
+     0x8029F110,
+     {},
      [](uint8_t* rdram, GuestCpuContext* ctx) {
          running_channel(rdram, ctx, 1);
          ctx->set_u32(reg::t0, AnimChannel::in_block(kBlock, 0));
          ctx->set_u32(reg::fp, 1);
      }},
-    {"func_8029F060", 0x8029F060, {},
+    {"func_8029F060",
+     0x8029F060,
+     {},
      [](uint8_t*, GuestCpuContext* ctx) {
          ctx->set_f32(30, 0.5f);
          ctx->set_u32(reg::t2, 0);
@@ -202,34 +205,47 @@ const RegisterContract kContracts[] = {
          ctx->set_u32(reg::v1, kBufferA);
          ctx->set_u32(reg::a0, kBufferB);
      }},
-    {"func_8029E558", 0x8029E558, {}, [](uint8_t* rdram, GuestCpuContext* ctx) { running_channel(rdram, ctx, 1); },
+    {"func_8029E558",
+     0x8029E558,
+     {},
+     [](uint8_t* rdram, GuestCpuContext* ctx) { running_channel(rdram, ctx, 1); },
      kEvaluationChanges},
-    {"func_8029E5AC", 0x8029E5AC, {},
+    {"func_8029E5AC",
+     0x8029E5AC,
+     {},
      [](uint8_t* rdram, GuestCpuContext* ctx) {
          running_channel(rdram, ctx, 0);
          ctx->set_u32(reg::t0, AnimChannel::in_block(kBlock, 0));
      },
      kEvaluationChanges},
-    {"func_8029DCD4", 0x8029DCD4, {},
+    {"func_8029DCD4",
+     0x8029DCD4,
+     {},
      [](uint8_t* rdram, GuestCpuContext* ctx) {
          gMatrixCopyMark.set(rdram, MatrixCopySlot::kFirst);
          ctx->set_u32(reg::s2, kBufferA);
          ctx->set_u32(reg::t5, kBufferB);
      }},
-    {"func_8029DD54", 0x8029DD54, {},
+    {"func_8029DD54",
+     0x8029DD54,
+     {},
      [](uint8_t* rdram, GuestCpuContext* ctx) {
          write_u32(rdram, MatrixCopySlot::at(0), kBufferA);
          write_u32(rdram, MatrixCopySlot::at(0) + 4, kBufferB);
          gMatrixCopyMark.set(rdram, MatrixCopySlot::kFirst);
          ctx->set_u32(reg::s2, kBufferB);
      }},
-    {"func_8029DDC8", 0x8029DDC8, {},
+    {"func_8029DDC8",
+     0x8029DDC8,
+     {},
      [](uint8_t* rdram, GuestCpuContext*) {
          write_u32(rdram, MatrixCopySlot::at(0), kBufferA);
          write_u32(rdram, MatrixCopySlot::at(0) + 4, kBufferB);
          gMatrixCopyMark.set(rdram, MatrixCopySlot::kFirst);
      }},
-    {"func_8029DE50", 0x8029DE50, {},
+    {"func_8029DE50",
+     0x8029DE50,
+     {},
      [](uint8_t*, GuestCpuContext* ctx) {
          ctx->set_u32(reg::s2, kBufferA);
          ctx->set_u32(reg::t5, kBufferB);
@@ -266,8 +282,7 @@ const RegisterContract kContracts[] = {
     {"func_8029E47C", 0x8029E47C, gprs({reg::s1}), texture_animation, {}, {"func_802A1074"}},
 };
 
-class PartAnimationRegisterContract : public test::GuestTest,
-                                      public ::testing::WithParamInterface<RegisterContract> {
+class PartAnimationRegisterContract : public test::GuestTest, public ::testing::WithParamInterface<RegisterContract> {
 protected:
     PartAnimationRegisterContract() {
         test::code_segment::seed_sine_constants(rdram());

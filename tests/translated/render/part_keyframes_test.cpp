@@ -55,8 +55,8 @@ protected:
 };
 
 TEST_F(PartKeyframesTest, LinearAnglesTakeTheShortWayRound) {
-    EXPECT_EQ(angle(static_cast<int16_t>(0xF000), 0x1000, 0.5f), 0);   // -4096 to 4096 through 0
-    EXPECT_EQ(angle(30000, -30000, 0.5f), 32768);                        // through 32768, not 0
+    EXPECT_EQ(angle(static_cast<int16_t>(0xF000), 0x1000, 0.5f), 0);  // -4096 to 4096 through 0
+    EXPECT_EQ(angle(30000, -30000, 0.5f), 32768);                     // through 32768, not 0
     EXPECT_EQ(angle(0, 0x4000, 0.25f), 0x1000);
     EXPECT_EQ(angle(0x1000, 0x2000, 0.0f), 0x1000);
     EXPECT_EQ(angle(0x1000, 0x2000, 1.0f), 0x2000);
@@ -131,8 +131,8 @@ TEST_F(PartTransformTest, TheRestKeyLeavesTheMatrixAsItWas) {
 
 TEST_F(PartTransformTest, ScaleThenRotationThenTranslation) {
     test::PartKeyValues k0, k1;
-    k0.scale[0] = 256, k1.scale[0] = 768;  // x scale 2.0 at t 0.5
-    k0.rotation_z = k1.rotation_z = 0x4000;  // a quarter turn
+    k0.scale[0] = 256, k1.scale[0] = 768;          // x scale 2.0 at t 0.5
+    k0.rotation_z = k1.rotation_z = 0x4000;        // a quarter turn
     k0.translation[0] = 2, k1.translation[0] = 4;  // 3 at t 0.5
     k0.translation[2] = k1.translation[2] = -1;
     linear(k0, k1, 0.5f);

@@ -25,8 +25,8 @@ constexpr uint32_t kBufferA = 0x80410000;  // the buffer of the current parity i
 constexpr uint32_t kBufferB = 0x80411000;
 constexpr uint32_t kDescriptor = 0x80420000;
 constexpr uint32_t kHeader = 0x80430000;
-constexpr uint32_t kPart = 0x40;      // the part's matrix in a buffer
-constexpr uint32_t kBase = 0x100;     // its base matrix, the post matrix at 0x140
+constexpr uint32_t kPart = 0x40;   // the part's matrix in a buffer
+constexpr uint32_t kBase = 0x100;  // its base matrix, the post matrix at 0x140
 
 CallRecorder* pivot_recorder = nullptr;
 void record_pivots(uint8_t*, uint32_t model_base, uint32_t matrix_base, uint32_t part_table) {
@@ -130,8 +130,8 @@ TEST_F(PartTransformsTest, AnObjectWithEveryChannelStoppedOnlyReportsItself) {
 TEST_F(PartTransformsTest, ARunningChannelWritesThePartInTheDisplayListLayout) {
     one_part_channel(0, -1);  // stays at key 0
     pass(kBufferA, kBufferB);
-    const int32_t expected[16] = {0, 0x10000, 0, 0, -0x10000, 0, 0, 0,
-                                  0, 0, 0x10000, 0, 0x10000, 0x20000, 0x30000, 0x10000};
+    const int32_t expected[16] = {0, 0x10000, 0,       0, -0x10000, 0,       0,       0,
+                                  0, 0,       0x10000, 0, 0x10000,  0x20000, 0x30000, 0x10000};
     for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(test::layout_element(rdram(), kBufferA + kPart, k), expected[k]) << k;
     EXPECT_EQ(slot(0), (std::vector<uint32_t>{0, 0, 0}));  // nothing queued while it goes on
 }
@@ -181,7 +181,7 @@ TEST_F(PartTransformsTest, ARestartCancelsTheCopyQueuedIntoTheMatrixItRewrites) 
     EXPECT_EQ(gMatrixCopyMark.get(rdram()), MatrixCopySlot::at(1));
     frame_step(1);
     EXPECT_EQ(test::layout_element(rdram(), kBufferB + kPart, 13), 0x20000);  // the new pose stays
-    EXPECT_EQ(gMatrixCopyMark.get(rdram()), MatrixCopySlot::at(1));  // the other object's copy waits
+    EXPECT_EQ(gMatrixCopyMark.get(rdram()), MatrixCopySlot::at(1));           // the other object's copy waits
     frame_step(0);
     EXPECT_EQ(slot(1)[0], 0u);
     EXPECT_EQ(gMatrixCopyMark.get(rdram()), MatrixCopySlot::kFirst);

@@ -60,7 +60,9 @@ protected:
     }
 
     uint32_t committed_parts(uint32_t area) { return read_u8(rdram(), area + PoseDescriptor::kPartCount); }
-    uint32_t record(uint32_t area, uint32_t n) { return area + PoseDescriptor::kRecords + PoseDescriptor::kRecordSize * n; }
+    uint32_t record(uint32_t area, uint32_t n) {
+        return area + PoseDescriptor::kRecords + PoseDescriptor::kRecordSize * n;
+    }
     PartKeyValues key(uint32_t area, uint32_t n, uint32_t k) {
         return test::read_part_key(rdram(), PartAnimRecord::key(record(area, n), k));
     }

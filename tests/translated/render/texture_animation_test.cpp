@@ -24,8 +24,8 @@ constexpr uint32_t kEvenList = 0x80440000;  // VehicleRecord +0x30
 constexpr uint32_t kOldTexture = 0x00123450;
 
 // Two SETTIMG commands of texture 10, a tile load between, then SETPRIMCOLOR.
-const std::vector<uint32_t> kListWords = {0xFD100000, 10,         0xF5100000, 0, 0xFD100000, 10,
-                                          0xE7000000, 0,          0xFA000000, 0xFFFFFFFF, 0xB8000000, 0};
+const std::vector<uint32_t> kListWords = {0xFD100000, 10, 0xF5100000, 0,          0xFD100000, 10,
+                                          0xE7000000, 0,  0xFA000000, 0xFFFFFFFF, 0xB8000000, 0};
 
 class TextureAnimationTest : public test::GuestTest {
 protected:

@@ -169,8 +169,8 @@ protected:
     }
 
     void seed(uint32_t c, const AdvanceCase& a) {
-        seed_bytes(c + AnimChannel::kRunning, {1, static_cast<uint8_t>(a.direction), a.end_mode,
-                                               static_cast<uint8_t>(a.key), a.speed});
+        seed_bytes(c + AnimChannel::kRunning,
+                   {1, static_cast<uint8_t>(a.direction), a.end_mode, static_cast<uint8_t>(a.key), a.speed});
         write_s16(rdram(), c + AnimChannel::kPassLimit, a.limit);
         write_s16(rdram(), c + AnimChannel::kPassCount, a.passes);
         write_f32(rdram(), c + AnimChannel::kPhase, a.phase);

@@ -73,9 +73,9 @@ void riders(uint8_t* rdram, GuestCpuContext* ctx) {
 }
 
 const std::vector<const char*> kHooks = {"func_802B30F4", "func_802B4818", "func_802B3180", "func_802B48A4"};
-const Rs kAttachKeeps = gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::t3, reg::t4, reg::t5, reg::t6,
-                              reg::t7, reg::t8, reg::t9}) |
-                        Rs::fpr_range(0, 19);
+const Rs kAttachKeeps =
+    gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::t3, reg::t4, reg::t5, reg::t6, reg::t7, reg::t8, reg::t9}) |
+    Rs::fpr_range(0, 19);
 
 const RegisterContract kContracts[] = {
     {"func_802A0290", 0x802A0290, {}, indexed},
@@ -113,12 +113,15 @@ const RegisterContract kContracts[] = {
     {"func_802AB714", 0x802AB714, {}, riders, kAttachKeeps | gprs({reg::a2}), kHooks},
     {"func_802AB878", 0x802AB878, gprs({reg::v0, reg::t0}), riders},
     {"func_802AB8D8", 0x802AB8D8, gprs({reg::t0}), riders},
-    {"func_802AB9A4", 0x802AB9A4, gprs({reg::t0}),
+    {"func_802AB9A4",
+     0x802AB9A4,
+     gprs({reg::t0}),
      [](uint8_t* rdram, GuestCpuContext* ctx) {
          write_u16(rdram, 0x80400800, 1000);
          ctx->set_u32(reg::a2, 0x80400800);
      },
-     kEveryGprButRa, {"func_802AAE54", "func_802A94A4"}},
+     kEveryGprButRa,
+     {"func_802AAE54", "func_802A94A4"}},
     {"func_802ABB1C", 0x802ABB1C, gprs({reg::s6}),
      [](uint8_t*, GuestCpuContext* ctx) {
          ctx->set_s32(reg::t7, 0);
