@@ -36,12 +36,13 @@ constexpr uint32_t kPartMatrixSize = 64;
 constexpr uint32_t kEvaluationAddress = 0x8029E5AC;  // the trap of an interpolation other than 0 or 1
 
 // The registers the pass leaves changed: the evaluation keeps its state in
-// s0-s5, the temporaries and f30 and its callees' floating registers.
+// s0-s5 and the temporaries, and its callees use the floating registers
+// below f20. fp and f20-f31, which the evaluation uses too, come back as they were.
 constexpr qv::RegisterSet kPassChanges =
     qv::RegisterSet::gprs({qv::reg::at, v0,          qv::reg::v1, a0, qv::reg::a1, qv::reg::a2, qv::reg::a3, t0, t1, t2,
                            qv::reg::t3, qv::reg::t4, t5,          t6, qv::reg::t7, qv::reg::t8, qv::reg::t9, s0, s1, s2,
-                           s3,          s4,          s5,          fp}) |
-    qv::RegisterSet::fpr_range(0, 31);
+                           s3,          s4,          s5}) |
+    qv::RegisterSet::fpr_range(0, 19);
 
 void copy_matrix(uint8_t* rdram, uint32_t destination, uint32_t source) {
     for (uint32_t offset = 0; offset < kPartMatrixSize; offset += 8) {

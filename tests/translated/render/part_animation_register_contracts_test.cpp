@@ -35,6 +35,11 @@ const Rs kEvaluationChanges =
     gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2, reg::t3, reg::t4,
           reg::t5, reg::t6, reg::t7, reg::t8, reg::t9, reg::s0, reg::s1, reg::s2, reg::s3, reg::s4, reg::s5, reg::fp}) |
     Rs::fpr_range(0, 31);
+// The pass keeps fp and f20-f31 besides s6, s7 and ra.
+const Rs kPassChanges =
+    gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2, reg::t3, reg::t4,
+          reg::t5, reg::t6, reg::t7, reg::t8, reg::t9, reg::s0, reg::s1, reg::s2, reg::s3, reg::s4, reg::s5}) |
+    Rs::fpr_range(0, 19);
 const Rs kBuilderChanges = gprs({reg::at, reg::v0, reg::v1, reg::t0, reg::t1, reg::t2, reg::t3, reg::t4, reg::t5,
                                  reg::t6, reg::t7, reg::t8, reg::t9}) |
                            Rs::fpr_range(0, 19);
@@ -209,7 +214,7 @@ const RegisterContract kContracts[] = {
      0x8029E558,
      {},
      [](uint8_t* rdram, GuestCpuContext* ctx) { running_channel(rdram, ctx, 1); },
-     kEvaluationChanges},
+     kPassChanges},
     {"func_8029E5AC",
      0x8029E5AC,
      {},
