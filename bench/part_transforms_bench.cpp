@@ -59,7 +59,7 @@ struct PartObjects {
             return k;
         };
         for (uint32_t n = 0; n < kObjects; ++n) {
-            std::vector<qv::test::PartSpec> parts;
+            std::vector<qv::test::AnimatedPart> parts;
             for (uint32_t p = 0; p < kParts; ++p) parts.push_back({64 * p, 0x800 + 128 * p, {key(), key()}});
             const uint32_t descriptor = kDescriptors + n * kDescriptorBytes;
             qv::test::write_part_descriptor(rdram, descriptor, {200, 100}, parts);

@@ -18,7 +18,7 @@ struct PartKeyValues {
 };
 
 // One animated part: its matrix's offset, its base matrix's offset, its keys.
-struct PartSpec {
+struct AnimatedPart {
     uint32_t destination;
     uint32_t base;
     std::vector<PartKeyValues> keys;
@@ -49,14 +49,14 @@ inline bool operator==(const PartKeyValues& a, const PartKeyValues& b) {
 // Writes a part-animation descriptor at `at` (4-aligned): N keys with the
 // given rates, then the parts, each with N keys. Returns the first record.
 inline uint32_t write_part_descriptor(uint8_t* rdram, uint32_t at, const std::vector<uint8_t>& rates,
-                                      const std::vector<PartSpec>& parts) {
+                                      const std::vector<AnimatedPart>& parts) {
     const uint32_t keys = static_cast<uint32_t>(rates.size());
     write_u8(rdram, at, static_cast<uint8_t>(keys));
     for (uint32_t i = 0; i < keys; ++i) write_u8(rdram, PartAnimDescriptor::rate(at, i), rates[i]);
     write_u8(rdram, PartAnimDescriptor::part_count(at, keys), static_cast<uint8_t>(parts.size()));
     const uint32_t first = PartAnimDescriptor::first_record(at, keys);
     uint32_t record = first;
-    for (const PartSpec& part : parts) {
+    for (const AnimatedPart& part : parts) {
         write_u32(rdram, record + PartAnimRecord::kDestination, part.destination);
         write_u32(rdram, record + PartAnimRecord::kBase, part.base);
         for (uint32_t k = 0; k < keys; ++k) write_part_key(rdram, PartAnimRecord::key(record, k), part.keys[k]);

@@ -166,7 +166,7 @@ TEST_F(PoseBlendingTest, TheLastBlendBuiltWinsForEveryObject) {
 }
 
 TEST_F(PoseBlendingTest, ABlendPastTheAreaIsFatalBeforeAnyWrite) {
-    std::vector<test::PartSpec> parts;
+    std::vector<test::AnimatedPart> parts;
     for (uint32_t n = 0; n < 128; ++n) parts.push_back({0x40 + 64 * n, 0x100, {moved(1), moved(2)}});
     test::write_part_descriptor(rdram(), kDescriptorA, {1, 1}, parts);
     test::write_part_descriptor(rdram(), 0x80480000, {1, 1}, parts);
