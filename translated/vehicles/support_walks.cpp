@@ -152,7 +152,9 @@ int32_t direction_angle(uint8_t* rdram, GuestCpuContext* ctx, WalkPoint w1, Walk
 }
 
 uint32_t manhattan(WalkPoint a, WalkPoint b) {
-    return static_cast<uint32_t>(std::abs(qv::sub32(a.x, b.x))) + static_cast<uint32_t>(std::abs(qv::sub32(a.z, b.z)));
+    // The magnitudes of the 32-bit differences (the most negative one is 2^31).
+    auto magnitude = [](int32_t d) { return static_cast<uint32_t>(std::llabs(int64_t{d})); };
+    return magnitude(qv::sub32(a.x, b.x)) + magnitude(qv::sub32(a.z, b.z));
 }
 
 }  // namespace
