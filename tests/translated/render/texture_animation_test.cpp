@@ -27,11 +27,11 @@ constexpr uint32_t kOldTexture = 0x00123450;
 const std::vector<uint32_t> kListWords = {0xFD100000, 10, 0xF5100000, 0,          0xFD100000, 10,
                                           0xE7000000, 0,  0xFA000000, 0xFFFFFFFF, 0xB8000000, 0};
 
-class TextureAnimationTest : public test::GuestTest {
+class VehicleTextureAnimationTest : public test::GuestTest {
 protected:
     CallRecorder calls;
 
-    TextureAnimationTest() {
+    VehicleTextureAnimationTest() {
         calls.on("func_802A1074").effect([this](uint8_t*, GuestCpuContext* ctx) {
             loads.push_back({ctx->u32(reg::t6), ctx->u32(reg::s1)});
         });
@@ -88,7 +88,7 @@ protected:
     uint8_t in_use(uint32_t slot) { return read_u8(rdram(), TextureSlot::at(slot) + TextureSlot::kInUse); }
 };
 
-TEST_F(TextureAnimationTest, LevelLoadBuildsTheKeyedTableWithEveryChannelStopped) {
+TEST_F(VehicleTextureAnimationTest, LevelLoadBuildsTheKeyedTableWithEveryChannelStopped) {
     EXPECT_EQ(read_u32(rdram(), AnimChannel::kKeyedTable), kFade);
     EXPECT_EQ(read_u32(rdram(), AnimChannel::kKeyedTable + 24), kPlain);
     EXPECT_EQ(read_u32(rdram(), AnimChannel::kKeyedTable + 48), 0xFFFFFFFFu);
@@ -96,13 +96,13 @@ TEST_F(TextureAnimationTest, LevelLoadBuildsTheKeyedTableWithEveryChannelStopped
     EXPECT_EQ(gTextureBindingEnd.get(rdram()), TextureBinding::kFirst);
 }
 
-TEST_F(TextureAnimationTest, BindingRecordsEachCommandThatLoadsTheFirstTexture) {
+TEST_F(VehicleTextureAnimationTest, BindingRecordsEachCommandThatLoadsTheFirstTexture) {
     bind(5, kModelList, kModelList + 4 * static_cast<uint32_t>(kListWords.size()));
     EXPECT_EQ(gTextureBindingEnd.get(rdram()), TextureBinding::kFirst + 24);
     EXPECT_EQ(guest_words(TextureBinding::kFirst, 6), (std::vector<uint32_t>{kFade, 4, 0, kFade, 20, 0}));
 }
 
-TEST_F(TextureAnimationTest, ACrossFadeAtPhaseOneHalfPatchesBothTexturesAndTheLodFraction) {
+TEST_F(VehicleTextureAnimationTest, ACrossFadeAtPhaseOneHalfPatchesBothTexturesAndTheLodFraction) {
     bind(5, kModelList, kModelList + 4 * static_cast<uint32_t>(kListWords.size()));
     hold(kFade, 0, 0.5f);
     write_u8(rdram(), AnimChannel::kKeyedTable + AnimChannel::kSpeed, 0);
@@ -120,7 +120,7 @@ TEST_F(TextureAnimationTest, ACrossFadeAtPhaseOneHalfPatchesBothTexturesAndTheLo
     EXPECT_EQ(read_u32(rdram(), kEvenList + 20), physical(1));
 }
 
-TEST_F(TextureAnimationTest, WithoutBindingsTexturesStillLoadAndAgeOut) {
+TEST_F(VehicleTextureAnimationTest, WithoutBindingsTexturesStillLoadAndAgeOut) {
     hold(kPlain, 0, 0.0f);
     write_u8(rdram(), AnimChannel::kKeyedTable + 24 + AnimChannel::kSpeed, 0);
     frame(1);
@@ -136,7 +136,7 @@ TEST_F(TextureAnimationTest, WithoutBindingsTexturesStillLoadAndAgeOut) {
     EXPECT_EQ(read_u32(rdram(), kOddList + 4), kOldTexture);
 }
 
-TEST_F(TextureAnimationTest, ATextureWithoutAFreeSlotLeavesItsCommandAsItWas) {
+TEST_F(VehicleTextureAnimationTest, ATextureWithoutAFreeSlotLeavesItsCommandAsItWas) {
     bind(5, kModelList, kModelList + 4 * static_cast<uint32_t>(kListWords.size()));
     for (uint32_t slot = 0; slot < TextureSlot::kCount; ++slot) {
         write_u32(rdram(), TextureSlot::at(slot) + TextureSlot::kOwner, kPlain);
@@ -150,7 +150,7 @@ TEST_F(TextureAnimationTest, ATextureWithoutAFreeSlotLeavesItsCommandAsItWas) {
     EXPECT_EQ(read_u32(rdram(), kOddList + 20), kOldTexture);
 }
 
-TEST_F(TextureAnimationTest, TheOwnerSearchStopsAtTheEndOfTheVehicleList) {
+TEST_F(VehicleTextureAnimationTest, TheOwnerSearchStopsAtTheEndOfTheVehicleList) {
     bind(5, kModelList, kModelList + 4 * static_cast<uint32_t>(kListWords.size()));
     gVehicleRecordsEnd.set(rdram(), VehicleRecord::at(1));  // the type-5 record is past the end
     hold(kFade, 0, 0.5f);
@@ -161,7 +161,7 @@ TEST_F(TextureAnimationTest, TheOwnerSearchStopsAtTheEndOfTheVehicleList) {
     EXPECT_EQ(read_u32(rdram(), kOddList + 32), 0xFA000000u);
 }
 
-TEST_F(TextureAnimationTest, ATwentyFirstBindingIsFatal) {
+TEST_F(VehicleTextureAnimationTest, ATwentyFirstBindingIsFatal) {
     constexpr uint32_t kLong = 0x80460000;
     for (uint32_t i = 0; i < 21; ++i) seed_words(kLong + 8 * i, {0xFD100000, 10});
     bind(5, kLong, kLong + 8 * 20);
