@@ -53,6 +53,23 @@
     X(uint8_t, gFadeAlpha, 0x8036C784)                                                                \
     /* Glyph images, 512 bytes per cache slot. */                                                     \
     A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)                                               \
+    /* Texture animation: slots, bindings, their end. */                                             \
+    A(uint8_t, gTextureSlots, 0x803A7440, 12 * 4112) /* TextureSlot records */                        \
+    A(uint32_t, gTextureBindings, 0x803B3500, 60)  /* TextureBinding records, 20 of 12 bytes */       \
+    X(uint32_t, gTextureBindingEnd, 0x803B35F0)    /* one past the last TextureBinding */             \
+    /* Part transforms: the keyed channel table, scratches, spline state, blends, copy queue. */     \
+    A(uint8_t, gKeyedChannels, 0x803B35F8, 13 * 24) /* AnimChannel records, ended by a key of -1 */   \
+    A(int32_t, gPartScratchMatrix, 0x803B3730, 16) /* 16.16 row-major */                              \
+    X(uint32_t, gPartOtherBuffer, 0x803B3770)      /* the other buffer of the object in the pass */   \
+    A(float, gSplineBasis, 0x803B3778, 16)         /* 4x4 row-major */                                \
+    X(float, gFloat_803B37B8, 0x803B37B8)          /* t squared */                                    \
+    X(float, gFloat_803B37BC, 0x803B37BC)          /* t cubed */                                      \
+    A(uint8_t, gPoseBlend, 0x803B37C0, 6144)       /* the committed blend descriptor (channel 31) */  \
+    A(uint8_t, gPoseMerge, 0x803B4FC0, 6144)       /* the committed merge descriptor (channel 30) */  \
+    A(uint8_t, gPoseScratch, 0x803B67C0, 6144)     /* where a blend or merge is built */              \
+    A(uint8_t, gSplineKeyIndex, 0x803B7FC0, 4)     /* keys k - 1, k, k + 1, k + 2 */                  \
+    A(uint32_t, gMatrixCopySlots, 0x803B7FC8, 120 * 3) /* MatrixCopySlot records */                   \
+    X(uint32_t, gMatrixCopyMark, 0x803B8568)       /* the highest slot that may hold a copy */        \
     /* Tracker overlay: level object A's position (1/32 units) and its marker switch. */              \
     A(int32_t, gWord_803EF310, 0x803EF310, 3)                                                         \
     X(int16_t, gHalf_803EF326, 0x803EF326)         /* heading of the type-0xFE shadow */              \

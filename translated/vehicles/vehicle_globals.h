@@ -21,6 +21,7 @@
     A(int32_t, gContactHeights, 0x803ED398, 3)  /* each inner contact point this frame */                \
     A(int32_t, gGroundHeights, 0x803ED3A8, 3)   /* ground under each point, last probe */                \
     A(uint32_t, gSupportList, 0x803ED3B8, 12)   /* SupportLink entries; a word of -1 is free */          \
+    X(uint16_t, gHeadingScratch, 0x803ED3E8)    /* the rider heading's candidate */                      \
     A(uint8_t, gContactSupport, 0x803ED3EA, 3)  /* owner of the moving surface under each point */       \
     A(uint8_t, gContactStateNext, 0x803ED3EE, 3)                                                         \
     A(uint8_t, gContactClass, 0x803ED3F2, 3)    /* class of the surface under each point */              \
