@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/audio_command_encoder.h"
@@ -122,6 +123,44 @@ TEST_F(EffectUnitTest, LongDelayLineIsClearedWhole) {
     for (uint32_t sample : {0u, 65535u, 65536u, 69999u}) {
         EXPECT_EQ(read_s16(rdram(), base() + 2 * sample), 0) << sample;
     }
+}
+
+// Mend: a table without a delay line keeps its unit, with one warning, but sends
+// nothing: the source is pulled, the wet output is silent, the write position
+// stays put (frame after frame it used to walk through the heap behind the line).
+class EffectWithoutLineTest : public EffectUnitTest {
+protected:
+    void expect_silent_unit(const std::vector<uint32_t>& table, uint32_t sections) {
+        for (size_t i = 0; i < table.size(); ++i) write_u32(rdram(), kEffectTable + 4 * static_cast<uint32_t>(i), table[i]);
+        testing::internal::CaptureStderr();
+        build(1, 128, 6);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "{\"event\":\"audio_effect_without_delay_line\",\"table\":\"0x80200100\",\"sections\":" +
+                      std::to_string(sections) + "}\n");
+        const uint32_t main = read_u32(rdram(), synth() + ALSynth::mainBus);
+        EXPECT_EQ(read_u32(rdram(), read_u32(rdram(), main + ALMainBus::sources)), fx());
+        EXPECT_EQ(read_u8(rdram(), fx() + ALFx::section_count), sections);
+        const std::vector<AudioCommand> golden = {
+            test::a_clearbuff(0x6C0, 320), test::a_clearbuff(0x800, 320),  // the aux bus, its voice stopped
+            test::a_clearbuff(0x6C0, 320), test::a_clearbuff(0x800, 320)};  // the silent wet output
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            EXPECT_EQ(pull_fx(160), golden) << chunk;
+            EXPECT_EQ(read_u32(rdram(), fx() + ALFx::input), base()) << chunk;
+        }
+    }
+};
+
+TEST_F(EffectWithoutLineTest, AllZeroCustomTable) { expect_silent_unit(std::vector<uint32_t>(66, 0), 0); }
+
+// Sections on a line of length 0 are kept (their parameters can still be set) and skipped.
+TEST_F(EffectWithoutLineTest, SectionsOnAZeroLengthLine) {
+    expect_silent_unit({2, 0, 100, 200, 0x2000, 0x1000, 0x2400, 1000, 20, 0, 50, 300, 0, 0x1000, 0x2400, 0, 0, 4096},
+                       2);
+    const uint32_t value = 0x80201E00;
+    write_s32(rdram(), value, 120);
+    call_guest(rdram(), ctx(), alFxParamHdl, fx(), 2 + 8, value);
+    EXPECT_EQ(read_u32(rdram(), section() + ALDelay::kSize + ALDelay::input), 120u);
+    EXPECT_EQ(pull_fx(160).size(), 4u);
 }
 
 TEST_F(EffectUnitTest, RunTimeParametersChangeOneSectionField) {
