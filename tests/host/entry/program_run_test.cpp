@@ -130,7 +130,9 @@ protected:
 };
 
 TEST_F(ProgramRunTest, StartsTheRendererAndTheGameAndEndsAtTheTimeLimit) {
-    test::RunningProgram program(test::fixture_program_path(), arguments({"--seconds", "3"}), environment());
+    // The metrics report needs 120 retraces; six seconds leave room for a
+    // loaded machine whose retraces run late.
+    test::RunningProgram program(test::fixture_program_path(), arguments({"--seconds", "6"}), environment());
     ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
     EXPECT_EQ(wait_for_window(program), std::pair(1280, 720));
     const test::ProgramResult result = program.finish();
