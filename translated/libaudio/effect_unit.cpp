@@ -261,11 +261,14 @@ QV_GUEST_FUNCTION(0x802E4A54, _loadOutputBuffer) {
     const uint32_t input = qv::read_u32(rdram, r + ALFx::input);
     const uint32_t output = qv::read_u32(rdram, d + ALDelay::output);
     const uint32_t rs = qv::read_u32(rdram, d + ALDelay::rs);
-    if (rs == 0) {
+    const auto distance = static_cast<int32_t>(output - qv::read_u32(rdram, d + ALDelay::input));
+    // A section whose output tap is its input tap (a delay of length 0) has no span for
+    // the modulation to sweep (its offset over the distance would be 0 / 0, a ratio out
+    // of any range): its tap is read unmodulated, as a section without modulation.
+    if (rs == 0 || distance == 0) {
         qv::return_u32(ctx, call_transfer(rdram, ctx, _loadBuffer, r, input - 2 * output, buf, n, ptr));
         return;
     }
-    const auto distance = static_cast<int32_t>(output - qv::read_u32(rdram, d + ALDelay::input));
     qv::call_guest(rdram, ctx, _doModFunc, d, n);
     const float offset = qv::result_f32(ctx);
     const float step = static_cast<float>(qv::trunc_w((offset / static_cast<float>(distance)) * kUnityPitch)) / kUnityPitch;

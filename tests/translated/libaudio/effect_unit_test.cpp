@@ -115,6 +115,31 @@ TEST_F(EffectUnitTest, ModulationOfDepthZeroResamplesAtUnity) {
     EXPECT_EQ(read_s32(rdram(), rs + ALResampler::first), 0);
 }
 
+// Mend: a modulated section whose output tap is its input tap (a zero-length delay)
+// reads its tap unmodulated, chunk after chunk: both taps load the same 160 samples,
+// nothing is resampled and the modulation's state stays as alFxNew left it.
+TEST_F(EffectUnitTest, ModulatedZeroLengthDelayReadsItsTapUnmodulated) {
+    build_effect(800, {200, 200, 0, 0x1000, 0x4000, 1000, 20, 0});
+    const uint32_t rs = read_u32(rdram(), section() + ALDelay::rs);
+    ASSERT_NE(rs, 0u);
+    for (uint32_t chunk = 0; chunk < 4; ++chunk) {
+        const uint32_t tap = base() + (read_u32(rdram(), fx() + ALFx::input) - base() + 2 * 800 - 2 * 200) % (2 * 800);
+        std::vector<AudioCommand> loads;
+        for (const AudioCommand& c : pull_fx(160)) {
+            EXPECT_NE(c.w0 >> 24, 5u) << chunk;  // no A_RESAMPLE
+            if (c.w0 >> 24 == 4) loads.push_back(c);
+        }
+        // the input tap's loads, then the output tap's, the same (split at the line's end or not)
+        ASSERT_TRUE(loads.size() == 2 || loads.size() == 4) << chunk;
+        const auto half = loads.begin() + static_cast<std::ptrdiff_t>(loads.size() / 2);
+        EXPECT_EQ(std::vector<AudioCommand>(loads.begin(), half), std::vector<AudioCommand>(half, loads.end())) << chunk;
+        EXPECT_EQ(loads.front(), test::a_loadbuff(phys(tap))) << chunk;
+        EXPECT_EQ(read_s32(rdram(), rs + ALResampler::first), 1);
+        EXPECT_EQ(read_s32(rdram(), section() + ALDelay::rsdelta), 0);
+        EXPECT_EQ(read_f32(rdram(), section() + ALDelay::rsval), 1.0f);
+    }
+}
+
 // Mend: a line longer than 65535 samples is cleared whole.
 TEST_F(EffectUnitTest, LongDelayLineIsClearedWhole) {
     fill_guest(rdram(), kHeapBase, 0xFF, kHeapBytes);
