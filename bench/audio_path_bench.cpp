@@ -4,6 +4,7 @@
 // Reports frames per CPU second and the real-time ratio (audio seconds per CPU second
 // of the thread); the target is at least 100x real time on one core in the release
 // build. The voices' pitches and sample data come from a seed the compiler cannot see.
+// BM_AudioPathFirstFrameCost puts the cold first frame beside a warm one in the same run.
 // BM_AudioManagerFrame adds the game's frame build (the audio manager, its sample
 // cache and the compact player on 24 voices), with the same target; BM_GameAudioFrame
 // adds the game's sound player with 8 sound effects sounding beside the music, one of
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/same_run_ratio.h"
 #include "core/guest/guest_ram.h"
 #include "core/guest/guest_toolkit.h"
 #include "host/rsp/rsp_task_runner.h"
@@ -171,6 +173,32 @@ void BM_AudioPathFirstFrame(benchmark::State& state) {
     report(state);
 }
 BENCHMARK(BM_AudioPathFirstFrame)->Arg(1)->Iterations(50);
+
+// The cold frame against a warm one in the same run (alternately, so that the load of
+// the machine weighs on both alike): "first_frame_cost" is the first frame's time over
+// a warm frame's, which turns the warm real-time ratio into the cold one.
+void BM_AudioPathFirstFrameCost(benchmark::State& state) {
+    const auto seed = static_cast<uint32_t>(state.range(0));
+    AudioPath warm(seed);
+    warm.frame();
+    std::unique_ptr<AudioPath> cold;
+    qv::bench::report_same_run_ratio(
+        // The paths' fakes nest: the old cold path goes before the new one comes.
+        state, "first_frame_cost",
+        [&] {
+            cold.reset();
+            cold = std::make_unique<AudioPath>(seed);
+        },
+        [&] {
+            cold->frame();
+            benchmark::DoNotOptimize(qv::read_u32(cold->rdram(), SynthTest::kOutput));
+        },
+        [&] {
+            warm.frame();
+            benchmark::DoNotOptimize(qv::read_u32(warm.rdram(), SynthTest::kOutput));
+        });
+}
+BENCHMARK(BM_AudioPathFirstFrameCost)->Arg(1)->Iterations(50);
 
 // The game's frame build on top: the audio manager's func_80267CDC with the
 // compact player sounding 24 looping ADPCM notes (keys from the seed) whose

@@ -511,10 +511,11 @@ uint32_t AudioRsp::mixer() {
         rsp::lqv<0>(vu_, kVWork2, out, 1);
         rsp::lqv<0>(vu_, kVSumHigh, in, 0);
         rsp::lqv<0>(vu_, kVSumLow, in, 1);
-        rsp::vmulf<14>(vu_, kVWork, kVWork, kVConstants);
-        rsp::vmacf<8>(vu_, kVWork, kVSumHigh, kVScalars);
-        rsp::vmulf<14>(vu_, kVWork2, kVWork2, kVConstants);
-        rsp::vmacf<8>(vu_, kVWork2, kVSumLow, kVScalars);
+        // VMULF then VMACF by their result alone, as in the envelope mixer.
+        const __m128i keep = rsp::select<14>(vu_.vr[kVConstants]);
+        const __m128i gain = rsp::select<8>(vu_.vr[kVScalars]);
+        vu_.vr[kVWork] = rsp::mulf_macf_result(vu_.vr[kVWork], keep, vu_.vr[kVSumHigh], gain);
+        vu_.vr[kVWork2] = rsp::mulf_macf_result(vu_.vr[kVWork2], keep, vu_.vr[kVSumLow], gain);
         rsp::sqv<0>(vu_, kVWork, out, 0);
         rsp::sqv<0>(vu_, kVWork2, out, 1);
     }
@@ -548,16 +549,25 @@ uint32_t AudioRsp::adpcm_decode() {
     rsp::lqv<0>(vu_, kVOutput, out, 1);  // state samples 8..15: the first half predicts from 14 and 15
 
     uint32_t written = out + 32;
+    // The coefficient registers depend only on the frame's codebook entry: while the
+    // output stays clear of the codebook they are loaded again only when the entry
+    // changes (the VXORs' accumulator writes are replaced by the VAND that follows).
+    const uint32_t frames = count > 0 ? (static_cast<uint32_t>(count) + 31) / 32 : 0;
+    const bool codebook_kept = written >= kBufferBase && written + 32 * frames <= kRspDmemSize;
+    uint32_t loaded_entry = ~0u;
     for (; count > 0; count -= 32, in += 9) {
         const uint32_t header = rsp::lbu(in, 0);
         const uint32_t scale = header >> 4;
         const uint32_t entry = kCodebook + ((header & 0xF) << 5);
-        rsp::lqv<0>(vu_, kVFirstCoefficients, entry, 0);
-        rsp::lqv<0>(vu_, kVSecondCoefficients, entry, 1);
-        // The second coefficients moved j + 1 lanes later, zeros before them.
-        for (uint32_t j = 0; j < 7; ++j) {
-            rsp::vxor<0>(vu_, kVTriangle + j, kVTriangle + j, kVTriangle + j);
-            rsp::lrv<0>(vu_, kVTriangle + j, entry + 16 + 14 - 2 * j, 0);
+        if (entry != loaded_entry || !codebook_kept) {
+            loaded_entry = entry;
+            rsp::lqv<0>(vu_, kVFirstCoefficients, entry, 0);
+            rsp::lqv<0>(vu_, kVSecondCoefficients, entry, 1);
+            // The second coefficients moved j + 1 lanes later, zeros before them.
+            for (uint32_t j = 0; j < 7; ++j) {
+                rsp::vxor<0>(vu_, kVTriangle + j, kVTriangle + j, kVTriangle + j);
+                rsp::lrv<0>(vu_, kVTriangle + j, entry + 16 + 14 - 2 * j, 0);
+            }
         }
         // Data halfwords 0 and 1 to elements 0 and 4, 2 and 3 to elements 1 and 5.
         rsp::lsv<0>(vu_, kVData, in + 1, 0);
@@ -740,23 +750,27 @@ void AudioRsp::resample_addresses() {
 
 // Four taps times four weights per output; outputs k and k + 4 share a register. The
 // addresses are the lanes just stored at 0xFB0 and 0xFC0 (aligned, so the register holds
-// exactly what the scalar loads would read back).
+// exactly what the scalar loads would read back). Each register is built from its two
+// LDV halves at once, and the products and pair sums are taken without the accumulator
+// and carry bookkeeping of VMULF and VADD: the VMUDN below replaces the accumulator, and
+// the carry flags are clear here (the VSUBs at the run's start cleared them and nothing
+// in the loop sets them), so VADD is a saturating add. The registers end as the
+// instructions leave them.
 void AudioRsp::resample_filter(uint32_t out) {
-    for (uint32_t k = 0; k < 8; ++k) {
-        const uint32_t taps = rsp::element(vu_.vr[kVAddress], k);
-        const uint32_t weights = rsp::element(vu_.vr[kVCoefficient], k);
-        if (k < 4) {
-            rsp::ldv<0>(vu_, kVTaps + k, taps, 0);
-            rsp::ldv<0>(vu_, kVTapWeights + k, weights, 0);
-        } else {
-            rsp::ldv<8>(vu_, kVTaps + k - 4, taps, 0);
-            rsp::ldv<8>(vu_, kVTapWeights + k - 4, weights, 0);
-        }
-    }
+    const __m128i addresses = vu_.vr[kVAddress];
+    const __m128i sets = vu_.vr[kVCoefficient];
+    auto halves = [](__m128i lanes, uint32_t k) {
+        const uint64_t first = rsp::dmem_doubleword(rsp::element(lanes, k) & (kRspDmemSize - 1));
+        const uint64_t second = rsp::dmem_doubleword(rsp::element(lanes, k + 4) & (kRspDmemSize - 1));
+        return _mm_set_epi64x(static_cast<long long>(first), static_cast<long long>(second));
+    };
     for (uint32_t m = 0; m < 4; ++m) {
-        rsp::vmulf<0>(vu_, kVTaps + m, kVTaps + m, kVTapWeights + m);
-        rsp::vadd<3>(vu_, kVTaps + m, kVTaps + m, kVTaps + m);
-        rsp::vadd<6>(vu_, kVTaps + m, kVTaps + m, kVTaps + m);
+        const __m128i weights = halves(sets, m);
+        __m128i sum = rsp::mulf_result(halves(addresses, m), weights);
+        sum = _mm_adds_epi16(sum, rsp::select<3>(sum));
+        sum = _mm_adds_epi16(sum, rsp::select<6>(sum));
+        vu_.vr[kVTapWeights + m] = weights;
+        vu_.vr[kVTaps + m] = sum;
     }
     rsp::vmudn<4>(vu_, kVWork, kVC80, kVTaps);
     rsp::vmadn<4>(vu_, kVWork, kVC90, kVTaps + 1);
@@ -834,10 +848,13 @@ uint32_t AudioRsp::envmixer_mix() {
         } else {
             rsp::vge<11>(vu_, kVRightHigh, kVRightHigh, kVRamp);
         }
-        rsp::vmulf<14>(vu_, kVDryLeft, kVLeftHigh, kVRamp);
-        rsp::vmulf<15>(vu_, kVWetLeft, kVLeftHigh, kVRamp);
-        rsp::vmulf<14>(vu_, kVDryRight, kVRightHigh, kVRamp);
-        rsp::vmulf<15>(vu_, kVWetRight, kVRightHigh, kVRamp);
+        // The gains by VMULF's result alone (the accumulator is replaced before it is read).
+        const __m128i dry = rsp::select<14>(vu_.vr[kVRamp]);
+        const __m128i wet = rsp::select<15>(vu_.vr[kVRamp]);
+        vu_.vr[kVDryLeft] = rsp::mulf_result(vu_.vr[kVLeftHigh], dry);
+        vu_.vr[kVWetLeft] = rsp::mulf_result(vu_.vr[kVLeftHigh], wet);
+        vu_.vr[kVDryRight] = rsp::mulf_result(vu_.vr[kVRightHigh], dry);
+        vu_.vr[kVWetRight] = rsp::mulf_result(vu_.vr[kVRightHigh], wet);
         rsp::lqv<0>(vu_, kVInput, in, 0);
         mix_into(dry_left, kVDryLeft);
         mix_into(wet_left, kVWetLeft);
@@ -866,10 +883,12 @@ uint32_t AudioRsp::envmixer_mix() {
 }
 
 // buffer = buffer x K6 + input x gains, eight samples.
+// VMULF then VMACF by their result alone: no command reads the accumulator before an
+// operation that replaces it, so the bookkeeping of its three slices is skipped.
 void AudioRsp::mix_into(uint32_t buffer, unsigned gains) {
     rsp::lqv<0>(vu_, kVMix, buffer, 0);
-    rsp::vmulf<14>(vu_, kVMix, kVMix, kVConstants);
-    rsp::vmacf<0>(vu_, kVMix, kVInput, gains);
+    vu_.vr[kVMix] = rsp::mulf_macf_result(vu_.vr[kVMix], rsp::select<14>(vu_.vr[kVConstants]), vu_.vr[kVInput],
+                                          vu_.vr[gains]);
     rsp::sqv<0>(vu_, kVMix, buffer, 0);
 }
 

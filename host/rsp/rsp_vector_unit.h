@@ -142,6 +142,33 @@ inline Wide doubled_product(__m128i s, __m128i t) {
     return {_mm_srai_epi16(hi, 15), _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)), _mm_slli_epi16(lo, 1)};
 }
 
+// VMULF's result alone, sat16((2 x s x t + 0x8000) >> 16), for code whose next
+// accumulator operation replaces the accumulator: the high half of 2st, the low half's
+// top bit, the rounding bit, and -1 for the one product that overflows (-32768 squared,
+// the only one whose high half is 0x4000).
+inline __m128i mulf_result(__m128i s, __m128i t) {
+    const __m128i lo = _mm_mullo_epi16(s, t);
+    const __m128i hi = _mm_mulhi_epi16(s, t);
+    const __m128i doubled = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
+    const __m128i rounded = _mm_add_epi16(doubled, _mm_and_si128(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)));
+    return _mm_add_epi16(rounded, _mm_cmpeq_epi16(hi, _mm_set1_epi16(0x4000)));
+}
+
+// The result of VMULF (s, t) then VMACF (u, v), sat16((2st + 2uv + 0x8000) >> 16), for
+// code whose next accumulator operation replaces the accumulator: st + uv in 32 bits per
+// lane (PMADDWD), which wraps only when all four are -32768 (then the result is 32767).
+inline __m128i mulf_macf_result(__m128i s, __m128i t, __m128i u, __m128i v) {
+    const __m128i rounding = _mm_set1_epi32(0x4000);
+    const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(s, u), _mm_unpacklo_epi16(t, v));
+    const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(s, u), _mm_unpackhi_epi16(t, v));
+    const __m128i sum = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, rounding), 15),
+                                        _mm_srai_epi32(_mm_add_epi32(high, rounding), 15));
+    const __m128i min = lanes::bias();
+    const __m128i wrapped = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(s, min), _mm_cmpeq_epi16(t, min)),
+                                          _mm_and_si128(_mm_cmpeq_epi16(u, min), _mm_cmpeq_epi16(v, min)));
+    return lanes::pick(wrapped, _mm_set1_epi16(0x7FFF), sum);
+}
+
 template <int E>
 inline void vmulf(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
@@ -453,29 +480,34 @@ inline uint32_t reg_word(const __m128i& reg, unsigned host_word) {
     return word;
 }
 
-// LDV: register bytes E..E+7 from DMEM a..a+7.
-template <int E>
-inline void ldv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
-    static_assert(E == 0 || E == 8);
-    const uint32_t a = vector_address(base, offset, 8);
+// DMEM a..a+7 (a already wrapped) as one big-endian value: the host half of a register
+// that holds RSP bytes E..E+7 after an LDV.
+inline uint64_t dmem_doubleword(uint32_t a) {
     const uint32_t aligned = a & ~3u;
     if (aligned <= kRspDmemSize - 12) {
         // Both layouts keep 32-bit words whole, and a word's value is its four bytes in
-        // big-endian order: the eight bytes are a window of three consecutive words, and as
-        // a big-endian 64-bit value they are the host half that holds RSP bytes E..E+7
-        // (the high half for E = 0). The half is merged in the register itself.
+        // big-endian order: the eight bytes are a window of three consecutive words.
         const unsigned shift = 8 * (a & 3);
         uint64_t bytes = (static_cast<uint64_t>(dmem_word(aligned)) << 32) | dmem_word(aligned + 4);
         if (shift != 0) bytes = (bytes << shift) | (dmem_word(aligned + 8) >> (32 - shift));
-        const __m128i half = _mm_cvtsi64_si128(static_cast<long long>(bytes));
-        if constexpr (E == 0) {
-            vu.vr[vt] = _mm_unpacklo_epi64(vu.vr[vt], half);
-        } else {
-            vu.vr[vt] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(vu.vr[vt]), _mm_castsi128_pd(half)));
-        }
-        return;
+        return bytes;
     }
-    for (uint32_t k = 0; k < 8; ++k) reg_byte(vu.vr[vt], E + k) = dmem_byte(a + k);
+    uint64_t bytes = 0;
+    for (uint32_t k = 0; k < 8; ++k) bytes = (bytes << 8) | dmem_byte(a + k);
+    return bytes;
+}
+
+// LDV: register bytes E..E+7 from DMEM a..a+7 (the high host half for E = 0), merged in
+// the register itself.
+template <int E>
+inline void ldv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
+    static_assert(E == 0 || E == 8);
+    const __m128i half = _mm_cvtsi64_si128(static_cast<long long>(dmem_doubleword(vector_address(base, offset, 8))));
+    if constexpr (E == 0) {
+        vu.vr[vt] = _mm_unpacklo_epi64(vu.vr[vt], half);
+    } else {
+        vu.vr[vt] = _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(vu.vr[vt]), _mm_castsi128_pd(half)));
+    }
 }
 
 // SDV: DMEM a..a+7 from register bytes E..E+7.

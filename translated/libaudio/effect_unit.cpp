@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/libaudio/audio_command_writer.h"
 #include "translated/libaudio/audio_records.h"
@@ -125,6 +126,13 @@ QV_GUEST_FUNCTION(0x802DFF90, alFxNew) {
     const uint32_t length = qv::read_u32(rdram, table + 4);
     qv::write_u8(rdram, r + ALFx::section_count, sections);
     qv::write_u32(rdram, r + ALFx::length, length);
+    if (length == 0) {
+        // A table without a line (an all-zero one among them): the unit is kept,
+        // so that the buses and parameter calls work, but it sends nothing.
+        qv::write_event_line(qv::format_text(
+            "{\"event\":\"audio_effect_without_delay_line\",\"table\":\"0x%08X\",\"sections\":%u}\n", table,
+            sections));
+    }
 
     const uint32_t delay = heap_alloc(rdram, ctx, heap, sections, ALDelay::kSize);
     qv::write_u32(rdram, r + ALFx::delay, delay);
@@ -253,11 +261,14 @@ QV_GUEST_FUNCTION(0x802E4A54, _loadOutputBuffer) {
     const uint32_t input = qv::read_u32(rdram, r + ALFx::input);
     const uint32_t output = qv::read_u32(rdram, d + ALDelay::output);
     const uint32_t rs = qv::read_u32(rdram, d + ALDelay::rs);
-    if (rs == 0) {
+    const auto distance = static_cast<int32_t>(output - qv::read_u32(rdram, d + ALDelay::input));
+    // A section whose output tap is its input tap (a delay of length 0) has no span for
+    // the modulation to sweep (its offset over the distance would be 0 / 0, a ratio out
+    // of any range): its tap is read unmodulated, as a section without modulation.
+    if (rs == 0 || distance == 0) {
         qv::return_u32(ctx, call_transfer(rdram, ctx, _loadBuffer, r, input - 2 * output, buf, n, ptr));
         return;
     }
-    const auto distance = static_cast<int32_t>(output - qv::read_u32(rdram, d + ALDelay::input));
     qv::call_guest(rdram, ctx, _doModFunc, d, n);
     const float offset = qv::result_f32(ctx);
     const float step = static_cast<float>(qv::trunc_w((offset / static_cast<float>(distance)) * kUnityPitch)) / kUnityPitch;
@@ -301,6 +312,14 @@ QV_GUEST_FUNCTION(0x802E4EA8, alFxPull) {
     const uint32_t bytes = args.bytes();
     uint32_t ptr = pull_filter(rdram, ctx, qv::read_u32(rdram, r + ALFilter::source), args.outp, n, args.offset,
                                args.ptr);
+    if (qv::read_u32(rdram, r + ALFx::length) == 0) {
+        // No delay line to send into or tap: the sections are skipped, the wet output is silent
+        // and the write position stays where it is (it would otherwise walk through the heap).
+        ptr = a_clearbuff(rdram, ptr, AL_AUX_L_OUT, bytes);
+        ptr = a_clearbuff(rdram, ptr, AL_AUX_R_OUT, bytes);
+        qv::return_u32(ctx, ptr);
+        return;
+    }
     ptr = a_setbuff(rdram, ptr, 0, 0, 0, bytes);
     ptr = a_mixer(rdram, ptr, 0, kFoldLeftGain, AL_AUX_L_OUT, AL_AUX_L_OUT);
     ptr = a_mixer(rdram, ptr, 0, kFoldRightGain, AL_AUX_R_OUT, AL_AUX_L_OUT);

@@ -121,43 +121,59 @@ protected:
         return loud;
     }
 
+    // The start-up, the track and the cue, then frames, each handed buffer checked
+    // in the capture; returns what the run wrote to stderr.
+    std::string play_track_and_cue() {
+        const test::TempDir dir;
+        const std::string path = dir / "game.wav";
+        testing::internal::CaptureStderr();  // the output's events
+        out.set_capture_path(path);
+
+        call_guest(rdram(), ctx(), func_80261588);
+        call_guest(rdram(), ctx(), func_80261FB0, kTrack);
+        call_guest(rdram(), ctx(), func_802619D0, kCue);
+
+        uint32_t data_bytes = 0;
+        for (int n = 0; n < kFrames; ++n) {
+            backend.device_queue = 0;  // the device has played what it was given
+            const size_t before = handed.size();
+            frame();
+            if (handed.size() == before) continue;
+            EXPECT_EQ(backend.blocks.size(), handed.size());
+            const uint32_t from = data_bytes;
+            data_bytes += static_cast<uint32_t>(2 * backend.blocks.back().size());
+            const std::vector<uint8_t> wav = test::read_test_file(path);
+            test::expect_wav(wav, 22050, data_bytes);
+            EXPECT_GT(loud_samples(wav, from), 500) << "buffer " << handed.size();
+        }
+        std::string events = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(tasks, kFrames);
+        EXPECT_EQ(handed.size(), static_cast<size_t>(kFrames - 2));  // a build's output is handed on two frames later
+        EXPECT_EQ(out.rejected_buffers, 0u);
+        // The track plays on the music player and the cue's sound holds a voice of the sound player.
+        EXPECT_EQ(read_s32(rdram(), gMusicPlayer.get(rdram()) + ALCSPlayer::state), 1);
+        EXPECT_EQ(gSoundVoiceCount.get(rdram()), 1);
+        return events;
+    }
+    static constexpr int kFrames = 5;
+
 private:
     std::map<uint32_t, std::vector<uint8_t>> bank_files_;  // decoded bank files by ROM offset
     GuestFake rom_loader_, print_;
 };
 
 TEST_F(GameAudioPathTest, TheStartUpsTrackAndCueReachAValidCaptureAfterEveryBuffer) {
-    const test::TempDir dir;
-    const std::string path = dir / "game.wav";
-    testing::internal::CaptureStderr();  // the output's events
-    out.set_capture_path(path);
+    EXPECT_EQ(play_track_and_cue().find("audio_effect"), std::string::npos);
+}
 
-    call_guest(rdram(), ctx(), func_80261588);
-    call_guest(rdram(), ctx(), func_80261FB0, kTrack);
-    call_guest(rdram(), ctx(), func_802619D0, kCue);
-
-    constexpr int kFrames = 5;
-    uint32_t data_bytes = 0;
-    for (int n = 0; n < kFrames; ++n) {
-        backend.device_queue = 0;  // the device has played what it was given
-        const size_t before = handed.size();
-        frame();
-        if (handed.size() == before) continue;
-        ASSERT_EQ(backend.blocks.size(), handed.size());
-        const uint32_t from = data_bytes;
-        data_bytes += static_cast<uint32_t>(2 * backend.blocks.back().size());
-        const std::vector<uint8_t> wav = test::read_test_file(path);
-        test::expect_wav(wav, 22050, data_bytes);
-        EXPECT_GT(loud_samples(wav, from), 500) << "buffer " << handed.size();
-    }
-    testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(tasks, kFrames);
-    EXPECT_EQ(handed.size(), static_cast<size_t>(kFrames - 2));  // a build's output is handed on two frames later
-    EXPECT_EQ(out.rejected_buffers, 0u);
-    // The track plays on the music player and the cue's sound holds a voice of the sound player.
-    EXPECT_EQ(read_s32(rdram(), gMusicPlayer.get(rdram()) + ALCSPlayer::state), 1);
-    EXPECT_EQ(gSoundVoiceCount.get(rdram()), 1);
+// Mend: game data whose effect table is all zero (no line, no sections) plays dry,
+// with one warning, and nothing the frames write lands outside their buffers.
+TEST_F(GameAudioPathTest, AnAllZeroEffectTablePlaysDry) {
+    for (uint32_t i = 0; i < kAudioEffectParamCount; ++i) write_s32(rdram(), kAudioEffectParams + 4 * i, 0);
+    const std::string events = play_track_and_cue();
+    EXPECT_NE(events.find("{\"event\":\"audio_effect_without_delay_line\",\"table\":\"0x"), std::string::npos)
+        << events;
 }
 
 }  // namespace

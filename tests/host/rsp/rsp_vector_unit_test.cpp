@@ -425,6 +425,34 @@ TEST(RspVectorUnitTest, ElementSelectors) {
     EXPECT_EQ(lanes_of(vu.vr[1]), (Lanes{10, 20, 30, 40, 50, 60, 70, 80}));
 }
 
+// The result-only forms the microcode uses where the accumulator is replaced next give
+// VMULF's, and VMULF then VMACF's, results: every pairing of the values at the edges of
+// the products (the overflowing -32768 squared, the rounding bit, the 32-bit wrap of
+// two such products) in lanes of their own, and pseudo-random lanes.
+TEST(RspVectorUnitTest, ResultOnlyMultipliesMatchTheInstructions) {
+    const std::array<uint16_t, 12> edges{0x8000, 0x8001, 0xC000, 0xFFFF, 0, 1, 0x4000, 0x7FFF, 0xBFFF, 0x7FFE, 2, 0x3FFF};
+    std::array<Lanes, 4> v{};
+    uint32_t random = 12345;
+    auto next = [&random] {
+        random = random * 1103515245u + 12345u;
+        return static_cast<uint16_t>(random >> 8);
+    };
+    for (size_t round = 0; round < edges.size() * edges.size() * edges.size() * 3 + 500; ++round) {
+        for (size_t r = 0; r < 4; ++r) {
+            for (size_t lane = 0; lane < 8; ++lane) {
+                const size_t pick = (round * 8 + lane) / (r == 0 ? 1 : r == 1 ? 12 : r == 2 ? 144 : 1728);
+                v[r][lane] = round < 5184 ? edges[pick % edges.size()] : next();
+            }
+        }
+        RspVectorUnit vu{};
+        for (unsigned r = 0; r < 4; ++r) vu.vr[1 + r] = vec(v[r]);
+        rsp::vmulf<0>(vu, 5, 1, 2);
+        ASSERT_EQ(lanes_of(rsp::mulf_result(vu.vr[1], vu.vr[2])), lanes_of(vu.vr[5])) << round;
+        rsp::vmacf<0>(vu, 6, 3, 4);
+        ASSERT_EQ(lanes_of(rsp::mulf_macf_result(vu.vr[1], vu.vr[2], vu.vr[3], vu.vr[4])), lanes_of(vu.vr[6])) << round;
+    }
+}
+
 TEST(RspVectorUnitTest, AccumulatorSliceRead) {
     RspVectorUnit vu;
     rsp::reset(vu);

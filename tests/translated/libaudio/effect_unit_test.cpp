@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/support/audio_command_encoder.h"
@@ -114,6 +115,31 @@ TEST_F(EffectUnitTest, ModulationOfDepthZeroResamplesAtUnity) {
     EXPECT_EQ(read_s32(rdram(), rs + ALResampler::first), 0);
 }
 
+// Mend: a modulated section whose output tap is its input tap (a zero-length delay)
+// reads its tap unmodulated, chunk after chunk: both taps load the same 160 samples,
+// nothing is resampled and the modulation's state stays as alFxNew left it.
+TEST_F(EffectUnitTest, ModulatedZeroLengthDelayReadsItsTapUnmodulated) {
+    build_effect(800, {200, 200, 0, 0x1000, 0x4000, 1000, 20, 0});
+    const uint32_t rs = read_u32(rdram(), section() + ALDelay::rs);
+    ASSERT_NE(rs, 0u);
+    for (uint32_t chunk = 0; chunk < 4; ++chunk) {
+        const uint32_t tap = base() + (read_u32(rdram(), fx() + ALFx::input) - base() + 2 * 800 - 2 * 200) % (2 * 800);
+        std::vector<AudioCommand> loads;
+        for (const AudioCommand& c : pull_fx(160)) {
+            EXPECT_NE(c.w0 >> 24, 5u) << chunk;  // no A_RESAMPLE
+            if (c.w0 >> 24 == 4) loads.push_back(c);
+        }
+        // the input tap's loads, then the output tap's, the same (split at the line's end or not)
+        ASSERT_TRUE(loads.size() == 2 || loads.size() == 4) << chunk;
+        const auto half = loads.begin() + static_cast<std::ptrdiff_t>(loads.size() / 2);
+        EXPECT_EQ(std::vector<AudioCommand>(loads.begin(), half), std::vector<AudioCommand>(half, loads.end())) << chunk;
+        EXPECT_EQ(loads.front(), test::a_loadbuff(phys(tap))) << chunk;
+        EXPECT_EQ(read_s32(rdram(), rs + ALResampler::first), 1);
+        EXPECT_EQ(read_s32(rdram(), section() + ALDelay::rsdelta), 0);
+        EXPECT_EQ(read_f32(rdram(), section() + ALDelay::rsval), 1.0f);
+    }
+}
+
 // Mend: a line longer than 65535 samples is cleared whole.
 TEST_F(EffectUnitTest, LongDelayLineIsClearedWhole) {
     fill_guest(rdram(), kHeapBase, 0xFF, kHeapBytes);
@@ -122,6 +148,44 @@ TEST_F(EffectUnitTest, LongDelayLineIsClearedWhole) {
     for (uint32_t sample : {0u, 65535u, 65536u, 69999u}) {
         EXPECT_EQ(read_s16(rdram(), base() + 2 * sample), 0) << sample;
     }
+}
+
+// Mend: a table without a delay line keeps its unit, with one warning, but sends
+// nothing: the source is pulled, the wet output is silent, the write position
+// stays put (frame after frame it used to walk through the heap behind the line).
+class EffectWithoutLineTest : public EffectUnitTest {
+protected:
+    void expect_silent_unit(const std::vector<uint32_t>& table, uint32_t sections) {
+        for (size_t i = 0; i < table.size(); ++i) write_u32(rdram(), kEffectTable + 4 * static_cast<uint32_t>(i), table[i]);
+        testing::internal::CaptureStderr();
+        build(1, 128, 6);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "{\"event\":\"audio_effect_without_delay_line\",\"table\":\"0x80200100\",\"sections\":" +
+                      std::to_string(sections) + "}\n");
+        const uint32_t main = read_u32(rdram(), synth() + ALSynth::mainBus);
+        EXPECT_EQ(read_u32(rdram(), read_u32(rdram(), main + ALMainBus::sources)), fx());
+        EXPECT_EQ(read_u8(rdram(), fx() + ALFx::section_count), sections);
+        const std::vector<AudioCommand> golden = {
+            test::a_clearbuff(0x6C0, 320), test::a_clearbuff(0x800, 320),  // the aux bus, its voice stopped
+            test::a_clearbuff(0x6C0, 320), test::a_clearbuff(0x800, 320)};  // the silent wet output
+        for (int chunk = 0; chunk < 3; ++chunk) {
+            EXPECT_EQ(pull_fx(160), golden) << chunk;
+            EXPECT_EQ(read_u32(rdram(), fx() + ALFx::input), base()) << chunk;
+        }
+    }
+};
+
+TEST_F(EffectWithoutLineTest, AllZeroCustomTable) { expect_silent_unit(std::vector<uint32_t>(66, 0), 0); }
+
+// Sections on a line of length 0 are kept (their parameters can still be set) and skipped.
+TEST_F(EffectWithoutLineTest, SectionsOnAZeroLengthLine) {
+    expect_silent_unit({2, 0, 100, 200, 0x2000, 0x1000, 0x2400, 1000, 20, 0, 50, 300, 0, 0x1000, 0x2400, 0, 0, 4096},
+                       2);
+    const uint32_t value = 0x80201E00;
+    write_s32(rdram(), value, 120);
+    call_guest(rdram(), ctx(), alFxParamHdl, fx(), 2 + 8, value);
+    EXPECT_EQ(read_u32(rdram(), section() + ALDelay::kSize + ALDelay::input), 120u);
+    EXPECT_EQ(pull_fx(160).size(), 4u);
 }
 
 TEST_F(EffectUnitTest, RunTimeParametersChangeOneSectionField) {
