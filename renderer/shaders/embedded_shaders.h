@@ -26,6 +26,9 @@ extern const EmbeddedShader push_color_frag;
 // Writes known values into an RDPParams, an RDPTile and a GPUTile and echoes
 // its FbReinterpretCB push block (bindings 0 to 3), to check the shared layouts.
 extern const EmbeddedShader layout_probe_comp;
+// Test pattern for multisampled targets: each sample of a pixel its own red
+// (0.1 x (sample + 1) + 0.05 x column), green = row / 8.
+extern const EmbeddedShader sample_pattern_frag;
 // The menu overlay: pixel positions with a push-constant target extent
 // (8 bytes, vertex stage), and the atlas (binding 0) through its sampler
 // (binding 1) times the vertex colour.

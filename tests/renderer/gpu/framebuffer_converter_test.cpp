@@ -141,7 +141,7 @@ TEST_F(FramebufferConverterTest, RAMImagesComeBackByteIdenticalThroughATarget) {
         {"RGBA16", 2, 0, 10, 3},  {"RGBA16 wide", 2, 0, 40, 9}, {"RGBA32", 3, 0, 7, 5},  {"RGBA32 tall", 3, 0, 3, 33},
         {"IA16", 2, 3, 12, 4},    {"IA8", 1, 3, 12, 6},         {"I8", 1, 4, 20, 2},     {"IA4", 0, 3, 24, 3},
         {"I4", 0, 4, 16, 5},      {"depth", 2, 5, 18, 4},       {"RGBA16 at scale 3", 2, 0, 10, 3, 3.0f},
-        {"RGBA32 at scale 2.5", 3, 0, 7, 5, 2.5f}, {"I4 at scale 2", 0, 4, 16, 5, 2.0f},
+        {"RGBA32 at scale 2.2", 3, 0, 7, 5, 2.2f}, {"I4 at scale 2", 0, 4, 16, 5, 2.0f},
         {"depth at scale 3", 2, 5, 18, 4, 3.0f},
     };
     constexpr uint32_t kAddress = 0x400;

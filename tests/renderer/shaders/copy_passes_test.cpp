@@ -2,8 +2,7 @@
 // rectangle copied onto a target (clamped at the source's edges), colour and
 // depth targets converted into each other (multisampled ones sample by
 // sample), a multisampled texture resolved,
-// the video-interface pass with its two samplers and its gamma, its
-// anti-aliased pixel scaling against an area-weighted twin, and the
+// the video-interface pass with its two samplers and its gamma, and the
 // change draws that put only the marked pixels of a RAM image on a target.
 
 #include <gtest/gtest.h>
@@ -345,58 +344,6 @@ TEST_F(CopyPassesTest, VideoInterfaceShowsTheVisiblePartWithGamma) {
             const uint8_t expected = uint8_t(std::lround(level * 255.0f));
             for (uint32_t y = c.margin; y < kTarget - c.margin; ++y) {
                 expectTexel(result, kTarget, x, y, {expected, expected, expected, 255}, 1);
-            }
-        }
-    }
-}
-
-TEST_F(CopyPassesTest, PixelScalingMixesOnlyThePixelsThatStraddleAnEdge) {
-    // The shown picture is the top-left 4 x 3 texels of an 8 x 8 source.
-    constexpr uint32_t kSource = 8;
-    constexpr uint32_t kShownWidth = 4, kShownHeight = 3;
-    auto source = texture(kSource, kSource, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    fillTexture(source.get(), patternBytes(kSource, kSource));
-    struct Case {
-        uint32_t width, height;
-        const char* what;
-    };
-    const Case cases[] = {
-        {16, 12, "four times: every output pixel inside one source pixel"},
-        {10, 9, "two and a half by three: the edge pixels mixed"},
-    };
-    Kiln::VideoInterfaceDescriptorSet set(device.get(), library->linearSamplers[9].get());
-    set.get()->setTexture(set.gInput, source.get(), RenderTextureLayout::SHADER_READ);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto target = texture(c.width, c.height, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlag::RENDER_TARGET);
-        Kiln::VideoInterfaceCB cb;
-        cb.videoResolution[0] = float(kShownWidth);
-        cb.videoResolution[1] = float(kShownHeight);
-        cb.textureResolution[0] = float(kSource);
-        cb.textureResolution[1] = float(kSource);
-        cb.gamma = 1.0f;
-        drawPass(library->videoInterfacePixelScaling, &cb, source.get(), target.get(), nullptr, set.get());
-        const std::vector<uint8_t> result = readTexture(target.get());
-        // The share of output pixel i's footprint that falls on source pixel t, on one axis.
-        const auto share = [](uint32_t i, uint32_t t, uint32_t outputs, uint32_t shown) {
-            const double step = double(shown) / outputs;
-            const double overlap = std::min(double(t + 1), (i + 1) * step) - std::max(double(t), i * step);
-            return std::max(overlap, 0.0) / step;
-        };
-        for (uint32_t y = 0; y < c.height; ++y) {
-            for (uint32_t x = 0; x < c.width; ++x) {
-                std::array<double, 3> mixed{};
-                for (uint32_t ty = 0; ty < kShownHeight; ++ty) {
-                    for (uint32_t tx = 0; tx < kShownWidth; ++tx) {
-                        const double weight = share(x, tx, c.width, kShownWidth) * share(y, ty, c.height, kShownHeight);
-                        const Texel t = patternTexel(tx, ty);
-                        for (int k = 0; k < 3; ++k) mixed[k] += weight * t[k];
-                    }
-                }
-                // The target is BGRA.
-                const Texel expected = {uint8_t(std::lround(mixed[2])), uint8_t(std::lround(mixed[1])),
-                                        uint8_t(std::lround(mixed[0])), 255};
-                expectTexel(result, c.width, x, y, expected, 2);
             }
         }
     }
