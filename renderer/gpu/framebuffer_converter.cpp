@@ -186,6 +186,8 @@ void FramebufferConverter::convertTarget(CommandWorker* worker, RenderTarget* ta
     push.ditherPattern = ditherPattern;
     push.ditherRandomSeed = ditherRandomSeed;
     push.usesHDR = library->usesHDR ? 1 : 0;
+    push.resolutionScale[0] = target->resolutionScale[0];
+    push.resolutionScale[1] = target->resolutionScale[1];
     const LibraryPipeline& pass = fmt == 5 ? (target->multisampling.sampleCount >= 2 ? library->fbWriteDepthMS
                                                                                       : library->fbWriteDepth)
                                            : library->fbWriteColor;

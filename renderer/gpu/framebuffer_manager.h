@@ -241,7 +241,8 @@ private:
                               const RAMChangeStore* store, const ShaderLibrary* library,
                               RenderTargetManager& targets, uint32_t tag);
     void recordReinterpretTile(CommandWorker* worker, const FramebufferOperation& operation,
-                               const ShaderLibrary* library, TextureCache* textureCache, uint64_t frame);
+                               const ShaderLibrary* library, TextureCache* textureCache, uint64_t frame,
+                               ResolutionScale resolutionScale);
     rhi::RenderTextureView* dummyTLUTTexture(CommandWorker* worker);
 
     // Scratch lists of one recording pass, emptied at its start.

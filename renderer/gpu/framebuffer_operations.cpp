@@ -289,7 +289,7 @@ void FramebufferManager::recordCreateTileCopy(CommandWorker* worker, const Frame
 
 void FramebufferManager::recordReinterpretTile(CommandWorker* worker, const FramebufferOperation& operation,
                                                const ShaderLibrary* library, TextureCache* textureCache,
-                                               uint64_t frame) {
+                                               uint64_t frame, ResolutionScale resolutionScale) {
     const FramebufferOperation::ReinterpretTileData& d = operation.reinterpretTile;
     auto source = tileCopies.find(d.srcTileCopyId);
     auto destination = tileCopies.find(d.dstTileCopyId);
@@ -312,6 +312,9 @@ void FramebufferManager::recordReinterpretTile(CommandWorker* worker, const Fram
     cb.ditherOffset[0] = dst.ditherOffset[0];
     cb.ditherOffset[1] = dst.ditherOffset[1];
     cb.usesHDR = library->usesHDR ? 1 : 0;
+    // The copies were taken from targets drawn at the workload's scale.
+    cb.resolutionScale[0] = resolutionScale[0];
+    cb.resolutionScale[1] = resolutionScale[1];
     if (dst.textureCreated) {
         createdTextures.push_back(dst.texture.get());
         dst.textureCreated = false;
@@ -352,8 +355,8 @@ void FramebufferManager::performWriteChanges(CommandWorker* worker, TextureTempP
                                              const RAMChangeStore* store, const ShaderLibrary* library,
                                              TextureCache* textureCache,
                                              std::span<const FramebufferOperation> operations,
-                                             RenderTargetManager& targets, ResolutionScale, uint32_t tag,
-                                             uint64_t frame) {
+                                             RenderTargetManager& targets, ResolutionScale resolutionScale,
+                                             uint32_t tag, uint64_t frame) {
     sourceTargets.clear();
     copyDraws.clear();
     reinterpretDispatches.clear();
@@ -376,7 +379,7 @@ void FramebufferManager::performWriteChanges(CommandWorker* worker, TextureTempP
                 recordCreateTileCopy(worker, operation, pool, store, library, targets, tag);
                 break;
             case FramebufferOperation::ReinterpretTile:
-                recordReinterpretTile(worker, operation, library, textureCache, frame);
+                recordReinterpretTile(worker, operation, library, textureCache, frame, resolutionScale);
                 break;
             default: break;
         }

@@ -29,6 +29,10 @@ struct FbCommonCB {
     uint32_t ditherPattern = 0;
     uint32_t ditherRandomSeed = 0;
     uint32_t usesHDR = 0;
+    // Target pixels per console pixel of the render target a GPU-to-RAM
+    // conversion reads (x, y); the RAM-to-GPU passes write console pixels
+    // and leave it at 1.
+    float resolutionScale[2] = {1.0f, 1.0f};
 };
 
 struct FbReinterpretCB {
@@ -43,6 +47,9 @@ struct FbReinterpretCB {
     uint32_t ditherRandomSeed = 0;
     uint32_t ditherOffset[2] = {};
     uint32_t usesHDR = 0;
+    // Target pixels per console pixel of both tile copies (x, y): a console
+    // pixel's bits are found at its position inside the scaled copies.
+    float resolutionScale[2] = {1.0f, 1.0f};
 };
 
 struct FbChangesDrawCommonCB {
@@ -175,7 +182,7 @@ static_assert(sizeof(BoxFilterCB) == 24);
 KILN_LAYOUT_AT(BoxFilterCB, Resolution, 0);
 KILN_LAYOUT_AT(BoxFilterCB, ResolutionScale, 8);
 KILN_LAYOUT_AT(BoxFilterCB, Misalignment, 16);
-static_assert(sizeof(FbCommonCB) == 36);
+static_assert(sizeof(FbCommonCB) == 44);
 KILN_LAYOUT_AT(FbCommonCB, offset, 0);
 KILN_LAYOUT_AT(FbCommonCB, resolution, 8);
 KILN_LAYOUT_AT(FbCommonCB, fmt, 16);
@@ -183,7 +190,8 @@ KILN_LAYOUT_AT(FbCommonCB, siz, 20);
 KILN_LAYOUT_AT(FbCommonCB, ditherPattern, 24);
 KILN_LAYOUT_AT(FbCommonCB, ditherRandomSeed, 28);
 KILN_LAYOUT_AT(FbCommonCB, usesHDR, 32);
-static_assert(sizeof(FbReinterpretCB) == 52);
+KILN_LAYOUT_AT(FbCommonCB, resolutionScale, 36);
+static_assert(sizeof(FbReinterpretCB) == 60);
 KILN_LAYOUT_AT(FbReinterpretCB, resolution, 0);
 KILN_LAYOUT_AT(FbReinterpretCB, sampleScale, 8);
 KILN_LAYOUT_AT(FbReinterpretCB, srcSiz, 12);
@@ -195,6 +203,7 @@ KILN_LAYOUT_AT(FbReinterpretCB, ditherPattern, 32);
 KILN_LAYOUT_AT(FbReinterpretCB, ditherRandomSeed, 36);
 KILN_LAYOUT_AT(FbReinterpretCB, ditherOffset, 40);
 KILN_LAYOUT_AT(FbReinterpretCB, usesHDR, 48);
+KILN_LAYOUT_AT(FbReinterpretCB, resolutionScale, 52);
 static_assert(sizeof(FbChangesDrawCommonCB) == 8);
 static_assert(sizeof(TextureCB) == 16);
 KILN_LAYOUT_AT(TextureCB, TexelSize, 8);

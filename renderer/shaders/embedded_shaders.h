@@ -30,6 +30,9 @@ extern const EmbeddedShader layout_probe_comp;
 // on words (binding 0) and colours (binding 1) into twelve result words each
 // (binding 2), for a 4-byte push count.
 extern const EmbeddedShader shader_twins_probe_comp;
+// Test pattern for multisampled targets: each sample of a pixel its own red
+// (0.1 x (sample + 1) + 0.05 x column), green = row / 8.
+extern const EmbeddedShader sample_pattern_frag;
 // The menu overlay: pixel positions with a push-constant target extent
 // (8 bytes, vertex stage), and the atlas (binding 0) through its sampler
 // (binding 1) times the vertex colour.

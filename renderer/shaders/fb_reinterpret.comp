@@ -7,7 +7,10 @@
 // another: each destination texel re-encodes the source texel(s) that hold
 // its bits. 16 to 8 bits: a 16-bit pixel's first byte makes the even 8-bit
 // pixel, its second byte the odd one. The source pixel is found from the
-// bit offset, so sampleScale (the width ratio) is not applied again. With a
+// bit offset, so sampleScale (the width ratio) is not applied again. Both
+// copies are drawn at resolutionScale: a texel belongs to the console pixel
+// that covers it, and the source texels read sit at the same place inside
+// their console pixels, so detail finer than a console pixel stays. With a
 // palette (tlutFormat = type + 1; type 0 RGBA16, 1 IA16) 4- and 8-bit values
 // look their colour up in gInputTLUT, the palette's raw TMEM bytes: entry v
 // is the big-endian 16-bit value at byte v * 8.
@@ -23,27 +26,39 @@ uint sourceValue(ivec2 srcPixel, ivec2 destPixel) {
     return encodeColor(color, cb.srcSiz, cb.srcFmt, ditherValue(cb.ditherPattern, ditherPixel, cb.ditherRandomSeed));
 }
 
+// The source texel of console source pixel `consolePixel`, at `inside`
+// (0..1) across it, clamped into the copy.
+ivec2 sourceTexel(uint consolePixel, float inside, int row) {
+    float scale = max(cb.resolutionScale.x, 1e-6);
+    int x = int(floor((float(consolePixel) + inside) * scale));
+    return ivec2(clamp(x, 0, textureSize(gInputColor, 0).x - 1), row);
+}
+
 void main() {
     uvec2 pixel = gl_GlobalInvocationID.xy;
     if (any(greaterThanEqual(pixel, cb.resolution))) return;
     ivec2 at = ivec2(pixel);
+    // The console destination pixel this texel belongs to and where inside it.
+    float consoleX = (float(pixel.x) + 0.5) / max(cb.resolutionScale.x, 1e-6);
+    uint dstPixel = uint(floor(consoleX));
+    float inside = consoleX - float(dstPixel);
     // Bits per pixel of each side; a destination pixel takes its bits from
     // the source pixel at the same bit offset in the row.
     uint srcBits = 4u << cb.srcSiz;
     uint dstBits = 4u << cb.dstSiz;
-    uint bitOffset = pixel.x * dstBits;
+    uint bitOffset = dstPixel * dstBits;
     uint value;
     if (dstBits <= srcBits) {
-        uint srcX = bitOffset / srcBits;
+        uint srcPixel = bitOffset / srcBits;
         uint shift = srcBits - dstBits - (bitOffset % srcBits);
         uint mask = dstBits == 32u ? 0xFFFFFFFFu : (1u << dstBits) - 1u;
-        value = (sourceValue(ivec2(srcX, at.y), at) >> shift) & mask;
+        value = (sourceValue(sourceTexel(srcPixel, inside, at.y), at) >> shift) & mask;
     } else {
         uint count = dstBits / srcBits;
         value = 0u;
         for (uint i = 0u; i < count; ++i) {
-            uint srcX = bitOffset / srcBits + i;
-            value = (value << srcBits) | sourceValue(ivec2(srcX, at.y), at);
+            uint srcPixel = bitOffset / srcBits + i;
+            value = (value << srcBits) | sourceValue(sourceTexel(srcPixel, inside, at.y), at);
         }
     }
     vec4 color;

@@ -4,15 +4,30 @@
 #include "shader_layouts.glsl"
 #include "framebuffer_codec.glsl"
 // GPU to RAM: encodes rows of gInput into the console's pixels of siz and
-// fmt, dithered by ditherPattern. 4-bit pixels are written a byte (two
-// pixels) at a time by the even pixel.
+// fmt, dithered by ditherPattern. A console pixel is the average of the
+// target texels it covers at resolutionScale. 4-bit pixels are written a
+// byte (two pixels) at a time by the even pixel.
 layout(local_size_x = 8, local_size_y = 8) in;
 layout(push_constant, scalar) uniform Push { FbCommonCB cb; };
 layout(set = 0, binding = 1) writeonly uniform uimageBuffer gOutput;
 layout(set = 1, binding = 0) uniform texture2D gInput;
 
+vec4 pixelColor(uvec2 pixel) {
+    uvec2 rangeX = scaledTexelRange(pixel.x, cb.resolutionScale.x);
+    uvec2 rangeY = scaledTexelRange(pixel.y, cb.resolutionScale.y);
+    ivec2 last = textureSize(gInput, 0) - 1;
+    vec4 sum = vec4(0.0);
+    for (uint y = 0u; y < rangeY.y; ++y) {
+        for (uint x = 0u; x < rangeX.y; ++x) {
+            ivec2 texel = min(ivec2(rangeX.x + x, rangeY.x + y), last);
+            sum += texelFetch(gInput, texel, 0);
+        }
+    }
+    return sum / float(rangeX.y * rangeY.y);
+}
+
 uint encodePixel(uvec2 pixel) {
-    vec4 color = texelFetch(gInput, ivec2(pixel), 0);
+    vec4 color = pixelColor(pixel);
     return encodeColor(color, cb.siz, cb.fmt, ditherValue(cb.ditherPattern, pixel, cb.ditherRandomSeed));
 }
 

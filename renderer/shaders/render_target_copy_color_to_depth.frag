@@ -3,7 +3,8 @@
 #extension GL_GOOGLE_include_directive : require
 #include "shader_layouts.glsl"
 // Copies a colour target into a depth target: red becomes the depth. With
-// SAMPLE_COUNT the source is multisampled and its first sample is read.
+// SAMPLE_COUNT source and destination are multisampled alike and each
+// sample is copied from the same sample of the source.
 layout(location = 0) in vec2 TEXCOORD0;
 layout(location = 0) out vec4 result;
 layout(push_constant, scalar) uniform Push { RenderTargetCopyCB cb; };
@@ -13,6 +14,11 @@ layout(set = 0, binding = 1) uniform texture2DMS gInput;
 layout(set = 0, binding = 1) uniform texture2D gInput;
 #endif
 void main() {
-    gl_FragDepth = clamp(texelFetch(gInput, ivec2(gl_FragCoord.xy), 0).r, 0.0, 1.0);
+#ifdef SAMPLE_COUNT
+    int sampleIndex = gl_SampleID;
+#else
+    int sampleIndex = 0;
+#endif
+    gl_FragDepth = clamp(texelFetch(gInput, ivec2(gl_FragCoord.xy), sampleIndex).r, 0.0, 1.0);
     result = vec4(0.0);
 }

@@ -113,4 +113,23 @@ uint encodeColor(vec4 color, uint siz, uint fmt, uint dither) {
     return uint(c.r * 15.0 + 0.5);
 }
 
+// The render-target texels that make one console pixel of a target drawn at
+// `scale` target pixels per console pixel, on one axis: those whose centres
+// lie inside the pixel's footprint [pixel * scale, (pixel + 1) * scale), at
+// most 16; the texel under the footprint's centre when no centre lies in it.
+// Returns (first texel, count).
+uvec2 scaledTexelRange(uint pixel, float scale) {
+    float start = float(pixel) * scale;
+    float end = float(pixel + 1u) * scale;
+    int first = int(ceil(start - 0.5));
+    int last = int(ceil(end - 0.5));
+    if (last <= first) return uvec2(uint(max(floor((start + end) * 0.5), 0.0)), 1u);
+    return uvec2(uint(max(first, 0)), uint(min(last - first, 16)));
+}
+
+// The texel under the centre of a console pixel's footprint.
+uint scaledCenterTexel(uint pixel, float scale) {
+    return uint(max(floor((float(pixel) + 0.5) * scale), 0.0));
+}
+
 #endif

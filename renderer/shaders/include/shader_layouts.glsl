@@ -24,6 +24,7 @@ struct FbCommonCB {
     uint ditherPattern;
     uint ditherRandomSeed;
     uint usesHDR;
+    vec2 resolutionScale;
 };
 
 struct FbReinterpretCB {
@@ -38,6 +39,7 @@ struct FbReinterpretCB {
     uint ditherRandomSeed;
     uvec2 ditherOffset;
     uint usesHDR;
+    vec2 resolutionScale;
 };
 
 struct FbChangesDrawCommonCB {

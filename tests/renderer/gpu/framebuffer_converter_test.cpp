@@ -93,11 +93,15 @@ protected:
     }
 
     // RAM rows through a pooled texture and a render target back to RAM.
-    void roundTrip(Kiln::Framebuffer& framebuffer, std::span<uint8_t> block, uint8_t fmt) {
+    // At a resolution scale the target is drawn and read at that size.
+    void roundTrip(Kiln::Framebuffer& framebuffer, std::span<uint8_t> block, uint8_t fmt,
+                   Kiln::ResolutionScale scale = {1.0f, 1.0f}) {
         const bool depth = fmt == 5;
         Kiln::RenderTarget target(framebuffer.addressStart,
                                   depth ? Kiln::kRenderTargetUsageDepth : Kiln::kRenderTargetUsageColor, {}, false);
-        target.resize(worker.get(), framebuffer.width, framebuffer.height);
+        const Kiln::ScaledSize scaled = Kiln::computeScaledSize(framebuffer.width, framebuffer.height, scale);
+        target.resize(worker.get(), scaled.width, scaled.height);
+        target.resolutionScale = scale;
         const uint32_t bytes = framebuffer.height * framebuffer.imageRowBytes(framebuffer.width);
         record([&] {
             Kiln::PooledTexture* image =
@@ -131,11 +135,14 @@ TEST_F(FramebufferConverterTest, RAMImagesComeBackByteIdenticalThroughATarget) {
         const char* name;
         uint8_t siz, fmt;
         uint32_t width, height;
+        float scale = 1.0f;
     };
     const Case cases[] = {
         {"RGBA16", 2, 0, 10, 3},  {"RGBA16 wide", 2, 0, 40, 9}, {"RGBA32", 3, 0, 7, 5},  {"RGBA32 tall", 3, 0, 3, 33},
         {"IA16", 2, 3, 12, 4},    {"IA8", 1, 3, 12, 6},         {"I8", 1, 4, 20, 2},     {"IA4", 0, 3, 24, 3},
-        {"I4", 0, 4, 16, 5},      {"depth", 2, 5, 18, 4},
+        {"I4", 0, 4, 16, 5},      {"depth", 2, 5, 18, 4},       {"RGBA16 at scale 3", 2, 0, 10, 3, 3.0f},
+        {"RGBA32 at scale 2.2", 3, 0, 7, 5, 2.2f}, {"I4 at scale 2", 0, 4, 16, 5, 2.0f},
+        {"depth at scale 3", 2, 5, 18, 4, 3.0f},
     };
     constexpr uint32_t kAddress = 0x400;
     for (const Case& c : cases) {
@@ -152,7 +159,7 @@ TEST_F(FramebufferConverterTest, RAMImagesComeBackByteIdenticalThroughATarget) {
         const std::vector<uint8_t> host = converterHostOrder(guest);
         std::copy(host.begin(), host.end(), block.begin() + kAddress);
         const std::vector<uint8_t> before = block;
-        roundTrip(framebuffer, block, c.fmt);
+        roundTrip(framebuffer, block, c.fmt, {c.scale, c.scale});
         EXPECT_EQ(block, before);
     }
 }

@@ -306,6 +306,30 @@ TEST_F(FramebufferOperationsTest, ACopyAndItsReinterpretationInOneListReadAsTheC
     }
 }
 
+TEST_F(FramebufferOperationsTest, AtAResolutionScaleAReinterpretationKeepsEachConsolePixelWhole) {
+    // Drawn at twice the size, every console pixel is 2 x 2 texels on both
+    // sides: each IA8 pixel still takes its own byte of the RGBA16 pixel.
+    constexpr uint32_t width = 16, height = 8;
+    const std::vector<uint8_t> guest = makePattern(width * height * 2, 93);
+    Kiln::Framebuffer& framebuffer = drawnFramebuffer(0x30000, width, height, guest);
+    perform({FramebufferOperation::makeCreateTileCopy(1, wholeTile(framebuffer)), reinterpretation(1, 2, 2, 1, 3)},
+            {2.0f, 2.0f});
+    const Kiln::FramebufferTileCopy& ia8 = manager->tileCopies[2];
+    ASSERT_NE(ia8.texture, nullptr);
+    ASSERT_EQ(ia8.width, 4 * width);
+    ASSERT_EQ(ia8.height, 2 * height);
+    const std::vector<uint8_t> texels = readTexture(ia8.texture.get());
+    for (uint32_t y = 0; y < ia8.height; ++y) {
+        for (uint32_t x = 0; x < ia8.width; ++x) {
+            const auto expected = twin::unorm8(twin::decodeColor(guest[y / 2 * 2 * width + x / 2], 1, 3));
+            const uint8_t* actual = &texels[4 * (y * ia8.textureWidth + x)];
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_LE(std::abs(int(actual[c]) - int(expected[c])), 1) << "IA8 " << x << ", " << y << " channel " << c;
+            }
+        }
+    }
+}
+
 TEST_F(FramebufferOperationsTest, ThePaletteComesFromTheTextureCacheOrTheDummy) {
     auto tmem = device->createTexture([] {
         rhi::RenderTextureDesc desc;

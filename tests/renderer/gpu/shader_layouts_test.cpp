@@ -76,6 +76,8 @@ TEST_F(VulkanDeviceTest, ShaderRecordsMatchTheirHostDeclarations) {
     push.ditherOffset[0] = 311;
     push.ditherOffset[1] = 312;
     push.usesHDR = 313;
+    push.resolutionScale[0] = 314.5f;
+    push.resolutionScale[1] = 315.5f;
     runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
         for (auto& output : outputs) {
             list->barriers(RenderBarrierStage::COMPUTE, RenderBufferBarrier{output.get(), RenderBufferAccess::WRITE});

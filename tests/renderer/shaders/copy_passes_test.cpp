@@ -1,6 +1,7 @@
 // The library's full-screen copy passes on the software device: a texture
 // rectangle copied onto a target (clamped at the source's edges), colour and
-// depth targets converted into each other, a multisampled texture resolved,
+// depth targets converted into each other (multisampled ones sample by
+// sample), a multisampled texture resolved,
 // the video-interface pass with its two samplers and its gamma, and the
 // change draws that put only the marked pixels of a RAM image on a target.
 
@@ -19,7 +20,11 @@
 #include "renderer/gpu/shader_library.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_framebuffer.h"
+#include "renderer/rhi/render_pipeline.h"
+#include "renderer/rhi/render_pipeline_layout.h"
+#include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/embedded_shaders.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 using namespace rhi;
@@ -192,6 +197,74 @@ TEST_F(CopyPassesTest, ColourAndDepthTargetsConvertThroughTheirRedChannel) {
     for (uint32_t i = 0; i < kSize * kSize; ++i) {
         const uint8_t red = uint8_t(std::lround(float(i) / 16.0f * 255.0f));
         expectTexel(colors, kSize, i % kSize, i / kSize, {red, 0, 0, 255}, 1);
+    }
+}
+
+TEST_F(CopyPassesTest, MultisampledTargetsConvertSampleBySample) {
+    constexpr uint32_t kSize = 4;
+    constexpr uint32_t kSamples = 4;
+    // Every sample of the source gets its own red (see sample_pattern.frag).
+    auto pattern = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET, kSamples);
+    ASSERT_NE(pattern, nullptr);
+    auto vertexShader = device->createShader(Kiln::EmbeddedShaders::fullscreen_triangle_vert.words,
+                                             Kiln::EmbeddedShaders::fullscreen_triangle_vert.size, "main",
+                                             RenderShaderFormat::SPIRV);
+    auto pixelShader = device->createShader(Kiln::EmbeddedShaders::sample_pattern_frag.words,
+                                            Kiln::EmbeddedShaders::sample_pattern_frag.size, "main",
+                                            RenderShaderFormat::SPIRV);
+    auto layout = device->createPipelineLayout({});
+    ASSERT_TRUE(vertexShader && pixelShader && layout);
+    RenderGraphicsPipelineDesc desc;
+    desc.pipelineLayout = layout.get();
+    desc.vertexShader = vertexShader.get();
+    desc.pixelShader = pixelShader.get();
+    desc.renderTargetCount = 1;
+    desc.renderTargetFormat[0] = library->colorFormat();
+    desc.multisampling.sampleCount = kSamples;
+    auto patternPipeline = device->createGraphicsPipeline(desc);
+    ASSERT_NE(patternPipeline, nullptr);
+    auto patternFramebuffer = device->createFramebuffer({{pattern.get()}, nullptr});
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->barriers(RenderBarrierStage::GRAPHICS,
+                       RenderTextureBarrier{pattern.get(), RenderTextureLayout::COLOR_WRITE});
+        list->setFramebuffer(patternFramebuffer.get());
+        list->setPipeline(patternPipeline.get());
+        list->setGraphicsPipelineLayout(layout.get());
+        list->setViewports(RenderViewport{0.0f, 0.0f, float(kSize), float(kSize)});
+        list->setScissors(RenderRect{0, 0, int32_t(kSize), int32_t(kSize)});
+        list->drawInstanced(3, 1, 0, 0);
+        list->setFramebuffer(nullptr);
+    });
+
+    // Colour to depth and back, both multisampled, then resolved: the
+    // average of the four samples' reds survives only when every sample was
+    // copied from its own.
+    const Kiln::RenderTargetCopyCB cb;
+    auto unusedColor = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET, kSamples);
+    auto depth = texture(kSize, kSize, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET, kSamples);
+    drawPass(library->renderTargetCopyColorToDepthMS, &cb, pattern.get(), unusedColor.get(), depth.get());
+    auto color = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET, kSamples);
+    drawPass(library->renderTargetCopyDepthToColorMS, &cb, depth.get(), color.get());
+    Kiln::TextureCopyCB resolve;
+    resolve.uvScale[0] = float(kSize);
+    resolve.uvScale[1] = float(kSize);
+    auto direct = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
+    drawPass(library->textureResolve, &resolve, pattern.get(), direct.get());
+    auto converted = texture(kSize, kSize, library->colorFormat(), RenderTextureFlag::RENDER_TARGET);
+    drawPass(library->textureResolve, &resolve, color.get(), converted.get());
+    const std::vector<uint8_t> directTexels = readTexture(direct.get());
+    const std::vector<uint8_t> convertedTexels = readTexture(converted.get());
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+            double red = 0.0;
+            for (uint32_t sample = 0; sample < kSamples; ++sample) {
+                red += std::round((0.1 * (sample + 1) + 0.05 * x) * 255.0) / kSamples;
+            }
+            const uint8_t r = uint8_t(std::lround(red));
+            expectTexel(directTexels, kSize, x, y, {r, uint8_t(std::lround(y / 8.0 * 255.0)), 0, 255}, 1);
+            expectTexel(convertedTexels, kSize, x, y, {r, 0, 0, 255}, 1);
+        }
     }
 }
 

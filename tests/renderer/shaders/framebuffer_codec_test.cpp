@@ -1,13 +1,16 @@
 // The library's framebuffer and TMEM shaders on the software device, each
 // checked against its CPU twin: RAM-to-GPU decoding per pixel size and
 // format, GPU-to-RAM encoding (the identity after decoding with dither off,
-// a multisampled depth target like its single-sample twin, and the ordered
-// dither modes), reinterpretation of 16-bit pixels as 8-bit ones and the TMEM
-// decode of every texel format.
+// a multisampled depth target like its single-sample twin, a target drawn at
+// a resolution scale read back per console pixel, and the ordered
+// dither modes), reinterpretation between pixel sizes and through palettes
+// and the TMEM decode of every texel format.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -116,8 +119,11 @@ protected:
         return device->createTexture(desc);
     }
 
-    Kiln::FbCommonCB common(const PixelFormat& format, uint32_t ditherPattern) const {
+    Kiln::FbCommonCB common(const PixelFormat& format, uint32_t ditherPattern,
+                            std::array<float, 2> scale = {1.0f, 1.0f}) const {
         Kiln::FbCommonCB cb{};
+        cb.resolutionScale[0] = scale[0];
+        cb.resolutionScale[1] = scale[1];
         cb.resolution[0] = kWidth;
         cb.resolution[1] = kRows;
         cb.fmt = format.fmt;
@@ -129,7 +135,7 @@ protected:
 
     // fbReadFull of big-endian image bytes into `output` (colour or depth), with its change mask.
     void decode(const PixelFormat& format, const std::vector<uint8_t>& bytes, RenderTexture* output,
-                RenderTexture* mask) {
+                RenderTexture* mask, uint32_t width = kWidth) {
         auto input = deviceBuffer(bytes, RenderBufferFlag::FORMATTED);
         auto view = input->createBufferFormattedView(viewFormat(format.siz));
         Kiln::FbReadDescriptorSet readSet(device.get());
@@ -138,14 +144,15 @@ protected:
         outputSet.get()->setTexture(outputSet.gOutputChangeColor, output, RenderTextureLayout::GENERAL);
         outputSet.get()->setTexture(outputSet.gOutputChangeDepth, output, RenderTextureLayout::GENERAL);
         outputSet.get()->setTexture(outputSet.gOutputChangeBoolean, mask, RenderTextureLayout::GENERAL);
-        const Kiln::FbCommonCB cb = common(format, 0);
+        Kiln::FbCommonCB cb = common(format, 0);
+        cb.resolution[0] = width;
         const Kiln::LibraryPipeline& pipeline = library->fbReadFull;
         runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
             const RenderTextureBarrier targets[] = {{output, RenderTextureLayout::GENERAL},
                                                     {mask, RenderTextureLayout::GENERAL}};
             list->barriers(RenderBarrierStage::COMPUTE, nullptr, 0, targets, 2);
             bindCompute(list, pipeline, &cb, {readSet.get(), outputSet.get()});
-            list->dispatch((kWidth + 7) / 8, (kRows + 7) / 8, 1);
+            list->dispatch((width + 7) / 8, (kRows + 7) / 8, 1);
             const RenderTextureBarrier read[] = {{output, RenderTextureLayout::SHADER_READ},
                                                  {mask, RenderTextureLayout::SHADER_READ}};
             list->barriers(RenderBarrierStage::ALL, nullptr, 0, read, 2);
@@ -154,7 +161,8 @@ protected:
 
     // fbWriteColor (or fbWriteDepth, or the pipeline given) of `input` into console pixels.
     std::vector<uint8_t> encode(const PixelFormat& format, RenderTexture* input, uint32_t ditherPattern,
-                                const Kiln::LibraryPipeline* given = nullptr) {
+                                const Kiln::LibraryPipeline* given = nullptr,
+                                std::array<float, 2> scale = {1.0f, 1.0f}) {
         const uint32_t size = imageBytes(format.siz);
         auto output = deviceBuffer(std::vector<uint8_t>(size, 0xCD),
                                    RenderBufferFlag::FORMATTED | RenderBufferFlag::UNORDERED_ACCESS);
@@ -164,7 +172,7 @@ protected:
         outputSet.get()->setBuffer(outputSet.gOutput, output.get(), 0, nullptr, view.get());
         Kiln::FbWriteInputDescriptorSet inputSet(device.get());
         inputSet.get()->setTexture(inputSet.gInput, input, RenderTextureLayout::SHADER_READ);
-        const Kiln::FbCommonCB cb = common(format, ditherPattern);
+        const Kiln::FbCommonCB cb = common(format, ditherPattern, scale);
         const Kiln::LibraryPipeline& pipeline = given != nullptr  ? *given
                                                 : format.fmt == 5 ? library->fbWriteDepth
                                                                   : library->fbWriteColor;
@@ -327,6 +335,56 @@ TEST_F(FramebufferCodecTest, AMultisampledDepthTargetEncodesLikeItsSingleSampleT
     EXPECT_EQ(encode(kDepth, samples.get(), 0, &library->fbWriteDepthMS), expected);
 }
 
+TEST_F(FramebufferCodecTest, AScaledTargetEncodesEachPixelFromTheTexelsItCovers) {
+    // Colour averages the texels whose centres lie in a pixel's footprint,
+    // depth takes the texel under the footprint's centre.
+    const std::array<float, 2> scales[] = {{2.0f, 2.0f}, {3.0f, 1.0f}, {1.5f, 2.5f}};
+    const PixelFormat rgba32{3, 0, "RGBA32"};
+    for (const std::array<float, 2>& scale : scales) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale[0] << " x " << scale[1]);
+        const uint32_t width = uint32_t(std::ceil(kWidth * scale[0]));
+        const uint32_t height = uint32_t(std::ceil(kRows * scale[1]));
+        const std::vector<uint8_t> texels = makePattern(width * height * 4, 17 + uint32_t(scale[0] * 10));
+        auto color = texture(width, height, RenderFormat::R8G8B8A8_UNORM);
+        fillTexture(color.get(), texels);
+        const std::vector<uint8_t> colorBytes = encode(rgba32, color.get(), 3, nullptr, scale);
+
+        std::vector<uint16_t> depthValues(width * height);
+        std::vector<uint8_t> depthTexels;
+        for (uint32_t i = 0; i < width * height; ++i) {
+            depthValues[i] = uint16_t(((i * 2654435761u) >> 7) & 0xFFFCu);
+            const float depth = twin::depth16ToFloat(depthValues[i]);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&depth);
+            depthTexels.insert(depthTexels.end(), bytes, bytes + 4);
+        }
+        auto depth = texture(width, height, RenderFormat::R32_FLOAT);
+        fillTexture(depth.get(), depthTexels);
+        const std::vector<uint8_t> depthBytes = encode(kDepth, depth.get(), 3, nullptr, scale);
+
+        for (uint32_t y = 0; y < kRows; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const twin::TexelRange rx = twin::scaledTexelRange(x, scale[0]);
+                const twin::TexelRange ry = twin::scaledTexelRange(y, scale[1]);
+                std::array<uint32_t, 4> sum{};
+                for (uint32_t ty = ry.first; ty < ry.first + ry.count; ++ty) {
+                    for (uint32_t tx = rx.first; tx < rx.first + rx.count; ++tx) {
+                        for (int c = 0; c < 4; ++c) sum[c] += texels[4 * (ty * width + tx) + c];
+                    }
+                }
+                const uint32_t i = y * kWidth + x;
+                for (int c = 0; c < 4; ++c) {
+                    const double mean = double(sum[c]) / double(rx.count * ry.count);
+                    EXPECT_LE(std::abs(double(colorBytes[4 * i + c]) - mean), 0.5 + 1e-3)
+                        << "pixel " << x << ", " << y << " channel " << c;
+                }
+                const uint32_t center = twin::scaledCenterTexel(y, scale[1]) * width +
+                                        twin::scaledCenterTexel(x, scale[0]);
+                EXPECT_EQ(pixelValue(depthBytes, 2, i), depthValues[center]) << "depth pixel " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(FramebufferCodecTest, OrderedDitherModesMatchTheirTwin) {
     const std::array<uint32_t, 4> channels = {100, 150, 203, 255};
     std::vector<uint8_t> texels;
@@ -383,6 +441,89 @@ TEST_F(FramebufferCodecTest, ReinterpretsSixteenBitPixelsAsEightBitOnes) {
     // the row, read as intensity.
     for (uint32_t i = 0; i < 2 * kWidth * kRows; ++i) {
         expectNear(&texels[4 * i], twin::unorm8(twin::decodeColor(bytes[i], 1, 4)), "I8", i);
+    }
+}
+
+TEST_F(FramebufferCodecTest, ReinterpretsBetweenPixelSizesAndThroughPalettesLikeItsTwin) {
+    // Every row holds the same 256 bits on both sides: destination pixel x
+    // takes the bits at x * its size, decoded in its own format or, with a
+    // palette, looked up in the palette's raw TMEM bytes.
+    // At a resolution scale every console pixel is `scale` texels wide on
+    // both sides (here a plain upscale), and the result is the unscaled one
+    // upscaled alike.
+    struct ReinterpretCase {
+        PixelFormat source, destination;
+        uint32_t tlutFormat;  // 0 none, 1 RGBA16 entries, 2 IA16 entries
+        uint32_t scale = 1;
+    };
+    const ReinterpretCase cases[] = {
+        {{3, 0, "RGBA32"}, {2, 0, "RGBA16"}, 0}, {{2, 0, "RGBA16"}, {3, 0, "RGBA32"}, 0},
+        {{1, 4, "I8"}, {2, 3, "IA16"}, 0},       {{2, 3, "IA16"}, {0, 4, "I4"}, 0},
+        {{0, 4, "I4"}, {1, 3, "IA8"}, 0},        {{1, 3, "IA8"}, {0, 3, "IA4"}, 0},
+        {{3, 0, "RGBA32"}, {1, 4, "I8"}, 0},     {{2, 0, "RGBA16"}, {1, 2, "CI8, RGBA16 palette"}, 1},
+        {{2, 0, "RGBA16"}, {0, 2, "CI4, IA16 palette"}, 2}, {{1, 4, "I8"}, {1, 2, "CI8, IA16 palette"}, 2},
+        {{2, 0, "RGBA16"}, {1, 4, "I8 at scale 2"}, 0, 2},     {{1, 4, "I8"}, {2, 3, "IA16 at scale 3"}, 0, 3},
+    };
+    constexpr uint32_t kRowBits = 256;
+    const std::vector<uint8_t> paletteBytes = makePattern(2048, 44);
+    auto palette = texture(2048, 1, RenderFormat::R8_UINT, RenderTextureDimension::TEXTURE_1D);
+    fillTexture(palette.get(), paletteBytes);
+    auto paletteView = palette->createTextureView({RenderFormat::UNKNOWN, RenderTextureViewDimension::TEXTURE_1D});
+    for (const ReinterpretCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source.name << " as " << c.destination.name);
+        const uint32_t srcWidth = kRowBits >> (2 + c.source.siz);
+        const uint32_t dstWidth = kRowBits >> (2 + c.destination.siz);
+        const std::vector<uint8_t> bytes = makePattern(kRowBits / 8 * kRows, 70 + c.source.siz * 7 + c.destination.siz);
+        // The scaled source: each console pixel's bytes repeated `scale` times (pixels of 8 bits and more).
+        std::vector<uint8_t> scaledBytes;
+        const uint32_t pixelBytes = c.scale == 1 ? uint32_t(bytes.size()) : (4u << c.source.siz) / 8u;
+        for (size_t at = 0; at < bytes.size(); at += pixelBytes) {
+            for (uint32_t k = 0; k < c.scale; ++k) {
+                scaledBytes.insert(scaledBytes.end(), bytes.begin() + at, bytes.begin() + at + pixelBytes);
+            }
+        }
+        const uint32_t srcTexels = srcWidth * c.scale, dstTexels = dstWidth * c.scale;
+        auto source = texture(srcTexels, kRows, RenderFormat::R8G8B8A8_UNORM);
+        auto mask = texture(srcTexels, kRows, RenderFormat::R8_UINT);
+        decode(c.source, scaledBytes, source.get(), mask.get(), srcTexels);
+        auto destination = texture(dstTexels, kRows, RenderFormat::R8G8B8A8_UNORM);
+        Kiln::FbReinterpretDescriptorSet set(device.get());
+        set.get()->setTexture(set.gInputColor, source.get(), RenderTextureLayout::SHADER_READ);
+        set.get()->setTexture(set.gInputTLUT, palette.get(), RenderTextureLayout::SHADER_READ, paletteView.get());
+        set.get()->setTexture(set.gOutput, destination.get(), RenderTextureLayout::GENERAL);
+        Kiln::FbReinterpretCB cb{};
+        cb.resolution[0] = dstTexels;
+        cb.resolution[1] = kRows;
+        cb.sampleScale = float(srcWidth) / float(dstWidth);
+        cb.resolutionScale[0] = float(c.scale);
+        cb.resolutionScale[1] = float(c.scale);
+        cb.srcSiz = c.source.siz;
+        cb.srcFmt = c.source.fmt;
+        cb.dstSiz = c.destination.siz;
+        cb.dstFmt = c.destination.fmt;
+        cb.tlutFormat = c.tlutFormat;
+        cb.ditherPattern = 3;
+        runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+            const RenderTextureBarrier barriers[] = {{palette.get(), RenderTextureLayout::SHADER_READ},
+                                                     {destination.get(), RenderTextureLayout::GENERAL}};
+            list->barriers(RenderBarrierStage::COMPUTE, nullptr, 0, barriers, 2);
+            bindCompute(list, library->fbReinterpret, &cb, {set.get()});
+            list->dispatch((dstTexels + 7) / 8, (kRows + 7) / 8, 1);
+        });
+        const std::vector<uint8_t> texels = readTexture(destination.get());
+        for (uint32_t i = 0; i < dstTexels * kRows; ++i) {
+            const uint32_t consolePixel = i / dstTexels * dstWidth + i % dstTexels / c.scale;
+            const uint32_t value = pixelValue(bytes, c.destination.siz, consolePixel);
+            twin::Color expected;
+            if (c.tlutFormat != 0) {
+                const uint32_t entry = (uint32_t(paletteBytes[(value & 0xFFu) * 8]) << 8) |
+                                       paletteBytes[(value & 0xFFu) * 8 + 1];
+                expected = c.tlutFormat == 2 ? twin::decodeIA16(entry) : twin::rgba16ToFloat4(entry);
+            } else {
+                expected = twin::decodeColor(value, c.destination.siz, c.destination.fmt);
+            }
+            expectNear(&texels[4 * i], twin::unorm8(expected), c.destination.name, i);
+        }
     }
 }
 

@@ -99,6 +99,25 @@ inline Color decodeTMEMTexel(const std::vector<uint8_t>& tmem, uint32_t x, uint3
     return decodeColor(value, 0, fmt);
 }
 
+// The target texels of one console pixel at a resolution scale, on one axis:
+// those whose centres lie in [pixel * scale, (pixel + 1) * scale), else the
+// one under the footprint's centre.
+struct TexelRange {
+    uint32_t first;
+    uint32_t count;
+};
+
+inline TexelRange scaledTexelRange(uint32_t pixel, float scale) {
+    const double start = double(pixel) * scale, end = double(pixel + 1) * scale;
+    const int first = int(std::ceil(start - 0.5)), last = int(std::ceil(end - 0.5));
+    if (last <= first) return {uint32_t(std::floor((start + end) * 0.5)), 1};
+    return {uint32_t(first), uint32_t(std::min(last - first, 16))};
+}
+
+inline uint32_t scaledCenterTexel(uint32_t pixel, float scale) {
+    return uint32_t(std::floor((double(pixel) + 0.5) * scale));
+}
+
 // A colour as the bytes of an 8-bit unsigned normalised texel.
 inline std::array<uint8_t, 4> unorm8(const Color& c) {
     std::array<uint8_t, 4> bytes{};
