@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ protected:
         auto next_vertex = [](uint8_t*, GuestCpuContext* ctx) { ctx->set_u32(qv::reg::v0, ctx->u32(qv::reg::a2) + 4); };
         calls.on("func_8029A7E4", 1);
         calls.on("func_80260650", 3);
+        // The sine of the opacity curve as the library gives it (its tables are game data).
+        calls.on("func_802574F0", 0, true).effect([](uint8_t*, GuestCpuContext* ctx) {
+            ctx->set_f32(0, std::sin(ctx->f32(12)));
+        });
         calls.on("guOrtho", 8);
         calls.on("guTranslate", 4);
         calls.on("guScale", 4);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ protected:
         gSfxBank.set(rdram(), 0x80400000);
         calls.on("func_8029A7E4", 1);
         calls.on("func_80260650", 3);
+        // The sine of the opacity curve as the library gives it (its tables are game data).
+        calls.on("func_802574F0", 0, true).effect([](uint8_t*, GuestCpuContext* ctx) {
+            ctx->set_f32(0, std::sin(ctx->f32(12)));
+        });
         calls.on("func_80261570", 0, true);
         calls.on("func_80259DC8", 4);
         calls.on("func_80259BD4", 2);
