@@ -46,6 +46,15 @@ protected:
         calls.on("func_80259BD4", 2);
         calls.on("func_8025B498", 4);
         tick(1000);
+        idle();
+    }
+
+    // The window system as the mode switch leaves it: no window shown, none queued.
+    void idle() {
+        gWindowState.set(rdram(), 1);
+        gWindowCurrentId.set(rdram(), -1);
+        gWindowNextId.set(rdram(), -1);
+        gWindowPulseStep.set(rdram(), 1);
     }
 
     void tick(uint32_t t) { gTickCount.set(rdram(), t); }
@@ -339,8 +348,7 @@ TEST_F(WindowStateMachineTest, TheStickPulsesTheCursorAtThirtyOne) {
         qv::write_s8(rdram(), InputState::field(before), 0);
         EXPECT_EQ(cursor(7), c.cursor);
         EXPECT_TRUE(same_calls(sounds(), c.cursor == 11 ? Lines{} : Lines{sound(4)}));
-        gWindowCurrentId.set(rdram(), -1);
-        gWindowState.set(rdram(), 1);
+        idle();
     }
 }
 
