@@ -202,12 +202,13 @@ TEST_F(WindowDrawingTest, ScrollArrowsShowWhereOptionsPrecedeAndFollow) {
     EXPECT_EQ(gWindowArrowBob.get(rdram()), 1);
 }
 
-// Disabled: it ends in guest_bounds at 0x00000230, not yet traced.
-TEST_F(WindowDrawingTest, DISABLED_TheRevealAddsACharacterEveryFiveTicksWithItsSounds) {
+TEST_F(WindowDrawingTest, TheRevealAddsACharacterEveryFiveTicksWithItsSounds) {
     const uint32_t first = data.text("AB!"), second = data.text("C");
     data.option(WindowOption::kMainTable, 20, {.flags = 0x0100, .text = first});
     data.option(WindowOption::kMainTable, 21, {.flags = 0x0100, .text = second});
     show(0x280);
+    // The reveal set-up reads the options through gWindowOptions: choose the table first, as the routine does.
+    qv::call_guest(rdram(), ctx(), func_8026FB50, WindowRecord::at(kWindow));
     qv::call_guest(rdram(), ctx(), func_8026EF70, WindowRecord::at(kWindow));
     ASSERT_EQ(gWindowRevealing.get(rdram()), 1);
     std::vector<std::string> drawn;
