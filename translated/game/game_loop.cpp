@@ -10,6 +10,7 @@
 #include "core/hooks/game_hooks.h"
 #include "core/hooks/guest_traces.h"
 #include "core/hooks/runtime_waits.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -18,28 +19,22 @@
 namespace {
 
 // Globals only the game loop uses.
-constexpr qv::GuestVar<int8_t> gByte_80364A71{0x80364A71};    // the last per-level entry count, -1 none
 constexpr qv::GuestVar<uint32_t> gWord_80364AC4{0x80364AC4};  // counts the redirects from lo 0x2
 constexpr qv::GuestVar<uint64_t> gFrameStartTime{0x80364AD0};
 constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
-constexpr qv::GuestVar<uint8_t> gLoadedSaveSlot{0x80364AE9};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
-constexpr qv::GuestVar<uint32_t> gWord_80364A64{0x80364A64};
 constexpr qv::GuestVar<uint8_t> gByte_8039C541{0x8039C541};
 constexpr qv::GuestVar<uint8_t> gByte_80365065{0x80365065};
 constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
-constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};   // the result screen chosen
-constexpr qv::GuestVar<uint32_t> gWord_8021A830{0x8021A830};  // the state left, high and low word
-constexpr qv::GuestVar<uint32_t> gWord_8021A834{0x8021A834};
+constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};  // the result screen chosen
 
-constexpr uint32_t kSavedCourse = 0x8039C4F8;   // its copy
+constexpr uint32_t kSavedCourse = 0x8039C4F8;  // its copy
 
 // Request words to the save thread are (reply << 24) | (slot << 16) | (argument << 8) | code.
 constexpr uint32_t kBlock = 1;
 
 // Window tables of the front end.
-constexpr uint32_t kWindowByKind = 0x802F4868;  // byte per level-kind bit index
 constexpr uint32_t kOptionFlags = 0x8020C038;   // u16 per option row of 28 bytes
 constexpr uint32_t kOptionRowSize = 28;
 constexpr uint32_t kMessageText = 0x8020C178;  // the message window's text and second address
@@ -277,7 +272,7 @@ void GameLoop::wait_retraces() {
 void GameLoop::per_level_model_step() {
     call(func_801EF1E0);
     const auto count = static_cast<int8_t>(result());
-    gByte_80364A71.set(rdram_, count);
+    gMessageDigit.set(rdram_, count);
     if (count != -1) call(func_801F55D8);
 }
 
@@ -443,8 +438,8 @@ void GameLoop::high_entry_work(uint32_t hi, GameState pending, GameState left) {
             call(func_80200714, 3u);
             call(func_801E8C40, uint32_t{gSaveSlot.get(rdram_)});
             call(func_8025D184);
-            gWord_8021A830.set(rdram_, left.hi);
-            gWord_8021A834.set(rdram_, left.lo);
+            gReturnStateHi.set(rdram_, left.hi);
+            gReturnStateLo.set(rdram_, left.lo);
             window_request(0x8016);
             break;
         case 0x800:
@@ -765,7 +760,7 @@ void GameLoop::level_end_bookkeeping() {
         call(func_801E8C40, uint32_t{gSaveSlot.get(rdram_)});
     } else {
         gGameStateQueued.set(rdram_, state_lo(0x40000000));
-        gWord_80364A64.set(rdram_, 220);
+        gMessageDelay.set(rdram_, 220);
         gTransitionMusic.set(rdram_, 0);
     }
     uint32_t flags = kind_window().flags;
@@ -844,7 +839,7 @@ void GameLoop::save_device_step() {
 GameLoop::KindWindow GameLoop::kind_window() {
     call(func_8026F92C, 0u, gLevelKind.get(rdram_));
     KindWindow window;
-    window.id = qv::read_u8(rdram_, kWindowByKind + result());
+    window.id = qv::read_u8(rdram_, LevelKindTables::kWindowOutsidePlay + result());
     window.record = WindowRecord::at(window.id);
     window.row = static_cast<uint32_t>(qv::read_u16(rdram_, window.record + WindowRecord::kOptionCount)) +
                  qv::read_u16(rdram_, window.record + WindowRecord::kFirstOption);

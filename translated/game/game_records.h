@@ -236,7 +236,64 @@ inline constexpr uint32_t kCursor = 24;          // u16
 inline constexpr uint32_t kConfirmEnabled = 26;  // byte
 constexpr uint32_t at(uint32_t window) { return kFirst + window * kSize; }
 static_assert(at(kCount) <= 0x802F9930, "the window data that follows the records");
+// Window flags (kFlags).
+inline constexpr uint32_t kFlagPauseRequest = 0x00000001, kFlagMusicOffAtOpen = 0x00000002;
+inline constexpr uint32_t kFlagMusicOnAtClose = 0x00000004, kFlagScaled = 0x00000008, kFlagTurned = 0x00000010;
+inline constexpr uint32_t kFlagInteractive = 0x00000020, kFlagHorizontal = 0x00000040, kFlagReveal = 0x00000080;
+inline constexpr uint32_t kFlagRevealOnce = 0x00000100, kFlagNoFrame = 0x00000200, kFlagKeepCursor = 0x00000400;
+inline constexpr uint32_t kFlagFrontEndOptions = 0x00000800, kFlagSprites = 0x00001000;
+inline constexpr uint32_t kFlagMusicOffAtTimeOut = 0x00002000, kFlagScrolling = 0x00004000;
+inline constexpr uint32_t kFlagDynamicOptions = 0x00008000, kFlagArrows = 0x00010000;
+inline constexpr uint32_t kFlagScreenOrigin = 0x00020000, kFlagArrowsInset = 0x00040000;
+inline constexpr uint32_t kFlagAutoScroll = 0x00100000, kFlagResumeAtClose = 0x00200000;
+inline constexpr uint32_t kFlagTimeOutAfterReveal = 0x00400000, kFlagSlowScroll = 0x00800000;
+inline constexpr uint32_t kFlagResumeAtEnd = 0x02000000, kFlagReplaceable = 0x08000000;
+inline constexpr uint32_t kFlagConfirmAtOpen = 0x10000000, kFlagCancels = 0x20000000;
+inline constexpr uint32_t kFlagResumeOnCancel = 0x40000000, kFlagStartConfirms = 0x80000000;
 }  // namespace WindowRecord
+
+// Byte tables of the game data indexed by the bit number of a level kind: the
+// window of a level's messages outside play (the result states) and in play
+// (state (0, 0x40)), and the picture of the level picture options.
+namespace LevelKindTables {
+inline constexpr uint32_t kWindowOutsidePlay = 0x802F4868;
+inline constexpr uint32_t kWindowInPlay = 0x802F4870;
+inline constexpr uint32_t kPicture = 0x802F4878;
+}  // namespace LevelKindTables
+
+// The picture of a sprite option, 48 bytes per image number (game data; the
+// window routines write only the loaded slot at kLoadedSlot).
+namespace WindowImage {
+inline constexpr uint32_t kFirst = 0x802F49F4;  // gWindowImages
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint32_t kCount = 75;
+inline constexpr uint32_t kX = 0;             // s16: x offset
+inline constexpr uint32_t kY = 2;             // s16: y offset
+inline constexpr uint32_t kSlotCount = 4;     // byte: sprite slots to fill (load parameter)
+inline constexpr uint32_t kRomRange = 6;      // the ROM range description handed to the loader
+inline constexpr uint32_t kFrameCount = 26;   // byte: frames of the animation
+inline constexpr uint32_t kFrames = 27;       // byte per frame: image number, 0 nothing drawn
+inline constexpr uint32_t kMode = 37;         // byte: draw mode of the sprite renderer
+inline constexpr uint32_t kFramePeriod = 38;  // byte: ticks per frame
+inline constexpr uint32_t kScale = 40;        // f32
+inline constexpr uint32_t kPerSlot = 44;      // byte: images per slot (load parameter)
+inline constexpr uint32_t kLoadFlags = 45;    // byte: flag bits of the load
+inline constexpr uint32_t kLoadedSlot = 46;   // byte: first sprite slot loaded, kNotLoaded none
+inline constexpr uint8_t kNotLoaded = 255;
+constexpr uint32_t at(uint32_t image) { return kFirst + image * kSize; }
+static_assert(kFrames + 10 <= kMode, "room for ten frames");
+}  // namespace WindowImage
+
+// The window colours, 8 bytes per index: RGBA of a text's top colour, then of
+// its bottom colour (game data; indices 16..20 follow the highlight pulse).
+namespace WindowColour {
+inline constexpr uint32_t kFirst = 0x802F47B0;  // gWindowColours
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kTop = 0, kBottom = 4;  // R, G, B, A bytes each
+inline constexpr uint32_t kFirstPulsed = 16, kLastPulsed = 20;
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(at(kLastPulsed + 1) == 0x802F4858, "the pulsed colours end at 0x802F4857");
+}  // namespace WindowColour
 
 // The rows of the pause menu's items, 28 bytes each (game data that the
 // frame step and the pause step also write).
@@ -728,21 +785,30 @@ inline void write_snapshot_markers(uint8_t* rdram) {
 }
 }  // namespace CourseRecord
 
-// One item of a window's item list, 28 bytes; the fixed item table of the
-// front end's windows starts at kTable.
-namespace WindowItem {
-inline constexpr uint32_t kTable = 0x8020C070;
+// One option (row) of a window's option table, 28 bytes (game data that the
+// window routines and several screens also write). The window shows the
+// options first .. first + count - 1 of the table its record chooses.
+namespace WindowOption {
+inline constexpr uint32_t kMainTable = 0x802F5804;      // the main option table
+inline constexpr uint32_t kFrontEndTable = 0x8020C070;  // gFrontEndOptions: windows with record flag 0x800
 inline constexpr uint32_t kSize = 28;
-inline constexpr uint32_t kFlags = 0x00;   // u16
-inline constexpr uint32_t kField02 = 0x02;  // u16
-inline constexpr uint32_t kPlace = 0x04;    // u16: where the item sits in its list
-inline constexpr uint32_t kField06 = 0x06;  // u16
-inline constexpr uint32_t kField08 = 0x08;  // u16
-inline constexpr uint32_t kText = 0x0C;    // u32: text address, 0 none
-inline constexpr uint32_t kData = 0x10;    // u32
-inline constexpr uint32_t kIcon = 0x14;    // byte
-inline constexpr uint32_t kSortKey = 0x16;  // u16
-inline constexpr uint32_t kSlot = 0x18;    // byte
-inline constexpr uint32_t kEntry = 0x1A;   // byte
-constexpr uint32_t at(uint32_t list, uint32_t item) { return list + item * kSize; }
-}  // namespace WindowItem
+inline constexpr uint32_t kFlags = 0x00;         // u16, the kFlag bits below
+inline constexpr uint32_t kX = 0x02;             // s16: x from the window's left edge
+inline constexpr uint32_t kY = 0x04;             // s16: y from the window's top edge
+inline constexpr uint32_t kTextWidth = 0x06;     // u16: width field of the text routines
+inline constexpr uint32_t kRowHeight = 0x08;     // u16: row and text height
+inline constexpr uint32_t kText = 0x0C;          // u32: 8-bit text, 0 none
+inline constexpr uint32_t kWideText = 0x10;      // u32: 16-bit text
+inline constexpr uint32_t kImage = 0x14;         // byte: WindowImage number (sprite options)
+inline constexpr uint32_t kConfirmSound = 0x16;  // u16: sound when confirmed, 0 none
+inline constexpr uint32_t kColour = 0x18;        // byte: WindowColour index off the cursor
+inline constexpr uint32_t kCursorColour = 0x19;  // byte: under the cursor
+inline constexpr uint32_t kFirstImage = 0x1A;    // byte: first sprite slot of the option's frame run
+inline constexpr uint16_t kFlagSelectable = 0x0001, kFlagBlinks = 0x0004, kFlagTextStyle = 0x0008;
+inline constexpr uint16_t kFlagResumes = 0x0010, kFlagCentred = 0x0020, kFlagCursorBlinks = 0x0040;
+inline constexpr uint16_t kFlagShadow = 0x0080, kFlagRevealTarget = 0x0100, kFlagAfterReveal = 0x0300;
+inline constexpr uint16_t kFlagSprite = 0x0400, kFlagHidden = 0x0800, kFlagScrolls = 0x1000;
+inline constexpr uint16_t kFlagNoRevealCursor = 0x4000;
+constexpr uint32_t at(uint32_t table, uint32_t index) { return table + index * kSize; }
+static_assert(kFirstImage + 1 <= kSize, "the fields fit the option");
+}  // namespace WindowOption

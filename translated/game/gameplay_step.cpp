@@ -23,7 +23,6 @@ constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
-constexpr uint32_t kWindowByKind = 0x802F4870;  // byte per level-kind bit index
 constexpr uint32_t kPauseItemFlags = 0x802F583C;
 constexpr uint32_t kPauseItemByte = 0x802F5854;
 
@@ -81,7 +80,7 @@ private:
     uint8_t vehicle_type() const { return gVehicleType.get(rdram_); }
     uint32_t kind_window_request() {
         call(func_8026F92C, 0u, gLevelKind.get(rdram_));
-        return qv::read_u8(rdram_, kWindowByKind + result()) | 0x8000u;
+        return qv::read_u8(rdram_, LevelKindTables::kWindowInPlay + result()) | 0x8000u;
     }
     uint32_t dl() const { return qv::read_u32(rdram_, frame_.at(kDisplayList)); }
     void set_dl(uint32_t value) { qv::write_u32(rdram_, frame_.at(kDisplayList), value); }

@@ -5,13 +5,13 @@
 // time. Runs on the game thread and loads each slot's times through the save
 // thread.
 #include "core/guest/guest_toolkit.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace {
 
-constexpr qv::GuestVar<uint32_t> gItemList{0x8036BB24};  // the window system's item list
-constexpr uint32_t kCellTexts = 0x80219FD0;              // 64 texts of 32 bytes
+constexpr uint32_t kCellTexts = 0x80219FD0;  // 64 texts of 32 bytes
 constexpr uint32_t kCellTextSize = 32;
 constexpr uint32_t kRowEntries = 0x8021A7D0;  // per row: its time entry
 constexpr uint32_t kCellSlots = 0x8021A7E8;   // per cell: its slot, 4 for none
@@ -25,11 +25,11 @@ constexpr uint32_t kTimesWindow = 22;
 constexpr uint32_t kListBytes = 0x71C;  // 65 items: 16 rows of 4 and the extra item
 constexpr uint32_t kSlots = 4;
 constexpr uint32_t kEntries = 16;
-constexpr uint32_t kRowBytes = kSlots * WindowItem::kSize;
+constexpr uint32_t kRowBytes = kSlots * WindowOption::kSize;
 constexpr uint32_t kNoSlot = 4;
 constexpr uint8_t kSingleEntryKind = 0x80;  // a level with only entry 0
 constexpr uint32_t kBlock = 1;
-static_assert(kListBytes == (kEntries * kSlots + 1) * WindowItem::kSize);
+static_assert(kListBytes == (kEntries * kSlots + 1) * WindowOption::kSize);
 
 uint8_t level_kind(const uint8_t* rdram) {
     return qv::read_u8(rdram, LevelMission::at(gCurrentLevel.get(rdram)) + LevelMission::kKind);
@@ -56,7 +56,7 @@ private:
     void call(GuestFunction* function, Args... args) {
         qv::call_guest(rdram_, ctx_, function, args...);
     }
-    uint32_t item(uint32_t index) const { return WindowItem::at(items_, index); }
+    uint32_t item(uint32_t index) const { return WindowOption::at(items_, index); }
 
     void load_times();
     void fill_cell(uint32_t row, uint32_t slot, uint32_t entry);
@@ -72,7 +72,7 @@ private:
 
 void TimesTable::run() {
     items_ = gHeapTop.get(rdram_);
-    gItemList.set(rdram_, items_);
+    gWindowDynamicOptions.set(rdram_, items_);
     gHeapTop.set(rdram_, items_ + kListBytes);
     load_times();
     const uint32_t viewed = gPlaySlot.get(rdram_);
@@ -80,7 +80,7 @@ void TimesTable::run() {
         call(func_801F7F74, entry);
         if (qv::result_u32(ctx_) == 0 || slot_time(rdram_, viewed, entry) == 0) continue;
         for (uint32_t slot = 0; slot < kSlots; ++slot) fill_cell(rows_, slot, entry);
-        call(func_802595E0, item(rows_ * kSlots), kSlots, WindowItem::kSize, kCompareItems);
+        call(func_802595E0, item(rows_ * kSlots), kSlots, WindowOption::kSize, kCompareItems);
         rank_row(rows_);
         ++rows_;
     }
@@ -120,28 +120,28 @@ void TimesTable::fill_cell(uint32_t row, uint32_t slot, uint32_t entry) {
         call(func_801EF2BC, uint32_t{time}, static_cast<uint32_t>(gCurrentLevel.get(rdram_)), uint32_t{story});
         icon = static_cast<uint8_t>(18 + qv::result_u32(ctx_) % 5);
     }
-    qv::write_u16(rdram_, cell + WindowItem::kFlags, 0x1400);
-    qv::write_u16(rdram_, cell + WindowItem::kField02, 36);
-    qv::write_u16(rdram_, cell + WindowItem::kField06, 16);
-    qv::write_u16(rdram_, cell + WindowItem::kField08, 17);
-    qv::write_u32(rdram_, cell + WindowItem::kText, text);
-    qv::write_u32(rdram_, cell + WindowItem::kData, 0);
-    qv::write_u8(rdram_, cell + WindowItem::kIcon, icon);
-    qv::write_u8(rdram_, cell + WindowItem::kSlot, static_cast<uint8_t>(filled ? slot : kNoSlot));
-    qv::write_u8(rdram_, cell + WindowItem::kEntry, static_cast<uint8_t>(entry));
-    qv::write_u16(rdram_, cell + WindowItem::kSortKey, time);
+    qv::write_u16(rdram_, cell + WindowOption::kFlags, 0x1400);
+    qv::write_u16(rdram_, cell + WindowOption::kX, 36);
+    qv::write_u16(rdram_, cell + WindowOption::kTextWidth, 16);
+    qv::write_u16(rdram_, cell + WindowOption::kRowHeight, 17);
+    qv::write_u32(rdram_, cell + WindowOption::kText, text);
+    qv::write_u32(rdram_, cell + WindowOption::kWideText, 0);
+    qv::write_u8(rdram_, cell + WindowOption::kImage, icon);
+    qv::write_u8(rdram_, cell + WindowOption::kColour, static_cast<uint8_t>(filled ? slot : kNoSlot));
+    qv::write_u8(rdram_, cell + WindowOption::kFirstImage, static_cast<uint8_t>(entry));
+    qv::write_u16(rdram_, cell + WindowOption::kConfirmSound, time);
 }
 
 // Places the sorted cells and puts each one's rank before its text.
 void TimesTable::rank_row(uint32_t row) {
     for (uint32_t position = 0; position < kSlots; ++position) {
         const uint32_t cell = item(row * kSlots + position);
-        qv::write_u16(rdram_, cell + WindowItem::kPlace, static_cast<uint16_t>(17 * position));
+        qv::write_u16(rdram_, cell + WindowOption::kY, static_cast<uint16_t>(17 * position));
         if (position == 2) {
-            qv::write_u16(rdram_, cell + WindowItem::kFlags,
-                          static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowItem::kFlags) | 1));
+            qv::write_u16(rdram_, cell + WindowOption::kFlags,
+                          static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowOption::kFlags) | 1));
         }
-        const uint32_t text = qv::read_u32(rdram_, cell + WindowItem::kText);
+        const uint32_t text = qv::read_u32(rdram_, cell + WindowOption::kText);
         if (text == 0) continue;
         call(func_8025B300, text);
         call(bcopy, text, frame_.at(kOldText), qv::result_u32(ctx_) + 1);
@@ -153,23 +153,24 @@ void TimesTable::finish_items() {
     const uint32_t cells = rows_ * kSlots;
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t cell = item(i);
-        qv::write_u8(rdram_, kCellSlots + i, qv::read_u8(rdram_, cell + WindowItem::kSlot));
-        if (i % kSlots == 0) qv::write_u8(rdram_, kRowEntries + i / kSlots, qv::read_u8(rdram_, cell + WindowItem::kEntry));
-        qv::write_u16(rdram_, cell + WindowItem::kSortKey, 30);
-        qv::write_u16(rdram_, cell + WindowItem::kPlace,
-                      static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowItem::kPlace) + 100 * (i / kSlots)));
+        qv::write_u8(rdram_, kCellSlots + i, qv::read_u8(rdram_, cell + WindowOption::kColour));
+        if (i % kSlots == 0)
+            qv::write_u8(rdram_, kRowEntries + i / kSlots, qv::read_u8(rdram_, cell + WindowOption::kFirstImage));
+        qv::write_u16(rdram_, cell + WindowOption::kConfirmSound, 30);
+        qv::write_u16(rdram_, cell + WindowOption::kY,
+                      static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowOption::kY) + 100 * (i / kSlots)));
     }
     uint32_t count = cells;
     if (level_kind(rdram_) == kSingleEntryKind) {
         const uint32_t extra = item(cells);
-        qv::write_u32(rdram_, extra + WindowItem::kText, 0);
-        qv::write_u32(rdram_, extra + WindowItem::kData, 0);
-        qv::write_u16(rdram_, extra + WindowItem::kFlags, 0x400);
-        qv::write_s16(rdram_, extra + WindowItem::kField02, -32);
-        qv::write_u16(rdram_, extra + WindowItem::kPlace, 40);
-        qv::write_u8(rdram_, extra + WindowItem::kIcon, 13);
-        qv::write_u8(rdram_, extra + WindowItem::kEntry, 0);
-        qv::write_u16(rdram_, extra + WindowItem::kSortKey, 0);
+        qv::write_u32(rdram_, extra + WindowOption::kText, 0);
+        qv::write_u32(rdram_, extra + WindowOption::kWideText, 0);
+        qv::write_u16(rdram_, extra + WindowOption::kFlags, 0x400);
+        qv::write_s16(rdram_, extra + WindowOption::kX, -32);
+        qv::write_u16(rdram_, extra + WindowOption::kY, 40);
+        qv::write_u8(rdram_, extra + WindowOption::kImage, 13);
+        qv::write_u8(rdram_, extra + WindowOption::kFirstImage, 0);
+        qv::write_u16(rdram_, extra + WindowOption::kConfirmSound, 0);
         ++count;
     }
     const uint32_t window = WindowRecord::at(kTimesWindow);

@@ -47,7 +47,7 @@ constexpr uint32_t kInvalid = 5;  // the Pak library's "invalid argument or no s
 uint32_t note_state(uint32_t index) { return gPakNoteStates + index * OSPfsState::kSize; }
 
 void set_item_text(uint8_t* rdram, uint32_t item, uint32_t text) {
-    qv::write_u32(rdram, WindowItem::at(WindowItem::kTable, item) + WindowItem::kText, text);
+    qv::write_u32(rdram, WindowOption::at(WindowOption::kFrontEndTable, item) + WindowOption::kText, text);
 }
 
 uint32_t visible_length(uint8_t* rdram, GuestCpuContext* ctx, uint32_t text) {
@@ -196,7 +196,7 @@ QV_GUEST_FUNCTION(0x801F6F18, func_801F6F18) {
     set_item_text(rdram, kTitleItem, gPakTitleText);
 
     set_item_text(rdram, 10, kItem10Text);
-    qv::write_u32(rdram, WindowItem::at(WindowItem::kTable, 10) + WindowItem::kData, kItem10Data);
+    qv::write_u32(rdram, WindowOption::at(WindowOption::kFrontEndTable, 10) + WindowOption::kWideText, kItem10Data);
     qv::return_u32(ctx, gPakNoteCount.get(rdram) != 0 ? 1 : 0);
 }
 

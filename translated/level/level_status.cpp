@@ -331,12 +331,12 @@ private:
         const uint32_t minutes = limit / 600u;
         const uint32_t plural = qv::read_u8(rdram_, kPluralSuffix + (minutes != 1 ? 1 : 0));
         call(sprintf, gBriefingTimeText.address, kBriefingTimeFormat, minutes, plural, (limit / 10u) % 60u);
-        const uint32_t goal_item = WindowItem::at(PauseMenuItem::kFirst, kBriefingGoalItem);
-        const uint32_t time_item = WindowItem::at(PauseMenuItem::kFirst, kBriefingTimeItem);
-        qv::write_u32(rdram_, goal_item + WindowItem::kText, gBriefingGoalText.address);
-        qv::write_u32(rdram_, goal_item + WindowItem::kData, kBriefingSpareLines[0]);
-        qv::write_u32(rdram_, time_item + WindowItem::kText, gBriefingTimeText.address);
-        qv::write_u32(rdram_, time_item + WindowItem::kData, kBriefingSpareLines[1]);
+        const uint32_t goal_item = WindowOption::at(PauseMenuItem::kFirst, kBriefingGoalItem);
+        const uint32_t time_item = WindowOption::at(PauseMenuItem::kFirst, kBriefingTimeItem);
+        qv::write_u32(rdram_, goal_item + WindowOption::kText, gBriefingGoalText.address);
+        qv::write_u32(rdram_, goal_item + WindowOption::kWideText, kBriefingSpareLines[0]);
+        qv::write_u32(rdram_, time_item + WindowOption::kText, gBriefingTimeText.address);
+        qv::write_u32(rdram_, time_item + WindowOption::kWideText, kBriefingSpareLines[1]);
         call(func_8026AF6C, kBriefingWindowId);
         call(func_8026205C, 0u);
         start_sound(rdram_, ctx_, qv::result_u32(ctx_));

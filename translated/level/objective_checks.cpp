@@ -138,9 +138,9 @@ private:
             } else {
                 objective_call(rdram_, ctx_, sprintf, gLapMessageText.address, kLapsLeftFormat, left);
             }
-            const uint32_t item = WindowItem::at(PauseMenuItem::kFirst, kLapMessageItem);
-            qv::write_u32(rdram_, item + WindowItem::kText, gLapMessageText.address);
-            qv::write_u32(rdram_, item + WindowItem::kData, kLapMessageSecondLine);
+            const uint32_t item = WindowOption::at(PauseMenuItem::kFirst, kLapMessageItem);
+            qv::write_u32(rdram_, item + WindowOption::kText, gLapMessageText.address);
+            qv::write_u32(rdram_, item + WindowOption::kWideText, kLapMessageSecondLine);
             objective_call(rdram_, ctx_, alCSPGetTempo, gMusicPlayer.get(rdram_));
             const int32_t tempo = qv::result_s32(ctx_);
             objective_call(rdram_, ctx_, alCSPSetTempo, gMusicPlayer.get(rdram_),

@@ -24,7 +24,7 @@ constexpr uint32_t kResultTargetsFormat = 0x8030C8C8;
 constexpr uint32_t kResultRdusFormat = 0x8030C8D8;
 constexpr uint32_t kResultTimeFormat = 0x8030C8E8;
 
-// The result windows' items: the pause window's (PauseMenuItem) and the front end's (WindowItem).
+// The result windows' items: the pause window's (PauseMenuItem) and the front end's (WindowOption).
 constexpr uint32_t kResultPauseFirstItem = 18;  // 18..21 the compared lines, 22 the time
 constexpr uint32_t kResultPauseTimeItem = 22;
 constexpr uint32_t kResultFrontFirstItem = 14;  // 14..17 the compared lines
@@ -104,7 +104,8 @@ QV_GUEST_FUNCTION(0x802852EC, func_802852EC) {
         qv::write_u16(rdram, PauseMenuItem::at(item) + PauseMenuItem::kFlags, kResultItemReset);
     }
     for (uint32_t item = kResultFrontFirstItem; item < kResultFrontFirstItem + 4; ++item) {
-        qv::write_u16(rdram, WindowItem::at(WindowItem::kTable, item) + WindowItem::kFlags, kResultItemReset);
+        qv::write_u16(rdram, WindowOption::at(WindowOption::kFrontEndTable, item) + WindowOption::kFlags,
+                      kResultItemReset);
     }
     const uint16_t requested = gGameStatePending.get(rdram) == state_lo(0x40) ? 0x100 : 0;
     const uint16_t animated = gGameState.get(rdram).lo_has(0x30C) ? 0x100 : 0;
@@ -117,8 +118,9 @@ QV_GUEST_FUNCTION(0x802852EC, func_802852EC) {
     };
     for (uint32_t line = 0; line < 4; ++line) {
         const uint16_t highlight = rose[line] ? static_cast<uint16_t>(4 | animated) : 0;
-        progress_or_u16(rdram, WindowItem::at(WindowItem::kTable, kResultFrontFirstItem + line) + WindowItem::kFlags,
-                        static_cast<uint16_t>(highlight | 0x80));
+        progress_or_u16(
+            rdram, WindowOption::at(WindowOption::kFrontEndTable, kResultFrontFirstItem + line) + WindowOption::kFlags,
+            static_cast<uint16_t>(highlight | 0x80));
         progress_or_u16(rdram, PauseMenuItem::at(kResultPauseFirstItem + line) + PauseMenuItem::kFlags,
                         static_cast<uint16_t>(highlight | 0x80 | requested));
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
@@ -14,12 +15,13 @@
 
 namespace {
 
-// Every globals list: the game core's, the level code's, the rendering code's and the vehicle code's.
+// Every globals list: the game core's, the level code's, the rendering code's, the vehicle code's and the front end's.
 std::vector<GameGlobal> all_globals() {
     std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
     globals.insert(globals.end(), kLevelGlobals.begin(), kLevelGlobals.end());
     globals.insert(globals.end(), kRenderGlobals.begin(), kRenderGlobals.end());
     globals.insert(globals.end(), kVehicleGlobals.begin(), kVehicleGlobals.end());
+    globals.insert(globals.end(), kFrontEndGlobals.begin(), kFrontEndGlobals.end());
     return globals;
 }
 

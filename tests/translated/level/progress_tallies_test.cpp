@@ -64,7 +64,7 @@ protected:
         return qv::result_u32(ctx());
     }
     uint16_t pause_item(uint32_t item) { return qv::read_u16(rdram(), PauseMenuItem::at(item)); }
-    uint16_t front_item(uint32_t item) { return qv::read_u16(rdram(), WindowItem::at(WindowItem::kTable, item)); }
+    uint16_t front_item(uint32_t item) { return qv::read_u16(rdram(), WindowOption::at(WindowOption::kFrontEndTable, item)); }
 
     CallRecorder calls;
 };
@@ -141,7 +141,7 @@ TEST_F(ProgressTalliesTest, ResultItemFlagsHighlightWhatRose) {
                          Case{5001, 0x8, 0x40, 0x584, 0x584 | 0x100, 0x580}, Case{4000, 0x8, 0x40, 0x480, 0x580, 0x580}}) {
         SCOPED_TRACE(c.money);
         seed_halves(PauseMenuItem::at(19), {0xFFFF});
-        seed_halves(WindowItem::at(WindowItem::kTable, 15), {0x0001});
+        seed_halves(WindowOption::at(WindowOption::kFrontEndTable, 15), {0x0001});
         qv::write_u32(rdram(), Tally::kCurrent + Tally::kMoney, c.money);
         gGameState.set(rdram(), state_lo(c.state_lo));
         gGameStatePending.set(rdram(), state_lo(c.pending_lo));

@@ -1,0 +1,64 @@
+// The guest globals of the front end and its window system, each declared
+// once, in the form of translated/game/game_globals.h. The globals that
+// game_globals.h and level_globals.h already hold are used from there (the
+// state pairs, gSaveSlot, gPlaySlot, gSlotStatus, gFrameIndex, gColorImages,
+// gDisplayListLength, gHeapTop, gModeFrames, gDepthImage, gStaticListBlock,
+// gPendingLoads, gPendingRawLoads, and the window words gWindowPendingId,
+// gWindowResult, gWindowCurrentId, gWindowNextId, gWindowState, gWindowScale).
+//
+// kFrontEndGlobals lists them for the test that rejects a second name at one
+// address and overlapping globals across all the lists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/guest/guest_memory.h"
+#include "translated/game/game_globals.h"
+#include "translated/level/level_globals.h"
+
+// clang-format off
+#define QV_FRONTEND_GLOBALS(X, A)                                                                     \
+    /* Front-end choices carried from one state to the next. */                                       \
+    X(uint32_t, gReturnStateHi, 0x8021A830)        /* the state the save-slot screen goes back to */  \
+    X(uint32_t, gReturnStateLo, 0x8021A834)                                                           \
+    X(uint8_t, gSaveOk, 0x8021AB70)                /* the last awaited save reply was 0 */            \
+    X(int16_t, gFileChoice, 0x8021AB74)            /* the answer taken in state (1, 0) */             \
+    X(int16_t, gLastWindowResult, 0x8021AB76)      /* the last window answer consumed */              \
+    X(uint32_t, gBackgroundImage, 0x8021AB80)      /* background picture */                           \
+    X(uint8_t, gBackgroundMode, 0x8021AB84)        /* its load mode */                                \
+    X(uint32_t, gMessageDelay, 0x80364A64)         /* frames before a message window may close */     \
+    X(int8_t, gMessageDigit, 0x80364A71)           /* digit over a message window, -1 none */         \
+    X(uint8_t, gLoadedSaveSlot, 0x80364AE9)        /* slot whose data the game last took up */        \
+    /* The scheduler's retrace count, 60 per second (Scheduler::kRetraceCount). */                    \
+    X(uint32_t, gTickCount, 0x803156C4)                                                               \
+    /* The window system (the words at 0x8036BB14-0x8036BB1C and gWindowScale are game globals). */   \
+    X(int32_t, gWindowArrowBobStep, 0x802F9930)    /* step of the arrow bob, sign flips at the ends */\
+    A(uint8_t, gWindowImageTick, 0x8036BA48, 80)   /* per image: frame number from the tick count */  \
+    A(uint8_t, gWindowImageFrame, 0x8036BA98, 10)  /* per image: its current animation frame */       \
+    X(uint32_t, gWindowStateTime, 0x8036BAFC)      /* gTickCount when the state began */              \
+    X(uint32_t, gWindowRevealTime, 0x8036BB00)     /* gTickCount of the last reveal step */           \
+    X(uint16_t, gWindowRevealIndex, 0x8036BB04)    /* last option index revealed so far */            \
+    X(uint16_t, gWindowRevealCount, 0x8036BB06)    /* characters revealed of that option */           \
+    X(float, gWindowDuration, 0x8036BB08)          /* ticks of one open or close animation */         \
+    X(int16_t, gWindowPulse, 0x8036BB0C)           /* highlight pulse 0..255 */                       \
+    X(int8_t, gWindowPulseStep, 0x8036BB0E)        /* its signed speed */                             \
+    X(uint32_t, gWindowOptions, 0x8036BB10)        /* option table of the shown window */             \
+    X(int16_t, gWindowRevealing, 0x8036BB1E)       /* 0 none, 1 pending, 2 revealing */               \
+    X(int16_t, gWindowAlpha, 0x8036BB20)           /* window opacity 0..255 */                        \
+    X(uint32_t, gWindowDynamicOptions, 0x8036BB24) /* an option table built at run time */            \
+    X(float, gWindowScrollTarget, 0x8036BB28)                                                         \
+    X(float, gWindowScroll, 0x8036BB2C)                                                               \
+    X(int32_t, gWindowScrollPixels, 0x8036BB30)    /* gWindowScroll truncated */                      \
+    X(float, gWindowProgress, 0x8036BB38)          /* open progress, 0 closed .. 1 open */            \
+    X(uint16_t, gWindowPrevMask, 0x8036BB3C)       /* button that moves the cursor back */            \
+    X(uint16_t, gWindowNextMask, 0x8036BB3E)       /* button that moves it on */                      \
+    X(uint32_t, gWindowLastTick, 0x8036BB40)       /* gTickCount seen by the previous window frame */ \
+    X(int32_t, gWindowArrowBob, 0x8036BB44)        /* offset 0..7 of the scroll arrows */             \
+    A(uint16_t, gWindowRevealText, 0x8036BB48, 52) /* the option being revealed, 16-bit codes */
+// clang-format on
+
+QV_FRONTEND_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)
+
+inline constexpr GameGlobal kFrontEndGlobalList[] = {QV_FRONTEND_GLOBALS(QV_GAME_GLOBAL_ENTRY, QV_GAME_ARRAY_ENTRY)};
+inline constexpr std::span<const GameGlobal> kFrontEndGlobals{kFrontEndGlobalList};
