@@ -60,7 +60,7 @@ TEST_F(F3dCommandsTest, CommandsEncodeTheGamesWords) {
         {"segment 10", [](GfxCursor& c) { segment(c, 10, 0x00300000); }, 0xBC002806, 0x00300000},
         {"clip ratio", [](GfxCursor& c) { move_word(c, kMoveWordClip, 0x1C, 0xFFFD); }, 0xBC001C04, 0xFFFD},
         {"vertex 3 texture word", [](GfxCursor& c) { move_word(c, kMoveWordPoints, 3 * kPointSize + 0x14, 0x03E003E0); },
-         0xBC00880C, 0x03E003E0},
+         0xBC008C0C, 0x03E003E0},
         {"cull eight box corners", [](GfxCursor& c) { cull_list(c, 0, 8); }, 0xBE000000, 0x00000140},
         {"cull from slot 2", [](GfxCursor& c) { cull_list(c, 2, 7); }, 0xBE000050, 0x00000118},
         {"pop", [](GfxCursor& c) { pop_matrix(c); }, 0xBD000000, 0},
