@@ -66,7 +66,7 @@ class RduDraw {
 public:
     RduDraw(uint8_t* rdram, GuestCpuContext* ctx, uint32_t cursor_word)
         : rdram_(rdram), ctx_(ctx), cursor_word_(cursor_word), list_(rdram, qv::read_u32(rdram, cursor_word)),
-          frame_(rdram, ctx, 0x88) {}
+          frame_(rdram, ctx, 0x70) {}
 
     void run() {
         set_up();
@@ -83,8 +83,10 @@ public:
     }
 
 private:
-    static constexpr uint32_t kRotation = 0x18;  // the float matrix, then the three results
-    static constexpr uint32_t kResults = 0x58;
+    // Above the outgoing stack arguments (sp+16..sp+24 of the transform call):
+    // the float matrix, then the three results.
+    static constexpr uint32_t kRotation = 0x20;
+    static constexpr uint32_t kResults = 0x60;
 
     void set_up() {
         f3d::clear_geometry_mode(list_, 0xFFFFFFFF);
