@@ -16,7 +16,20 @@
 namespace {
 
 namespace f3d = qv::f3d;
-using namespace qv::reg;
+using qv::reg::a0;
+using qv::reg::a1;
+using qv::reg::a2;
+using qv::reg::a3;
+using qv::reg::s2;
+using qv::reg::t0;
+using qv::reg::t1;
+using qv::reg::t2;
+using qv::reg::t3;
+using qv::reg::t4;
+using qv::reg::t5;
+using qv::reg::t6;
+using qv::reg::v0;
+using qv::reg::v1;
 
 constexpr uint32_t kPickupSection = 150;
 constexpr uint32_t kPickupListStart = 0x28, kPickupListEnd = 0x2C;  // level data block offsets
