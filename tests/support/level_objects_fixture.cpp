@@ -264,7 +264,8 @@ std::string LevelObjectsTest::decode_f3d(uint32_t w0, uint32_t w1) {
         const bool have = i < count;
         const bool want = i < expected.size();
         if (have && want && got[i].w0 == expected[i].w0 && got[i].w1 == expected[i].w1) continue;
-        auto& failure = ::testing::AssertionFailure() << "command " << i << " at " << level_objects_hex(list + 8 * static_cast<uint32_t>(i)) << ": ";
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "command " << i << " at " << level_objects_hex(list + 8 * static_cast<uint32_t>(i)) << ": ";
         if (have) failure << "wrote " << decode_f3d(got[i].w0, got[i].w1);
         else failure << "wrote nothing";
         if (want) failure << ", expected " << decode_f3d(expected[i].w0, expected[i].w1);
