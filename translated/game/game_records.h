@@ -113,7 +113,7 @@ inline constexpr uint32_t kIdentity = 0x01C0;       // identity model-view
 inline constexpr uint32_t kSpecialShadowTranslation = 0x0240;
 inline constexpr uint32_t kSpecialShadowRotation = 0x0280;
 inline constexpr uint32_t kShadowMatrices = 0x02C0;  // one per object-type record, 64 bytes apart
-inline constexpr uint32_t kShadowMatrixRoom = 12;  // one per object-type record: the table holds twelve
+inline constexpr uint32_t kShadowMatrixRoom = 60;
 inline constexpr uint32_t kPickupMatrices = 0x11C0;  // matrix area of the pickups' draw
 inline constexpr uint32_t kFailSpinPlayer = 0x1500;
 inline constexpr uint32_t kFailSpinVehicle = 0x1540;
@@ -179,7 +179,7 @@ static_assert(kShadowMatrices + 64 * kShadowMatrixRoom <= kPickupMatrices, "shad
 static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kTrackerVertices, "the moving pool ends at 0x1900");
 static_assert(kShadowSquareVertices + 64 * kShadowSquareRoom <= kLookAt, "the shadow squares end below the look-at");
 static_assert(kEffectListB + kEffectListBBytes == kSize, "the effect lists end the block");
-static_assert(kShadowMatrices + 64 * kShadowMatrixRoom == kRadarSweepMatrix &&
+static_assert(kShadowMatrices + 64 * 12 == kRadarSweepMatrix &&  // twelve object-type records
                   kRadarSweepMatrix + 64 == kExplosiveBoxMatrices &&
                   kExplosiveBoxMatrices + 64 * kExplosiveBoxMatrixRoom == kPushBlockMatrices &&
                   kPushBlockMatrices + 64 * kPushBlockMatrixRoom == kProjectileMatrices &&

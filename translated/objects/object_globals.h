@@ -39,7 +39,7 @@
     A(uint8_t, gBurstQuad, 0x802FDA80, 64)         /* Vtx[4] */                                       \
     A(uint8_t, gRefillBoxKinds, 0x802FDB40, 2 * 22)     /* RefillBoxKind[2] */                        \
     A(int16_t, gExplosiveBoxPushCap, 0x802FDB70, 20)    /* per vehicle type */                        \
-    A(uint8_t, gExplosiveBoxKinds, 0x802FDB98, 3 * 24)  /* ExplosiveBoxKind[3] */                     \
+    A(uint8_t, gExplosiveBoxKinds, 0x802FDB98, 2 * 24)  /* ExplosiveBoxKind[2] */                     \
     A(int16_t, gPushBlockSpeedCap, 0x802FDBE0, 20)      /* per vehicle type */                        \
     A(uint8_t, gPushBlockKinds, 0x802FDC08, 3 * 656)    /* PushBlockKind[3] */                        \
     A(uint8_t, gProjectileKinds, 0x802FE3C0, 1464)      /* ProjectileKind[1] */                       \
