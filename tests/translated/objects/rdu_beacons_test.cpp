@@ -7,6 +7,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/level_objects_fixture.h"
+#include "tests/translated/math/float_math_seed.h"
 #include "translated/game/game_globals.h"
 #include "translated/level/level_globals.h"
 #include "translated/objects/object_globals.h"
@@ -18,6 +19,7 @@ using qv::test::GfxRows;
 
 constexpr uint32_t kYawSentinel = 0x8030BFC0;
 constexpr uint32_t kYawOffset = 0x8030BFC8;
+constexpr uint32_t kDegreesToRadians = 0x8030DA00;
 constexpr uint32_t kCursorWord = 0x80480000;
 constexpr uint32_t kList = 0x80481000;
 
@@ -32,6 +34,10 @@ protected:
                                                   {16, 32, 0, 0, 0x1E0, 0x1E0, 0xFFFFFFFF},
                                                   {-16, 32, 0, 0, 0, 0x1E0, 0xFFFFFFFF}});
         seed_floats(kYawSentinel, {-1.0f});
+        // The real rotation builder turns the quad: its sine and cosine constants
+        // and its degrees-to-radians factor are game data.
+        qv::test::seed_trig_constants(rdram());
+        qv::write_f32(rdram(), kDegreesToRadians, static_cast<float>(3.141592653589793 / 180.0));
         qv::write_f64(rdram(), kYawOffset, 0.0);
         calls_.on("func_80270A54", 1).real();
     }
