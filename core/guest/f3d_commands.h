@@ -15,7 +15,9 @@ inline constexpr uint32_t kMtxProjection = 0x01, kMtxLoad = 0x02, kMtxPush = 0x0
 // MOVEMEM indices of the two look-at directions.
 inline constexpr uint32_t kLookAtX = 0x84, kLookAtY = 0x82;
 // MOVEWORD indices.
-inline constexpr uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06;
+inline constexpr uint32_t kMoveWordClip = 0x04, kMoveWordSegment = 0x06, kMoveWordPoints = 0x0C;
+// A vertex slot's record as MOVEWORD into the points reaches it: slot x 40 + field.
+inline constexpr uint32_t kPointSize = 40;
 // Geometry mode bits.
 inline constexpr uint32_t kZBuffer = 0x1, kShade = 0x4, kSmoothShading = 0x200, kCullBack = 0x2000, kLod = 0x100000;
 // Image formats and texel sizes.
@@ -63,6 +65,10 @@ inline void move_word(GfxCursor& c, uint32_t index, uint32_t offset, uint32_t da
     c.push(0xBC000000 | bits(offset, 8, 16) | bits(index, 0, 8), data);
 }
 inline void segment(GfxCursor& c, uint32_t number, uint32_t physical) { move_word(c, kMoveWordSegment, 4 * number, physical); }
+// 0xBE CULLDL: end the list when vertex slots first .. last (as the game counts them) are all off screen.
+inline void cull_list(GfxCursor& c, uint32_t first, uint32_t last) {
+    c.push(0xBE000000 | bits(first * kPointSize, 0, 16), bits(last * kPointSize, 0, 16));
+}
 // 0xBD POPMTX: the model-view stack.
 inline void pop_matrix(GfxCursor& c) { c.push(0xBD000000, 0); }
 // 0xBF TRI1: vertex slots, each times 10 as the command stores them.

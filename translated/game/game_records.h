@@ -152,6 +152,24 @@ inline constexpr uint32_t kEffectListA = 0x21410;          // the building effec
 inline constexpr uint32_t kEffectListABytes = 104;
 inline constexpr uint32_t kEffectListB = 0x21478;
 inline constexpr uint32_t kEffectListBBytes = 32;
+// The level object modules' areas (offset, then room in records): the radar
+// sweep matrix, the explosive boxes', push blocks' and projectiles' matrices,
+// the pickups' matrices and sub-lists (56 bytes each), the ghost's and the
+// target pointer's matrices, and the sprite vertex area of the arrows.
+inline constexpr uint32_t kRadarSweepMatrix = 0x05C0;
+inline constexpr uint32_t kExplosiveBoxMatrices = 0x0600;
+inline constexpr uint32_t kExplosiveBoxMatrixRoom = 20;
+inline constexpr uint32_t kPushBlockMatrices = 0x0B00;
+inline constexpr uint32_t kPushBlockMatrixRoom = 8;
+inline constexpr uint32_t kProjectileMatrices = 0x0D00;
+inline constexpr uint32_t kProjectileMatrixRoom = 4;
+inline constexpr uint32_t kPickupMatrixRoom = 2;
+inline constexpr uint32_t kGhostMatrix = 0x14C0;
+inline constexpr uint32_t kTargetPointerMatrix = 0x1580;
+inline constexpr uint32_t kSpriteVertices = 0x1E00;
+inline constexpr uint32_t kSpriteVertexRoom = 32;
+inline constexpr uint32_t kPickupListSize = 56;
+inline constexpr uint32_t kPickupListRoom = 2;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(1) == 0x80336B90, "the second record");
 static_assert(at(kCount) <= 0x80358030, "the display-list dispatcher's tables follow the frame records");
@@ -161,6 +179,18 @@ static_assert(kShadowMatrices + 64 * kShadowMatrixRoom <= kPickupMatrices, "shad
 static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kTrackerVertices, "the moving pool ends at 0x1900");
 static_assert(kShadowSquareVertices + 64 * kShadowSquareRoom <= kLookAt, "the shadow squares end below the look-at");
 static_assert(kEffectListB + kEffectListBBytes == kSize, "the effect lists end the block");
+static_assert(kShadowMatrices + 64 * 12 == kRadarSweepMatrix &&  // twelve object-type records
+                  kRadarSweepMatrix + 64 == kExplosiveBoxMatrices &&
+                  kExplosiveBoxMatrices + 64 * kExplosiveBoxMatrixRoom == kPushBlockMatrices &&
+                  kPushBlockMatrices + 64 * kPushBlockMatrixRoom == kProjectileMatrices &&
+                  kProjectileMatrices + 64 * kProjectileMatrixRoom == kMovingBuildingMatrices,
+              "the shadow, radar, box, block and projectile matrices follow each other up to the moving buildings'");
+static_assert(kPickupMatrices + 64 * kPickupMatrixRoom <= kGhostMatrix && kGhostMatrix + 64 <= kFailSpinPlayer &&
+                  kFailSpinVehicle + 64 <= kTargetPointerMatrix && kTargetPointerMatrix + 64 <= kShadowVertices,
+              "the pickups', ghost's and target pointer's matrices sit between the fail-spin matrices");
+static_assert(kSpecialShadowVertices < kSpriteVertices && kSpriteVertices + 16 * kSpriteVertexRoom == kTrackVertices,
+              "the sprite vertex area ends at the ground-track vertices");
+static_assert(kPickupLists + kPickupListSize * kPickupListRoom <= kAlwaysDrawnList, "the pickups' sub-lists");
 }  // namespace FrameRecord
 
 // One vehicle of the level, 116 bytes; the list runs from kFirst up to gVehicleRecordsEnd.

@@ -5,6 +5,7 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
+#include "translated/objects/object_globals.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr qv::GuestVar<uint8_t> gHintNearLatch{0x8036B970};    // the nearby-veh
 constexpr qv::GuestVar<uint8_t> gHintPrevVehicle{0x8036B978};  // the type driven before the last one
 constexpr qv::GuestVar<uint8_t> gHintLastVehicle{0x8036B979};  // the type driven last
 // Conditions of the hints, kept by other parts of the game.
-constexpr qv::GuestVar<uint8_t> gByte_8036C7CC{0x8036C7CC};
 
 // Per message id m: its limit per save slot (game data) and whether it was
 // shown in this level visit.
@@ -82,7 +82,7 @@ QV_GUEST_FUNCTION(0x8026A9B4, func_8026A9B4) {
     if (gVehicleType.get(rdram) != 0) gHintLastVehicle.set(rdram, gVehicleType.get(rdram));
     nearby_vehicle_hint(rdram, ctx);
     if (level == 0) {
-        if (gByte_8036C7CC.get(rdram) > 1) one_time_message(rdram, ctx, 77);
+        if (gMarkerArrowsOnScreen.get(rdram) > 1) one_time_message(rdram, ctx, 77);
         if (gVehicleType.get(rdram) == 7 && player(rdram, 0) >= 70432) one_time_message(rdram, ctx, 83);
     }
     if (gNewBuildingHit.get(rdram) != 0 && !SaveSlotRecord::current_level_recorded(rdram) &&

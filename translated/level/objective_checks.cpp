@@ -9,10 +9,10 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/objects/object_globals.h"
 
 namespace {
 
-constexpr qv::GuestVar<uint8_t> gTerrainActive{0x8036DCD4};  // the terrain module gives the floor
 
 // The count formats of the game's data.
 constexpr uint32_t kCountRdusFormat = 0x8030934C;
@@ -52,7 +52,7 @@ void objective_call(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* functio
 void objective_fall_check(uint8_t* rdram, GuestCpuContext* ctx) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     int32_t floor = qv::read_s16(rdram, objective_mission(rdram) + LevelMission::kFloor);
-    if (gTerrainActive.get(rdram) != 0) {
+    if (gRippleActive.get(rdram) != 0) {
         const uint32_t height = frame.at(0x18);
         objective_call(rdram, ctx, func_8027EED8, static_cast<uint32_t>(objective_player(rdram, 0)), static_cast<uint32_t>(objective_player(rdram, 2)), height);
         floor = qv::read_s16(rdram, height);

@@ -9,6 +9,7 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/render/camera_run.h"
+#include "translated/objects/object_globals.h"
 
 namespace {
 
@@ -19,13 +20,10 @@ constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
 // The nearest standing target building (world units).
 constexpr qv::GuestVar<int32_t> gNearestTargetPos{0x803F7670};
 // The window-77 view box: two opposite corners, s16 at +0 and +0x12, units of 32.
-constexpr qv::GuestVar<uint32_t> gViewBoxPointer{0x8036C794};
 constexpr uint32_t kCameraViewBoxCornerA = 0x00;
 constexpr uint32_t kCameraViewBoxCornerB = 0x12;
 // RDU beacons: the beacon order by RDUs found, and the beacon table (136-byte
 // records, s16 position at +0 in units of 32).
-constexpr uint32_t kCameraBeaconOrder = 0x8036BBB0;
-constexpr qv::GuestVar<uint32_t> gWord_8036BED8{0x8036BED8};
 constexpr uint32_t kCameraBeaconSize = 136;
 
 // The playing sub-state dispatch (sub-states 1..32).
@@ -181,8 +179,8 @@ void Run::eye_goal_play_substate() {
     };
     auto beacon = [&] {  // sub-states 16 and 64: the next RDU beacon
         const int16_t found = qv::read_s16(rdram_, Tally::kCurrent + Tally::kRdusFound);
-        const int16_t index = qv::read_s16(rdram_, kCameraBeaconOrder + 2 * static_cast<uint32_t>(found));
-        const uint32_t record = gWord_8036BED8.get(rdram_) + kCameraBeaconSize * static_cast<uint32_t>(index);
+        const int16_t index = qv::read_s16(rdram_, gRduCollectOrder.address + 2 * static_cast<uint32_t>(found));
+        const uint32_t record = gRduBeacons.get(rdram_) + kCameraBeaconSize * static_cast<uint32_t>(index);
         set_eye_goal(qv::read_s16(rdram_, record + 0) * 32 + lead_x_, qv::read_s16(rdram_, record + 2) * 32 + 2000,
                      qv::read_s16(rdram_, record + 4) * 32 + lead_z_);
     };
@@ -238,7 +236,7 @@ void Run::eye_goal_follow() {
         auto point = [&](uint32_t axis) { return qv::read_s32(rdram_, gNearestTargetPos.at(axis)); };
         set_eye_goal(point(0) + ox, point(1) + 5000, point(2) + oz);
     } else if (gCameraViewWin77.get(rdram_) != 0) {
-        const uint32_t box = gViewBoxPointer.get(rdram_);
+        const uint32_t box = gMarkedTargetQuad.get(rdram_);
         if (box == 0) return;  // no box: the eye goal stays
         circle_offset(2500, yaw, ox, oz);
         auto middle = [&](uint32_t axis) {
@@ -321,7 +319,7 @@ void Run::look_goal_follow() {
         set_look_goal_world(qv::read_s32(rdram_, gNearestTargetPos.at(0)), qv::read_s32(rdram_, gNearestTargetPos.at(1)),
                             qv::read_s32(rdram_, gNearestTargetPos.at(2)));
     } else if (gCameraViewWin77.get(rdram_) != 0) {
-        const uint32_t box = gViewBoxPointer.get(rdram_);
+        const uint32_t box = gMarkedTargetQuad.get(rdram_);
         if (box == 0) return;  // no box: the look goal stays
         auto middle = [&](uint32_t axis) {
             const int32_t sum = qv::read_s16(rdram_, box + kCameraViewBoxCornerA + 2 * axis) +

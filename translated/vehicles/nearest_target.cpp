@@ -11,16 +11,13 @@
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 #include "translated/vehicles/world_queries.h"
+#include "translated/objects/object_globals.h"
 
 namespace {
 
 namespace BR = BuildingRecord;
 
-constexpr qv::GuestVar<uint32_t> gWord_8036C790{0x8036C790};  // data of the nearest target, 0 none
-constexpr qv::GuestVar<uint32_t> gWord_8036C7C8{0x8036C7C8};  // the published distance
 constexpr qv::GuestVar<uint16_t> gHalf_803EF6FC{0x803EF6FC};  // its divisor, 0 none
-constexpr qv::GuestVar<uint8_t> gByte_803F7808{0x803F7808};   // kind of the nearest target
-constexpr qv::GuestVar<uint8_t> gByte_803F7809{0x803F7809};   // kind of the record the distance is asked for
 
 constexpr uint32_t kNearestNone = 9999999;
 constexpr uint8_t kTargetWrecked = 100;
@@ -96,8 +93,8 @@ QV_GUEST_FUNCTION(0x802BCE40, func_802BCE40) {
     } else if (kind == kTargetEntry) {
         data = record + MarkerQuad::kData;
     }
-    gWord_8036C790.set(rdram, data);
-    gByte_803F7808.set(rdram, kind);
+    gNearestTargetQuad.set(rdram, data);
+    gNearestTargetKind.set(rdram, kind);
 }
 
 // Building finished: t0 = the record after the building; v0 = 1 when its
@@ -127,12 +124,12 @@ QV_GUEST_FUNCTION(0x802BD064, func_802BD064) {
 QV_GUEST_FUNCTION(0x802BD10C, func_802BD10C) {
     qv::KeepRegisters keep(ctx, {});
     const uint32_t record = ctx->u32(qv::reg::a0);
-    const uint8_t kind = gByte_803F7809.get(rdram);
+    const uint8_t kind = gMarkedTargetKind.get(rdram);
     const uint32_t x_offset = kind == kTargetObjective || kind == kTargetEntry ? 0 : BR::kX;
     uint32_t d = static_cast<uint32_t>(qv::vehicles::world_distance(
         rdram, ctx, qv::read_s32(rdram, record + x_offset), 0, qv::read_s32(rdram, record + x_offset + 8),
         qv::read_s32(rdram, gTrackedPosition.at(0)), 0, qv::read_s32(rdram, gTrackedPosition.at(2))));
     const uint16_t divisor = gHalf_803EF6FC.get(rdram);
     if (divisor != 0) d /= divisor;
-    gWord_8036C7C8.set(rdram, d);
+    gMarkerDistance.set(rdram, static_cast<int32_t>(d));
 }

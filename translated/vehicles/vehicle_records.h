@@ -265,6 +265,8 @@ inline constexpr uint32_t kCue = 0x31;             // byte
 inline constexpr uint32_t kPart = 0x32;            // byte
 inline constexpr uint32_t kDamageThreshold = 0x33; // byte: 255 fires on a strong hit
 inline constexpr uint32_t kFired = 0x34;           // byte: fired flag, an idle flag in a live slot
+inline constexpr uint32_t kByte35 = 0x35;
+inline constexpr uint32_t kScratch = 0x803F3FF8;   // the template the effect spawners fill and queue
 }  // namespace EffectTemplate
 
 // The driven vehicle's collision query, one instance (gCollisionQuery). Going
@@ -358,6 +360,8 @@ inline constexpr uint32_t kX = 0;  // s32 x, y, z (world units)
 inline constexpr uint32_t kY = 4;
 inline constexpr uint32_t kZ = 8;
 inline constexpr uint32_t kRadius = 12;  // s32
+inline constexpr uint32_t kCollected = 16;  // u16: 0 or 1
+inline constexpr uint32_t kTag = 18;        // u16: the level entry's fourth value
 inline constexpr uint32_t kRoom = (gPickupCount.address - kFirst) / kSize;
 constexpr uint32_t at(uint32_t pickup) { return kFirst + pickup * kSize; }
 }  // namespace PickupRecord

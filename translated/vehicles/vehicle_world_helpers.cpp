@@ -17,6 +17,7 @@
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 #include "translated/vehicles/world_queries.h"
+#include "translated/objects/object_globals.h"
 
 namespace qv::vehicles {
 
@@ -52,7 +53,6 @@ constexpr uint32_t kSweepSound = 61;
 constexpr int32_t kWrapLevel = 23;
 constexpr uint32_t kWrapEffect = 19;
 constexpr uint32_t kWrapEffectParameter = 1000000;
-constexpr qv::GuestVar<uint16_t> gHalf_8036E4C8{0x8036E4C8};  // 0: a swept building stops the collision
 
 uint32_t first_marker_of(const uint8_t* rdram, uint32_t group) {
     for (uint32_t i = 0; i < MP::kCount; ++i) {
@@ -208,7 +208,7 @@ QV_GUEST_FUNCTION(0x802AC2A4, func_802AC2A4) {
     }
     const uint32_t end = std::min(gBuildingHitListEnd.get(rdram), gBuildingHitListEnd.address);
     if (end <= BuildingHitPair::kFirst) return;
-    if (gHalf_8036E4C8.get(rdram) == 0) {
+    if (gFleeTimer.get(rdram) == 0) {
         gCollisionStop.set(rdram, 1);
         return;
     }

@@ -10,18 +10,21 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/objects/object_globals.h"
 #include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
-// Every globals list: the game core's, the level code's, the rendering code's, the vehicle code's and the front end's.
+// Every globals list: the game core's, the level code's, the rendering code's, the vehicle code's, the front
+// end's and the level object modules'.
 std::vector<GameGlobal> all_globals() {
     std::vector<GameGlobal> globals(kGameGlobals.begin(), kGameGlobals.end());
     globals.insert(globals.end(), kLevelGlobals.begin(), kLevelGlobals.end());
     globals.insert(globals.end(), kRenderGlobals.begin(), kRenderGlobals.end());
     globals.insert(globals.end(), kVehicleGlobals.begin(), kVehicleGlobals.end());
     globals.insert(globals.end(), kFrontEndGlobals.begin(), kFrontEndGlobals.end());
+    globals.insert(globals.end(), kObjectGlobals.begin(), kObjectGlobals.end());
     return globals;
 }
 
