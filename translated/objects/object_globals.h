@@ -162,7 +162,7 @@
     A(int32_t, gPushBlockPrevObjectPos, 0x8039C954, 3)                                                \
     A(uint8_t, gProjectiles, 0x8039C960, 4 * 44)   /* Projectile[4] */                                \
     /* Moving building transforms. */                                                                 \
-    A(float, gSplineBasis, 0x8039CA10, 16)         /* f32[4][4] */                                    \
+    A(float, gObjectSplineBasis, 0x8039CA10, 16)   /* f32[4][4] */                                    \
     X(float, gSplineT, 0x8039CA50)                                                                    \
     X(float, gSplineT2, 0x8039CA54)                                                                   \
     X(float, gSplineT3, 0x8039CA58)                                                                   \

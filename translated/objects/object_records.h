@@ -408,7 +408,7 @@ inline constexpr uint32_t kFrames = 0x24;    // s32
 inline constexpr uint32_t kInUse = 0x28;     // u8
 inline constexpr uint32_t kFlicker = 0x29;   // u8
 constexpr uint32_t at(uint32_t index) { return gProjectiles.address + index * kSize; }
-static_assert(at(kRoom) == gSplineBasis.address, "the spline state follows the four projectiles");
+static_assert(at(kRoom) == gObjectSplineBasis.address, "the spline state follows the four projectiles");
 }  // namespace Projectile
 
 // A projectile kind of the game's data, 1464 bytes.
