@@ -136,6 +136,12 @@ void CallRecorder::note(const std::string& line) {
     lines_.push_back(line);
 }
 
+void append_lines(std::vector<std::string>& golden, std::initializer_list<const char*> lines, int count) {
+    for (int k = 0; k < count; ++k) {
+        for (const char* line : lines) golden.emplace_back(line);
+    }
+}
+
 ::testing::AssertionResult same_calls(const std::vector<std::string>& recorded,
                                       const std::vector<std::string>& golden) {
     size_t first = 0;

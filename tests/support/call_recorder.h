@@ -104,6 +104,11 @@ private:
 // decimal and the others in hexadecimal. For fakes that record calls of their own.
 std::string call_line(std::string_view name, std::initializer_list<uint32_t> words);
 
+// Appends lines to a golden list, each `count` times. Out of line: g++ 12 at
+// -O2 gives false array-bounds warnings for strings built from literals in
+// the many inlined pushes of a test body.
+void append_lines(std::vector<std::string>& golden, std::initializer_list<const char*> lines, int count = 1);
+
 // The recorded list equals the golden one; a failure names the first line
 // that differs and shows the whole recorded list.
 ::testing::AssertionResult same_calls(const std::vector<std::string>& recorded, const std::vector<std::string>& golden);

@@ -169,7 +169,7 @@ TEST_F(PickupsTest, TakingOneRestartsTheCollectedStateAndReplacesTheEffects) {
     EXPECT_FALSE(taken(1));
     std::vector<std::string> golden = {"key(0x803FBBE0, 2, 0, 0)", "key(0x803FBBE0, 1, 0, 0)", "func_80285B68()",
                                        "func_80285CA0()", "func_802A5E60()", "func_802C049C()"};
-    for (int k = 0; k < 24; ++k) golden.push_back("effect(v1=0x803F3FF8)");
+    qv::test::append_lines(golden, {"effect(v1=0x803F3FF8)"}, 24);
     EXPECT_TRUE(qv::test::same_calls(calls_.lines(), golden));
     ASSERT_EQ(sounds_->events().size(), 1u);
     EXPECT_EQ(sounds_->events()[0].rfind("play(94)", 0), 0u);

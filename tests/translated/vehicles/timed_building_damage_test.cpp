@@ -110,8 +110,8 @@ TEST_F(TimedBuildingDamageTest, ConditionsOfTheDestructionSteps) {
         calls.clear();
         for (int i = 0; i < 3; ++i) tick();
         std::vector<std::string> golden = c.golden;
-        for (const char* tail : {"func_802BF668()", "func_802BF534()", "func_802BF898()"}) golden.push_back(tail);
-        golden.push_back("  regs(0x803F4030, 2, 0, 0x64)");
+        test::append_lines(golden, {"func_802BF668()", "func_802BF534()", "func_802BF898()",
+                                    "  regs(0x803F4030, 2, 0, 0x64)"});
         EXPECT_TRUE(test::same_calls(calls.lines(), golden)) << int(c.failed) << " " << c.state_lo;
     }
 }
