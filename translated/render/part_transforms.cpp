@@ -10,6 +10,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "core/hooks/vehicle_part_pivots.h"
 #include "translated/game/game_globals.h"
+#include "translated/render/anim_channel_advance.h"
 #include "translated/render/part_animation_records.h"
 #include "translated/render/render_globals.h"
 
@@ -84,15 +85,9 @@ private:
     void advance() {
         const uint32_t k = qv::read_u8(rdram_, channel_ + AnimChannel::kKeyPosition);
         const float phase = qv::read_f32(rdram_, channel_ + AnimChannel::kPhase);
-        const int32_t r0 = qv::read_u8(rdram_, PartAnimDescriptor::rate(descriptor_, k));
-        const int32_t r1 = qv::read_u8(rdram_, PartAnimDescriptor::rate(descriptor_, k + 1));
-        const float rate = (static_cast<float>(r1 - r0) * phase + static_cast<float>(r0)) / 300.0f;
-        ctx_->set_u32(t0, channel_);
-        ctx_->set_f32(f30, phase);
-        ctx_->set_f32(qv::freg::f6, rate);
-        ctx_->set_u32(t6, keys_);
-        ctx_->set_u32(t2, k);
-        func_8029F1BC(rdram_, ctx_);
+        const int32_t rate = qv::read_u8(rdram_, PartAnimDescriptor::rate(descriptor_, k));
+        const int32_t next_rate = qv::read_u8(rdram_, PartAnimDescriptor::rate(descriptor_, k + 1));
+        advance_anim_channel(rdram_, ctx_, channel_, keys_, k, phase, rate, next_rate);
         key_ = ctx_->u32(t2);
     }
 
