@@ -5,6 +5,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr uint32_t kLevelPictureCount = 7;
 constexpr uint32_t kLevelPictureSize = 20;
 constexpr uint32_t kLevelPictureData = 1, kLevelPictureValue = 16;
 constexpr uint32_t kFirstLevelPicture = 26;
-constexpr qv::GuestVar<uint32_t> gWord_803F7684{0x803F7684};  // a word of the level data
 
 // The level picture options of the two option tables.
 constexpr uint32_t kMainPictureOptions[] = {27, 28};
@@ -230,7 +230,7 @@ QV_GUEST_FUNCTION(0x8026BA7C, func_8026BA7C) {
 // and its value (0: not wanted); v0 = the picture number, 26 + the record.
 QV_GUEST_FUNCTION(0x8026FA38, func_8026FA38) {
     const uint32_t data_out = ctx->u32(qv::reg::a0), value_out = ctx->u32(qv::reg::a1);
-    const uint32_t code = gWord_803F7684.get(rdram);
+    const uint32_t code = gLastTargetKind.get(rdram);
     qv::call_guest(rdram, ctx, func_8029A7E4, 0x8030BE9Cu, code);
     uint32_t index = 0;
     for (uint32_t i = 0; i < kLevelPictureCount; ++i) {

@@ -17,7 +17,6 @@ namespace {
 // Globals only the frame step uses.
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
-constexpr qv::GuestVar<uint32_t> gWord_803F7688{0x803F7688};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
 constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
@@ -144,7 +143,7 @@ void GameplayStep::debug_level_end_keys() {
         gFailRequest.set(rdram_, 1);
     }
     if (held(kButtonZ) && gCompleteRequest.get(rdram_) != 0) {
-        gWord_803F7688.set(rdram_, 1);
+        gRecountAllDestroyed.set(rdram_, 1);
         qv::write_u16(rdram_, Tally::kCurrent + Tally::kRdusFound, gRduTotal.get(rdram_));
         qv::write_u8(rdram_, Tally::kCurrent + Tally::kTargets, gTargetsTotal.get(rdram_));
         gByte_80365066.set(rdram_, 1);

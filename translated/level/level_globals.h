@@ -232,9 +232,9 @@
     A(int32_t, gLevelViewPoint, 0x803EF2EC, 3)     /* x, y, z: a level object module's position */    \
     X(uint8_t, gByte_803EF6FF, 0x803EF6FF)                                                            \
     X(uint8_t, gByte_803EFECB, 0x803EFECB)                                                            \
-    X(uint8_t, gByte_803F7804, 0x803F7804)                                                            \
+    X(uint8_t, gSpecialDamage, 0x803F7804)                                                            \
     X(uint8_t, gByte_803F7806, 0x803F7806)         /* every target building is destroyed */           \
-    X(uint8_t, gByte_803F7810, 0x803F7810)
+    X(uint8_t, gBuildingSinking, 0x803F7810)
 // clang-format on
 
 QV_LEVEL_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)

@@ -206,7 +206,7 @@ QV_GUEST_FUNCTION(0x802A2D68, func_802A2D68) {
     gHitFrame.set(rdram, 0);
     qv::write_u16(rdram, gStreakSign.address, 0);  // one half-word store: gStreakSign and gStreakCount
     gStreakBonus.set(rdram, 0);
-    gByte_803F7810.set(rdram, 0);
-    gByte_803F7804.set(rdram, 0);
+    gBuildingSinking.set(rdram, 0);
+    gSpecialDamage.set(rdram, 0);
     gStreakOff.set(rdram, 0);
 }

@@ -10,6 +10,7 @@
 #include "translated/level/level_globals.h"
 #include "translated/render/camera_run.h"
 #include "translated/objects/object_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ namespace {
 constexpr qv::GuestVar<int16_t> gHalf_803FCD68{0x803FCD68};
 // Level object A's view point (x and z used here) and the look height beside it.
 constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
-// The nearest standing target building (world units).
-constexpr qv::GuestVar<int32_t> gNearestTargetPos{0x803F7670};
 // The window-77 view box: two opposite corners, s16 at +0 and +0x12, units of 32.
 constexpr uint32_t kCameraViewBoxCornerA = 0x00;
 constexpr uint32_t kCameraViewBoxCornerB = 0x12;
@@ -233,7 +232,7 @@ void Run::eye_goal_follow() {
         set_eye_goal(point(0) * 32 + ox, point(1) * 32 + 5000, point(2) * 32 + oz);
     } else if (gCameraViewWin73.get(rdram_) != 0) {
         circle_offset(2500, yaw, ox, oz);
-        auto point = [&](uint32_t axis) { return qv::read_s32(rdram_, gNearestTargetPos.at(axis)); };
+        auto point = [&](uint32_t axis) { return qv::read_s32(rdram_, gTargetPoint.at(axis)); };
         set_eye_goal(point(0) + ox, point(1) + 5000, point(2) + oz);
     } else if (gCameraViewWin77.get(rdram_) != 0) {
         const uint32_t box = gMarkedTargetQuad.get(rdram_);
@@ -316,8 +315,8 @@ void Run::look_goal_follow() {
                       static_cast<float>(qv::read_s16(rdram_, gModel56Position.at(1))),
                       static_cast<float>(qv::read_s16(rdram_, gModel56Position.at(2))));
     } else if (gCameraViewWin73.get(rdram_) != 0) {
-        set_look_goal_world(qv::read_s32(rdram_, gNearestTargetPos.at(0)), qv::read_s32(rdram_, gNearestTargetPos.at(1)),
-                            qv::read_s32(rdram_, gNearestTargetPos.at(2)));
+        set_look_goal_world(qv::read_s32(rdram_, gTargetPoint.at(0)), qv::read_s32(rdram_, gTargetPoint.at(1)),
+                            qv::read_s32(rdram_, gTargetPoint.at(2)));
     } else if (gCameraViewWin77.get(rdram_) != 0) {
         const uint32_t box = gMarkedTargetQuad.get(rdram_);
         if (box == 0) return;  // no box: the look goal stays

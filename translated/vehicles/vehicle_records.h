@@ -267,7 +267,79 @@ inline constexpr uint32_t kDamageThreshold = 0x33; // byte: 255 fires on a stron
 inline constexpr uint32_t kFired = 0x34;           // byte: fired flag, an idle flag in a live slot
 inline constexpr uint32_t kByte35 = 0x35;
 inline constexpr uint32_t kScratch = 0x803F3FF8;   // the template the effect spawners fill and queue
+// The live pool (gEffectTimers): 30 slots in this layout, right below the scratch.
+inline constexpr uint32_t kTimers = 0x803F3968;
+inline constexpr uint32_t kTimerCount = 30;
+// The fields as a live slot reads them (positions world units x 2048).
+inline constexpr uint32_t kSpriteWord = 0x0C;      // u32 handed to the sprite slot's +4
+inline constexpr uint32_t kVelocity = 0x10;        // s32 x 3
+inline constexpr uint32_t kAcceleration = 0x1C;    // s32 x 3
+inline constexpr uint32_t kFloor = 0x28;           // s32
+inline constexpr uint32_t kCountdown = kStartDelay;
+inline constexpr uint32_t kExplosionRadius = kByte2E;  // u16, units of 32; 0 none
+inline constexpr uint32_t kExplosionDamage = kByte30;  // byte, units of 16
+inline constexpr uint32_t kKind = kCue;                // byte: sprite list and sound cue
+inline constexpr uint32_t kIdle = kFired;              // byte: non-zero free
+inline constexpr uint32_t kSpriteByte = kByte35;       // byte handed to the sprite slot's +53
+constexpr uint32_t timer_at(uint32_t slot) { return kTimers + slot * kSize; }
+static_assert(timer_at(kTimerCount) == kScratch, "the scratch template follows the pool");
 }  // namespace EffectTemplate
+namespace EffectTimer = EffectTemplate;
+
+// The scratch block the structure modules share with the point queries (gPointProbe).
+namespace PointProbe {
+inline constexpr uint32_t kStepX = 0;          // s32
+inline constexpr uint32_t kStepZ = 4;          // s32
+inline constexpr uint32_t kStepHeading = 8;    // u16
+inline constexpr uint32_t kDamage = 10;        // u16: dealt to the first building face touched
+inline constexpr uint32_t kFloorOwner = 12;    // byte: moving surface chosen by the floor query, 0 none
+inline constexpr uint32_t kTouchedObject = 13; // byte: a box of type 255 was touched
+inline constexpr uint32_t kTouchedDriven = 14; // byte: a box of the driven vehicle was touched
+constexpr uint32_t field(uint32_t offset) { return gPointProbe.address + offset; }
+static_assert(field(kTouchedDriven) + 1 == StructureRecord::kArray - 1, "the block ends before the structure array");
+}  // namespace PointProbe
+
+// The part effects a destroyed building part starts: four flash records,
+// one sink record and two topple records, each with its display list first.
+namespace FlashRecord {
+inline constexpr uint32_t kFirst = 0x803F0900;  // gFlashRecords
+inline constexpr uint32_t kSize = 1208;
+inline constexpr uint32_t kCount = 4;
+inline constexpr uint32_t kList = 0;          // 150 commands
+inline constexpr uint32_t kFade = 1200;       // s16
+inline constexpr uint32_t kCoolDown = 1202;   // byte
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+}  // namespace FlashRecord
+namespace SinkRecord {
+inline constexpr uint32_t kInstance = 0x803EFED0;  // gSinkRecord
+inline constexpr uint32_t kSize = 2608;
+inline constexpr uint32_t kList = 0;           // 300 commands
+inline constexpr uint32_t kMatrices = 2400;    // two 64-byte matrices, one per frame parity
+inline constexpr uint32_t kVertices = 2528;    // four 16-byte vertices
+inline constexpr uint32_t kLimit = 2592;       // s32
+inline constexpr uint32_t kOffset = 2596;      // s32
+inline constexpr uint32_t kSpeed = 2600;       // u16
+inline constexpr uint32_t kActive = 2602;      // byte
+inline constexpr uint32_t kCoolDown = 2603;    // byte
+static_assert(kInstance + kSize <= FlashRecord::kFirst);
+}  // namespace SinkRecord
+namespace ToppleRecord {
+inline constexpr uint32_t kFirst = 0x803F1BE0;  // gToppleRecords
+inline constexpr uint32_t kSize = 1144;
+inline constexpr uint32_t kCount = 2;
+inline constexpr uint32_t kListA = 0;          // 70 commands
+inline constexpr uint32_t kListB = 560;        // 70 commands
+inline constexpr uint32_t kGeometryBase = 1120;  // u32
+inline constexpr uint32_t kPivot = 1124;       // s16 x, y, z (units of 32)
+inline constexpr uint32_t kHeading = 1130;     // u16
+inline constexpr uint32_t kTilt = 1132;        // u16
+inline constexpr uint32_t kTiltSpeed = 1134;   // u16
+inline constexpr uint32_t kActive = 1136;      // byte
+inline constexpr uint32_t kHold = 1137;        // byte
+inline constexpr uint32_t kCoolDown = 1138;    // byte
+constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+static_assert(FlashRecord::at(FlashRecord::kCount) <= kFirst);
+}  // namespace ToppleRecord
 
 // The driven vehicle's collision query, one instance (gCollisionQuery). Going
 // upwards from contact angle a to b (through 4095 when b < a) bounds the arc
