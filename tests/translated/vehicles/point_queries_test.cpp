@@ -8,6 +8,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "generated/guest_functions.h"
 #include "tests/support/call_recorder.h"
+#include "tests/support/code_segment.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/world_fixture.h"
 #include "translated/game/game_globals.h"
@@ -23,6 +24,7 @@ namespace CQ = CollisionQuery;
 class PointQueryTest : public test::GuestTest {
 protected:
     PointQueryTest() : world(rdram()) {
+        test::code_segment::seed_arcsin_tables(rdram());
         for (const char* name : {"func_802BF898", "func_802BF1F0", "func_802C1438", "func_802C09B8", "func_802C0E8C",
                                  "func_802BF384", "func_802BF668", "func_802BF534"})
             calls.on(name);
