@@ -53,6 +53,7 @@ const RegisterContract kWorldStepContracts[] = {
     {"func_802C038C", 0x802C038C, Rs::gprs({reg::t3}), [](uint8_t* rdram, GuestCpuContext* ctx) {
          with_building(rdram, ctx);
          ctx->set_u32(reg::v0, 1);
+         ctx->set_u32(reg::t3, 0x55);  // not an input: the result replaces it
      }},
     {"func_802C18D4", 0x802C18D4, {}, [](uint8_t* rdram, GuestCpuContext* ctx) {
          with_building(rdram, ctx);
