@@ -100,7 +100,7 @@ TEST_F(PartEffectsTest, TheDestroyedPartCountsAsNinetyInEveryCondition) {
     struct Case {
         test::PartCondition condition;
         uint8_t other_damage;
-        bool flashes;
+        bool geometry;
     };
     for (const Case& c : {Case{{1, 1, 100}, 0, false}, Case{{1, 1, 90}, 0, true}, Case{{1, 0, 89}, 0, false},
                           Case{{2, 1, 50}, 60, true}, Case{{2, 1, 50}, 40, false}, Case{{2, 0, 50}, 50, true}}) {
@@ -108,7 +108,13 @@ TEST_F(PartEffectsTest, TheDestroyedPartCountsAsNinetyInEveryCondition) {
         write_u8(rdram(), BuildingRecord::part_damage(b, 2), c.other_damage);
         for (uint32_t i = 0; i < FlashRecord::kCount; ++i) write_s16(rdram(), FlashRecord::at(i) + FlashRecord::kFade, 0);
         start(func_802C09B8, b);
-        EXPECT_EQ(read_s16(rdram(), FlashRecord::at(0) + FlashRecord::kFade), c.flashes ? 255 : 0)
+        // The flash is built either way; only an applying entry brings its geometry.
+        const uint32_t record = FlashRecord::at(0);
+        EXPECT_EQ(read_s16(rdram(), record + FlashRecord::kFade), 255);
+        GfxRows expected = {{0xBC002406, geometry()}};
+        if (c.geometry) expected.push_back({0x0A000000, 0});
+        expected.push_back({0xB8000000, 0});
+        EXPECT_TRUE(test::same_list(rdram(), record, record + 8 * static_cast<uint32_t>(expected.size()), expected))
             << c.condition.part << " " << int(c.condition.sense) << " " << int(c.condition.level);
     }
 }
@@ -147,12 +153,14 @@ TEST_F(PartEffectsTest, TheSinkSpeedsUpBySixteenAFrameAndMarksTheSinking) {
     EXPECT_EQ(read_s16(rdram(), record + SinkRecord::kVertices + 16 * 3 + 4), 104);
     EXPECT_EQ(read_s32(rdram(), record + SinkRecord::kLimit), 320 - 64);
     std::vector<int32_t> offsets;
+    std::vector<uint8_t> cool_downs;
     for (int frame = 0; frame < 8; ++frame) {
         gFrameIndex.set(rdram(), static_cast<uint8_t>(frame & 1));
         const uint32_t end = draw(func_802C0CBC);
         if (read_u8(rdram(), record + SinkRecord::kActive) == 0) {
             EXPECT_TRUE(test::same_list(rdram(), kDrawList, end, {{0xB8000000, 0}}));
             EXPECT_EQ(gBuildingSinking.get(rdram()), 0);
+            cool_downs.push_back(read_u8(rdram(), record + SinkRecord::kCoolDown));
             continue;
         }
         offsets.push_back(read_s32(rdram(), record + SinkRecord::kOffset));
@@ -163,7 +171,8 @@ TEST_F(PartEffectsTest, TheSinkSpeedsUpBySixteenAFrameAndMarksTheSinking) {
                                      {0x06000000, physical_address(record)}, {0xB8000000, 0}}));
     }
     EXPECT_EQ(offsets, (std::vector<int32_t>{16, 48, 96, 160, 240}));
-    EXPECT_EQ(read_u8(rdram(), record + SinkRecord::kCoolDown), 0);
+    // The frame that ends the sink sets the cool-down; the frames after count it down.
+    EXPECT_EQ(cool_downs, (std::vector<uint8_t>{3, 2, 1}));
 }
 
 TEST_F(PartEffectsTest, ToppleListsHeadingAndTheHeldLastAngle) {
