@@ -325,16 +325,6 @@ constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(kLastPulsed + 1) == 0x802F4858, "the pulsed colours end at 0x802F4857");
 }  // namespace WindowColour
 
-// The rows of the pause menu's items, 28 bytes each (game data that the
-// frame step and the pause step also write).
-namespace PauseMenuItem {
-inline constexpr uint32_t kFirst = 0x802F5804;
-inline constexpr uint32_t kSize = 28;
-inline constexpr uint32_t kFlags = 0;  // u16: bit 0 shows the item
-inline constexpr uint32_t kText = 24;  // byte
-constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
-}  // namespace PauseMenuItem
-
 // A row of the one-time level messages (gLevelMessageTable, game data): the
 // level it belongs to and up to 16 message ids, -1 ending the list.
 namespace LevelMessageRow {
