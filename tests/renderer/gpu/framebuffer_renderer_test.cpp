@@ -2,8 +2,9 @@
 // and viewport rules for a 4:3 image on a 16:9 target (centred, anchored to
 // origins, with misalignment, at small scales), the aspect correction, the
 // uber pipeline choice, and the records a pair's draws become; then whole
-// frames recorded on the software device: clears, depth-state switches, the
-// texture set's growth and golden images of a synthetic workload.
+// frames recorded on the software device: clears, vertex depth tests,
+// depth-state switches, the texture set's growth and golden images of a
+// synthetic workload.
 
 #include "renderer/gpu/framebuffer_renderer.h"
 
@@ -679,7 +680,7 @@ const uint8_t* framebufferPixel(const qv::test::RgbaImage& image, uint32_t x, ui
 
 }  // namespace
 
-TEST_F(FramebufferRendererDrawTest, FillsClearDrawsTakeTheUberPipelinesAndADecalFlipsTheDepthStateTwice) {
+TEST_F(FramebufferRendererDrawTest, ClearsUberDrawsVertexTestsAndDepthStateSwitches) {
     ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
     Kiln::Workload w;
     w.resetDrawData();
@@ -711,13 +712,51 @@ TEST_F(FramebufferRendererDrawTest, FillsClearDrawsTakeTheUberPipelinesAndADecal
     decals.lastProjection().addDrawCall(framebufferRectangle(
         w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0020, kFramebufferNoDither, 0}, 20, 26, 40, 30, 40, 30, 0));
 
+    // Pair 3: two vertex-test groups of perspective triangles; the first
+    // tests a vertex in front of the cleared depth and draws, the second one
+    // behind it and draws nothing.
+    framebufferPerspective(w, 40, 30);
+    Kiln::WorkloadFramebufferPair& tested = framebufferTestPair(w, 3, 40, 30);
+    tested.addProjection(Kiln::Projection::Perspective, 1);
+    auto group = [&](float x0, float x1, float y0, float y1, float testedZ) {
+        const uint32_t first = uint32_t(w.worldIndices.size());
+        framebufferVertex(w, x0, y0, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, x1, y0, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, (x0 + x1) / 2, y1, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, x0, y0, testedZ, 0x20C0E0FF);
+        const Kiln::ShaderDescription shade{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither,
+                                            kFramebufferSmooth};
+        Kiln::DrawCall test = framebufferDraw(w, shade, image);
+        test.vertexTestMode = 1;
+        test.vertexTestIndex = first + 3;
+        test.faceIndicesStart = uint32_t(w.faceIndices.size());
+        test.triangleCount = 1;
+        w.faceIndices.insert(w.faceIndices.end(), {first + 3, first + 3, first + 3});
+        Kiln::DrawCall faces = framebufferDraw(w, shade, image);
+        faces.faceIndicesStart = uint32_t(w.faceIndices.size());
+        faces.triangleCount = 1;
+        w.faceIndices.insert(w.faceIndices.end(), {first, first + 1, first + 2});
+        Kiln::DrawCall end = framebufferDraw(w, shade, image);
+        end.vertexTestMode = 2;
+        for (const Kiln::DrawCall& call : {test, faces, end}) tested.lastProjection().addDrawCall(call);
+        w.vertexTestIndexCount += 3;
+    };
+    group(-2.7f, -0.9f, -1.0f, 0.5f, -3.0f);  // pixels 2..14 x 12..22
+    group(0.9f, 2.7f, 1.0f, 2.0f, -19.0f);    // pixels 26..38 x 2..8
+
     Kiln::FramebufferObject* both = object(color, depth);
-    renderFrame(w, {{0, object(nullptr, depth), false}, {1, both, true}, {2, both, true}}, 1.0f, nullptr);
-    ASSERT_EQ(renderer->drawRecords.size(), 7u);
-    EXPECT_EQ(renderer->depthStateSwitches, 2u);  // to the read-only depth and back, in pair 2
+    // The decals' pair is recorded last.
+    renderFrame(w, {{0, object(nullptr, depth), false}, {1, both, true}, {3, both, true}, {2, both, true}}, 1.0f,
+                nullptr);
+    ASSERT_EQ(renderer->drawRecords.size(), 13u);
+    EXPECT_EQ(renderer->drawRecords[5].type, Kiln::FramebufferDrawRecord::VertexTestZ);
+    EXPECT_EQ(renderer->drawRecords[5].vertexTest.indexCount, 3u);
+    EXPECT_EQ(renderer->drawRecords[9].indexStart, 3u);  // the second group's running index
+    EXPECT_EQ(renderer->depthStateSwitches, 2u);  // to the read-only depth and back, in the decals' pair
     EXPECT_EQ(renderer->depthState, 0);
     EXPECT_EQ(renderer->drawRecords[3].pipeline, uber->getPipeline(false, false, false));
     EXPECT_EQ(renderer->drawRecords[4].pipeline, uber->getPipeline(false, false, false));  // copy: no depth
+    EXPECT_EQ(renderer->drawRecords[12].pipeline, uber->getPipeline(false, true, false));
 
     const std::vector<float> depthValues = readDepth(depth);
     ASSERT_EQ(depthValues.size(), 40u * 30u);
@@ -738,6 +777,11 @@ TEST_F(FramebufferRendererDrawTest, FillsClearDrawsTakeTheUberPipelinesAndADecal
     EXPECT_EQ(outside[1], 0);
     const uint8_t* written = framebufferPixel(pixels, 30, 28);
     EXPECT_EQ(std::vector<uint8_t>(written, written + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+    const uint8_t* passed = framebufferPixel(pixels, 8, 19);
+    EXPECT_LT(passed[0], 64);
+    EXPECT_GT(passed[2], 160);
+    const uint8_t* failed = framebufferPixel(pixels, 32, 6);
+    EXPECT_EQ(std::vector<uint8_t>(failed, failed + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
 // Separate suites, so that each of the slow software-device cases runs as its own test entry.
