@@ -299,7 +299,8 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
                 targetLock.lock();
             } else {
                 std::lock_guard batchLock(shared.batchMutex);
-                n = batch->batchCount;
+                // A batch not planned yet still shows the request once.
+                n = std::max(batch->batchCount, 1u);
             }
             lastChosenAddress = chosen->addressStart;
             const RenderTargetKey key{chosen->addressStart, chosen->width, chosen->siz, kRenderTargetUsageColor};
