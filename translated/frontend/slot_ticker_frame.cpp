@@ -24,7 +24,7 @@ constexpr uint32_t kTickerItems = 5;
 constexpr int32_t kTickerIconStartX = 310;
 constexpr uint32_t kTickerIconY = 194;
 constexpr int32_t kTickerWideShift = 54;
-constexpr uint32_t kTickerFrameSize = 0x40;  // outgoing argument words of the calls below
+constexpr uint32_t kTickerFrameSize = 0x48;  // outgoing argument words of the calls below (18 for the printer)
 
 // A remainder as the guest takes it; a zero divisor (nothing composed yet) gives 0.
 int32_t ticker_remainder(int32_t dividend, int32_t divisor) {

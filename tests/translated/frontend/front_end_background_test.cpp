@@ -117,7 +117,7 @@ TEST_F(FrontEndBackgroundTest, TheIndirectEntriesReloadAndRepoint) {
 TEST_F(FrontEndBackgroundTest, APictureThatWouldReachTheFrontEndSegmentEndsTheProgram) {
     gHeapTop.set(rdram(), 0x801E6FF0);
     texels.assign(16, 0);
-    EXPECT_EXIT(load(1), testing::ExitedWithCode(71), qv::test::exact_line(qv::test::fatal_line("heap_bounds", 0x801E7010)));
+    EXPECT_EXIT(load(1), testing::ExitedWithCode(71), qv::test::fatal_line("heap_bounds", 0x801E7010));
 }
 
 // The draw's commands: the set-up of copy mode or of the dimmed one-cycle

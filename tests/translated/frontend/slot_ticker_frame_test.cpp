@@ -63,8 +63,8 @@ protected:
             if (icon_writes_rects) {
                 const uint32_t x = 4 * (ctx->u32(qv::reg::a2) & 0x3FF);
                 for (uint32_t r = 0; r < 2; ++r) {
-                    at = qv::write_gfx_command(ram, at, 0xE4000000 | (x + 124 + 124 * r) << 12 | 4 * 226,
-                                               (x + 124 * r) << 12 | 4 * 194);
+                    at = qv::write_gfx_command(ram, at, 0xE4000000 | ((x + 124 + 124 * r) & 0xFFF) << 12 | 4 * 226,
+                                               ((x + 124 * r) & 0xFFF) << 12 | 4 * 194);
                     at = qv::write_gfx_command(ram, at, 0xB3000000, 0);
                     at = qv::write_gfx_command(ram, at, 0xB2000000, 0x04000400);
                 }

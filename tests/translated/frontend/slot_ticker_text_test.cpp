@@ -11,6 +11,7 @@
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/libc/print_field.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ protected:
     SlotTickerTextTest() {
         qv::program_state().published_wide = false;
         qv::ticker_icon_state = {};
+        seed_string(qv::print::kLowerDigits, "0123456789abcdef");  // the format engine's digits (game data)
         seed_string(0x8020EA6C, "%s");
         seed_string(0x8020EA70, "%s%s %s:");
         seed_string(0x8020EA88, "%s%d,");
@@ -52,8 +54,9 @@ protected:
         qv::write_u32(rdram(), r + SaveSlotRecord::kMoneyTarget, 500);
         qv::write_u8(rdram(), r + SaveSlotRecord::kStoryStep, 12);
         qv::write_u8(rdram(), gSlotStatus.at(0), 1);
-        // Ranks: one level at 4, two at 2, one at 1, one at 3 (level 38, flagged but
-        // never counted twice), and a flagged level at rank 5 that counts for 3.
+        // Ranks: one level at 4, two at 2, one at 1 (flagged: it counts for 3 too),
+        // one at 3 (level 38, flagged but never counted twice), and a flagged
+        // level at rank 5 that counts for 3 only.
         const uint8_t grades[] = {4, 2, 2, 1, 5};
         for (uint32_t j = 0; j < 5; ++j) qv::write_u8(rdram(), r + SaveSlotRecord::kLevelGrade + j, grades[j]);
         qv::write_u8(rdram(), r + SaveSlotRecord::kLevelGrade + 38, 3);
@@ -92,12 +95,12 @@ TEST_F(SlotTickerTextTest, ComposesTheSlotSummaryWithTheItemStarts) {
         std::vector<int32_t> starts;
     };
     const std::vector<Case> cases = {
-        {"stage 12", 12, 0, 0, 0, 0, "P0ALEXAND GOLD:1,2,2,1;$500;40A", {28, 21, 19, 17, 15}},
-        {"stage 11: no rank-4 item", 11, 0, 0, 0, 0, "P0ALEXAND GOLD:2,2,1;$500;40A", {26, 19, 17, 15, -1}},
-        {"value left out", 12, 1, 0, 0, 0, "P0ALEXAND GOLD:1,2,2,1;40A", {23, 21, 19, 17, 15}},
-        {"another slot's screen", 12, 1, 0, 2, 0, "P1ALEXAND GOLD:1,2,2,1;40A", {23, 21, 19, 17, 15}},
-        {"file screen state", 12, 1, 0x8000, 2, 0, "P0ALEXAND GOLD:1,2,2,1;40A", {23, 21, 19, 17, 15}},
-        {"with the note", 12, 1, 0, 0, 0x400, "P0ALEXAND GOLD:1,2,2,1;40A!N", {23, 21, 19, 17, 15}},
+        {"stage 12", 12, 0, 0, 0, 0, "P0ALEXAND GOLD:1,3,2,1;$500;40A", {28, 21, 19, 17, 15}},
+        {"stage 11: no rank-4 item", 11, 0, 0, 0, 0, "P0ALEXAND GOLD:3,2,1;$500;40A", {26, 19, 17, 15, -1}},
+        {"value left out", 12, 1, 0, 0, 0, "P0ALEXAND GOLD:1,3,2,1;40A", {23, 21, 19, 17, 15}},
+        {"another slot's screen", 12, 1, 0, 2, 0, "P1ALEXAND GOLD:1,3,2,1;40A", {23, 21, 19, 17, 15}},
+        {"file screen state", 12, 1, 0x8000, 2, 0, "P0ALEXAND GOLD:1,3,2,1;40A", {23, 21, 19, 17, 15}},
+        {"with the note", 12, 1, 0, 0, 0x400, "P0ALEXAND GOLD:1,3,2,1;40A!N", {23, 21, 19, 17, 15}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +121,7 @@ TEST_F(SlotTickerTextTest, ComposesTheSlotSummaryWithTheItemStarts) {
         EXPECT_EQ(gTickerTargetSpeed.get(rdram()), 8.0f);
         EXPECT_EQ(gTickerCodeText.get(rdram()), 0u);
     }
-    const std::vector<uint16_t> counts{0, 1, 2, 2, 1, 0};
+    const std::vector<uint16_t> counts{0, 1, 2, 3, 1, 0};
     for (uint32_t r = 0; r < 6; ++r) EXPECT_EQ(qv::read_u16(rdram(), gRankCounts.at(r)), counts[r]) << r;
     EXPECT_TRUE(calls.lines().empty());
 }
