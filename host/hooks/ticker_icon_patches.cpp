@@ -21,6 +21,9 @@ constexpr int32_t kTickerCounterFloor = -128;
 constexpr int32_t kTickerGoneLeft = -31;
 constexpr int16_t kTickerPanelNarrowHalf = 160;
 constexpr int16_t kTickerPanelWideHalf = 214;
+// The glyph code of an empty slot per text mode: the third pair of the text
+// printer's skip codes.
+constexpr uint32_t kTickerBlankCodes = 0x802E8C94;
 
 // The image registry's per-image tables (kind, flag, scale), as the image
 // registration routine fills them.
@@ -130,7 +133,7 @@ void fit_ticker_to_screen(uint8_t* rdram) {
     }
     const uint32_t n = ticker_wide_setting() ? kTickerWideEnd : kTickerNarrowEnd;
     rebase_ticker_icons(rdram, i, n);
-    const uint16_t blank = read_u16(rdram, gTickerBlankCode.at(mode));
+    const uint16_t blank = read_u16(rdram, kTickerBlankCodes + 2 * mode);
     for (uint32_t slot = i; slot < n; ++slot) write_u16(rdram, gTickerSlots.at(slot), blank);
     write_u16(rdram, gTickerSlots.at(n), end_code);
 }

@@ -9,6 +9,7 @@
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/render/render_globals.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr uint32_t kTickerNoSlot = 4;
 constexpr uint32_t kTickerNarrowEnd = 27;
 constexpr uint32_t kTickerWideEnd = 36;
 constexpr int32_t kTickerFarTravel = 9999;
+// The glyph code of an empty slot per text mode is the text printer's third skip-code pair.
+constexpr uint32_t kTickerBlankPair = 4;
 
 // Image descriptions of icon 0 and of the five item icons.
 constexpr uint32_t kTickerIcon0Images = 0x802082F8;
@@ -199,7 +202,7 @@ QV_GUEST_FUNCTION(0x801E8DCC, func_801E8DCC) {
     qv::call_guest(rdram, ctx, func_801E8EB8, uint32_t{slot}, 0u);
     const uint8_t mode = gTickerMode.get(rdram);
     const uint32_t end = ticker_end_slot();
-    const uint16_t blank = qv::read_u16(rdram, gTickerBlankCode.at(mode));
+    const uint16_t blank = qv::read_u16(rdram, gTextSkipCodes.at(kTickerBlankPair + mode));
     for (uint32_t i = 0; i < end; ++i) qv::write_u16(rdram, gTickerSlots.at(i), blank);
     qv::write_u16(rdram, gTickerSlots.at(end), qv::read_u16(rdram, gTickerEndCode.at(mode)));
     gTickerScroll.set(rdram, 0);

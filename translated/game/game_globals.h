@@ -93,7 +93,6 @@
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
     A(uint8_t, gTimeSlotTable, 0x802E8C44, 16)     /* halfword position of each time entry */         \
     A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
-    A(uint16_t, gTickerBlankCode, 0x802E8C94, 2)   /* per ticker mode: an empty slot */               \
     A(uint16_t, gTickerEndCode, 0x802E8C98, 2)     /* per ticker mode: ends the slots */              \
     X(uint32_t, gSoundPlayer, 0x802E8CEC)          /* the sound player record (game data) */          \
     X(uint8_t, gBootStartHeld, 0x802FDBD0)         /* START held at boot with a Pak */                \

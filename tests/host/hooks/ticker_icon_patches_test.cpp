@@ -23,7 +23,8 @@ protected:
     TickerIconPatchesTest() {
         qv::program_state().published_wide = false;
         qv::ticker_icon_state = {};
-        seed_halves(gTickerBlankCode.address, {kBlank, 0x120});
+        seed_halves(0x802E8C94,  // the blank codes (the text printer's third skip-code pair)
+                     {kBlank, 0x120});
         seed_halves(gTickerEndCode.address, {kEnd, 0x17F});
         gTickerGlyphWidth.set(rdram(), 12);
         line(27);

@@ -11,6 +11,7 @@
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/render/render_globals.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
     SlotTickerFrameTest() {
         qv::program_state().published_wide = false;
         qv::ticker_icon_state = {};
-        seed_halves(gTickerBlankCode.address, {kBlank, 0x120});
+        seed_halves(gTextSkipCodes.at(4), {kBlank, 0x120});
         seed_halves(gTickerEndCode.address, {kEnd, 0x17F});
         seed_string(gTickerText.address, "ABCDEFGHIJ");
         seed_words(0x8020ECE0, {0x3FE00000, 0});  // blend 0.5

@@ -11,6 +11,7 @@
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/render/render_globals.h"
 #include "translated/libc/print_field.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
         seed_words(0x80208358, {text("FILE A"), text("FILE B"), text("FILE C"), text("FILE D")});
         qv::write_u32(rdram(), 0x802081C0 + 8 * 30, text("GOLD"));
         qv::write_u32(rdram(), 0x802081C0 + 8 * 40, text("PAST"));
-        seed_halves(gTickerBlankCode.address, {' ', 0x120});
+        seed_halves(gTextSkipCodes.at(4), {' ', 0x120});
         seed_halves(gTickerEndCode.address, {0x7F, 0x17F});
         const uint32_t r = SaveSlotRecord::at(0);
         seed_string(r, "ALEXANDRA");
