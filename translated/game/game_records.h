@@ -157,6 +157,7 @@ inline constexpr uint32_t kEffectListBBytes = 32;
 // the pickups' matrices and sub-lists (56 bytes each), the ghost's and the
 // target pointer's matrices, and the sprite vertex area of the arrows.
 inline constexpr uint32_t kRadarSweepMatrix = 0x05C0;
+inline constexpr uint32_t kTickerTranslation = 0x05C0;  // the slot ticker panel's translation (front-end frames)
 inline constexpr uint32_t kExplosiveBoxMatrices = 0x0600;
 inline constexpr uint32_t kExplosiveBoxMatrixRoom = 20;
 inline constexpr uint32_t kPushBlockMatrices = 0x0B00;
@@ -832,3 +833,15 @@ inline constexpr uint16_t kFlagNoRevealCursor = 0x4000;
 constexpr uint32_t at(uint32_t table, uint32_t index) { return table + index * kSize; }
 static_assert(kFirstImage + 1 <= kSize, "the fields fit the option");
 }  // namespace WindowOption
+
+// One vertex of the slot ticker's panel mesh (game data; the panel's alphas
+// and, for the port's widescreen patch, its x values are rewritten at run time).
+namespace TickerPanelVertex {
+inline constexpr uint32_t kFirst = 0x80208380;  // gTickerPanelVtx
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kX = 0x00;      // s16
+inline constexpr uint32_t kAlpha = 0x0F;  // byte, after r, g, b
+constexpr uint32_t at(uint32_t vertex) { return kFirst + vertex * kSize; }
+static_assert(at(kCount) == 0x80208400, "the panel's display list follows its vertices");
+}  // namespace TickerPanelVertex
