@@ -105,7 +105,13 @@
     X(uint8_t, gCollisionStop, 0x803BE738)      /* gContactTrigger: the trigger byte of the last face */ \
     /* Faces and spheres level object modules keep at run time. */                                      \
     X(uint32_t, gStructureArrayEnd, 0x803FB8B0) /* one past the last face of the structure array */      \
-    X(uint8_t, gPickupCount, 0x803FC1F0)        /* PickupRecords from PickupRecord::kFirst */
+    X(uint8_t, gPickupCount, 0x803FC1F0)        /* PickupRecords from PickupRecord::kFirst */                   \
+    /* Results the point advance, the floor height and the vehicle-box test leave. */                  \
+    X(int32_t, gWord_803F9320, 0x803F9320)      /* x after the point advance */                          \
+    X(int32_t, gWord_803F9324, 0x803F9324)      /* z after the point advance */                          \
+    X(uint8_t, gByte_803F932C, 0x803F932C)      /* owner type of the moving surface the floor came from */\
+    X(uint8_t, gByte_803F932D, 0x803F932D)      /* a box of group 0xFF (level object B) was hit */        \
+    X(uint8_t, gByte_803F932E, 0x803F932E)      /* a box of the driven vehicle was hit */
 // clang-format on
 
 #define QV_DECLARE_VEHICLE_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
