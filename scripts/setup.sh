@@ -14,6 +14,7 @@ packages=(
   xvfb xauth zenity
   clang libssl-dev
   spirv-tools
+  libsquish-dev
 )
 
 missing=()

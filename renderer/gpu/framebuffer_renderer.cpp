@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "renderer/app/log.h"
 #include "renderer/app/command_worker.h"
@@ -15,8 +16,15 @@
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/workload.h"
+#include "renderer/gpu/framebuffer_object_cache.h"
+#include "renderer/gpu/rsp_processor.h"
+#include "renderer/rhi/render_buffer.h"
+#include "renderer/rhi/render_command_list.h"
+#include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_device.h"
+#include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/textures/texture.h"
 
 namespace Kiln {
 
@@ -93,6 +101,11 @@ uint32_t uberPipelineIndex(const ShaderDescription& d) {
     return (cvgAdd ? 4u : 0u) + (zUpd ? 2u : 0u) + (zCmp ? 1u : 0u);
 }
 
+FramebufferPair::FramebufferPair() = default;
+FramebufferPair::~FramebufferPair() = default;
+FramebufferPair::FramebufferPair(FramebufferPair&&) noexcept = default;
+FramebufferPair& FramebufferPair::operator=(FramebufferPair&&) noexcept = default;
+
 FramebufferRenderer::FramebufferRenderer(const ShaderLibrary* shaderLibrary) : shaderLibrary(shaderLibrary) {}
 
 FramebufferRenderer::~FramebufferRenderer() = default;
@@ -133,6 +146,29 @@ void FramebufferRenderer::updateDummyTargets(CommandWorker* worker, uint32_t vie
               dummyColorTarget, dummyColorTargetView, dummyColorBarrierRecorded);
     makeDummy(rhi::RenderFormat::D32_FLOAT, rhi::RenderTextureFlag::DEPTH_TARGET, "Framebuffer Renderer Depth Dummy",
               dummyDepthTarget, dummyDepthTargetView, dummyDepthBarrierRecorded);
+
+    // The texture array of the raster layout on this device, and the two
+    // fallbacks its slots and the TMEM set fall back to.
+    if (fallbackTexture == nullptr) {
+        textureArraySize = rasterTextureArraySize(worker->device);
+        rhi::RenderTextureDesc desc;
+        desc.width = 4;
+        desc.height = 4;
+        desc.format = rhi::RenderFormat::R8G8B8A8_UNORM;
+        fallbackTexture = worker->device->createTexture(desc);
+        desc.width = 4096;
+        desc.height = 1;
+        desc.format = rhi::RenderFormat::R8_UINT;
+        fallbackTMEM = worker->device->createTexture(desc);
+        fallbackUpload = worker->device->createBuffer({4096, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
+        if (fallbackTexture != nullptr) fallbackTexture->setName("Framebuffer Renderer Fallback Texture");
+        if (fallbackTMEM != nullptr) fallbackTMEM->setName("Framebuffer Renderer Fallback TMEM");
+        if (fallbackUpload != nullptr) {
+            std::memset(fallbackUpload->map(), 0, 4096);
+            fallbackUpload->unmap();
+        }
+        fallbackFilled = false;
+    }
 }
 
 void FramebufferRenderer::destroyDummyTargets() {
@@ -264,7 +300,10 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
     pair.params.resolutionScale[1] = sy;
     pair.params.horizontalMisalignment = params.horizontalMisalignment;
     pair.hasColorTarget = params.hasColorTarget;
+    pair.targetWidth = params.targetWidth;
+    pair.targetHeight = params.targetHeight;
     pair.records.clear();
+    if (params.worker != nullptr) createPairState(params.worker, pair, params);
     const float scaledWidth = sx * float(params.framebufferWidth);
     pair.viewport = {0.0f, 0.0f, scaledWidth, float(params.targetHeight), 0.0f, 1.0f};
 
@@ -433,6 +472,414 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
             }
         }
     }
+}
+
+namespace {
+
+rhi::RenderBuffer* framebufferGpuBuffer(const DrawBuffer& buffer) { return buffer.gpuBuffer.get(); }
+
+void bindFramebufferStructured(DescriptorSetBuilder& set, uint32_t index, const rhi::RenderBuffer* buffer,
+                               uint32_t stride) {
+    if (buffer == nullptr) return;
+    const rhi::RenderBufferStructuredView view{stride, 0};
+    set.setBuffer(index, buffer, 0, &view);
+}
+
+bool sameFramebufferRect(const rhi::RenderRect& a, const rhi::RenderRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A rectangle of target pixels inside a target: negative edges start at 0,
+// the far edges stop at the target's size.
+rhi::RenderRect clampedFramebufferRect(const rhi::RenderRect& r, uint32_t width, uint32_t height) {
+    return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, int32_t(width)),
+            std::min(r.bottom, int32_t(height))};
+}
+
+bool emptyFramebufferRect(const rhi::RenderRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void FramebufferRenderer::createPairState(CommandWorker* worker, FramebufferPair& pair,
+                                          const FramebufferPairParams& params) {
+    rhi::RenderDevice* device = worker->device;
+    if (pair.paramsBuffer == nullptr) {
+        pair.paramsBuffer = device->createBuffer({256, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::CONSTANT});
+        pair.depthReadSet = std::make_unique<FramebufferDescriptorSet>(device);
+        pair.depthWriteSet = std::make_unique<FramebufferDescriptorSet>(device);
+    }
+    if (pair.paramsBuffer != nullptr) {
+        void* mapped = pair.paramsBuffer->map();
+        std::memcpy(mapped, &pair.params, sizeof(FramebufferParams));
+        pair.paramsBuffer->unmap();
+    }
+    FramebufferObject* object = params.framebufferObject;
+    pair.framebufferObject = object;
+    const RenderTarget* colorTarget = object != nullptr ? object->colorTarget : nullptr;
+    const RenderTarget* depthTarget = object != nullptr ? object->depthTarget : nullptr;
+    const rhi::RenderTexture* colorTexture =
+        colorTarget != nullptr ? colorTarget->getReadableTexture() : dummyColorTarget.get();
+    const rhi::RenderTextureView* colorView =
+        colorTarget != nullptr ? colorTarget->getReadableTextureView() : dummyColorTargetView.get();
+    const rhi::RenderTexture* depthTexture = depthTarget != nullptr ? depthTarget->texture.get() : dummyDepthTarget.get();
+    for (FramebufferDescriptorSet* set : {pair.depthReadSet.get(), pair.depthWriteSet.get()}) {
+        if (set == nullptr || set->get() == nullptr) continue;
+        if (pair.paramsBuffer != nullptr) set->setBuffer(set->FbParams, pair.paramsBuffer.get());
+        if (colorTexture != nullptr) {
+            set->get()->setTexture(set->texture, colorTexture, rhi::RenderTextureLayout::SHADER_READ, colorView);
+        }
+        const rhi::RenderTexture* background = set == pair.depthReadSet.get() ? depthTexture : dummyDepthTarget.get();
+        if (background != nullptr) {
+            set->get()->setTexture(set->gBackgroundDepth, background, rhi::RenderTextureLayout::DEPTH_READ);
+        }
+    }
+    if (params.uber != nullptr) {
+        pair.layout = params.uber->pipelineLayout.get();
+        pair.ditherNoiseAddPipeline = params.uber->ditherNoiseAddPipeline.get();
+        pair.ditherNoiseSubPipeline = params.uber->ditherNoiseSubPipeline.get();
+        pair.ditherNoiseSubNegativePipeline = params.uber->ditherNoiseSubNegativePipeline.get();
+    }
+    const Workload& workload = *params.workload;
+    for (uint32_t i = 0; i < 3; ++i) pair.projectedVertexBuffers[i] = workload.outputBuffers[i].buffer.get();
+    pair.rawVertexBuffers[0] = framebufferGpuBuffer(workload.drawBuffers[RDPPosFloats]);
+    pair.rawVertexBuffers[1] = framebufferGpuBuffer(workload.drawBuffers[RDPTcFloats]);
+    pair.rawVertexBuffers[2] = framebufferGpuBuffer(workload.drawBuffers[RDPColFloats]);
+    pair.faceIndexBuffer = framebufferGpuBuffer(workload.drawBuffers[FaceIndices]);
+    pair.testedFaceIndexBuffer = workload.outputBuffers[6].buffer.get();
+}
+
+void FramebufferRenderer::uploadBuffers(CommandWorker* worker, DrawBuffer* drawBuffers, OutputBuffer* outputBuffers) {
+    rhi::RenderDevice* device = worker->device;
+    if (uploader == nullptr) uploader = std::make_unique<BufferUploader>(device);
+    std::vector<BufferUploadRequest> requests;
+    requests.push_back({renderIndices.data(), 0, renderIndices.size(), sizeof(RenderIndices),
+                        rhi::RenderBufferFlag::STORAGE, {}, &renderIndicesBuffer});
+    requests.push_back({&frameParams, 0, 1, sizeof(FrameParams), rhi::RenderBufferFlag::CONSTANT, {}, &frameParamsBuffer});
+    uploader->submit(device, requests);
+    updateTextureDescriptors(worker, drawBuffers);
+
+    const bool testsVertices = std::any_of(drawRecords.begin(), drawRecords.end(), [](const FramebufferDrawRecord& r) {
+        return r.type == FramebufferDrawRecord::VertexTestZ;
+    });
+    if (testsVertices && vertexTestSet == nullptr) vertexTestSet = std::make_unique<RSPVertexTestZDescriptorSet>(device);
+    if (vertexTestSet != nullptr && outputBuffers != nullptr) {
+        bindFramebufferStructured(*vertexTestSet, vertexTestSet->screenPos, outputBuffers[0].buffer.get(), 16);
+        bindFramebufferStructured(*vertexTestSet, vertexTestSet->srcFaceIndices,
+                                  framebufferGpuBuffer(drawBuffers[FaceIndices]), 4);
+        bindFramebufferStructured(*vertexTestSet, vertexTestSet->dstFaceIndices, outputBuffers[6].buffer.get(), 4);
+    }
+}
+
+void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBuffer* drawBuffers) {
+    rhi::RenderDevice* device = worker->device;
+    if (shaderLibrary == nullptr) return;
+    if (globalSet == nullptr) {
+        globalSet = std::make_unique<RasterGlobalDescriptorSet>(device, shaderLibrary->samplerLibrarySamplers(), false);
+    }
+    if (tmemSet == nullptr) {
+        tmemSet = std::make_unique<TextureArrayDescriptorSet>(device, 1, 1);
+        if (fallbackTMEM != nullptr) {
+            tmemSet->get()->setTexture(tmemSet->gTextures, fallbackTMEM.get(), rhi::RenderTextureLayout::SHADER_READ);
+        }
+    }
+
+    // With descriptor indexing the set holds its capacity; without it, the
+    // whole array.
+    const bool indexing = device->getCapabilities().descriptorIndexing;
+    const uint32_t wanted = std::min(textureCount + 1, textureArraySize);
+    bool rebindAll = false;
+    if (textureSet == nullptr || textureSet->capacity < wanted) {
+        // Without descriptor indexing a set must match the raster layout's
+        // whole array; it keeps the capacity it was grown for all the same.
+        const uint32_t capacity = textureSetCapacity(textureCount, textureArraySize);
+        textureSet = std::make_unique<TextureArrayDescriptorSet>(device, indexing ? capacity : textureArraySize,
+                                                                 textureArraySize);
+        textureSet->capacity = capacity;
+        ++textureSetCreations;
+        const uint32_t slots = indexing ? textureSet->capacity : textureArraySize;
+        boundTextureVersions.assign(slots, kUnboundTexture);
+        if (fallbackTexture != nullptr) {
+            for (uint32_t i = 0; i < slots; ++i) {
+                textureSet->get()->setTexture(textureSet->gTextures + i, fallbackTexture.get(),
+                                              rhi::RenderTextureLayout::SHADER_READ);
+            }
+        }
+        rebindAll = true;
+    }
+    if (cacheSnapshot.replacementsEnabled != boundReplacementsEnabled) {
+        boundReplacementsEnabled = cacheSnapshot.replacementsEnabled;
+        std::fill(boundTextureVersions.begin(), boundTextureVersions.end(), kUnboundTexture);
+        rebindAll = true;
+    }
+
+    auto bindGlobal = [&](uint32_t index, const rhi::RenderBuffer* buffer) {
+        if (buffer != nullptr) globalSet->setBuffer(index, buffer);
+    };
+    bindGlobal(globalSet->FrParams, framebufferGpuBuffer(frameParamsBuffer));
+    bindGlobal(globalSet->instanceRenderIndices, framebufferGpuBuffer(renderIndicesBuffer));
+    if (drawBuffers != nullptr) {
+        bindGlobal(globalSet->instanceRDPParams, framebufferGpuBuffer(drawBuffers[RDPParamsArray]));
+        bindGlobal(globalSet->RDPTiles, framebufferGpuBuffer(drawBuffers[RDPTiles]));
+        bindGlobal(globalSet->GPUTiles, framebufferGpuBuffer(drawBuffers[GPUTiles]));
+        bindGlobal(globalSet->DynamicRenderParams, framebufferGpuBuffer(drawBuffers[RenderParamsArray]));
+    }
+
+    const uint32_t slots = uint32_t(boundTextureVersions.size());
+    const bool stale = std::find(boundTextureVersions.begin(), boundTextureVersions.end(), kUnboundTexture) !=
+                       boundTextureVersions.end();
+    if (rebindAll || stale || cacheSnapshot.version != boundCacheVersion) {
+        const uint32_t count =
+            std::min({uint32_t(cacheSnapshot.textures.size()), slots, fallbackTextureIndex()});
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t version = i < cacheSnapshot.versions.size() ? cacheSnapshot.versions[i] : 0;
+            if (boundTextureVersions[i] == version) continue;
+            const Texture* chosen = cacheSnapshot.textures[i];
+            if (cacheSnapshot.replacementsEnabled && i < cacheSnapshot.replacements.size() &&
+                cacheSnapshot.replacements[i] != nullptr && cacheSnapshot.replacements[i]->texture != nullptr) {
+                chosen = cacheSnapshot.replacements[i];
+            }
+            const rhi::RenderTexture* texture =
+                chosen != nullptr && chosen->texture != nullptr ? chosen->texture.get() : fallbackTexture.get();
+            if (texture == nullptr) continue;
+            textureSet->get()->setTexture(textureSet->gTextures + i, texture, rhi::RenderTextureLayout::SHADER_READ);
+            boundTextureVersions[i] = version;
+        }
+        boundCacheVersion = cacheSnapshot.version;
+    }
+    for (const PendingTextureWrite& write : pendingTextureWrites) {
+        if (write.index >= slots || write.texture == nullptr) continue;
+        textureSet->get()->setTexture(textureSet->gTextures + write.index, write.texture,
+                                      rhi::RenderTextureLayout::SHADER_READ);
+        boundTextureVersions[write.index] = kUnboundTexture;
+    }
+}
+
+void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<BufferUploader*>& frameWaitList,
+                                   RSPProcessor* rspProcessor, RSPWorldProcessor* worldProcessor,
+                                   OutputBuffer* outputBuffers) {
+    rhi::RenderCommandList* list = worker->commandList.get();
+    std::vector<rhi::RenderTextureBarrier> first;
+    if (dummyColorTarget != nullptr && !dummyColorBarrierRecorded) {
+        first.push_back({dummyColorTarget.get(), rhi::RenderTextureLayout::SHADER_READ});
+        dummyColorBarrierRecorded = true;
+    }
+    if (dummyDepthTarget != nullptr && !dummyDepthBarrierRecorded) {
+        first.push_back({dummyDepthTarget.get(), rhi::RenderTextureLayout::DEPTH_READ});
+        dummyDepthBarrierRecorded = true;
+    }
+    if (!first.empty()) list->barriers(rhi::RenderBarrierStage::GRAPHICS, nullptr, 0, first.data(), uint32_t(first.size()));
+    if (!fallbackFilled && fallbackTexture != nullptr && fallbackTMEM != nullptr && fallbackUpload != nullptr) {
+        const rhi::RenderTextureBarrier toCopy[] = {{fallbackTexture.get(), rhi::RenderTextureLayout::COPY_DEST},
+                                                    {fallbackTMEM.get(), rhi::RenderTextureLayout::COPY_DEST}};
+        list->barriers(rhi::RenderBarrierStage::COPY, nullptr, 0, toCopy, 2);
+        list->copyTextureRegion(rhi::RenderTextureCopyLocation::Subresource(fallbackTexture.get()),
+                                rhi::RenderTextureCopyLocation::PlacedFootprint(
+                                    fallbackUpload.get(), rhi::RenderFormat::R8G8B8A8_UNORM, 4, 4, 1, 4));
+        list->copyTextureRegion(rhi::RenderTextureCopyLocation::Subresource(fallbackTMEM.get()),
+                                rhi::RenderTextureCopyLocation::PlacedFootprint(
+                                    fallbackUpload.get(), rhi::RenderFormat::R8_UINT, 4096, 1, 1, 4096));
+        const rhi::RenderTextureBarrier toRead[] = {{fallbackTexture.get(), rhi::RenderTextureLayout::SHADER_READ},
+                                                    {fallbackTMEM.get(), rhi::RenderTextureLayout::SHADER_READ}};
+        list->barriers(rhi::RenderBarrierStage::GRAPHICS | rhi::RenderBarrierStage::COMPUTE, nullptr, 0, toRead, 2);
+        fallbackFilled = true;
+    }
+    std::vector<BufferUploader*> uploaders = frameWaitList;
+    if (uploader != nullptr) uploaders.push_back(uploader.get());
+    for (BufferUploader* each : uploaders) {
+        each->recordPreCopyBarriers(list);
+        each->recordCopies(list);
+        each->recordPostCopyBarriers(list);
+    }
+    if (rspProcessor != nullptr) rspProcessor->run(list, shaderLibrary, outputBuffers);
+    if (worldProcessor != nullptr) worldProcessor->run(list, shaderLibrary, outputBuffers);
+    waitList = frameWaitList;
+    std::vector<rhi::RenderTextureBarrier> copies;
+    for (const PendingTextureWrite& write : pendingTextureWrites) {
+        if (write.texture != nullptr) copies.push_back({write.texture, rhi::RenderTextureLayout::SHADER_READ});
+    }
+    if (!copies.empty()) {
+        list->barriers(rhi::RenderBarrierStage::GRAPHICS, nullptr, 0, copies.data(), uint32_t(copies.size()));
+    }
+}
+
+void FramebufferRenderer::waitForUploads() {
+    if (uploader != nullptr) uploader->wait();
+    for (BufferUploader* each : waitList) each->wait();
+}
+
+void FramebufferRenderer::bindPairState(rhi::RenderCommandList* list, const FramebufferPair& pair) {
+    list->setGraphicsPipelineLayout(pair.layout);
+    list->setGraphicsDescriptorSet(globalSet->get(), 0);
+    list->setGraphicsDescriptorSet(textureSet->get(), 1);
+    list->setGraphicsDescriptorSet(tmemSet->get(), 2);
+    list->setGraphicsDescriptorSet(depthState == 1 ? pair.depthReadSet->get() : pair.depthWriteSet->get(), 3);
+    // Clip space has y up, as the vertex pass and the rectangle vertices
+    // write it: the viewport is bound upside down so that y = +1 is the
+    // target's top row.
+    rhi::RenderViewport flipped = pair.viewport;
+    flipped.y = pair.viewport.y + pair.viewport.height;
+    flipped.height = -pair.viewport.height;
+    list->setViewports(flipped);
+}
+
+void FramebufferRenderer::switchDepthState(rhi::RenderCommandList* list, const FramebufferPair& pair, int32_t state) {
+    if (state == depthState) return;
+    FramebufferObject* object = pair.framebufferObject;
+    if (object->depthTarget == nullptr) return;
+    depthState = state;
+    ++depthStateSwitches;
+    const bool reads = state == 1;
+    list->barriers(rhi::RenderBarrierStage::GRAPHICS,
+                   rhi::RenderTextureBarrier{object->depthTarget->texture.get(),
+                                             reads ? rhi::RenderTextureLayout::DEPTH_READ
+                                                   : rhi::RenderTextureLayout::DEPTH_WRITE});
+    list->setFramebuffer(reads ? object->framebufferReadOnlyDepth.get() : object->framebuffer.get());
+    if (pair.layout != nullptr) {
+        list->setGraphicsDescriptorSet(reads ? pair.depthReadSet->get() : pair.depthWriteSet->get(), 3);
+    }
+}
+
+void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t pairIndex) {
+    rhi::RenderCommandList* list = worker->commandList.get();
+    const FramebufferPair& pair = pairs[pairIndex];
+    FramebufferObject* object = pair.framebufferObject;
+    depthStateSwitches = 0;
+    depthState = 0;
+    if (object == nullptr || object->framebuffer == nullptr) return;
+    std::vector<rhi::RenderTextureBarrier> targets;
+    if (object->colorTarget != nullptr) {
+        targets.push_back({object->colorTarget->texture.get(), rhi::RenderTextureLayout::COLOR_WRITE});
+    }
+    if (object->depthTarget != nullptr) {
+        targets.push_back({object->depthTarget->texture.get(), rhi::RenderTextureLayout::DEPTH_WRITE});
+    }
+    if (!targets.empty()) {
+        list->barriers(rhi::RenderBarrierStage::GRAPHICS, nullptr, 0, targets.data(), uint32_t(targets.size()));
+    }
+    list->setFramebuffer(object->framebuffer.get());
+
+    // Draws need the raster layout and every set; without them only the
+    // clears are recorded.
+    const bool canDraw = pair.hasColorTarget && pair.layout != nullptr && globalSet != nullptr && textureSet != nullptr &&
+                         tmemSet != nullptr && pair.depthReadSet != nullptr && pair.depthWriteSet != nullptr;
+    uint32_t boundType = UINT32_MAX;
+    bool boundTested = false;
+    const rhi::RenderPipeline* boundPipeline = nullptr;
+    bool scissorSet = false;
+    rhi::RenderRect boundScissor;
+    auto rebind = [&] {
+        bindPairState(list, pair);
+        boundType = UINT32_MAX;
+        boundPipeline = nullptr;
+        scissorSet = false;
+    };
+    if (canDraw) rebind();
+
+    for (const uint32_t recordIndex : pair.records) {
+        const FramebufferDrawRecord& record = drawRecords[recordIndex];
+        switch (record.type) {
+            case FramebufferDrawRecord::ProjectedTriangles:
+            case FramebufferDrawRecord::RawTriangles:
+            case FramebufferDrawRecord::Rectangle: {
+                if (!canDraw || record.pipeline == nullptr || record.triangleCount == 0) break;
+                const bool projected = record.type == FramebufferDrawRecord::ProjectedTriangles;
+                const bool tested = (record.flags & FramebufferDrawRecord::InsideVertexTest) != 0;
+                rhi::RenderBuffer* const* vertexBuffers = projected ? pair.projectedVertexBuffers : pair.rawVertexBuffers;
+                rhi::RenderBuffer* indexBuffer = tested ? pair.testedFaceIndexBuffer : pair.faceIndexBuffer;
+                if (std::find(vertexBuffers, vertexBuffers + 3, nullptr) != vertexBuffers + 3) break;
+                if (projected && indexBuffer == nullptr) break;
+                const rhi::RenderRect scissor = clampedFramebufferRect(record.scissor, pair.targetWidth, pair.targetHeight);
+                if (emptyFramebufferRect(scissor)) break;
+                if (record.type != boundType || (projected && tested != boundTested)) {
+                    const uint64_t offsets[3] = {0, 0, 0};
+                    list->setVertexBuffers(0, vertexBuffers, offsets, 3);
+                    if (projected) list->setIndexBuffer(indexBuffer, 0, rhi::RenderIndexFormat::UINT32);
+                    boundType = record.type;
+                    boundTested = tested;
+                }
+                if (record.depthState >= 0) switchDepthState(list, pair, record.depthState);
+                if (!scissorSet || !sameFramebufferRect(scissor, boundScissor)) {
+                    list->setScissors(scissor);
+                    boundScissor = scissor;
+                    scissorSet = true;
+                }
+                auto draw = [&](const rhi::RenderPipeline* pipeline) {
+                    if (pipeline == nullptr) return;
+                    if (pipeline != boundPipeline) {
+                        list->setPipeline(pipeline);
+                        boundPipeline = pipeline;
+                    }
+                    RasterParams push;
+                    push.renderIndex = recordIndex;
+                    push.screenScale[0] = record.screenScale[0];
+                    push.screenScale[1] = record.screenScale[1];
+                    push.screenOffset[0] = record.screenOffset[0];
+                    push.screenOffset[1] = record.screenOffset[1];
+                    list->setGraphicsPushConstants(0, &push);
+                    if (projected) {
+                        list->drawIndexedInstanced(3 * record.triangleCount, 1, record.indexStart, 0, 0);
+                    } else {
+                        list->drawInstanced(3 * record.triangleCount, 1, record.indexStart, 0);
+                    }
+                };
+                draw(record.pipeline);
+                if ((record.flags & FramebufferDrawRecord::PostBlendNoise) != 0) {
+                    if ((record.flags & FramebufferDrawRecord::NegativeNoise) != 0) {
+                        draw(pair.ditherNoiseSubNegativePipeline);
+                    } else {
+                        draw(pair.ditherNoiseAddPipeline);
+                        draw(pair.ditherNoiseSubPipeline);
+                    }
+                }
+                break;
+            }
+            case FramebufferDrawRecord::FillRectangle: {
+                const rhi::RenderRect asked{record.clear.rect[0], record.clear.rect[1], record.clear.rect[2],
+                                            record.clear.rect[3]};
+                const bool full = asked.left == 0 && asked.top == 0 && asked.right == int32_t(pair.targetWidth) &&
+                                  asked.bottom == int32_t(pair.targetHeight);
+                const rhi::RenderRect rect = clampedFramebufferRect(asked, pair.targetWidth, pair.targetHeight);
+                if (!full && emptyFramebufferRect(rect)) break;
+                if (pair.hasColorTarget) {
+                    const rhi::RenderColor color{record.clear.value[0], record.clear.value[1], record.clear.value[2],
+                                                 record.clear.value[3]};
+                    list->clearColor(0, color, full ? nullptr : &rect, full ? 0 : 1);
+                } else if (object->depthTarget != nullptr) {
+                    // A depth clear needs the writable depth layout.
+                    switchDepthState(list, pair, 0);
+                    list->clearDepth(true, record.clear.value[0], full ? nullptr : &rect, full ? 0 : 1);
+                }
+                break;
+            }
+            case FramebufferDrawRecord::VertexTestZ: {
+                if (!canDraw || vertexTestSet == nullptr || pair.testedFaceIndexBuffer == nullptr ||
+                    shaderLibrary == nullptr) {
+                    break;
+                }
+                const bool multisampled =
+                    object->depthTarget != nullptr && object->depthTarget->multisampling.sampleCount > 1;
+                const LibraryPipeline& test = multisampled ? shaderLibrary->rspVertexTestZMS : shaderLibrary->rspVertexTestZ;
+                if (!test) break;
+                switchDepthState(list, pair, 1);
+                list->barriers(rhi::RenderBarrierStage::COMPUTE,
+                               rhi::RenderBufferBarrier{pair.testedFaceIndexBuffer, rhi::RenderBufferAccess::WRITE});
+                list->setPipeline(test.pipeline.get());
+                list->setComputePipelineLayout(test.layout.get());
+                list->setComputePushConstants(0, &record.vertexTest);
+                list->setComputeDescriptorSet(vertexTestSet->get(), 0);
+                list->setComputeDescriptorSet(pair.depthReadSet->get(), 1);
+                list->dispatch(1, 1, 1);
+                list->barriers(rhi::RenderBarrierStage::GRAPHICS,
+                               rhi::RenderBufferBarrier{pair.testedFaceIndexBuffer, rhi::RenderBufferAccess::READ});
+                rebind();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (object->colorTarget != nullptr) object->colorTarget->markDirty();
+    if (object->depthTarget != nullptr) object->depthTarget->markDirty();
 }
 
 }  // namespace Kiln

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/descriptor_sets.h"
 #include "renderer/gpu/shader_layouts.h"
 #include "renderer/hle/fixed_rect.h"
@@ -22,6 +23,7 @@
 
 namespace rhi {
 class RenderBuffer;
+class RenderCommandList;
 class RenderDevice;
 class RenderPipeline;
 class RenderPipelineLayout;
@@ -33,11 +35,15 @@ namespace Kiln {
 
 class CommandWorker;
 class FramebufferManager;
+class RSPProcessor;
+class RSPWorldProcessor;
 class RasterShaderCache;
 class RasterShaderUber;
 class ShaderLibrary;
 class TextureCache;
 struct DrawCallTile;
+struct FramebufferObject;
+struct OutputBuffer;
 struct Texture;
 struct Workload;
 struct WorkloadFramebufferPair;
@@ -103,7 +109,8 @@ struct FramebufferDrawRecord {
 
 // What addFramebufferPair takes for one pair of a workload.
 struct FramebufferPairParams {
-    CommandWorker* worker = nullptr;
+    CommandWorker* worker = nullptr;  // none: the records only, no GPU state
+    FramebufferObject* framebufferObject = nullptr;
     const Workload* workload = nullptr;
     uint32_t pairIndex = 0;
     uint32_t framebufferWidth = 0;  // the console's pixels
@@ -129,10 +136,36 @@ struct FramebufferPairParams {
 
 // One per pair added in the frame, reused across frames.
 struct FramebufferPair {
+    FramebufferPair();
+    ~FramebufferPair();
+    FramebufferPair(FramebufferPair&&) noexcept;
+    FramebufferPair& operator=(FramebufferPair&&) noexcept;
+
     FramebufferParams params;
     std::vector<uint32_t> records;  // draw-record indices, in order
     rhi::RenderViewport viewport;
     bool hasColorTarget = true;
+    uint32_t targetWidth = 0;
+    uint32_t targetHeight = 0;
+
+    // GPU state, made on the first use of the pair: its 256-byte constant
+    // buffer and two framebuffer sets, the read set with the depth target as
+    // the background depth (for decals, depth state 1) and the write set with
+    // the dummy depth (depth state 0).
+    std::unique_ptr<rhi::RenderBuffer> paramsBuffer;
+    std::unique_ptr<FramebufferDescriptorSet> depthReadSet;
+    std::unique_ptr<FramebufferDescriptorSet> depthWriteSet;
+    FramebufferObject* framebufferObject = nullptr;
+    const rhi::RenderPipelineLayout* layout = nullptr;
+    const rhi::RenderPipeline* ditherNoiseAddPipeline = nullptr;
+    const rhi::RenderPipeline* ditherNoiseSubPipeline = nullptr;
+    const rhi::RenderPipeline* ditherNoiseSubNegativePipeline = nullptr;
+    // Positions, texture coordinates and colours: the vertex pass's outputs
+    // for projected draws, the rectangle and raw-triangle floats otherwise.
+    rhi::RenderBuffer* projectedVertexBuffers[3] = {};
+    rhi::RenderBuffer* rawVertexBuffers[3] = {};
+    rhi::RenderBuffer* faceIndexBuffer = nullptr;
+    rhi::RenderBuffer* testedFaceIndexBuffer = nullptr;  // written by the vertex depth test
 };
 
 // The uber pipeline index of a draw: cvgAdd when the other mode L's coverage
@@ -174,6 +207,25 @@ public:
     void addFramebufferPair(const FramebufferPairParams& params);
     void advanceFrame() { ++frameParams.frameCount; }
 
+    // Queues the render indices and the frame constants to the own uploader,
+    // updates the texture descriptors and binds the vertex depth test's
+    // buffers (the screen positions, the face indices and their tested copy).
+    void uploadBuffers(CommandWorker* worker, DrawBuffer* drawBuffers, OutputBuffer* outputBuffers);
+    // Makes the texture set again when it cannot hold one texture more than
+    // the count (then every descriptor is bound again), binds the global
+    // set's buffers, rebinds the textures whose version changed and writes
+    // the queued tile-copy descriptors.
+    void updateTextureDescriptors(CommandWorker* worker, DrawBuffer* drawBuffers);
+    // Records the dummies' first barriers, the copies of every uploader of
+    // the wait list and of the own one, the vertex passes and the barriers of
+    // the tile-copy textures.
+    void endFrame(CommandWorker* worker, const std::vector<BufferUploader*>& waitList, RSPProcessor* rspProcessor,
+                  RSPWorldProcessor* worldProcessor, OutputBuffer* outputBuffers);
+    // Records one pair's draws, clears and vertex depth tests.
+    void recordFramebufferPair(CommandWorker* worker, uint32_t pairIndex);
+    // Until the own uploader and every uploader of the last wait list are done.
+    void waitForUploads();
+
     std::vector<RenderIndices> renderIndices;
     std::vector<FramebufferDrawRecord> drawRecords;
     std::vector<FramebufferPair> pairs;
@@ -199,6 +251,37 @@ public:
     std::unique_ptr<rhi::RenderTextureView> dummyDepthTargetView;
     bool dummyColorBarrierRecorded = false;
     bool dummyDepthBarrierRecorded = false;
+
+    // GPU state.
+    std::unique_ptr<BufferUploader> uploader;
+    DrawBuffer renderIndicesBuffer;
+    DrawBuffer frameParamsBuffer;
+    std::vector<BufferUploader*> waitList;
+    std::unique_ptr<RasterGlobalDescriptorSet> globalSet;
+    std::unique_ptr<TextureArrayDescriptorSet> textureSet;
+    std::unique_ptr<TextureArrayDescriptorSet> tmemSet;  // the fallback TMEM
+    std::unique_ptr<RSPVertexTestZDescriptorSet> vertexTestSet;
+    // The texture of slots without a texture of their own, and the TMEM the
+    // raster shaders read for TMEM-sampled tiles; both zeros, filled once.
+    std::unique_ptr<rhi::RenderTexture> fallbackTexture;
+    std::unique_ptr<rhi::RenderTexture> fallbackTMEM;
+    std::unique_ptr<rhi::RenderBuffer> fallbackUpload;
+    bool fallbackFilled = false;
+    // The cache version bound per texture index (kUnboundTexture: bind again).
+    static constexpr uint32_t kUnboundTexture = UINT32_MAX;
+    std::vector<uint32_t> boundTextureVersions;
+    uint32_t boundCacheVersion = 0;
+    bool boundReplacementsEnabled = false;
+    uint32_t textureSetCreations = 0;  // how often the texture set was made
+    // The depth state of the pair being recorded, and how often it switched
+    // (the depth target's layout and framebuffer object flipped) in it.
+    int32_t depthState = 0;
+    uint32_t depthStateSwitches = 0;
+
+private:
+    void bindPairState(rhi::RenderCommandList* list, const FramebufferPair& pair);
+    void switchDepthState(rhi::RenderCommandList* list, const FramebufferPair& pair, int32_t state);
+    void createPairState(CommandWorker* worker, FramebufferPair& pair, const FramebufferPairParams& params);
 };
 
 }  // namespace Kiln

@@ -1,36 +1,45 @@
 // The workload queue: the ring of four workloads the State fills on the Gfx
-// Thread and the "Kiln Workload" thread renders, publishing each rendered
-// frame to the present thread through the shared batch records.
+// Thread and the "Kiln Workload" thread renders, once per output frame it
+// plans (one, or several interpolated frames when the display runs faster
+// than the game), publishing each rendered frame to the present thread
+// through the shared batch records. "Kiln Idle" keeps the GPU clocked up with
+// a trivial dispatch while "idleWorkActive" is on.
 //
-// What is built so far: the record, its waits and `stop`. The workload and
-// idle threads, the ring hand-over and the frame rendering come with the
-// frame rendering; until then setup only stores its links and marks the
-// queue running, and no thread is started.
-//
-// For the hand-over still to come: a full ring makes `advanceWriteCursor`
-// wait on the ring condition, never spin; on two cores the software device
-// needs that CPU time to finish the workloads that free a slot.
+// A full ring makes `advanceWriteCursor` wait on the ring condition, never
+// spin: on two cores the software device needs that CPU time to finish the
+// workloads that free a slot.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "renderer/app/sample_timer.h"
+#include "renderer/gpu/frame_interpolation.h"
+#include "renderer/gpu/frame_matching.h"
+#include "renderer/gpu/render_target.h"
+#include "renderer/gpu/texture_temp_pool.h"
 #include "renderer/hle/workload.h"
 
 namespace rhi {
 class RenderDevice;
-}
+class RenderQueryPool;
+}  // namespace rhi
 
 namespace Kiln {
 
 class BufferUploader;
 class CommandWorker;
+class FramebufferObjectCache;
+class FramebufferRenderer;
 class PresentQueue;
+class RSPProcessor;
+class RSPWorldProcessor;
 class QueueSharedState;
 class RasterShaderCache;
 class ShaderLibrary;
@@ -43,6 +52,60 @@ struct PresentBatch {
     uint32_t available = 0;   // interpolation frames rendered so far
     uint32_t batchCount = 0;  // frames planned for this game frame
     bool final = false;       // no more frames will come
+};
+
+// The workload thread's settings for one workload.
+struct FrameSettings {
+    std::array<float, 4> resolutionScale{1.0f, 1.0f, 0.0f, 0.0f};  // aspect scale x s, s
+    uint32_t downsampleMultiplier = 1;
+    float nativeAspect = 4.0f / 3.0f;
+    float targetAspect = 4.0f / 3.0f;
+    float aspectRatioScale = 1.0f;
+    float extAspectPercentage = 0.0f;
+    uint32_t targetRate = 0;
+    bool postBlendNoise = false;
+    bool postBlendNoiseNegative = false;
+};
+
+// How many output frames one workload gets. The totals persist across
+// workloads so that over time the count averages target rate / game rate.
+struct InterpolationPlan {
+    struct Frames {
+        uint32_t frameCount = 1;
+        float timeStep = 1.0f / 30.0f;  // K
+        bool interpolate = false;
+    };
+
+    // `wanted`: the workload is not a repeat and has a framebuffer to
+    // interpolate. A reduction skip is taken from a planned count above 1.
+    Frames plan(uint32_t gameRate, uint32_t targetRate, bool wanted);
+    // The two weights of the next frame; advances the game total.
+    std::array<float, 2> nextWeights(uint32_t gameRate, uint32_t targetRate);
+
+    uint32_t lastGameRate = 0;
+    uint32_t lastTargetRate = 0;
+    int64_t targetTotal = 0;
+    int64_t gameTotal = 0;
+    bool reduction = false;  // a frame had to wait for the present thread
+    uint64_t reductionSkips = 0;
+};
+
+// What `renderFrame` draws for one output frame.
+struct RenderFrameParams {
+    const GameFrame* currentFrame = nullptr;
+    const GameFrame* previousFrame = nullptr;
+    FrameSettings settings;
+    const Workload* workload = nullptr;  // its debugger limits and state
+    float currentWeight = 1.0f;
+    float previousWeight = 0.0f;
+    float timeStep = 1.0f / 30.0f;  // K
+    RenderTargetKey interpolationKey;  // empty without one
+    uint32_t interpolationPairIndex = 0;
+    RenderTarget* interpolationTarget = nullptr;
+    uint32_t presentIndex = 0;  // 0: the framebuffer's own target; t + 1: interpolation target t
+    bool uploadedVelocities = false;
+    bool tilesChanged = false;
+    bool lookAtsChanged = false;
 };
 
 class WorkloadQueue {
@@ -60,27 +123,49 @@ public:
         int32_t graphicsAPI = 4;  // 0 Direct3D 12, 1 Vulkan; 4 until setup
     };
 
-    WorkloadQueue() = default;
+    // Skips counted on the workload thread, for the traces and the tests.
+    struct SkipCounts {
+        uint64_t deadline = 0;
+        uint64_t newWorkload = 0;
+        uint64_t reduction = 0;
+    };
+
+    WorkloadQueue();
     // Stops first.
     ~WorkloadQueue();
     WorkloadQueue(const WorkloadQueue&) = delete;
     WorkloadQueue& operator=(const WorkloadQueue&) = delete;
 
+    // Stores the links, creates the owned GPU objects and starts both threads.
     void setup(const External& links);
+    // Sets `running` and starts the workload and idle threads.
+    void startThreads();
     // Ends the queue's threads: clears `running`, wakes every wait of this
-    // queue (ring, processed id, idle and the shared batch wait) and joins
-    // both threads. Safe to call more than once.
+    // queue (ring, processed id, idle, the shared batch wait and this
+    // thread's wait on the present queue) and joins both threads. Safe to
+    // call more than once.
     void stop();
 
-    // The producer's hand-over of the workload at the write cursor.
+    // The producer's hand-over of the workload at the write cursor; waits
+    // while the next slot is the one the last completed workload holds.
     void advanceWriteCursor();
     uint32_t previousCursor() const { return writeCursor == 0 ? 3 : writeCursor - 1; }
     void repeatLastWorkload();
     // Until the workload with this id has been processed or the queue stops.
     void waitForWorkloadId(uint64_t id);
+    // The same, also ending when `callerRunning` is cleared (the present
+    // thread's wait, which its own queue's stop must end too).
+    void waitForWorkloadId(uint64_t id, const std::atomic<bool>& callerRunning);
     // Until the workload thread has finished the workload it is on.
     void waitForIdle();
     void resetTargets();
+    void updateFrameSettings(const uint32_t viSize[2]);
+
+    // One output frame (the real recording, or the replacement a test sets).
+    void renderFrame(const RenderFrameParams& params);
+    // Prepares pair `pairIndex` of the workload `renderFrame` is drawing;
+    // false when it draws nothing into its colour rectangle.
+    bool preparePairTargets(uint32_t pairIndex);
 
     External ext;
     std::array<Workload, 4> workloads;
@@ -103,11 +188,42 @@ public:
     std::atomic<bool> running{false};
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
+
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
+    std::array<UploadSet, 4> uploadSets;  // cameras, worlds, tiles, lookAts
+    std::unique_ptr<RSPProcessor> rspProcessor;
+    std::unique_ptr<RSPWorldProcessor> rspWorldProcessor;
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
+    std::unique_ptr<rhi::RenderQueryPool> queryPool;
+    TextureTempPool texturePool;
+
     // The game editor's frame-time plots; the renderer context reports the first two.
     SampleTimer rendererCPUTimer{120};
     SampleTimer rendererGPUTimer{120};
     SampleTimer matchingTimer{120};
     SampleTimer workloadTimer{120};
+
+    std::array<GameFrame, 2> gameFrames;
+    uint32_t previousFrameIndex = 1;
+    uint32_t currentFrameIndex = 0;
+
+    // The workload thread's own state.
+    FrameSettings frameSettings;
+    InterpolationPlan interpolationPlan;
+    SkipCounts skips;
+    std::atomic<uint32_t> idleDispatches{0};  // idle dispatches run so far
+
+    // Microseconds of a steady clock, for the frame budget. Tests replace it
+    // (and `renderFrameReplacement`) before the threads start.
+    std::function<int64_t()> clockMicroseconds;
+    std::function<void(const RenderFrameParams&)> renderFrameReplacement;
+
+private:
+    void threadLoop();
+    void idleThreadLoop();
+    void processWorkload(uint32_t index);
+    void scanModifiedFramebuffers(const Workload& workload, RenderTargetKey& key, uint32_t& pairIndex);
 };
 
 }  // namespace Kiln

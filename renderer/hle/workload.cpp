@@ -162,6 +162,29 @@ bool WorkloadFramebufferPair::isEmpty() const {
     return drawCallCount == 0 && startOperations.empty() && endOperations.empty() && framebufferAddresses.empty();
 }
 
+bool WorkloadFramebufferPair::allowsEarlySubmit() const {
+    if (drawCallCount != 1) return true;
+    for (uint32_t p = 0; p < projectionCount; ++p) {
+        const Projection& projection = projections[p];
+        if (projection.drawCallCount == 0) continue;
+        if (projection.type != Projection::Rectangle) return true;
+        const DrawCall& call = projection.drawCalls[0];
+        // One-cycle mode computes the first cycle, two-cycle mode both; copy
+        // and fill modes do not blend.
+        const uint32_t cycleType = call.cycleType();
+        const uint32_t cycles = cycleType == 0 ? 1 : cycleType == 1 ? 2 : 0;
+        for (uint32_t cycle = 0; cycle < cycles; ++cycle) {
+            const uint32_t omL = call.omL() >> (cycle == 0 ? 2 : 0);
+            const uint32_t a = (omL >> 24) & 3;
+            const uint32_t m = (omL >> 20) & 3;
+            const uint32_t b = (omL >> 16) & 3;
+            if (a == 3 && m == 2 && b == 1) return false;
+        }
+        return true;
+    }
+    return true;
+}
+
 uint32_t WorkloadFramebufferPair::addProjection(uint32_t type, uint32_t transformsIndex) {
     Projection& projection = appendReused(projections, projectionCount);
     projection.reset();

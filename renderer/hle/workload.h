@@ -106,6 +106,10 @@ struct WorkloadFramebufferPair {
 
     void reset();
     bool isEmpty() const;
+    // False only for a pair whose one draw is a rectangle blended with A zero,
+    // M the blend colour and B the memory alpha in a cycle the blender
+    // computes: such a pair does not finish a picture worth showing early.
+    bool allowsEarlySubmit() const;
     uint32_t addProjection(uint32_t type, uint32_t transformsIndex);
     bool lastProjectionIs(uint32_t transformsIndex, uint32_t type) const;
     Projection& lastProjection() { return projections[projectionCount - 1]; }
@@ -237,6 +241,7 @@ struct Workload {
     uint64_t workloadId = 0;
     uint64_t presentId = 0;
     uint32_t repeat = 0;
+    float repeatWeight = 1.0f;  // the current frame's weight when a repeat is shown
     uint64_t loadOperationsRemembered = 0;  // load operations counted into draws so far
     bool raytracing = false;
 

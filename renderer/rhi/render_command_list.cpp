@@ -409,7 +409,8 @@ void RenderCommandList::copyTextureRegion(const RenderTextureCopyLocation& dst, 
                               static_cast<uint64_t>(footprintY) / blockWidth * rowBytes +
                               static_cast<uint64_t>(footprintX) / blockWidth * formatBytesPerBlock(footprint.format);
         region.bufferRowLength = footprint.rowWidth;
-        region.bufferImageHeight = footprint.height;
+        // Whole block rows: a mip smaller than one block still spans a block's height in the buffer.
+        region.bufferImageHeight = static_cast<uint32_t>(rowsPerImage * blockWidth);
         region.imageSubresource = layers(texture);
         region.imageOffset = offset;
         region.imageExtent = extent;

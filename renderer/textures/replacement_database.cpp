@@ -74,13 +74,6 @@ std::string lowercase(std::string text) {
 }
 
 // A path written in a database must stay inside its pack.
-bool leavesPack(const std::string& path) {
-    const std::filesystem::path written(path);
-    if (written.is_absolute() || written.has_root_directory()) return true;
-    const std::filesystem::path normal = written.lexically_normal();
-    return !normal.empty() && *normal.begin() == "..";
-}
-
 ReplacementConfiguration readConfiguration(const json* value) {
     if (value == nullptr) return {};
     const json::object_t& object = objectOf(*value);
@@ -319,6 +312,13 @@ void ReplacementDatabase::resolvePaths(const FileSystem& fileSystem, uint32_t fi
         resolved.relativePath = std::move(found);
         resolvedPaths.emplace(hash, std::move(resolved));
     }
+}
+
+bool ReplacementDatabase::leavesPack(const std::string& path) {
+    const std::filesystem::path written(path);
+    if (written.is_absolute() || written.has_root_directory()) return true;
+    const std::filesystem::path normal = written.lexically_normal();
+    return !normal.empty() && *normal.begin() == "..";
 }
 
 std::string ReplacementDatabase::hashToString(uint64_t hash) {

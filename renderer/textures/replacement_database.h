@@ -103,6 +103,8 @@ public:
     void resolvePaths(const FileSystem& fileSystem, uint32_t fileSystemIndex, ReplacementResolvedPathMap& resolvedPaths,
                       ReplacementStreamSet& streamSet) const;
 
+    // Whether a '/'-separated path is absolute or climbs out of the pack root ("..").
+    static bool leavesPack(const std::string& path);
     // 16 lower-case hexadecimal digits.
     static std::string hashToString(uint64_t hash);
     // Leading white space and a "0x" prefix allowed, then hexadecimal digits up

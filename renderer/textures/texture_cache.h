@@ -223,6 +223,8 @@ private:
                        std::vector<Texture*>& shaderReadTextures, rhi::RenderCommandList* copyList,
                        std::vector<uint8_t>& fileBuffer);
     void pushStreamRequest(uint32_t fileSystemIndex, const std::string& relativePath, bool fromPreload);
+    // updateReplacement with textureMapMutex held.
+    void storeReplacement(uint64_t hash, const ReplacementTexture& texture);
 };
 
 }  // namespace Kiln

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <set>
 
-#include "core/events/fatal_event.h"
 #include "renderer/app/command_worker.h"
 #include "renderer/app/log.h"
 #include "renderer/rhi/render_buffer.h"
@@ -186,28 +185,6 @@ bool TextureCache::saveReplacementDatabase() {
 
 bool TextureCache::writeReplacementDatabase(const ReplacementDatabase& database, std::ostream& stream) {
     return Kiln::writeReplacementDatabase(database, stream);
-}
-
-void TextureCache::setReplacementDefaultOperation(uint32_t) {
-    qv::not_built("Kiln::TextureCache::setReplacementDefaultOperation");
-}
-
-void TextureCache::setReplacementDefaultShift(uint32_t) { qv::not_built("Kiln::TextureCache::setReplacementDefaultShift"); }
-
-void TextureCache::removeUnusedDatabaseEntries() { qv::not_built("Kiln::TextureCache::removeUnusedDatabaseEntries"); }
-
-bool TextureCache::addReplacement(uint64_t, const std::string&, uint32_t) {
-    qv::not_built("Kiln::TextureCache::addReplacement");
-}
-
-void TextureCache::setReplacementOperation(uint64_t, uint32_t) {
-    qv::not_built("Kiln::TextureCache::setReplacementOperation");
-}
-
-void TextureCache::setReplacementShift(uint64_t, uint32_t) { qv::not_built("Kiln::TextureCache::setReplacementShift"); }
-
-void TextureCache::updateReplacement(uint64_t, const ReplacementTexture&) {
-    qv::not_built("Kiln::TextureCache::updateReplacement");
 }
 
 }  // namespace Kiln

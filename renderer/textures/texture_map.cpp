@@ -6,7 +6,7 @@
 
 namespace Kiln {
 
-TextureMap::TextureMap() { hashMap.rehash(8); }
+TextureMap::TextureMap() = default;
 
 TextureMap::~TextureMap() {
     for (Texture* texture : textures) delete texture;
@@ -34,7 +34,7 @@ void TextureMap::add(uint64_t hash, uint64_t creationFrame, Texture* texture) {
     }
     // A hash already live at another index leaves that index to be evicted
     // on its own; it no longer answers lookups.
-    hashMap[hash] = index;
+    hashMap.assign(hash, index);
     textures[index] = texture;
     cachedTextureDimensions[index] = {static_cast<float>(texture->width), static_cast<float>(texture->height), 1.0f};
     replacements[index] = nullptr;
@@ -53,14 +53,14 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, UseResult& result) {
     result.textureScale = {1.0f, 1.0f};
     result.hasMipmaps = false;
     result.shiftedByHalf = false;
-    auto found = hashMap.find(hash);
-    if (found == hashMap.end()) {
+    const uint32_t* found = hashMap.find(hash);
+    if (found == nullptr) {
         result.index = 0;
         result.textureReplaced = false;
         result.textureDimensions = {0.0f, 0.0f, 0.0f};
         return false;
     }
-    const uint32_t index = found->second;
+    const uint32_t index = *found;
     result.index = index;
     const Texture* replacement = replacements[index];
     if (replacementMapEnabled && replacement != nullptr) {
@@ -102,8 +102,8 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
             creationFrames[index] = 0;
             freeSpaces.push_back(index);
             accessIterators[index] = accessList.end();
-            auto mapped = hashMap.find(hash);
-            if (mapped != hashMap.end() && mapped->second == index) hashMap.erase(mapped);
+            const uint32_t* mapped = hashMap.find(hash);
+            if (mapped != nullptr && *mapped == index) hashMap.erase(hash);
             evictedHashes.push_back(hash);
             it = accessList.erase(it);
             if (trackedUsage[index] && replacements[index] != nullptr) replacementMap.removeUsage(replacements[index]);
@@ -118,9 +118,9 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
 }
 
 void TextureMap::replace(uint64_t hash, Texture* replacement, bool shiftedByHalf, [[maybe_unused]] bool trackUsage) {
-    auto found = hashMap.find(hash);
-    if (found == hashMap.end()) return;
-    const uint32_t index = found->second;
+    const uint32_t* found = hashMap.find(hash);
+    if (found == nullptr) return;
+    const uint32_t index = *found;
     if (replacement == replacements[index]) {
         halfShifts[index] = shiftedByHalf;
         return;

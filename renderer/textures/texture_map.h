@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <list>
-#include <unordered_map>
 #include <vector>
 
 #include "renderer/textures/replacement_map.h"
+#include "renderer/textures/texture_index_table.h"
 
 namespace Kiln {
 
@@ -56,7 +56,7 @@ public:
     void deleteEvicted();
     uint32_t size() const { return static_cast<uint32_t>(textures.size()); }
 
-    std::unordered_map<uint64_t, uint32_t> hashMap;
+    TextureIndexTable hashMap;  // texture hash -> index
     std::vector<Texture*> textures;
     std::vector<std::array<float, 3>> cachedTextureDimensions;
     std::vector<Texture*> replacements;

@@ -63,4 +63,61 @@ void seed_post_hit_rates(uint8_t* rdram, std::initializer_list<PostHitRate> rows
     write_row({0, 0, 0});
 }
 
+void seed_picture_viewports(uint8_t* rdram) {
+    const int16_t snapshot[8] = {240, 180, 511, 0, 240, 180, 511, 0};
+    const int16_t shadow[8] = {128, 128, 511, 0, 128, 128, 511, 0};
+    for (uint32_t i = 0; i < 8; ++i) {
+        write_s16(rdram, kSnapshotViewport + 2 * i, snapshot[i]);
+        write_s16(rdram, kShadowPictureViewport + 2 * i, shadow[i]);
+    }
+}
+
+void seed_render_core_data(uint8_t* rdram) {
+    seed_picture_viewports(rdram);
+    write_f32(rdram, kSnapshotFarPlane, kSnapshotFarPlanePlaceholder);
+    write_f64(rdram, kFovyFactor, kFovyFactorPlaceholder);
+    write_f32(rdram, kHalfWidthFactor, kHalfWidthFactorPlaceholder);
+    for (uint32_t column = 0; column < 3; ++column) {
+        write_f64(rdram, kInverseTolerances + 16 * column, kPivotTolerancePlaceholder);
+        write_f64(rdram, kInverseTolerances + 16 * column + 8, -kPivotTolerancePlaceholder);
+    }
+    write_f64(rdram, kInverseTolerances + 0x30, kPerspectiveTolerancePlaceholder);
+    write_f64(rdram, kTrackHeadingFactors, 4096.0);
+    write_f64(rdram, kTrackHeadingFactors + 8, 360.0);
+    for (uint32_t v = 0; v < 24; ++v) {
+        const uint32_t vertex = kAfterimageScreenVertices + 16 * v;
+        const uint32_t corner = v % 4;  // 0 top right, 1 bottom right, 2 bottom left, 3 top left
+        write_u16(rdram, vertex + 6, 0);
+        write_s16(rdram, vertex + 8, static_cast<int16_t>(corner == 0 || corner == 1 ? 119 << 5 : 0));
+        write_s16(rdram, vertex + 10, static_cast<int16_t>(corner == 1 || corner == 2 ? 14 << 5 : 0));
+        write_u32(rdram, vertex + 12, 0xFFFFFFFF);
+    }
+}
+
+void seed_render_mode_pairs(uint8_t* rdram) {
+    const uint32_t pairs[6] = {0x00552078, 0x00552230, 0x005049D8, 0x00504A50, 0x00553078, 0x00553078};
+    for (uint32_t i = 0; i < 6; ++i) write_u32(rdram, kRenderModePairs + 4 * i, pairs[i]);
+}
+
+void seed_no_track_zones(uint8_t* rdram, uint32_t zones, std::initializer_list<NoTrackZoneRowData> rows) {
+    uint32_t row_address = kNoTrackZoneTable;
+    uint32_t zone = zones;
+    for (const NoTrackZoneRowData& row : rows) {
+        write_u32(rdram, row_address, zone);
+        for (const NoTrackZoneData& z : row.zones) {
+            const int16_t halves[8] = {z.x1, z.z1, z.x2, z.z2, z.x3, z.z3, z.y_low, z.y_high};
+            for (uint32_t i = 0; i < 8; ++i) write_s16(rdram, zone + 2 * i, halves[i]);
+            zone += 16;
+        }
+        write_u32(rdram, row_address + 4, zone);
+        write_u8(rdram, row_address + 8, row.level);
+        row_address += 12;
+    }
+    for (; row_address < kNoTrackZoneTable + 11 * 12; row_address += 12) {
+        write_u32(rdram, row_address, zone);
+        write_u32(rdram, row_address + 4, zone);
+        write_u8(rdram, row_address + 8, 0xFF);
+    }
+}
+
 }  // namespace qv::test::code_segment

@@ -52,4 +52,56 @@ struct PostHitRate {
 };
 void seed_post_hit_rates(uint8_t* rdram, std::initializer_list<PostHitRate> rows);
 
+// The viewports of the two offscreen pictures (eight s16: scale x, y, z, 0,
+// then translate x, y, z, 0): the 120 x 90 snapshot at 0x802FBED0 and the
+// 64 x 64 shadow picture at 0x802E8C60. Placeholders of the game's values.
+inline constexpr uint32_t kSnapshotViewport = 0x802FBED0;
+inline constexpr uint32_t kShadowPictureViewport = 0x802E8C60;
+void seed_picture_viewports(uint8_t* rdram);
+
+// The snapshot's far plane (f32 at 0x8030C694): a placeholder.
+inline constexpr uint32_t kSnapshotFarPlane = 0x8030C694;
+inline constexpr float kSnapshotFarPlanePlaceholder = 8000.0f;
+
+// The afterimage start's factors: the table angle to degrees (double at
+// 0x8030C688; the ratio's angle is half the field of view, in 1/65536 turn)
+// and the half-height to half-width angle (f32 at 0x8030C690). Placeholders.
+inline constexpr uint32_t kFovyFactor = 0x8030C688;
+inline constexpr double kFovyFactorPlaceholder = 720.0;
+inline constexpr uint32_t kHalfWidthFactor = 0x8030C690;
+inline constexpr float kHalfWidthFactorPlaceholder = 1.3333334f;
+
+// The matrix inverse's pivot tolerances: (hi, lo) doubles for columns 1, 2, 0
+// at 0x8030C698..0x8030C6C0 and the m33 tolerance at 0x8030C6C8. Placeholders.
+inline constexpr uint32_t kInverseTolerances = 0x8030C698;
+inline constexpr double kPivotTolerancePlaceholder = 1e-6;
+inline constexpr double kPerspectiveTolerancePlaceholder = 1e-6;
+
+// The ground tracks' heading factors: degrees = heading / K1 * K2 (doubles at
+// 0x8030C6D0 and 0x8030C6D8). Placeholders for a 12-bit angle.
+inline constexpr uint32_t kTrackHeadingFactors = 0x8030C6D0;
+
+// Everything above, and the afterimage screen's 24 vertices at 0x802FBEE0 with
+// their static fields (flag 0, texture s and t of their row's strip, white).
+inline constexpr uint32_t kAfterimageScreenVertices = 0x802FBEE0;
+void seed_render_core_data(uint8_t* rdram);
+
+// The list copy's render-mode pairs at 0x802FC060: {source, replacement} x 3.
+inline constexpr uint32_t kRenderModePairs = 0x802FC060;
+void seed_render_mode_pairs(uint8_t* rdram);
+
+// The no-mark zone table at 0x802FC360: 11 rows {list start, list end, level
+// byte}; rows not given get level 0xFF and an empty list. Each zone: a
+// triangle (x1, z1, x2, z2, x3, z3) and y low, y high, written from `zones`.
+inline constexpr uint32_t kNoTrackZoneTable = 0x802FC360;
+struct NoTrackZoneData {
+    int16_t x1, z1, x2, z2, x3, z3;
+    int16_t y_low, y_high;
+};
+struct NoTrackZoneRowData {
+    uint8_t level;
+    std::initializer_list<NoTrackZoneData> zones;
+};
+void seed_no_track_zones(uint8_t* rdram, uint32_t zones, std::initializer_list<NoTrackZoneRowData> rows);
+
 }  // namespace qv::test::code_segment

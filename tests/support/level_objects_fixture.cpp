@@ -9,6 +9,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_records.h"
 
 namespace qv::test {
 
@@ -279,6 +280,18 @@ std::vector<std::string> LevelObjectsTest::lines_with(const std::string& prefix)
     std::vector<std::string> found;
     for (const std::string& line : calls_.lines()) {
         if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+std::vector<std::string> LevelObjectsTest::key_table() {
+    std::vector<std::string> found;
+    for (uint32_t slot = 0; slot < KeyTableSlot::kCount; ++slot) {
+        const uint32_t at = KeyTableSlot::at(slot);
+        if (read_u32(rdram(), at + KeyTableSlot::kKey) == KeyTableSlot::kFree) continue;
+        found.push_back(call_line("key", {read_u32(rdram(), at + KeyTableSlot::kKey), read_u32(rdram(), at + KeyTableSlot::kX),
+                                          read_u32(rdram(), at + KeyTableSlot::kY), read_u32(rdram(), at + KeyTableSlot::kZ),
+                                          read_u32(rdram(), at + KeyTableSlot::kRadius)}));
     }
     return found;
 }

@@ -78,6 +78,8 @@ protected:
     ::testing::AssertionResult same_f3d(uint32_t list, uint32_t end, const GfxRows& expected);
 
     std::vector<std::string> lines_with(const std::string& prefix) const;
+    // The key table's taken slots in order, as "key(0x100, x, y, z, radius)".
+    std::vector<std::string> key_table();
 
     CallRecorder calls_;
     std::unique_ptr<FakeSoundPlayer> sounds_;

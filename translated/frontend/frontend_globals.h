@@ -19,6 +19,24 @@
 
 // clang-format off
 #define QV_FRONTEND_GLOBALS(X, A)                                                                     \
+    /* The slot ticker (its line's width, slots and mode are game globals). */                        \
+    X(int16_t, gTickerLength, 0x802154D2)          /* characters the ticker cycles through */         \
+    X(int16_t, gTickerFastCount, 0x802154D4)       /* advances left before it slows down */           \
+    X(int32_t, gTickerScroll, 0x802154D8)          /* pixels since the last advance */                \
+    X(int32_t, gTickerReadIndex, 0x802154DC)       /* character taken last, -1 before the first */    \
+    X(float, gTickerTargetSpeed, 0x802154E0)       /* pixels per frame it eases toward */             \
+    X(float, gTickerSpeed, 0x802154E4)             /* pixels per frame */                             \
+    X(int32_t, gTickerIconTravel0, 0x802154E8)     /* pixels icon 0 has travelled */                  \
+    X(int32_t, gTickerIconStart0, 0x802154EC)      /* character where item 0 begins, -1 none */       \
+    A(int32_t, gTickerIconTravel, 0x802154F0, 5)   /* the same for items 1..4 (entry 0 unused) */     \
+    A(int32_t, gTickerIconStart, 0x80215508, 5)                                                       \
+    A(uint8_t, gTickerText, 0x802155A0, 256)       /* the composed text, zero-ended */                \
+    X(uint32_t, gTickerCodeText, 0x802158A0)       /* 0: the ticker reads gTickerText */              \
+    X(uint8_t, gTickerIconImage0, 0x80215915)      /* image of icon 0 */                              \
+    X(uint8_t, gTickerIconImages, 0x80215916)      /* item k uses this + k */                         \
+    X(uint16_t, gTickerPerspNorm, 0x8021591C)      /* the panel projection's normalisation */         \
+    A(uint16_t, gRankCounts, 0x80215930, 6)        /* the slot's levels per rank */                   \
+    X(int16_t, gTickerFade, 0x8021593C)            /* panel and text opacity 0..255 */                \
     /* Front-end choices carried from one state to the next. */                                       \
     X(uint32_t, gReturnStateHi, 0x8021A830)        /* the state the save-slot screen goes back to */  \
     X(uint32_t, gReturnStateLo, 0x8021A834)                                                           \
@@ -27,6 +45,14 @@
     X(int16_t, gLastWindowResult, 0x8021AB76)      /* the last window answer consumed */              \
     X(uint32_t, gBackgroundImage, 0x8021AB80)      /* background picture */                           \
     X(uint8_t, gBackgroundMode, 0x8021AB84)        /* its load mode */                                \
+    /* The title picture. */                                                                          \
+    A(uint32_t, gTitlePictures, 0x8021AB90, 4)     /* four 160 x 120 pictures on the heap */          \
+    X(uint8_t, gTitlePicture, 0x8021ABA0)          /* the one shown */                                \
+    X(uint8_t, gTitleBrightness, 0x8021ABA1)       /* its environment alpha */                        \
+    X(uint8_t, gTitleNoise, 0x8021ABA2)            /* the noise's primitive alpha */                  \
+    X(uint32_t, gTitleNoisePhase, 0x8021ABA4)      /* 0 fade in, 1 clear, 2 rising, 3 falling */      \
+    X(uint32_t, gTitleNoiseSound, 0x8021ABA8)      /* handle of the noise sound, 0 none */            \
+    /* Message windows and the slot taken up. */                                                      \
     X(uint32_t, gMessageDelay, 0x80364A64)         /* frames before a message window may close */     \
     X(int8_t, gMessageDigit, 0x80364A71)           /* digit over a message window, -1 none */         \
     X(uint8_t, gLoadedSaveSlot, 0x80364AE9)        /* slot whose data the game last took up */        \

@@ -84,11 +84,16 @@
     X(uint8_t, gByte_8039CA62, 0x8039CA62)                                                            \
     X(uint8_t, gByte_8039CAA2, 0x8039CAA2)                                                            \
     X(uint8_t, gByte_8039CAB7, 0x8039CAB7)         /* the 2D overlay module has a level set-up */     \
+    /* The slot ticker's line, which the port's widescreen patches also read. */                      \
+    X(int32_t, gTickerGlyphWidth, 0x80215458)      /* pixels per character, 12 */                     \
+    A(uint16_t, gTickerSlots, 0x802158A8, 44)      /* glyphs on screen, then the end code */          \
+    X(uint8_t, gTickerMode, 0x8021592E)            /* 0: byte text; indexes the codes */              \
     /* The save thread and the front-end segment. */                                                  \
     X(uint32_t, gPakFreeBytes, 0x80218EF0)         /* free bytes of the Controller Pak */             \
     X(uint8_t, gSaveToEeprom, 0x802E8BF8)                                                             \
     A(uint8_t, gTimeSlotTable, 0x802E8C44, 16)     /* halfword position of each time entry */         \
     A(float, gTextCharSpacing, 0x802E8C84, 2)      /* fixed-pitch advance per glyph size */           \
+    A(uint16_t, gTickerEndCode, 0x802E8C98, 2)     /* per ticker mode: ends the slots */              \
     X(uint32_t, gSoundPlayer, 0x802E8CEC)          /* the sound player record (game data) */          \
     X(uint8_t, gBootStartHeld, 0x802FDBD0)         /* START held at boot with a Pak */                \
     X(uint8_t, gBootStartNoPak, 0x802FDBD4)        /* START held at boot without one */               \

@@ -157,6 +157,7 @@ inline constexpr uint32_t kEffectListBBytes = 32;
 // the pickups' matrices and sub-lists (56 bytes each), the ghost's and the
 // target pointer's matrices, and the sprite vertex area of the arrows.
 inline constexpr uint32_t kRadarSweepMatrix = 0x05C0;
+inline constexpr uint32_t kTickerTranslation = 0x05C0;  // the slot ticker panel's translation (front-end frames)
 inline constexpr uint32_t kExplosiveBoxMatrices = 0x0600;
 inline constexpr uint32_t kExplosiveBoxMatrixRoom = 20;
 inline constexpr uint32_t kPushBlockMatrices = 0x0B00;
@@ -324,16 +325,6 @@ inline constexpr uint32_t kFirstPulsed = 16, kLastPulsed = 20;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(kLastPulsed + 1) == 0x802F4858, "the pulsed colours end at 0x802F4857");
 }  // namespace WindowColour
-
-// The rows of the pause menu's items, 28 bytes each (game data that the
-// frame step and the pause step also write).
-namespace PauseMenuItem {
-inline constexpr uint32_t kFirst = 0x802F5804;
-inline constexpr uint32_t kSize = 28;
-inline constexpr uint32_t kFlags = 0;  // u16: bit 0 shows the item
-inline constexpr uint32_t kText = 24;  // byte
-constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
-}  // namespace PauseMenuItem
 
 // A row of the one-time level messages (gLevelMessageTable, game data): the
 // level it belongs to and up to 16 message ids, -1 ending the list.
@@ -842,3 +833,15 @@ inline constexpr uint16_t kFlagNoRevealCursor = 0x4000;
 constexpr uint32_t at(uint32_t table, uint32_t index) { return table + index * kSize; }
 static_assert(kFirstImage + 1 <= kSize, "the fields fit the option");
 }  // namespace WindowOption
+
+// One vertex of the slot ticker's panel mesh (game data; the panel's alphas
+// and, for the port's widescreen patch, its x values are rewritten at run time).
+namespace TickerPanelVertex {
+inline constexpr uint32_t kFirst = 0x80208380;  // gTickerPanelVtx
+inline constexpr uint32_t kSize = 16;
+inline constexpr uint32_t kCount = 8;
+inline constexpr uint32_t kX = 0x00;      // s16
+inline constexpr uint32_t kAlpha = 0x0F;  // byte, after r, g, b
+constexpr uint32_t at(uint32_t vertex) { return kFirst + vertex * kSize; }
+static_assert(at(kCount) == 0x80208400, "the panel's display list follows its vertices");
+}  // namespace TickerPanelVertex

@@ -457,14 +457,16 @@ void GameplayStep::start_or_a() {
         }
     } else if (state_ == state_lo(0x4) || state_ == state_lo(0x100)) {
         if (held(kButtonStart) && !paused()) {
-            const uint32_t row = PauseMenuItem::at(2);
-            const uint16_t item = qv::read_u16(rdram_, row + PauseMenuItem::kFlags);
+            const uint32_t row = WindowOption::at(WindowOption::kMainTable, 2);
+            const uint16_t item = qv::read_u16(rdram_, row + WindowOption::kFlags);
             if (level_recorded() && gLevelKind.get(rdram_) == 1) {
-                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item | 0x1));
-                qv::write_u8(rdram_, row + PauseMenuItem::kText, 7);
+                qv::write_u16(rdram_, row + WindowOption::kFlags,
+                              static_cast<uint16_t>(item | WindowOption::kFlagSelectable));
+                qv::write_u8(rdram_, row + WindowOption::kColour, 7);
             } else {
-                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(item & ~0x1));
-                qv::write_u8(rdram_, row + PauseMenuItem::kText, 8);
+                qv::write_u16(rdram_, row + WindowOption::kFlags,
+                              static_cast<uint16_t>(item & ~WindowOption::kFlagSelectable));
+                qv::write_u8(rdram_, row + WindowOption::kColour, 8);
             }
             window_request(0x8000);  // the pause menu
         }

@@ -103,14 +103,16 @@ void PauseStep::menu_item(uint16_t item) {
     switch (item) {
         case 1: {  // the options entry, offered to the host's menu first
             const uint8_t type = gVehicleType.get(rdram_);
-            const uint32_t row = PauseMenuItem::at(7);
-            const uint16_t flags = qv::read_u16(rdram_, row + PauseMenuItem::kFlags);
+            const uint32_t row = WindowOption::at(WindowOption::kMainTable, 7);
+            const uint16_t flags = qv::read_u16(rdram_, row + WindowOption::kFlags);
             if (type == 6 || type == 11 || type == 17 || type == 18) {
-                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(flags & ~0x1));
-                qv::write_u8(rdram_, row + PauseMenuItem::kText, 8);
+                qv::write_u16(rdram_, row + WindowOption::kFlags,
+                              static_cast<uint16_t>(flags & ~WindowOption::kFlagSelectable));
+                qv::write_u8(rdram_, row + WindowOption::kColour, 8);
             } else {
-                qv::write_u16(rdram_, row + PauseMenuItem::kFlags, static_cast<uint16_t>(flags | 0x1));
-                qv::write_u8(rdram_, row + PauseMenuItem::kText, 7);
+                qv::write_u16(rdram_, row + WindowOption::kFlags,
+                              static_cast<uint16_t>(flags | WindowOption::kFlagSelectable));
+                qv::write_u8(rdram_, row + WindowOption::kColour, 7);
             }
             window_request(0x8001);
             request_state(state_lo(0x4));

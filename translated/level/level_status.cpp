@@ -331,8 +331,8 @@ private:
         const uint32_t minutes = limit / 600u;
         const uint32_t plural = qv::read_u8(rdram_, kPluralSuffix + (minutes != 1 ? 1 : 0));
         call(sprintf, gBriefingTimeText.address, kBriefingTimeFormat, minutes, plural, (limit / 10u) % 60u);
-        const uint32_t goal_item = WindowOption::at(PauseMenuItem::kFirst, kBriefingGoalItem);
-        const uint32_t time_item = WindowOption::at(PauseMenuItem::kFirst, kBriefingTimeItem);
+        const uint32_t goal_item = WindowOption::at(WindowOption::kMainTable, kBriefingGoalItem);
+        const uint32_t time_item = WindowOption::at(WindowOption::kMainTable, kBriefingTimeItem);
         qv::write_u32(rdram_, goal_item + WindowOption::kText, gBriefingGoalText.address);
         qv::write_u32(rdram_, goal_item + WindowOption::kWideText, kBriefingSpareLines[0]);
         qv::write_u32(rdram_, time_item + WindowOption::kText, gBriefingTimeText.address);

@@ -138,7 +138,7 @@ private:
             } else {
                 objective_call(rdram_, ctx_, sprintf, gLapMessageText.address, kLapsLeftFormat, left);
             }
-            const uint32_t item = WindowOption::at(PauseMenuItem::kFirst, kLapMessageItem);
+            const uint32_t item = WindowOption::at(WindowOption::kMainTable, kLapMessageItem);
             qv::write_u32(rdram_, item + WindowOption::kText, gLapMessageText.address);
             qv::write_u32(rdram_, item + WindowOption::kWideText, kLapMessageSecondLine);
             objective_call(rdram_, ctx_, alCSPGetTempo, gMusicPlayer.get(rdram_));

@@ -24,7 +24,7 @@ constexpr uint32_t kResultTargetsFormat = 0x8030C8C8;
 constexpr uint32_t kResultRdusFormat = 0x8030C8D8;
 constexpr uint32_t kResultTimeFormat = 0x8030C8E8;
 
-// The result windows' items: the pause window's (PauseMenuItem) and the front end's (WindowOption).
+// The result windows' items: the main option table's and the front end's (WindowOption).
 constexpr uint32_t kResultPauseFirstItem = 18;  // 18..21 the compared lines, 22 the time
 constexpr uint32_t kResultPauseTimeItem = 22;
 constexpr uint32_t kResultFrontFirstItem = 14;  // 14..17 the compared lines
@@ -101,7 +101,7 @@ QV_GUEST_FUNCTION(0x802852EC, func_802852EC) {
     qv::call_guest(rdram, ctx, sprintf, kResultTimeText, kResultTimeFormat, time_text);
 
     for (uint32_t item = kResultPauseFirstItem; item <= kResultPauseTimeItem; ++item) {
-        qv::write_u16(rdram, PauseMenuItem::at(item) + PauseMenuItem::kFlags, kResultItemReset);
+        qv::write_u16(rdram, WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kFlags, kResultItemReset);
     }
     for (uint32_t item = kResultFrontFirstItem; item < kResultFrontFirstItem + 4; ++item) {
         qv::write_u16(rdram, WindowOption::at(WindowOption::kFrontEndTable, item) + WindowOption::kFlags,
@@ -121,10 +121,12 @@ QV_GUEST_FUNCTION(0x802852EC, func_802852EC) {
         progress_or_u16(
             rdram, WindowOption::at(WindowOption::kFrontEndTable, kResultFrontFirstItem + line) + WindowOption::kFlags,
             static_cast<uint16_t>(highlight | 0x80));
-        progress_or_u16(rdram, PauseMenuItem::at(kResultPauseFirstItem + line) + PauseMenuItem::kFlags,
+        progress_or_u16(rdram,
+                        WindowOption::at(WindowOption::kMainTable, kResultPauseFirstItem + line) + WindowOption::kFlags,
                         static_cast<uint16_t>(highlight | 0x80 | requested));
     }
-    progress_or_u16(rdram, PauseMenuItem::at(kResultPauseTimeItem) + PauseMenuItem::kFlags, static_cast<uint16_t>(0x80 | requested));
+    progress_or_u16(rdram, WindowOption::at(WindowOption::kMainTable, kResultPauseTimeItem) + WindowOption::kFlags,
+                    static_cast<uint16_t>(0x80 | requested));
 
     const uint32_t sum_all = static_cast<uint32_t>(buildings_percent + targets_percent + rdus_percent);
     const uint32_t sum_two = static_cast<uint32_t>(buildings_percent + rdus_percent);
@@ -245,10 +247,10 @@ QV_GUEST_FUNCTION(0x80285EF4, func_80285EF4) {
     qv::write_u32(rdram, time, qv::read_u32(rdram, time) - elapsed);
     qv::call_guest(rdram, ctx, func_80285A78, Tally::kCurrent, Tally::kAtStart);
     for (const uint32_t item : {23u, 24u}) {
-        const uint32_t flags = PauseMenuItem::at(item) + PauseMenuItem::kFlags;
+        const uint32_t flags = WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kFlags;
         qv::write_u16(rdram, flags, static_cast<uint16_t>((qv::read_u16(rdram, flags) & ~1u) | 0x800));
     }
-    const uint32_t flags17 = PauseMenuItem::at(17) + PauseMenuItem::kFlags;
+    const uint32_t flags17 = WindowOption::at(WindowOption::kMainTable, 17) + WindowOption::kFlags;
     qv::write_u16(rdram, flags17, static_cast<uint16_t>((qv::read_u16(rdram, flags17) | 1) & ~0x800u));
     const uint32_t window = WindowRecord::at(kProgressPauseWindow);
     qv::write_u16(rdram, window + WindowRecord::kCursor, 0x11);

@@ -178,9 +178,12 @@
     X(int32_t, gGhostReplayStart, 0x8039CA84)                                                         \
     X(int32_t, gGhostBestTime, 0x8039CA88)         /* 1/600 s, compared unsigned */                   \
     X(uint8_t, gGhostOverflow, 0x8039CA8C)                                                            \
+    /* The counters the refill boxes add to and the vehicle gauges show. */                           \
+    X(int16_t, gType1ActionCount, 0x803EDC00)      /* spent by vehicle type 1's button action */      \
     /* Target kinds of the nearest-target search. */                                                  \
     X(uint8_t, gNearestTargetKind, 0x803F7808)     /* 0 none, 1 building, 2 push-block target, 3 row */\
     X(uint8_t, gMarkedTargetKind, 0x803F7809)                                                         \
+    X(int16_t, gType10ProjectileCount, 0x803F8B72) /* spent by vehicle type 10's projectiles */       \
     /* Pickups (their count is gPickupCount of the vehicle code). */                                  \
     A(uint8_t, gPickupCullBoxes, 0x803FBAB0, 2 * 128)   /* Vtx[8] per pickup */                       \
     A(uint8_t, gPickups, 0x803FBBB0, 2 * 20)       /* PickupRecord[2] */                              \

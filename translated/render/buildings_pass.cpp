@@ -28,7 +28,6 @@ constexpr uint32_t kFallScratch = 0x803F38D0;     // right operand of the fall m
 constexpr uint32_t kMatrixBytes = 0x40;
 constexpr uint32_t kDebrisPickTable = 0x803063D4;  // rows: u16 bound, u16 cue, s32 low, s32 high
 constexpr uint32_t kDebrisPickRow = 12;
-constexpr uint32_t kRandomDebris = 0x803F3FF8;     // the random debris' effect template
 constexpr int32_t kFallDropPerFrame = 30000;
 constexpr uint8_t kShakeFrames = 10;
 constexpr int32_t kShakeAmount = 300;
@@ -434,7 +433,7 @@ QV_GUEST_FUNCTION(0x802BFDAC, func_802BFDAC) {
     uint32_t row = kDebrisPickTable;
     while (static_cast<int32_t>(qv::read_u16(rdram, row)) <= r) row += kDebrisPickRow;
 
-    const uint32_t t = kRandomDebris;
+    const uint32_t t = EffectTemplate::kScratch;  // the random debris' template
     qv::write_s32(rdram, t + EffectTemplate::kX, qv::shift_left(x, 16));
     qv::write_s32(rdram, t + EffectTemplate::kY, qv::shift_left(qv::read_s32(rdram, b + BuildingRecord::kY), 11));
     qv::write_s32(rdram, t + EffectTemplate::kZ, qv::shift_left(z, 16));

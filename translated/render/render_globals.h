@@ -19,14 +19,26 @@
 
 // clang-format off
 #define QV_RENDER_GLOBALS(X, A)                                                                       \
+    /* Shadow picture task: its viewport (code-segment data). */                                     \
+    A(uint8_t, gShadowPictureViewport, 0x802E8C60, 16)                                                \
     /* Text printer counters and its code-segment constants. */                                       \
     X(int32_t, gTextFirstPending, 0x802E8C70)      /* first queued glyph not flushed yet */           \
     X(int32_t, gTextGlyphCount, 0x802E8C74)        /* glyphs queued since the reset */                \
     X(int32_t, gTextVertexCount, 0x802E8C78)       /* always 4 x gTextGlyphCount */                   \
     A(uint16_t, gTextSkipCodes, 0x802E8C8C, 6)     /* three pairs; each pair's first serves bytes */  \
     X(float, gFadeInRate, 0x802FA930)              /* alpha lost per retrace in a fade-in */          \
+    /* Afterimage code-segment data: the snapshot viewport, the curved screen's 24 Vtx, the */       \
+    /* render-mode pairs of the list copy, the no-mark zones of the ground tracks. */                 \
+    A(uint8_t, gSnapshotViewport, 0x802FBED0, 16)                                                     \
+    A(uint8_t, gAfterimageScreenVertices, 0x802FBEE0, 24 * 16)                                        \
+    A(uint32_t, gWord_802FC060, 0x802FC060, 3 * 2) /* {source mode, replacement} pairs */             \
+    A(uint8_t, gNoTrackZones, 0x802FC360, 11 * 12) /* NoTrackZoneRow records */                       \
     X(float, gTextDefaultMargin, 0x80308D34)                                                          \
     A(float, gTextCharMargins, 0x80308EB8, 7)      /* DEL, I, M, W, colon, full stop, space */        \
+    /* Shadow picture task: its list, projection and four model-view matrices. */                   \
+    A(uint32_t, gShadowPictureDisplayList, 0x803650B0, 40 * 2)                                        \
+    A(uint8_t, gShadowPictureProjection, 0x803651F0, 64)                                              \
+    A(uint8_t, gShadowPictureMatrices, 0x80365230, 4 * 64)                                            \
     /* Text printer buffers, carved at each mode switch. */                                           \
     X(uint32_t, gTextGlyphEntries, 0x80365340)     /* TextGlyphEntry queue */                         \
     A(uint32_t, gTextVertexBuffers, 0x80365348, 2) /* per frame index */                              \
@@ -51,6 +63,27 @@
     X(uint32_t, gFadeTargetLo, 0x8036C77C)                                                            \
     X(uint32_t, gFadeStart, 0x8036C780)            /* retrace count when the fade began */            \
     X(uint8_t, gFadeAlpha, 0x8036C784)                                                                \
+    /* Render core: camera history, afterimage state, the snapshot task (the hold byte is */         \
+    /* gBoostGiven of the level globals). */                                                          \
+    A(float, gCameraHistory, 0x8036CB60, 11 * 6)   /* CameraHistoryEntry ring */                      \
+    X(int32_t, gCameraHistoryNext, 0x8036CC68)     /* slot written next */                            \
+    X(int32_t, gCameraHistoryOldest, 0x8036CC6C)                                                      \
+    A(uint8_t, gAfterimageMatrices, 0x8036CC70, 2 * 10 * 64) /* [parity][layer] Mtx */                \
+    X(uint32_t, gSnapshotImage, 0x8036D170)        /* 120 x 90 RGBA16 */                              \
+    X(float, gSnapshotFovy, 0x8036D174)                                                               \
+    X(uint8_t, gAfterimageState, 0x8036D178)       /* 0 off, 1 in, 2 out, 3 full */                   \
+    X(int32_t, gAfterimageLayerLimit, 0x8036D17C)                                                     \
+    X(int32_t, gAfterimageLayerCount, 0x8036D180)                                                     \
+    X(float, gAfterimageStepRate, 0x8036D184)                                                         \
+    A(uint32_t, gSnapshotDisplayList, 0x8036D188, 40 * 2)                                             \
+    A(uint8_t, gSnapshotProjection, 0x8036D2C8, 64)                                                   \
+    A(uint8_t, gSnapshotView, 0x8036D388, 64)                                                         \
+    /* Ground tracks: the sample ring and its indices. */                                             \
+    A(uint8_t, gTrackSamples, 0x8036D3D0, 80 * 28) /* TrackSample records */                          \
+    X(uint8_t, gTrackRead, 0x8036DC90)             /* oldest sample */                                \
+    X(uint8_t, gTrackWrite, 0x8036DC91)            /* the live sample */                              \
+    X(uint8_t, gTrackTick, 0x8036DC92)             /* calls since the last commit */                  \
+    X(int32_t, gTrackLastFrame, 0x8036DC94)        /* -1 after a reset */                             \
     /* Glyph images, 512 bytes per cache slot. */                                                     \
     A(uint8_t, gGlyphCacheImages, 0x8039CAF0, 80 * 512)                                               \
     /* Texture animation: slots, bindings, their end. */                                             \

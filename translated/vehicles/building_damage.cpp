@@ -44,8 +44,7 @@ constexpr uint32_t kDebrisPieces = 0x80306344;         // 12-byte entries for a 
 constexpr uint32_t kDebrisPiecesWrecked = 0x80306350;  // the same list from its second entry
 constexpr uint32_t kDebrisPieceSize = 12;
 constexpr uint32_t kPieceThreshold = 0, kPieceCue = 2, kPieceSizeLow = 4, kPieceSizeHigh = 8;
-constexpr uint32_t kObjectCues = 0x8030633C;  // s8 cues, ended by -1
-constexpr uint32_t kDebrisScratch = 0x803F3FF8;  // the 56-byte template each piece is queued from
+constexpr uint32_t kObjectCues = 0x8030633C;     // s8 cues, ended by -1
 constexpr int32_t kDebrisFall = -65536000;       // -1000.0 in 16.16
 
 uint8_t damage_of(const uint8_t* rdram, uint32_t building, uint32_t part) {
@@ -117,7 +116,7 @@ void shake_camera(uint8_t* rdram, uint8_t frames, int32_t amount) {
 // One random debris piece into the scratch template.
 void fill_debris_piece(uint8_t* rdram, GuestCpuContext* ctx, uint32_t building, uint32_t entry, const int32_t pivot[3],
                        uint32_t piece) {
-    const uint32_t t = kDebrisScratch;
+    const uint32_t t = ET::kScratch;  // the template each piece is queued from
     write_s32(rdram, t + ET::kX, pivot[0]);
     write_s32(rdram, t + ET::kY, pivot[1]);
     write_s32(rdram, t + ET::kZ, pivot[2]);
@@ -244,9 +243,9 @@ QV_GUEST_FUNCTION(0x802BF978, func_802BF978) {
         const int32_t drawn = vh::random_below(rdram, ctx, 0, 100);
         while (qv::read_u16(rdram, entry + vh::kPieceThreshold) <= drawn) entry += vh::kDebrisPieceSize;
         vh::fill_debris_piece(rdram, ctx, building, entry, pivot, piece);
-        vh::queue_effect(rdram, ctx, vh::kDebrisScratch);
+        vh::queue_effect(rdram, ctx, EffectTemplate::kScratch);
     }
-    vh::effect_object(rdram, ctx, building, vh::kDebrisScratch);
+    vh::effect_object(rdram, ctx, building, EffectTemplate::kScratch);
 }
 
 // Effect object of a template: t9 = building, v1 = the template.

@@ -433,13 +433,10 @@ TEST_F(ApplicationOnDevice, TheTeardownStopsBothQueuesFirstAndReleasesTheDeviceL
 
     // A present thread waiting for a workload when the teardown begins: the
     // workload queue must wake it before either queue goes.
-    WorkloadQueue* workloads = app->workloadQueue.get();
-    std::atomic<bool> waiting{false};
-    app->presentQueue->thread = std::thread([workloads, &waiting] {
-        waiting = true;
-        workloads->waitForWorkloadId(1);
-    });
-    while (!waiting) std::this_thread::yield();
+    PresentQueue& presents = *app->presentQueue;
+    presents.presents[presents.writeCursor].presentId = 1;
+    presents.presents[presents.writeCursor].workloadId = 1;
+    presents.advanceWriteCursor();
     expectNoValidationError();
     app->end();
     EXPECT_TRUE(seen.deinitCalled);

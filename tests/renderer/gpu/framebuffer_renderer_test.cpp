@@ -1,20 +1,32 @@
 // The framebuffer renderer's placement rules and draw records: the scissor
 // and viewport rules for a 4:3 image on a 16:9 target (centred, anchored to
 // origins, with misalignment, at small scales), the aspect correction, the
-// uber pipeline choice, and the records a pair's draws become.
+// uber pipeline choice, and the records a pair's draws become; then whole
+// frames recorded on the software device: clears, vertex depth tests,
+// depth-state switches, the texture set's growth and golden images of a
+// synthetic workload.
 
 #include "renderer/gpu/framebuffer_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "renderer/app/command_worker.h"
+#include "renderer/gpu/framebuffer_object_cache.h"
+#include "renderer/gpu/raster_shader_cache.h"
+#include "renderer/gpu/raster_shader_uber.h"
+#include "renderer/gpu/render_target.h"
+#include "renderer/gpu/rsp_processor.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/shader_twins.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/workload.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/textures/texture.h"
+#include "tests/renderer/gpu/golden_image.h"
+#include "tests/renderer/gpu/raster_draw_fixture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 namespace {
@@ -384,4 +396,486 @@ TEST_F(VulkanDeviceTest, FramebufferRendererDummyTargetsAreMadeOnceAndReleased) 
     renderer.destroyDummyTargets();
     EXPECT_EQ(renderer.dummyColorTarget, nullptr);
     EXPECT_EQ(renderer.dummyDepthTargetView, nullptr);
+}
+
+namespace {
+
+constexpr uint32_t kFramebufferShadeCCL = 0x8FFF1F, kFramebufferShadeCCH = 0x88FE793C;  // shade, shade alpha
+constexpr uint32_t kFramebufferTexelCCL = 0x8FFF1F, kFramebufferTexelCCH = 0x88FCFC7E;  // texel 0, alpha 1
+constexpr uint32_t kFramebufferNoDither = 3u << 6;
+constexpr uint32_t kFramebufferDepthTested = 0x30;  // compare and update
+constexpr uint32_t kFramebufferSmooth = 1u << 3;
+constexpr uint32_t kFramebufferTextured = (1u << 17) | (1u << 18);
+
+// One pair of a frame: where it draws and at which scale.
+struct FramebufferFramePair {
+    uint32_t pairIndex = 0;
+    Kiln::FramebufferObject* object = nullptr;
+    bool hasColorTarget = true;
+};
+
+// Records whole frames of a workload with the uber pipelines on the software
+// device: its draw data uploaded, the vertex pass run, every pair recorded.
+class FramebufferRendererDrawTest : public VulkanDeviceTest {
+protected:
+    void SetUp() override {
+        VulkanDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
+        library = std::make_unique<Kiln::ShaderLibrary>(false, false);
+        ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
+        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), single));
+        worker = std::make_unique<Kiln::CommandWorker>(device.get(), "Framebuffer Renderer Draw Test",
+                                                       rhi::RenderCommandListType::DIRECT);
+        drawUploader = std::make_unique<Kiln::BufferUploader>(device.get());
+        tileUploader = std::make_unique<Kiln::BufferUploader>(device.get());
+        objects = std::make_unique<Kiln::FramebufferObjectCache>(device.get());
+        renderer = std::make_unique<Kiln::FramebufferRenderer>(library.get());
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        objects.reset();
+        targets.clear();
+        tileUploader.reset();
+        drawUploader.reset();
+        worker.reset();
+        shaders.reset();
+        library.reset();
+        VulkanDeviceTest::TearDown();
+    }
+
+    // The uber pipelines, for the tests that draw (they take a while on the software device).
+    void buildUberPipelines() {
+        shaders = std::make_unique<Kiln::RasterShaderCache>(1, 2);
+        shaders->setup(device.get(), rhi::RenderShaderFormat::SPIRV, library.get(), single);
+        uber = shaders->getUber();
+        ASSERT_NE(uber, nullptr);
+        uber->waitForPipelines();
+    }
+
+    Kiln::RenderTarget* target(uint32_t usage, uint32_t width, uint32_t height) {
+        auto made = std::make_unique<Kiln::RenderTarget>(uint32_t(targets.size()), usage, single, false);
+        if (usage == Kiln::kRenderTargetUsageDepth) {
+            made->setupDepth(worker.get(), width, height);
+        } else {
+            made->setupColor(worker.get(), width, height);
+        }
+        targets.push_back(std::move(made));
+        return targets.back().get();
+    }
+
+    Kiln::FramebufferObject* object(Kiln::RenderTarget* color, Kiln::RenderTarget* depth) {
+        Kiln::FramebufferObjectDescription description;
+        description.colorKey = {color != nullptr ? 0x100u : 0u, color != nullptr ? color->width : 0u, 2,
+                                color != nullptr ? 1u : 0u};
+        description.depthKey = {0x200, depth->width, 2, 2};
+        description.id = uint32_t(objects->entries.size());
+        return objects->get(description, color, depth);
+    }
+
+    // The pair parameters of an image of framebufferWidth x framebufferHeight at a scale.
+    Kiln::FramebufferPairParams pairParams(const Kiln::Workload& w, const FramebufferFramePair& pair, float scale) {
+        Kiln::FramebufferPairParams params;
+        params.worker = worker.get();
+        params.framebufferObject = pair.object;
+        params.workload = &w;
+        params.pairIndex = pair.pairIndex;
+        params.framebufferWidth = framebufferWidth;
+        params.framebufferHeight = framebufferHeight;
+        params.targetWidth = uint32_t(float(framebufferWidth) * scale);
+        params.targetHeight = uint32_t(float(framebufferHeight) * scale);
+        params.resolutionScale[0] = params.resolutionScale[1] = scale;
+        params.hasColorTarget = pair.hasColorTarget;
+        params.ubershadersOnly = ubershadersOnly;
+        params.shaderCache = shaders.get();
+        params.uber = uber;
+        return params;
+    }
+
+    // Adds the pairs, resolves the tiles, uploads and records the frame, and runs it.
+    void renderFrame(Kiln::Workload& w, const std::vector<FramebufferFramePair>& framePairs, float scale,
+                     Kiln::TextureCache* cache) {
+        // The draw data is uploaded when the workload is closed, before its
+        // pairs are rendered; the GPU tiles follow the tile resolution.
+        w.gpuTiles.resize(w.callTiles.size());
+        w.updateUploadRanges();
+        w.uploadDrawData(device.get(), drawUploader.get());
+        w.updateOutputBuffers(device.get());
+        renderer->updateDummyTargets(worker.get(), 0, 1.0f, single);
+        renderer->beginFrame(cache);
+        for (const FramebufferFramePair& pair : framePairs) renderer->addFramebufferPair(pairParams(w, pair, scale));
+        renderer->resolveTileTextures(w.callTiles.data(), uint32_t(w.callTiles.size()),
+                                      reinterpret_cast<Kiln::GPUTile*>(w.gpuTiles.data()), nullptr, cache, 1);
+        std::vector<Kiln::BufferUploadRequest> more = w.transformRequests();
+        more.push_back(w.uploadRequest(Kiln::GPUTiles, rhi::RenderBufferFlag::STORAGE, {}));
+        tileUploader->submit(device.get(), more);
+        w.resetFirstBufferCounts();
+        Kiln::RSPProcessor rsp(device.get());
+        rsp.setup({&w, w.outputBuffers.data(), 1.0f, 1.0f});
+        renderer->uploadBuffers(worker.get(), w.drawBuffers.data(), w.outputBuffers.data());
+        {
+            Kiln::CommandWorkerExecution execution(worker.get());
+            renderer->endFrame(worker.get(), {drawUploader.get(), tileUploader.get()}, &rsp, nullptr,
+                               w.outputBuffers.data());
+            for (uint32_t i = 0; i < renderer->pairCount; ++i) renderer->recordFramebufferPair(worker.get(), i);
+            renderer->waitForUploads();
+        }
+        w.markUploaded();
+    }
+
+    // A cache texture of 8 x 8 RGBA8 texels the test uploads.
+    std::unique_ptr<Kiln::Texture> cacheTexture(const std::vector<uint8_t>& texels) {
+        auto texture = std::make_unique<Kiln::Texture>();
+        rhi::RenderTextureDesc desc;
+        desc.width = 8;
+        desc.height = 8;
+        desc.format = rhi::RenderFormat::R8G8B8A8_UNORM;
+        texture->texture = device->createTexture(desc);
+        texture->width = texture->height = 8;
+        if (texture->texture != nullptr) fillTexture(texture->texture.get(), texels);
+        return texture;
+    }
+
+    qv::test::RgbaImage readColor(Kiln::RenderTarget* color) {
+        qv::test::RgbaImage image;
+        image.width = color->width;
+        image.height = color->height;
+        image.pixels = readTexture(color->texture.get());
+        return image;
+    }
+
+    std::vector<float> readDepth(Kiln::RenderTarget* depth) {
+        const std::vector<uint8_t> bytes = readTexture(depth->texture.get());
+        std::vector<float> values(bytes.size() / 4);
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        return values;
+    }
+
+    rhi::RenderMultisampling single = Kiln::makeMultisampling(1, false);
+    std::unique_ptr<Kiln::ShaderLibrary> library;
+    std::unique_ptr<Kiln::RasterShaderCache> shaders;
+    Kiln::RasterShaderUber* uber = nullptr;
+    std::unique_ptr<Kiln::CommandWorker> worker;
+    std::unique_ptr<Kiln::BufferUploader> drawUploader;
+    std::unique_ptr<Kiln::BufferUploader> tileUploader;
+    std::unique_ptr<Kiln::FramebufferObjectCache> objects;
+    std::vector<std::unique_ptr<Kiln::RenderTarget>> targets;
+    std::unique_ptr<Kiln::FramebufferRenderer> renderer;
+    uint32_t framebufferWidth = 40;
+    uint32_t framebufferHeight = 30;
+    bool ubershadersOnly = true;
+};
+
+Kiln::FixedRect framebufferImageRect(uint32_t width, uint32_t height) {
+    return Kiln::FixedRect(0, 0, int32_t(width) * 4, int32_t(height) * 4);
+}
+
+// A draw call of the workload with its render and RDP parameters appended.
+Kiln::DrawCall framebufferDraw(Kiln::Workload& w, const Kiln::ShaderDescription& description,
+                               const Kiln::FixedRect& scissor) {
+    Kiln::DrawCall call;
+    call.callIndex = uint32_t(w.renderParams.size());
+    call.shaderDescription = description;
+    call.otherMode = (uint64_t(description.omH) << 32) | description.omL;
+    call.scissor = scissor;
+    w.renderParams.push_back(description);
+    w.rdpParams.emplace_back();
+    return call;
+}
+
+Kiln::DrawCall framebufferFill(Kiln::Workload& w, const Kiln::FixedRect& rect, uint32_t fillColor) {
+    Kiln::DrawCall call = framebufferDraw(w, {0, 0, 0, Kiln::CycleType::Fill << 20, 0}, rect);
+    call.rect = rect;
+    call.fillColor = fillColor;
+    return call;
+}
+
+// A rectangle of the image (pixels) as two raw triangles in clip space (y
+// up), with texture coordinates over [0, texels) and no shade.
+Kiln::DrawCall framebufferRectangle(Kiln::Workload& w, const Kiln::ShaderDescription& description, uint32_t left,
+                                    uint32_t top, uint32_t right, uint32_t bottom, uint32_t imageWidth,
+                                    uint32_t imageHeight, float texels) {
+    const Kiln::FixedRect rect(int32_t(left) * 4, int32_t(top) * 4, int32_t(right) * 4, int32_t(bottom) * 4);
+    Kiln::DrawCall call = framebufferDraw(w, description, rect);
+    call.rect = rect;
+    call.rawFaceIndicesStart = uint32_t(w.rdpPosFloats.size() / 4);
+    call.triangleCount = 2;
+    const float x0 = 2.0f * float(left) / float(imageWidth) - 1, x1 = 2.0f * float(right) / float(imageWidth) - 1;
+    const float y0 = 1 - 2.0f * float(top) / float(imageHeight), y1 = 1 - 2.0f * float(bottom) / float(imageHeight);
+    const float corners[6][4] = {{x0, y0, 0, 0}, {x1, y0, texels, 0}, {x0, y1, 0, texels},
+                                 {x0, y1, 0, texels}, {x1, y0, texels, 0}, {x1, y1, texels, texels}};
+    for (const auto& c : corners) {
+        w.rdpPosFloats.insert(w.rdpPosFloats.end(), {c[0], c[1], 0.5f, 1.0f});
+        w.rdpTcFloats.insert(w.rdpTcFloats.end(), {c[2], c[3]});
+        w.rdpColFloats.insert(w.rdpColFloats.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+    }
+    return call;
+}
+
+// One vertex for the vertex pass: a model position, the identity world and
+// view-projection 1, its colour unlit.
+void framebufferVertex(Kiln::Workload& w, float x, float y, float z, uint32_t rgba) {
+    w.positions.insert(w.positions.end(), {x, y, z});
+    w.positionVelocities.insert(w.positionVelocities.end(), {0.0f, 0.0f, 0.0f});
+    w.texcoords.insert(w.texcoords.end(), {0.0f, 0.0f});
+    w.texcoordVelocities.insert(w.texcoordVelocities.end(), {0.0f, 0.0f});
+    for (int shift = 24; shift >= 0; shift -= 8) w.colors.push_back(uint8_t(rgba >> shift));
+    w.viewProjIndices.push_back(1);
+    w.worldIndices.push_back(0);
+    w.fogIndices.push_back(0);
+    w.lightIndices.push_back(0);
+    w.lightCounts.push_back(0);
+    w.lookAtIndices.push_back(0);
+}
+
+// Transform 1: a perspective projection with depth 0 at the near plane and 1
+// at the far one, and the viewport of the whole image.
+void framebufferPerspective(Kiln::Workload& w, uint32_t width, uint32_t height) {
+    const float n = 1.0f, f = 20.0f;
+    w.viewProjTransforms.push_back({1.0f, 0, 0, 0, 0, float(width) / float(height), 0, 0, 0, 0, f / (n - f), -1, 0, 0,
+                                    n * f / (n - f), 0});
+    Kiln::RSPViewport viewport;
+    viewport.scale[0] = viewport.translate[0] = float(width) / 2;
+    viewport.scale[1] = viewport.translate[1] = float(height) / 2;
+    viewport.scale[2] = viewport.translate[2] = 0.5f;
+    w.rspViewports.push_back(viewport);
+    w.clipRatios.insert(w.clipRatios.end(), {1, 1, -1, -1});
+    w.viewportOrigins.push_back(0x800);
+}
+
+// Two shaded triangles that cross in depth: each hides the other on one side.
+Kiln::DrawCall framebufferCrossingTriangles(Kiln::Workload& w, const Kiln::FixedRect& scissor) {
+    const uint32_t first = uint32_t(w.worldIndices.size());
+    framebufferVertex(w, -1.6f, -1.0f, -3.0f, 0xE02020FF);
+    framebufferVertex(w, 1.6f, -1.2f, -7.0f, 0xF0C040FF);
+    framebufferVertex(w, 0.0f, 1.4f, -5.0f, 0xC03080FF);
+    framebufferVertex(w, -1.6f, 1.0f, -7.0f, 0x20C0E0FF);
+    framebufferVertex(w, 1.6f, 1.2f, -3.0f, 0x2040F0FF);
+    framebufferVertex(w, 0.2f, -1.5f, -5.0f, 0x40E060FF);
+    Kiln::DrawCall call = framebufferDraw(
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, kFramebufferDepthTested, kFramebufferNoDither, kFramebufferSmooth},
+        scissor);
+    call.faceIndicesStart = uint32_t(w.faceIndices.size());
+    call.triangleCount = 2;
+    for (uint32_t i = 0; i < 6; ++i) w.faceIndices.push_back(first + i);
+    return call;
+}
+
+}  // namespace
+
+namespace {
+
+// A pair of the workload (appended when it is not the first) whose scissor is the whole image.
+Kiln::WorkloadFramebufferPair& framebufferTestPair(Kiln::Workload& w, uint32_t index, uint32_t width, uint32_t height) {
+    if (w.framebufferPairs.size() <= index) w.framebufferPairs.resize(index + 1);
+    Kiln::WorkloadFramebufferPair& pair = w.framebufferPairs[index];
+    pair.colorSiz = 2;
+    pair.scissorRect = framebufferImageRect(width, height);
+    return pair;
+}
+
+const uint8_t* framebufferPixel(const qv::test::RgbaImage& image, uint32_t x, uint32_t y) {
+    return &image.pixels[(size_t(y) * image.width + x) * 4];
+}
+
+}  // namespace
+
+TEST_F(FramebufferRendererDrawTest, ClearsUberDrawsVertexTestsAndDepthStateSwitches) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    Kiln::Workload w;
+    w.resetDrawData();
+    const Kiln::FixedRect image = framebufferImageRect(40, 30);
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+
+    // Pair 0 clears the depth target; pair 1 clears the colour target, then
+    // a rectangle of it, then draws a white rectangle; a copy-cycle draw
+    // with depth bits and no scissor records but draws nothing.
+    framebufferTestPair(w, 0, 40, 30).addProjection(Kiln::Projection::Rectangle, 0);
+    w.framebufferPairs[0].lastProjection().addDrawCall(framebufferFill(w, image, 0x7FFC7FFC));
+    Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 1, 40, 30);
+    pair.addProjection(Kiln::Projection::Rectangle, 0);
+    pair.lastProjection().addDrawCall(framebufferFill(w, image, 0xF801F801));
+    pair.lastProjection().addDrawCall(framebufferFill(w, {32, 16, 64, 48}, 0x07C107C1));
+    const Kiln::ShaderDescription white{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
+    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 40, 30, 0));
+    Kiln::DrawCall copy = framebufferRectangle(
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x30, Kiln::CycleType::Copy << 20, 0}, 0, 0, 4, 4, 40, 30, 0);
+    copy.scissor = Kiln::FixedRect();
+    pair.lastProjection().addDrawCall(copy);
+
+    // Pair 2: a decal over the left half, then a depth-writing draw over the right half.
+    Kiln::WorkloadFramebufferPair& decals = framebufferTestPair(w, 2, 40, 30);
+    decals.addProjection(Kiln::Projection::Rectangle, 0);
+    decals.lastProjection().addDrawCall(framebufferRectangle(
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0C10, kFramebufferNoDither, 0}, 0, 26, 20, 30, 40, 30, 0));
+    decals.lastProjection().addDrawCall(framebufferRectangle(
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0020, kFramebufferNoDither, 0}, 20, 26, 40, 30, 40, 30, 0));
+
+    // Pair 3: two vertex-test groups of perspective triangles; the first
+    // tests a vertex in front of the cleared depth and draws, the second one
+    // behind it and draws nothing.
+    framebufferPerspective(w, 40, 30);
+    Kiln::WorkloadFramebufferPair& tested = framebufferTestPair(w, 3, 40, 30);
+    tested.addProjection(Kiln::Projection::Perspective, 1);
+    auto group = [&](float x0, float x1, float y0, float y1, float testedZ) {
+        const uint32_t first = uint32_t(w.worldIndices.size());
+        framebufferVertex(w, x0, y0, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, x1, y0, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, (x0 + x1) / 2, y1, -3.0f, 0x20C0E0FF);
+        framebufferVertex(w, x0, y0, testedZ, 0x20C0E0FF);
+        const Kiln::ShaderDescription shade{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither,
+                                            kFramebufferSmooth};
+        Kiln::DrawCall test = framebufferDraw(w, shade, image);
+        test.vertexTestMode = 1;
+        test.vertexTestIndex = first + 3;
+        test.faceIndicesStart = uint32_t(w.faceIndices.size());
+        test.triangleCount = 1;
+        w.faceIndices.insert(w.faceIndices.end(), {first + 3, first + 3, first + 3});
+        Kiln::DrawCall faces = framebufferDraw(w, shade, image);
+        faces.faceIndicesStart = uint32_t(w.faceIndices.size());
+        faces.triangleCount = 1;
+        w.faceIndices.insert(w.faceIndices.end(), {first, first + 1, first + 2});
+        Kiln::DrawCall end = framebufferDraw(w, shade, image);
+        end.vertexTestMode = 2;
+        for (const Kiln::DrawCall& call : {test, faces, end}) tested.lastProjection().addDrawCall(call);
+        w.vertexTestIndexCount += 3;
+    };
+    group(-2.7f, -0.9f, -1.0f, 0.5f, -3.0f);  // pixels 2..14 x 12..22
+    group(0.9f, 2.7f, 1.0f, 2.0f, -19.0f);    // pixels 26..38 x 2..8
+
+    Kiln::FramebufferObject* both = object(color, depth);
+    // The decals' pair is recorded last.
+    renderFrame(w, {{0, object(nullptr, depth), false}, {1, both, true}, {3, both, true}, {2, both, true}}, 1.0f,
+                nullptr);
+    ASSERT_EQ(renderer->drawRecords.size(), 13u);
+    EXPECT_EQ(renderer->drawRecords[5].type, Kiln::FramebufferDrawRecord::VertexTestZ);
+    EXPECT_EQ(renderer->drawRecords[5].vertexTest.indexCount, 3u);
+    EXPECT_EQ(renderer->drawRecords[9].indexStart, 3u);  // the second group's running index
+    EXPECT_EQ(renderer->depthStateSwitches, 2u);  // to the read-only depth and back, in the decals' pair
+    EXPECT_EQ(renderer->depthState, 0);
+    EXPECT_EQ(renderer->drawRecords[3].pipeline, uber->getPipeline(false, false, false));
+    EXPECT_EQ(renderer->drawRecords[4].pipeline, uber->getPipeline(false, false, false));  // copy: no depth
+    EXPECT_EQ(renderer->drawRecords[12].pipeline, uber->getPipeline(false, true, false));
+
+    const std::vector<float> depthValues = readDepth(depth);
+    ASSERT_EQ(depthValues.size(), 40u * 30u);
+    // Cleared to the converted depth; the depth-writing draw wrote its own on the bottom right.
+    EXPECT_EQ(depthValues[0], Kiln::Depth16ToFloat(0x7FFC));
+    EXPECT_EQ(depthValues[25 * 40 + 39], Kiln::Depth16ToFloat(0x7FFC));
+    EXPECT_EQ(depthValues[29 * 40 + 10], Kiln::Depth16ToFloat(0x7FFC));
+    EXPECT_EQ(depthValues[29 * 40 + 30], 0.5f);
+    const qv::test::RgbaImage pixels = readColor(color);
+    const uint8_t* red = framebufferPixel(pixels, 2, 2);
+    EXPECT_EQ(std::vector<uint8_t>(red, red + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    const uint8_t* green = framebufferPixel(pixels, 10, 6);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_GT(green[1], 240);
+    const uint8_t* drawn = framebufferPixel(pixels, 28, 20);
+    EXPECT_EQ(std::vector<uint8_t>(drawn, drawn + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+    const uint8_t* outside = framebufferPixel(pixels, 33, 20);
+    EXPECT_EQ(outside[1], 0);
+    const uint8_t* written = framebufferPixel(pixels, 30, 28);
+    EXPECT_EQ(std::vector<uint8_t>(written, written + 4), (std::vector<uint8_t>{255, 255, 255, 255}));
+    const uint8_t* passed = framebufferPixel(pixels, 8, 19);
+    EXPECT_LT(passed[0], 64);
+    EXPECT_GT(passed[2], 160);
+    const uint8_t* failed = framebufferPixel(pixels, 32, 6);
+    EXPECT_EQ(std::vector<uint8_t>(failed, failed + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+// Separate suites, so that each of the slow software-device cases runs as its own test entry.
+class FramebufferRendererTextureSetTest : public FramebufferRendererDrawTest {};
+class FramebufferRendererGoldenTest : public FramebufferRendererDrawTest {};
+
+TEST_F(FramebufferRendererTextureSetTest, TheTextureSetGrowsByHalfAndBindsEveryTextureAgain) {
+    FakeFramebufferTextureCache cache;
+    std::vector<std::unique_ptr<Kiln::Texture>> textures;
+    for (uint32_t i = 0; i < 6; ++i) textures.push_back(cacheTexture(makePattern(8 * 8 * 4, 40 + i)));
+    auto frame = [&](uint32_t count, uint32_t version) {
+        cache.state.textures.clear();
+        cache.state.versions.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            cache.state.textures.push_back(textures[i].get());
+            cache.state.versions.push_back(version);
+        }
+        cache.state.version = version;
+        Kiln::Workload w;
+        w.resetDrawData();
+        framebufferTestPair(w, 0, 40, 30);
+        renderFrame(w, {}, 1.0f, &cache);
+    };
+    frame(3, 1);
+    ASSERT_NE(renderer->textureSet, nullptr);
+    EXPECT_EQ(renderer->textureSet->capacity, 6u);  // (3 x 3 + 3) / 2
+    EXPECT_EQ(renderer->textureSetCreations, 1u);
+    const Kiln::TextureArrayDescriptorSet* first = renderer->textureSet.get();
+    EXPECT_EQ(std::vector<uint32_t>(renderer->boundTextureVersions.begin(), renderer->boundTextureVersions.begin() + 3),
+              (std::vector<uint32_t>{1, 1, 1}));
+
+    frame(5, 1);  // 6 textures fit
+    EXPECT_EQ(renderer->textureSet.get(), first);
+    EXPECT_EQ(renderer->textureSetCreations, 1u);
+    EXPECT_EQ(renderer->boundTextureVersions[4], 1u);
+
+    frame(6, 1);  // 7 do not: (3 x 6 + 3) / 2 = 10, every texture bound again
+    EXPECT_EQ(renderer->textureSetCreations, 2u);
+    EXPECT_EQ(renderer->textureSet->capacity, 10u);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(renderer->boundTextureVersions[i], 1u) << i;
+    EXPECT_EQ(renderer->boundTextureVersions[6], Kiln::FramebufferRenderer::kUnboundTexture);
+}
+
+// Pair 0 clears the depth target with a fill rectangle; pair 1 clears the
+// colour target and draws two shaded perspective triangles that cross in
+// depth; pair 2 draws a rectangle textured from the fake cache over a fill.
+TEST_F(FramebufferRendererGoldenTest, GoldenImagesOfASyntheticWorkloadAtScalesOneAndTwo) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    FakeFramebufferTextureCache cache;
+    const std::unique_ptr<Kiln::Texture> texture = cacheTexture(makePattern(8 * 8 * 4, 29));
+    cache.state.textures = {texture.get()};
+    cache.state.versions = {1};
+    cache.state.version = 1;
+    FakeTextureAnswer answer;
+    answer.found = true;
+    answer.dimensions[0] = answer.dimensions[1] = 8;
+    answer.dimensions[2] = 1;
+    cache.answers = {{0x29, answer}};
+
+    for (const uint32_t scale : {1u, 2u}) {
+        SCOPED_TRACE(scale);
+        Kiln::Workload w;
+        w.resetDrawData();
+        framebufferPerspective(w, 40, 30);
+        const Kiln::FixedRect image = framebufferImageRect(40, 30);
+        Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40 * scale, 30 * scale);
+        Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40 * scale, 30 * scale);
+
+        framebufferTestPair(w, 0, 40, 30).addProjection(Kiln::Projection::Rectangle, 0);
+        w.framebufferPairs[0].lastProjection().addDrawCall(framebufferFill(w, image, 0xFFFCFFFC));
+        Kiln::WorkloadFramebufferPair& scene = framebufferTestPair(w, 1, 40, 30);
+        scene.addProjection(Kiln::Projection::Rectangle, 0);
+        scene.lastProjection().addDrawCall(framebufferFill(w, image, 0x294B294B));
+        scene.addProjection(Kiln::Projection::Perspective, 1);
+        scene.lastProjection().addDrawCall(framebufferCrossingTriangles(w, image));
+        Kiln::WorkloadFramebufferPair& overlay = framebufferTestPair(w, 2, 40, 30);
+        overlay.addProjection(Kiln::Projection::Rectangle, 0);
+        overlay.lastProjection().addDrawCall(framebufferFill(w, {104, 64, 152, 112}, 0xFFC1FFC1));
+        Kiln::DrawCall textured =
+            framebufferRectangle(w, {kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither,
+                                     kFramebufferTextured},
+                                 28, 18, 36, 26, 40, 30, 8);
+        textured.tileIndex = 0;
+        textured.tileCount = 1;
+        overlay.lastProjection().addDrawCall(textured);
+        Kiln::DrawCallTile tile;
+        tile.valid = 1;
+        tile.tmemHash = 0x29;
+        w.callTiles.push_back(tile);
+        w.rdpTiles.push_back(rasterTestTile(8));
+
+        Kiln::FramebufferObject* both = object(color, depth);
+        renderFrame(w, {{0, object(nullptr, depth), false}, {1, both, true}, {2, both, true}}, float(scale), &cache);
+        EXPECT_TRUE(qv::test::matches_golden(readColor(color), "framebuffer_pairs_scale" + std::to_string(scale), 0));
+        objects->entries.clear();
+    }
 }

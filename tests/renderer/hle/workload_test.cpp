@@ -63,6 +63,44 @@ TEST(Workload, EmptyPairsAreReusedAndDrawsUpdateTheirPair) {
     EXPECT_EQ(workload.currentFramebufferPairIndex(), 1u);
 }
 
+TEST(Workload, OnlyOneBlendColourRectangleOverMemoryAlphaHoldsBackAnEarlyPresent) {
+    // Blender words of other mode L: A zero, M blend colour, B memory alpha in
+    // the first cycle (bits 26, 22, 18) or the second (bits 24, 20, 16).
+    constexpr uint32_t kFirstCycle = 3u << 26 | 2u << 22 | 1u << 18;
+    constexpr uint32_t kSecondCycle = 3u << 24 | 2u << 20 | 1u << 16;
+    struct Case {
+        const char* name;
+        uint32_t projectionType;
+        uint32_t cycleType;
+        uint32_t blender;
+        int draws;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"one-cycle rectangle", Projection::Rectangle, 0, kFirstCycle, 1, false},
+        {"two-cycle, second cycle", Projection::Rectangle, 1, kSecondCycle, 1, false},
+        {"one-cycle ignores the second cycle", Projection::Rectangle, 0, kSecondCycle, 1, true},
+        {"fill mode does not blend", Projection::Rectangle, 3, kFirstCycle, 1, true},
+        {"a triangle", Projection::Perspective, 0, kFirstCycle, 1, true},
+        {"two draws", Projection::Rectangle, 0, kFirstCycle, 2, true},
+        {"other blender", Projection::Rectangle, 0, 3u << 26 | 2u << 22, 1, true},
+    };
+    for (const Case& c : cases) {
+        Kiln::WorkloadFramebufferPair pair;
+        pair.reset();
+        pair.addProjection(c.projectionType, 0);
+        for (int i = 0; i < c.draws; ++i) {
+            DrawCall call;
+            call.otherMode = (uint64_t(c.cycleType << 20) << 32) | c.blender;
+            pair.addDrawCall(call);
+        }
+        EXPECT_EQ(pair.allowsEarlySubmit(), c.allowed) << c.name;
+    }
+    Kiln::WorkloadFramebufferPair empty;
+    empty.reset();
+    EXPECT_TRUE(empty.allowsEarlySubmit());
+}
+
 class WorkloadUploadTest : public VulkanDeviceTest {};
 
 TEST_F(WorkloadUploadTest, AResetWorkloadUploadsItsDefaults) {

@@ -57,7 +57,9 @@ void VulkanWindowTest::TearDown() {
     }
 }
 
-uint32_t windowPixel(SDL_Window* window, int x, int y) {
+namespace {
+
+std::vector<uint32_t> windowPixelsAt(SDL_Window* window, int x, int y, int width, int height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
@@ -65,15 +67,33 @@ uint32_t windowPixel(SDL_Window* window, int x, int y) {
     Xlib xlib;
     EXPECT_TRUE(xlib.load());
     if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
-        return 0;
+        return {};
     }
     xlib.sync(info.info.x11.display, False);
-    XImage* image = xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image =
+        xlib.getImage(info.info.x11.display, info.info.x11.window, x, y, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         ADD_FAILURE() << "the window cannot be read";
-        return 0;
+        return {};
     }
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+        }
+    }
     XDestroyImage(image);
-    return pixel;
+    return pixels;
+}
+
+}  // namespace
+
+uint32_t windowPixel(SDL_Window* window, int x, int y) {
+    const std::vector<uint32_t> pixels = windowPixelsAt(window, x, y, 1, 1);
+    return pixels.empty() ? 0 : pixels[0];
+}
+
+std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height) {
+    return windowPixelsAt(window, 0, 0, width, height);
 }

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
@@ -21,3 +22,6 @@ protected:
 // The window's pixel at (x, y) as 0xRRGGBB; a test failure and 0 when it
 // cannot be read.
 uint32_t windowPixel(SDL_Window* window, int x, int y);
+// The window's pixels, rows top down, each 0xRRGGBB; empty (and a test
+// failure) when they cannot be read.
+std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height);

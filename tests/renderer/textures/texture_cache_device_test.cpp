@@ -470,5 +470,45 @@ TEST_F(TextureCacheDeviceTest, LowMipCachesAreReadWholeOrNotAtAll) {
     for (auto& [path, entry] : textures) delete entry.texture;
 }
 
+TEST_F(TextureCacheDeviceTest, AReplacementWithANewFileIsRegisteredAndAppliedInOneBatch) {
+    PackBuilder pack;
+    pack.add("kiln.json", std::string("{}"));
+    pack.add("n.png", cacheTestPNG(8, 4));
+    ASSERT_TRUE(cache->loadReplacementDirectory({pack.directory(), ""}));
+    upload(0x60, 4, 4, {}, false);
+    upload(0x61, 4, 4, {}, false);
+    EXPECT_FALSE(lookup(0x60).replaced);
+
+    ASSERT_TRUE(cache->addReplacement(0x60, "n.png", 0));
+    upload(0x62, 4, 4, {}, false);  // a batch after the queued result
+    Lookup l = lookup(0x60);
+    EXPECT_TRUE(l.replaced);
+    EXPECT_FALSE(l.half);
+    EXPECT_EQ(l.dimensions, (std::array<float, 3>{8.0f, 4.0f, 1.0f}));
+    Texture* texture = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(cache->textureMapMutex);
+        const ReplacementMap& replacements = cache->textureMap.replacementMap;
+        EXPECT_TRUE(replacements.fileSystemPendingChecks.at(0).empty());
+        texture = replacements.getFromRelativePath(0, "n.png");
+    }
+    // The upload thread is idle: its worker may record the read-back.
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->texture->layout(), rhi::RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(readTexture(texture->texture.get())[4 * (2 * 8 + 5)], 5);
+
+    // A second hash of the same file shares its texture.
+    ASSERT_TRUE(cache->addReplacement(0x61, "n.png", 1));
+    upload(0x63, 4, 4, {}, false);
+    l = lookup(0x61);
+    EXPECT_TRUE(l.replaced);
+    EXPECT_TRUE(l.half);
+    std::lock_guard<std::mutex> lock(cache->textureMapMutex);
+    const ReplacementMap& replacements = cache->textureMap.replacementMap;
+    ASSERT_EQ(replacements.loadedTextureMap.size(), 1u);
+    EXPECT_EQ(replacements.loadedTextureMap.begin()->second.references, 2u);
+    EXPECT_EQ(replacements.db.textures.size(), 2u);
+}
+
 }  // namespace
 }  // namespace Kiln

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +270,192 @@ TEST_F(TextureCacheTest, SavingKeepsABackupAndNeverLeavesThePackWithoutItsDataba
     ASSERT_TRUE(cache.saveReplacementDatabase());
     EXPECT_EQ(qv::test::read_test_text(folder / "kiln.json.old"), firstSave);
     EXPECT_NE(qv::test::read_test_text(folder / "kiln.json"), firstSave);
+}
+
+
+// A folder pack for the editing operations: "a" (automatic operation and
+// shift), "b" (stall, half), an entry without a path whose file is found by
+// its hash, one whose file is missing, and the files a.png, b.png, c.png,
+// sub/e.png and 00000000000000c1.png. Automatic shifts of b* resolve to none by a filter.
+class TextureCacheEditingTest : public TextureCacheTest {
+protected:
+    void SetUp() override {
+        nlohmann::json document = {
+            {"configuration", {{"configurationVersion", 3}, {"defaultOperation", "stream"}}},
+            {"textures",
+             nlohmann::json::array({
+                 {{"path", "a"}, {"hashes", {{"kiln", "00000000000000a1"}}}},
+                 {{"path", "b"}, {"hashes", {{"kiln", "00000000000000a2"}}}, {"operation", "stall"}, {"shift", "half"}},
+                 {{"hashes", {{"kiln", "00000000000000c1"}}}},
+                 {{"hashes", {{"kiln", "00000000000000c2"}}}},
+             })},
+            {"shiftFilters", nlohmann::json::array({{{"wildcard", "b*"}, {"shift", "none"}}})}};
+        pack.add("kiln.json", document.dump());
+        for (const char* file : {"a.png", "b.png", "c.png", "sub/e.png", "00000000000000c1.png"}) pack.add(file, std::string("png"));
+        folder = pack.directory("edit");
+        ASSERT_TRUE(cache.loadReplacementDirectory({folder, ""}));
+        ASSERT_TRUE(replacements().singleDirectory);
+        for (uint64_t hash : {0xa1, 0xa2, 0xff}) cache.textureMap.add(hash, 0, makeCacheTexture(4, 4));
+    }
+    ReplacementMap& replacements() { return cache.textureMap.replacementMap; }
+    const ReplacementResolvedPath& resolvedOf(uint64_t hash) { return replacements().resolvedHashMaps.at(0).at(hash); }
+    // The hashes of the queued checks, in order; the queue is emptied.
+    std::vector<uint64_t> takeChecks() {
+        std::vector<uint64_t> hashes;
+        for (const ReplacementResolvedPath& check : cache.replacementCheckQueue) hashes.push_back(check.hash);
+        cache.replacementCheckQueue.clear();
+        return hashes;
+    }
+
+    PackBuilder pack;
+    std::filesystem::path folder;
+};
+
+TEST_F(TextureCacheEditingTest, DefaultsResolveTheAutomaticEntriesAgainAndCheckEveryLiveTexture) {
+    EXPECT_EQ(resolvedOf(0xa1).operation, ReplacementOperation::Stream);
+    cache.setReplacementDefaultOperation(0);
+    EXPECT_EQ(replacements().db.config.defaultOperation, ReplacementOperation::Preload);
+    EXPECT_EQ(resolvedOf(0xa1).operation, ReplacementOperation::Preload);
+    EXPECT_EQ(resolvedOf(0xa2).operation, ReplacementOperation::Stall);  // declared
+    ASSERT_EQ(cache.replacementCheckQueue.size(), 2u);
+    EXPECT_EQ(cache.replacementCheckQueue[0].operation, ReplacementOperation::Preload);
+    EXPECT_EQ(takeChecks(), (std::vector<uint64_t>{0xa1, 0xa2}));
+
+    EXPECT_EQ(resolvedOf(0xa1).shift, ReplacementShift::Half);
+    EXPECT_EQ(resolvedOf(0xc1).shift, ReplacementShift::Half);
+    cache.setReplacementDefaultShift(0);
+    EXPECT_EQ(replacements().db.config.defaultShift, ReplacementShift::None);
+    EXPECT_EQ(resolvedOf(0xa1).shift, ReplacementShift::None);
+    EXPECT_EQ(resolvedOf(0xa2).shift, ReplacementShift::Half);  // declared
+    EXPECT_EQ(takeChecks(), (std::vector<uint64_t>{0xa1, 0xa2}));
+
+    // Values no combo offers, and a default of Auto, change nothing.
+    cache.setReplacementDefaultOperation(3);
+    cache.setReplacementDefaultOperation(7);
+    cache.setReplacementDefaultShift(2);
+    EXPECT_EQ(replacements().db.config.defaultOperation, ReplacementOperation::Preload);
+    EXPECT_EQ(replacements().db.config.defaultShift, ReplacementShift::None);
+    EXPECT_TRUE(takeChecks().empty());
+}
+
+TEST_F(TextureCacheEditingTest, EntryEditsStoreTheEntryAndCheckOnlyTheirHash) {
+    cache.setReplacementOperation(0xa1, 2);
+    EXPECT_EQ(replacements().db.getReplacement(0xa1).operation, ReplacementOperation::Stall);
+    EXPECT_EQ(replacements().db.getReplacement(0xa1).path, "a");
+    EXPECT_EQ(resolvedOf(0xa1).declaredOperation, ReplacementOperation::Stall);
+    EXPECT_EQ(resolvedOf(0xa1).operation, ReplacementOperation::Stall);
+    EXPECT_EQ(takeChecks(), std::vector<uint64_t>{0xa1});
+
+    // Back to Auto: the shift filter on b* decides the shift.
+    cache.setReplacementShift(0xa2, 2);
+    EXPECT_EQ(resolvedOf(0xa2).declaredShift, ReplacementShift::Auto);
+    EXPECT_EQ(resolvedOf(0xa2).shift, ReplacementShift::None);
+    EXPECT_EQ(takeChecks(), std::vector<uint64_t>{0xa2});
+
+    // No database entry: nothing changes. A stored entry whose hash resolves
+    // to no file is kept but checks nothing.
+    const size_t entries = replacements().db.textures.size();
+    cache.setReplacementOperation(0x99, 0);
+    cache.setReplacementShift(0x99, 0);
+    cache.setReplacementOperation(0xa1, 9);
+    EXPECT_EQ(replacements().db.textures.size(), entries);
+    EXPECT_EQ(replacements().db.getReplacement(0xa1).operation, ReplacementOperation::Stall);
+    ReplacementTexture missing;
+    missing.path = "gone";
+    missing.hashes.kiln = "00000000000000bb";
+    cache.updateReplacement(0xbb, missing);
+    EXPECT_EQ(replacements().db.textures.size(), entries + 1);
+    EXPECT_EQ(replacements().db.getReplacement(0xbb).path, "gone");
+    EXPECT_FALSE(replacements().resolvedHashMaps[0].contains(0xbb));
+    EXPECT_TRUE(takeChecks().empty());
+}
+
+TEST_F(TextureCacheEditingTest, UnusedEntriesAreThoseWithoutAPathWhoseFileWasNotFound) {
+    cache.removeUnusedDatabaseEntries();
+    const std::vector<ReplacementTexture>& textures = replacements().db.textures;
+    ASSERT_EQ(textures.size(), 3u);
+    EXPECT_EQ(textures[0].path, "a");
+    EXPECT_EQ(textures[1].path, "b");
+    EXPECT_EQ(textures[2].hashes.kiln, "00000000000000c1");
+    EXPECT_EQ(replacements().db.tableHashes.at(0xc1), 2u);
+    EXPECT_FALSE(replacements().db.tableHashes.contains(0xc2));
+    EXPECT_TRUE(takeChecks().empty());
+}
+
+TEST_F(TextureCacheEditingTest, AReplacementWithALoadedFileIsCheckedAtOnce) {
+    std::vector<Texture*> pending;
+    Texture* loaded = replacements().addLoadedTexture(makeCacheTexture(8, 8), 0, "c.png", true, pending);
+    ASSERT_TRUE(cache.addReplacement(0xd1, "c.png", 0));
+    const ReplacementTexture entry = replacements().db.getReplacement(0xd1);
+    EXPECT_EQ(entry.path, "c");
+    EXPECT_EQ(entry.hashes.kiln, "00000000000000d1");
+    EXPECT_EQ(entry.hashes.rice, "");
+    EXPECT_EQ(entry.operation, ReplacementOperation::Auto);
+    EXPECT_EQ(entry.shift, ReplacementShift::None);
+    const ReplacementResolvedPath& record = resolvedOf(0xd1);
+    EXPECT_EQ(record.relativePath, "c.png");
+    EXPECT_EQ(record.operation, ReplacementOperation::Stream);
+    EXPECT_EQ(record.declaredOperation, ReplacementOperation::Auto);
+    EXPECT_EQ(record.shift, ReplacementShift::None);
+    EXPECT_EQ(record.declaredShift, ReplacementShift::None);
+    EXPECT_TRUE(cache.streamResultQueue.empty());
+    EXPECT_EQ(takeChecks(), std::vector<uint64_t>{0xd1});
+    EXPECT_EQ(replacements().getFromRelativePath(0, "c.png"), loaded);
+
+    // A written backslash is a folder separator.
+    replacements().addLoadedTexture(makeCacheTexture(8, 8), 0, "sub/e.png", true, pending);
+    ASSERT_TRUE(cache.addReplacement(0xd2, "sub\\e.png", 1));
+    EXPECT_EQ(replacements().db.getReplacement(0xd2).path, "sub/e");
+    EXPECT_EQ(resolvedOf(0xd2).relativePath, "sub/e.png");
+    EXPECT_EQ(resolvedOf(0xd2).shift, ReplacementShift::Half);
+    EXPECT_EQ(takeChecks(), std::vector<uint64_t>{0xd2});
+}
+
+TEST_F(TextureCacheEditingTest, ARefusedReplacementChangesNothing) {
+    std::ofstream(folder.parent_path() / "outside.png") << "png";
+    struct RefusalCase {
+        const char* name;
+        std::string path;
+        uint32_t shift;
+    };
+    const RefusalCase cases[] = {
+        {"missing file", "none.png", 0},
+        {"outside the folder", "../outside.png", 0},
+        {"absolute path", (folder / "a.png").string(), 0},
+        {"empty path", "", 0},
+        {"unknown shift", "a.png", 3},
+        {"a new file without a device to load it on", "a.png", 0},
+    };
+    const size_t entries = replacements().db.textures.size();
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(cache.addReplacement(0xd3, c.path, c.shift));
+        EXPECT_EQ(replacements().db.textures.size(), entries);
+        EXPECT_FALSE(replacements().resolvedHashMaps[0].contains(0xd3));
+        EXPECT_TRUE(cache.replacementCheckQueue.empty());
+        EXPECT_TRUE(cache.streamResultQueue.empty());
+    }
+}
+
+TEST_F(TextureCacheEditingTest, NothingIsEditedUnlessASingleFolderIsLoaded) {
+    PackBuilder zipped;
+    zipped.add("kiln.json", packDatabase(5, "00000000000000a1", "a"));
+    zipped.add("a.png", std::string("png"));
+    ASSERT_TRUE(cache.loadReplacementDirectory({zipped.zip(), ""}));
+    takeChecks();
+    const std::string before = replacements().db.write().dump();
+    std::vector<Texture*> pending;
+    replacements().addLoadedTexture(makeCacheTexture(8, 8), 0, "a.png", true, pending);
+    cache.setReplacementDefaultOperation(0);
+    cache.setReplacementDefaultShift(0);
+    cache.removeUnusedDatabaseEntries();
+    cache.setReplacementOperation(0xa1, 0);
+    cache.setReplacementShift(0xa1, 0);
+    cache.updateReplacement(0xa1, ReplacementTexture{});
+    EXPECT_FALSE(cache.addReplacement(0xa1, "a.png", 0));
+    EXPECT_EQ(replacements().db.write().dump(), before);
+    EXPECT_EQ(resolvedOf(0xa1).operation, ReplacementOperation::Stall);
+    EXPECT_TRUE(takeChecks().empty());
 }
 
 }  // namespace

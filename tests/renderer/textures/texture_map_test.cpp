@@ -75,7 +75,8 @@ TEST(TextureMapTest, FreedIndexesAreReusedLastInFirstOut) {
     const uint32_t top = map.freeSpaces.back();
     const uint32_t versionBefore = map.versions[top];
     map.add(9, 1000, makeTexture(16, 2));
-    EXPECT_EQ(map.hashMap.at(9), top);
+    ASSERT_TRUE(map.hashMap.contains(9));
+    EXPECT_EQ(*map.hashMap.find(9), top);
     EXPECT_EQ(map.size(), 3u);
     EXPECT_EQ(map.versions[top], versionBefore + 1);
     TextureMap::UseResult result;

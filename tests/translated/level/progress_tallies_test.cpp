@@ -63,7 +63,9 @@ protected:
         func_802852EC(rdram(), ctx());
         return qv::result_u32(ctx());
     }
-    uint16_t pause_item(uint32_t item) { return qv::read_u16(rdram(), PauseMenuItem::at(item)); }
+    uint16_t pause_item(uint32_t item) {
+        return qv::read_u16(rdram(), WindowOption::at(WindowOption::kMainTable, item));
+    }
     uint16_t front_item(uint32_t item) { return qv::read_u16(rdram(), WindowOption::at(WindowOption::kFrontEndTable, item)); }
 
     CallRecorder calls;
@@ -140,7 +142,7 @@ TEST_F(ProgressTalliesTest, ResultItemFlagsHighlightWhatRose) {
     for (const Case c : {Case{5000, 0x2, 0, 0x480, 0x480, 0x480}, Case{5001, 0x2, 0, 0x484, 0x484, 0x480},
                          Case{5001, 0x8, 0x40, 0x584, 0x584 | 0x100, 0x580}, Case{4000, 0x8, 0x40, 0x480, 0x580, 0x580}}) {
         SCOPED_TRACE(c.money);
-        seed_halves(PauseMenuItem::at(19), {0xFFFF});
+        seed_halves(WindowOption::at(WindowOption::kMainTable, 19), {0xFFFF});
         seed_halves(WindowOption::at(WindowOption::kFrontEndTable, 15), {0x0001});
         qv::write_u32(rdram(), Tally::kCurrent + Tally::kMoney, c.money);
         gGameState.set(rdram(), state_lo(c.state_lo));
@@ -304,9 +306,9 @@ TEST_F(ProgressTalliesTest, PauseResultShowsThePlayedTimeAndOpensTheWindow) {
     qv::write_u32(rdram(), Tally::kCurrent + Tally::kTime, 40);
     uint32_t time_seen = 0;
     calls.on("func_80264A34", 3).effect([&](uint8_t*, GuestCpuContext* c) { time_seen = c->u32(qv::reg::a1); });
-    seed_halves(PauseMenuItem::at(17), {0x0800});
-    seed_halves(PauseMenuItem::at(23), {0x0003});
-    seed_halves(PauseMenuItem::at(24), {0x0001});
+    seed_halves(WindowOption::at(WindowOption::kMainTable, 17), {0x0800});
+    seed_halves(WindowOption::at(WindowOption::kMainTable, 23), {0x0003});
+    seed_halves(WindowOption::at(WindowOption::kMainTable, 24), {0x0001});
     const uint32_t window6 = WindowRecord::at(6);
     qv::write_u32(rdram(), window6 + WindowRecord::kFlags, 0x1);
     qv::write_u16(rdram(), window6 + WindowRecord::kCloseSeconds, 9);

@@ -1,0 +1,222 @@
+// Both queues' threads on the software device, presenting into a real SDL
+// window under Xvfb: the frame recording is replaced by fills of the
+// framebuffer's render target, and the window is read back from the X server.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "renderer/app/command_worker.h"
+#include "renderer/app/queue_shared_state.h"
+#include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/shader_library.h"
+#include "renderer/gpu/workload_queue.h"
+#include "renderer/rhi/render_swap_chain.h"
+#include "tests/renderer/gpu/golden_image.h"
+#include "tests/renderer/rhi/vulkan_window_fixture.h"
+
+namespace Kiln {
+namespace {
+
+constexpr uint32_t kWindowTestAddress = 0x100000;
+constexpr int kWindowTestWidth = 400;  // wider than 4:3: the picture is pillarboxed
+constexpr int kWindowTestHeight = 200;
+
+// The colour a frame at a weight fills its target with, and its white corner.
+rhi::RenderColor windowTestColor(float weight) { return {weight, 0.25f, 1.0f - weight, 1.0f}; }
+
+class PresentWindowTest : public VulkanWindowTest {
+protected:
+    void SetUp() override {
+        openWindow("kiln present", kWindowTestWidth, kWindowTestHeight);
+        if (IsSkipped() || HasFatalFailure()) return;
+        library = std::make_unique<ShaderLibrary>(false, false);
+        ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
+        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), makeMultisampling(1, false)));
+        using ListType = rhi::RenderCommandListType;
+        workloadWorker = std::make_unique<CommandWorker>(device.get(), "Workload Graphics", ListType::DIRECT);
+        presentWorker = std::make_unique<CommandWorker>(device.get(), "Present Graphics", ListType::DIRECT);
+        swapChain = presentWorker->commandQueue->createSwapChain(window, 2, rhi::RenderFormat::B8G8R8A8_UNORM, 1);
+        ASSERT_NE(swapChain, nullptr);
+        ASSERT_TRUE(swapChain->valid());
+
+        shared.swapChainWidth = swapChain->getWidth();
+        shared.swapChainHeight = swapChain->getHeight();
+        shared.userConfig.idleWorkActive = false;
+        shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Original;
+        shared.userConfig.filtering = UserConfiguration::Filtering::Nearest;
+        shared.recreateTargets = false;
+        Framebuffer& framebuffer = shared.framebufferManager.framebuffers[kWindowTestAddress];
+        framebuffer.addressStart = kWindowTestAddress;
+        framebuffer.width = 320;
+        framebuffer.height = 240;
+        framebuffer.siz = 2;
+        target = shared.renderTargetManager.get({kWindowTestAddress, 320, 2, kRenderTargetUsageColor});
+        target->setupColor(workloadWorker.get(), 320, 240);
+
+        workloads.ext.device = device.get();
+        workloads.ext.workloadGraphicsWorker = workloadWorker.get();
+        workloads.ext.presentQueue = &presents;
+        workloads.ext.sharedQueueState = &shared;
+        workloads.ext.shaderLibrary = library.get();
+        workloads.renderFrameReplacement = [this](const RenderFrameParams& params) { fillTarget(params); };
+        workloads.startThreads();
+        presents.setup({.device = device.get(),
+                        .swapChain = swapChain.get(),
+                        .presentGraphicsWorker = presentWorker.get(),
+                        .workloadQueue = &workloads,
+                        .sharedQueueState = &shared,
+                        .shaderLibrary = library.get(),
+                        .graphicsAPI = 1});
+    }
+
+    void TearDown() override {
+        workloads.stop();
+        presents.stop();
+        if (device != nullptr) device->waitIdle();
+        presents.swapChainFramebuffers.clear();
+        presents.acquireSemaphore.reset();
+        presents.releaseSemaphores.clear();
+        presents.viRenderer.reset();
+        swapChain.reset();
+        workloadWorker.reset();
+        presentWorker.reset();
+        shared.renderTargetManager.destroyAll();
+        library.reset();
+        VulkanWindowTest::TearDown();
+    }
+
+    // The synthetic frame: the target filled by the weight, its top-left
+    // quarter white.
+    void fillTarget(const RenderFrameParams& params) {
+        RenderTarget* into = params.interpolationTarget != nullptr ? params.interpolationTarget : target;
+        CommandWorkerExecution execution(workloadWorker.get());
+        execution->barriers(rhi::RenderBarrierStage::GRAPHICS,
+                            rhi::RenderTextureBarrier{into->texture.get(), rhi::RenderTextureLayout::COLOR_WRITE});
+        execution->setFramebuffer(into->getFramebuffer(workloadWorker.get()));
+        execution->clearColor(0, windowTestColor(params.currentWeight));
+        const rhi::RenderRect corner{0, 0, 160, 120};
+        execution->clearColor(0, rhi::RenderColor{1.0f, 1.0f, 1.0f, 1.0f}, &corner, 1);
+        execution->setFramebuffer(nullptr);
+        execution->barriers(rhi::RenderBarrierStage::GRAPHICS,
+                            rhi::RenderTextureBarrier{into->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
+    }
+
+    // A workload drawing into the framebuffer, as the State hands it over.
+    uint64_t submitWorkload(bool repeat, float repeatWeight) {
+        Workload* workload = nullptr;
+        if (repeat) {
+            workloads.waitForIdle();
+            workload = &workloads.workloads[workloads.previousCursor()];
+        } else {
+            workload = &workloads.workloads[workloads.writeCursor];
+            workload->reset();
+            workload->framebufferPairs.resize(1);
+            WorkloadFramebufferPair& pair = workload->framebufferPairs[0];
+            pair.reset();
+            pair.colorAddress = kWindowTestAddress;
+            pair.colorWidth = 320;
+            pair.colorSiz = 2;
+            pair.drawColorRect = FixedRect(0, 0, 320 << 2, 240 << 2);
+            workload->framebufferPairCount = 1;
+            workload->gameRate = 30;
+            workload->viSize[0] = 320;
+            workload->viSize[1] = 240;
+        }
+        workload->workloadId = ++workloadCounter;
+        workload->presentId = presentCounter;
+        workload->repeat = repeat ? 1 : 0;
+        workload->repeatWeight = repeatWeight;
+        if (repeat) {
+            workloads.repeatLastWorkload();
+        } else {
+            workloads.advanceWriteCursor();
+        }
+        return workload->workloadId;
+    }
+
+    // A screen update showing the NTSC picture of the framebuffer.
+    void present() {
+        Present& request = presents.presents[presents.writeCursor];
+        request = Present{};
+        request.vi.registers[VI::Status] = 2;
+        request.vi.registers[VI::Origin] = kWindowTestAddress + 640;
+        request.vi.registers[VI::Width] = 320;
+        request.vi.registers[VI::HStart] = 0x006C02EC;
+        request.vi.registers[VI::VStart] = 0x002501FF;
+        request.vi.registers[VI::XScale] = 0x200;
+        request.vi.registers[VI::YScale] = 0x400;
+        request.presentId = ++presentCounter;
+        request.workloadId = workloadCounter;
+        presents.advanceWriteCursor();
+        presents.waitForPresentId(request.presentId);
+        presents.waitForIdle();
+    }
+
+    std::unique_ptr<ShaderLibrary> library;
+    std::unique_ptr<CommandWorker> workloadWorker;
+    std::unique_ptr<CommandWorker> presentWorker;
+    std::unique_ptr<rhi::RenderSwapChain> swapChain;
+    QueueSharedState shared;
+    PresentQueue presents;
+    WorkloadQueue workloads;
+    RenderTarget* target = nullptr;
+    uint64_t workloadCounter = 0;
+    uint64_t presentCounter = 0;
+};
+
+bool windowTestNear(uint32_t pixel, uint32_t expected) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
+    workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
+    workloads.waitForWorkloadId(submitWorkload(true, 0.5f));
+    workloads.waitForIdle();
+
+    // Windows of tests running beside this one may cover ours for a while:
+    // raise it and present again until the screen shows it.
+    const uint32_t expectedCentre = 0x804080;  // (0.5, 0.25, 0.5): the fill at weight 0.5
+    std::vector<uint32_t> pixels;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SDL_RaiseWindow(window);
+        present();
+        pixels = windowPixels(window, kWindowTestWidth, kWindowTestHeight);
+        if (pixels.size() == size_t(kWindowTestWidth) * kWindowTestHeight &&
+            windowTestNear(pixels[(kWindowTestHeight * 3 / 4) * kWindowTestWidth + kWindowTestWidth / 2],
+                           expectedCentre) &&
+            pixels[kWindowTestWidth * kWindowTestHeight / 2] == 0) {
+            break;
+        }
+    }
+    ASSERT_EQ(pixels.size(), size_t(kWindowTestWidth) * kWindowTestHeight);
+    EXPECT_GT(presents.presentedImages, 0u);
+    // 4:3 on 400x200: 267 pixels wide from x 67, black bars either side.
+    const auto at = [&](int x, int y) { return pixels[y * kWindowTestWidth + x]; };
+    EXPECT_EQ(at(10, 100), 0u);
+    EXPECT_EQ(at(389, 100), 0u);
+    EXPECT_EQ(at(66, 100), 0u);
+    EXPECT_EQ(at(334, 100), 0u);
+    EXPECT_TRUE(windowTestNear(at(200, 150), expectedCentre)) << std::hex << at(200, 150);
+    EXPECT_EQ(at(80, 10), 0xFFFFFFu);  // the white corner
+    qv::test::RgbaImage image;
+    image.width = kWindowTestWidth;
+    image.height = kWindowTestHeight;
+    for (const uint32_t pixel : pixels) {
+        image.pixels.push_back(static_cast<uint8_t>(pixel >> 16));
+        image.pixels.push_back(static_cast<uint8_t>(pixel >> 8));
+        image.pixels.push_back(static_cast<uint8_t>(pixel));
+        image.pixels.push_back(0xFF);
+    }
+    EXPECT_TRUE(qv::test::matches_golden(image, "present_weight_half_pillarbox", 2));
+}
+
+}  // namespace
+}  // namespace Kiln
