@@ -155,7 +155,9 @@ TEST_F(RunnerTrackerTest, ThreeOrMoreRunnersPlaySound36OnceJustBeforeTheThird) {
             if (line == "func_80260650(0x80380000, 0x24, 0)") ++sounds, draws_before = draws;
         }
         EXPECT_EQ(sounds, c.sound_after_draws == 0 ? 0u : 1u);
-        if (c.sound_after_draws != 0) EXPECT_EQ(draws_before, c.sound_after_draws);
+        if (c.sound_after_draws != 0) {
+            EXPECT_EQ(draws_before, c.sound_after_draws);
+        }
         EXPECT_EQ(draws, 5 * c.count);
     }
 }
@@ -372,7 +374,9 @@ TEST_F(RunnerTrackerTest, TheClaimSoundPlaysOnlyAbove4000) {
         player(c.player_x, 0);
         handover();
         EXPECT_EQ(lines_of("func_80260650").size(), c.sounds);
-        if (c.sounds != 0) EXPECT_EQ(lines_of("func_80260AB8"), std::vector<std::string>{c.volume});
+        if (c.sounds != 0) {
+            EXPECT_EQ(lines_of("func_80260AB8"), std::vector<std::string>{c.volume});
+        }
     }
 }
 
