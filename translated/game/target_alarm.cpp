@@ -5,12 +5,12 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 constexpr qv::GuestVar<uint8_t> gAlarmLevelBefore{0x803153F0};  // the level of the previous call
 constexpr qv::GuestVar<uint32_t> gAlarmSound{0x803156E8};       // the alarm sound's handle
-#include "translated/vehicles/vehicle_globals.h"
 
 constexpr uint32_t kAlarmSound = 38;
 constexpr uint32_t kAllClearSound = 104;

@@ -10,13 +10,13 @@
 #include "translated/level/level_globals.h"
 #include "translated/render/camera_run.h"
 #include "translated/objects/object_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
 // The objective's 12-bit yaw, beside its focus point.
 constexpr qv::GuestVar<int16_t> gHalf_803FCD68{0x803FCD68};
 // Level object A's view point (x and z used here) and the look height beside it.
-#include "translated/vehicles/vehicle_globals.h"
 constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
 // The nearest standing target building (world units).
 constexpr qv::GuestVar<int32_t> gNearestTargetPos{0x803F7670};

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tests/translated/render/camera_fixture.h"
-
 #include "translated/vehicles/vehicle_globals.h"
+
 namespace qv {
 namespace {
 
