@@ -156,8 +156,6 @@
     X(uint8_t, gByte_80364A6C, 0x80364A6C)         /* overlay model C shown */                        \
     X(uint8_t, gLoadOverlayC, 0x80364A6D)          /* the level start loads level object C */         \
     X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \
-    A(int32_t, gTrackedPosition, 0x803EF6DC, 3)    /* the tracked object's x, y, z */                 \
-                                                   /* (gTrackedObjectPos) */                          \
     X(uint8_t, gByte_80364A84, 0x80364A84)                                                            \
     X(uint8_t, gByte_80364A86, 0x80364A86)         /* first image slot of the level's image set */    \
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \

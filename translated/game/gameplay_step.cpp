@@ -305,7 +305,7 @@ void GameplayStep::map_view_scroll() {
     } else {
         gMapScrollSpeed.set(rdram_, 0);
     }
-    const int32_t base = qv::read_s32(rdram_, gTrackedPosition.at(2));
+    const int32_t base = qv::read_s32(rdram_, gRouteObjectPos.at(2));
     const int32_t position = base + gMapScroll.get(rdram_);
     const int32_t low = gWord_803EF6F8.get(rdram_) - 400;
     const int32_t high = gWord_803EF6F0.get(rdram_) + gWord_803EF6F8.get(rdram_);

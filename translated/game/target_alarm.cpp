@@ -5,6 +5,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Thresholds {
 
 // The level's thresholds; a few levels change them with the tracked object's z.
 Thresholds thresholds(const uint8_t* rdram) {
-    const int32_t z = qv::read_s32(rdram, gTrackedPosition.at(2));
+    const int32_t z = qv::read_s32(rdram, gRouteObjectPos.at(2));
     switch (gCurrentLevel.get(rdram)) {
         case 9:
             return z > 100320 ? Thresholds{18000, 36000} : Thresholds{6000, 12000};
@@ -83,7 +84,7 @@ void TargetAlarm::run(uint32_t distance) {
 
 void TargetAlarm::changed(uint8_t from, uint8_t to) {
     if (from == 0) {
-        call(func_8026A610, qv::read_s32(rdram_, gTrackedPosition.at(0)), qv::read_s32(rdram_, gTrackedPosition.at(2)),
+        call(func_8026A610, qv::read_s32(rdram_, gRouteObjectPos.at(0)), qv::read_s32(rdram_, gRouteObjectPos.at(2)),
              qv::read_s32(rdram_, gPlayerPos.at(0)), qv::read_s32(rdram_, gPlayerPos.at(2)));
         if (qv::result_s32(ctx_) > 20000) call(func_80277EDC, 1u, 1u, 7u, 108u);
     }

@@ -124,6 +124,21 @@ inline constexpr uint32_t kEnd = 0x803EDC07;
 static_assert(kLayout.buffer2() + 4 == kRounds);
 }  // namespace Type1Instance
 
+// The path object (level object C, kind 253): a block laid out like a
+// vehicle type's, with the objective path's fields (gFocusPoint and the rest)
+// and the object's own behind it.
+namespace PathObjectInstance {
+inline constexpr VehicleInstance::Layout kLayout{253, 0x803FC9A0, 0x803FCCA0, 2048, 0x803FCD48, 0x803FCD54, 0x803FCD58};
+inline constexpr uint32_t kLoopSound = 0x803FCD64;      // u32: the loop sound's instance, 0 none
+inline constexpr uint32_t kYawCopy = 0x803FCD68;        // u16
+inline constexpr uint32_t kImpactPlayed = 0x803FCD72;   // bytes x 3: points 1, 2, 3
+inline constexpr uint32_t kTripleCountdown = 0x803FCD76;
+inline constexpr uint32_t kTripleOn = 0x803FCD77;
+inline constexpr uint32_t kSingleOn = 0x803FCD78;
+inline constexpr uint32_t kSingleCountdown = 0x803FCD79;
+inline constexpr uint32_t kShakeOn = 0x803FCD7A;
+}  // namespace PathObjectInstance
+
 // The instance fields of the driver on foot behind its position.
 namespace OnFootInstance {
 inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(0);

@@ -104,7 +104,7 @@ void Run::eye_goal() {
     const bool focus = gFocusPointMode.get(rdram_) != 0;
     const bool failed = gLevelFailed.get(rdram_) != 0;
     const int32_t px = player(0), py = player(1), pz = player(2);
-    auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gTrackedPosition.at(axis)); };
+    auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gRouteObjectPos.at(axis)); };
     auto focus_at = [&](uint32_t axis) { return qv::read_s32(rdram_, gFocusPoint.at(axis)); };
     const int32_t level_0_raise = gCurrentLevel.get(rdram_) == 0 ? 3000 : 0;
 
@@ -170,7 +170,7 @@ void Run::eye_goal_play_substate() {
         const bool tracked_mode = gTrackedObjectMode.get(rdram_) != 0;
         const bool focus_mode = gFocusPointMode.get(rdram_) != 0;
         if (tracked_mode) {
-            auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gTrackedPosition.at(axis)); };
+            auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gRouteObjectPos.at(axis)); };
             set_eye_goal(tracked(0) + lead_x_, tracked(1) + 2000, tracked(2) + lead_z_);
         }
         if (focus_mode) focus_orbit(gModeFrames.get(rdram_) < 2, kCameraOrbitFocusSub, kCameraOrbitFocusSub + 8);
@@ -224,7 +224,7 @@ void Run::eye_goal_follow() {
         auto focus_at = [&](uint32_t axis) { return qv::read_s32(rdram_, gFocusPoint.at(axis)); };
         set_eye_goal(focus_at(0) + offset(0), focus_at(1) + offset(1), focus_at(2) + offset(2));
     } else if (gTrackedObjectMode.get(rdram_) != 0 && objective_view) {
-        auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gTrackedPosition.at(axis)); };
+        auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gRouteObjectPos.at(axis)); };
         set_eye_goal(tracked(0) + offset(0), tracked(1) + offset(1), tracked(2) + offset(2));
     } else if (gCameraViewWin75.get(rdram_) != 0) {
         circle_offset(2500, yaw, ox, oz);
@@ -267,7 +267,7 @@ void Run::eye_goal_follow() {
 
 void Run::look_goal() {
     const bool focus = gFocusPointMode.get(rdram_) != 0;
-    auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gTrackedPosition.at(axis)); };
+    auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gRouteObjectPos.at(axis)); };
     auto focus_at = [&](uint32_t axis) { return qv::read_s32(rdram_, gFocusPoint.at(axis)); };
     auto focus_look = [&] { set_look_goal_world(focus_at(0), focus_at(1) + 2000, focus_at(2)); };
 
@@ -307,8 +307,8 @@ void Run::look_goal_follow() {
         set_look_goal_world(qv::read_s32(rdram_, gFocusPoint.at(0)), qv::read_s32(rdram_, gFocusPoint.at(1)) + 6000,
                             qv::read_s32(rdram_, gFocusPoint.at(2)));
     } else if (gTrackedObjectMode.get(rdram_) != 0 && objective_view) {
-        set_look_goal_world(qv::read_s32(rdram_, gTrackedPosition.at(0)), qv::read_s32(rdram_, gTrackedPosition.at(1)),
-                            qv::read_s32(rdram_, gTrackedPosition.at(2)));
+        set_look_goal_world(qv::read_s32(rdram_, gRouteObjectPos.at(0)), qv::read_s32(rdram_, gRouteObjectPos.at(1)),
+                            qv::read_s32(rdram_, gRouteObjectPos.at(2)));
     } else if (gCameraViewWin75.get(rdram_) != 0) {
         // Already in look units.
         set_look_goal(static_cast<float>(qv::read_s16(rdram_, gModel56Position.at(0))),
@@ -333,7 +333,7 @@ void Run::look_goal_follow() {
 
 void Run::late_overrides() {
     if (gLevelFailed.get(rdram_) != 0 && gCurrentLevel.get(rdram_) == 49) {
-        auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gTrackedPosition.at(axis)); };
+        auto tracked = [&](uint32_t axis) { return qv::read_s32(rdram_, gRouteObjectPos.at(axis)); };
         set_eye_goal(tracked(0) + lead_x_ + 16000, tracked(1) + 15000, tracked(2) + lead_z_ - 3000);
     }
     if (gFocusPointMode.get(rdram_) != 0 && gCameraFocusOrbit.get(rdram_) != 0) {

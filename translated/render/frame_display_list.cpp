@@ -16,6 +16,7 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/render/render_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ private:
     float constant(uint32_t address) const { return qv::read_f32(rdram_, address); }
     static uint32_t seg2(uint32_t offset) { return qv::segmented_address(2, offset); }
     uint32_t player(uint32_t i) const { return qv::read_u32(rdram_, gPlayerPos.at(i)); }
-    uint32_t tracked_position(uint32_t i) const { return qv::read_u32(rdram_, gTrackedPosition.at(i)); }
+    uint32_t tracked_position(uint32_t i) const { return qv::read_u32(rdram_, gRouteObjectPos.at(i)); }
 
     uint8_t* rdram_;
     GuestCpuContext* ctx_;

@@ -73,7 +73,7 @@ QV_GUEST_FUNCTION(0x802BC5E0, func_802BC5E0) {
 // level at or beyond the tracked object's z lists a group still standing.
 QV_GUEST_FUNCTION(0x802BC714, func_802BC714) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::t4}));
-    const int32_t tracked_z = qv::read_s32(rdram, gTrackedPosition.at(2));
+    const int32_t tracked_z = qv::read_s32(rdram, gRouteObjectPos.at(2));
     const uint32_t level = static_cast<uint32_t>(gCurrentLevel.get(rdram));
     uint32_t result = 1;
     for (uint32_t entry = MarkerQuad::kFirst; result == 1; entry += MarkerQuad::kSize) {

@@ -128,7 +128,7 @@ QV_GUEST_FUNCTION(0x802BD10C, func_802BD10C) {
     const uint32_t x_offset = kind == kTargetObjective || kind == kTargetEntry ? 0 : BR::kX;
     uint32_t d = static_cast<uint32_t>(qv::vehicles::world_distance(
         rdram, ctx, qv::read_s32(rdram, record + x_offset), 0, qv::read_s32(rdram, record + x_offset + 8),
-        qv::read_s32(rdram, gTrackedPosition.at(0)), 0, qv::read_s32(rdram, gTrackedPosition.at(2))));
+        qv::read_s32(rdram, gRouteObjectPos.at(0)), 0, qv::read_s32(rdram, gRouteObjectPos.at(2))));
     const uint16_t divisor = gHalf_803EF6FC.get(rdram);
     if (divisor != 0) d /= divisor;
     gMarkerDistance.set(rdram, static_cast<int32_t>(d));

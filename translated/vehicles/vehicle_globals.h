@@ -100,9 +100,21 @@
     X(uint8_t, gStreakHeld, 0x803F780E)                                                                  \
     X(uint8_t, gStreakStepped, 0x803F780F)                                                               \
     X(uint8_t, gStreakOff, 0x803F7812)                                                                   \
+    /* The runner tracker (TrackerSlot records from TrackerSlot::kFirst). */                            \
+    X(int32_t, gTrackerTargetY, 0x80368030)     /* height of the claimed runner, world units */          \
+    X(int16_t, gTrackerStepX, 0x80368034)       /* flee step of the slot being processed */              \
+    X(int16_t, gTrackerStepZ, 0x80368036)                                                                \
+    X(int32_t, gTrackerCountdown, 0x80368038)   /* frames before a claim is given up; 99999999 none */   \
+    X(int32_t, gTrackerClaimedSlot, 0x8036803C)                                                          \
+    X(int32_t, gTrackerRestoreCount, 0x80368040) /* runners released, restored at a level restart */     \
+    X(int32_t, gTrackerPlayerX, 0x80368044)     /* the player's x and z at the target refresh */         \
+    X(int32_t, gTrackerPlayerZ, 0x80368048)                                                              \
+    X(uint8_t, gRunnersReleased, 0x8036EA79)    /* progress counter of the level, wraps at 256 */        \
     X(uint8_t, gNewBuildingHit, 0x8036B971)                                                              \
     X(uint32_t, gLastBuildingHit, 0x8036B974)                                                            \
     X(uint8_t, gCollisionStop, 0x803BE738)      /* gContactTrigger: the trigger byte of the last face */ \
+    /* The route object's position, which the catcher, the tracker and the camera follow. */          \
+    A(int32_t, gRouteObjectPos, 0x803EF6DC, 3)  /* x, y, z (world units) */                              \
     /* Faces and spheres level object modules keep at run time. */                                      \
     X(uint32_t, gStructureArrayEnd, 0x803FB8B0) /* one past the last face of the structure array */      \
     X(uint8_t, gPickupCount, 0x803FC1F0)        /* PickupRecords from PickupRecord::kFirst */            \

@@ -510,14 +510,35 @@ namespace TrackerSlot {
 inline constexpr uint32_t kFirst = 0x80367D60;
 inline constexpr uint32_t kSize = 36;
 inline constexpr uint32_t kCount = 20;
-inline constexpr uint32_t kX = 0x00;          // s16 x, y, z: the anchor in world units
+inline constexpr uint32_t kX = 0x00;          // s16 x, y, z: the position in world units / 32
 inline constexpr uint32_t kY = 0x02;
 inline constexpr uint32_t kZ = 0x04;
-inline constexpr uint32_t kCell = 0x12;       // byte: world cell
+inline constexpr uint32_t kScatterX = 0x06;   // s16 x, z: where a released runner scatters to
+inline constexpr uint32_t kScatterZ = 0x08;
+inline constexpr uint32_t kHomeX = 0x0A;      // s16 x, z: the centre of the home square
+inline constexpr uint32_t kHomeZ = 0x0C;
+inline constexpr uint32_t kHomeHalf = 0x0E;   // s16: half the home square's side (at most 200)
+inline constexpr uint32_t kAlertHalf = 0x10;  // s16: half the alert square's side
+inline constexpr uint32_t kCell = 0x12;       // byte: world cell (the releasing building's runner kind)
 inline constexpr uint32_t kAnimFrame = 0x13;  // byte
 inline constexpr uint32_t kAnimTimer = 0x14;  // byte
-inline constexpr uint32_t kState = 0x15;      // byte: 1..5
-inline constexpr uint32_t kHeading = 0x18;    // s16
-inline constexpr uint32_t kAnimStep = 0x1C;   // byte
+inline constexpr uint32_t kState = 0x15;      // byte: a State
+inline constexpr uint32_t kHeadingOffset = 0x16;  // s16: -500..500, added to the flee heading
+inline constexpr uint32_t kHeading = 0x18;    // s16: the facing the runner moves along
+inline constexpr uint32_t kFleeSign = 0x1A;   // byte: 1 the last flee step went along +step
+inline constexpr uint32_t kHoldFrames = 0x1B; // byte: frames the flee direction may not change
+inline constexpr uint32_t kAnimStep = 0x1C;   // byte: the flee speed, which steps the animation
+inline constexpr uint32_t kLastDistance = 0x20;  // f32: distance to the scatter point last frame
+enum State : uint8_t { kFree = 0, kIdle = 1, kClaimed = 2, kCaught = 3, kFleeing = 4, kScattering = 5 };
 constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
 }  // namespace TrackerSlot
+
+// The flying catcher's instance block: the fields other code reads or writes
+// (its position is gLevelViewPoint).
+namespace CatcherBlock {
+inline constexpr uint32_t kTargetX = 0x803EF308;  // s32 x, z: where it flies to
+inline constexpr uint32_t kTargetZ = 0x803EF30C;
+inline constexpr uint32_t kState = 0x803EF32C;    // byte: flight state 0..6
+inline constexpr uint32_t kCaught = 0x803EF32D;   // byte: set at a catch, cleared by the tracker
+enum FlightState : uint8_t { kCircle = 0, kFlyToTarget = 1, kGiveUp = 6 };
+}  // namespace CatcherBlock

@@ -169,8 +169,8 @@ QV_GUEST_FUNCTION(0x802ABD54, func_802ABD54) {
 QV_GUEST_FUNCTION(0x802AC1A0, func_802AC1A0) {
     qv::KeepRegisters keep(ctx, {});
     const int32_t reach = qv::shift_left(ctx->s32(qv::reg::a0), 5);
-    const int32_t px = qv::read_s32(rdram, gTrackedPosition.at(0)), py = qv::read_s32(rdram, gTrackedPosition.at(1)),
-                  pz = qv::read_s32(rdram, gTrackedPosition.at(2));
+    const int32_t px = qv::read_s32(rdram, gRouteObjectPos.at(0)), py = qv::read_s32(rdram, gRouteObjectPos.at(1)),
+                  pz = qv::read_s32(rdram, gRouteObjectPos.at(2));
     const uint32_t end = std::min(gWord_803F7654.get(rdram), BuildingRecord::at(BuildingRecord::kRoom));
     for (uint32_t building = BuildingRecord::kFirst; building < end; building += BuildingRecord::kSize) {
         if (qv::read_u8(rdram, building + BuildingRecord::kDestroyed) != 0) continue;

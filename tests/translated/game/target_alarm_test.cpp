@@ -7,6 +7,7 @@
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         gSfxBank.set(rdram(), 0x80500000);
         qv::write_u32(rdram(), kHandle, 0x4444);
         gCurrentLevel.set(rdram(), 12);  // near 20000, far 26000
-        seed_words(gTrackedPosition.address, {1000, 0, 2000});
+        seed_words(gRouteObjectPos.address, {1000, 0, 2000});
         seed_words(gPlayerPos.address, {3000, 0, 4000});
         gWindowCurrentId.set(rdram(), -1);
     }
@@ -67,7 +68,7 @@ TEST_F(TargetAlarmTest, ThresholdsByLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         gCurrentLevel.set(rdram(), c.level);
-        qv::write_s32(rdram(), gTrackedPosition.at(2), c.z);
+        qv::write_s32(rdram(), gRouteObjectPos.at(2), c.z);
         EXPECT_EQ(alarm(c.distance, c.alarm_level), c.alarm_level);  // unchanged: only the windows
     }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/translated/render/camera_fixture.h"
+#include "translated/vehicles/vehicle_globals.h"
 
 namespace qv {
 namespace {
@@ -20,7 +21,7 @@ protected:
 
     CameraGoalsTest() {
         set_xyz(gPlayerPos, 1000, 2000, 3000);
-        set_xyz(gTrackedPosition, 10000, 20000, 30000);
+        set_xyz(gRouteObjectPos, 10000, 20000, 30000);
         set_xyz(qv::GuestVar<int32_t>{0x803FCD48}, 100000, 200000, 300000);  // focus point
         qv::write_s32(rdram(), 0x803EF2EC, 40000);                          // level view point x
         qv::write_s32(rdram(), 0x803EF2F4, 60000);                          // and z

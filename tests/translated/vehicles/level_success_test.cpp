@@ -111,7 +111,7 @@ TEST_F(LevelSuccessTest, AllObjectivesDone) {
 }
 
 TEST_F(LevelSuccessTest, RequiredStructuresAheadOfTheTrackedObject) {
-    write_s32(rdram(), gTrackedPosition.at(2), 1000);
+    write_s32(rdram(), gRouteObjectPos.at(2), 1000);
     world.add_level_target(12, 0, 0, 999, {1});       // behind: ignored
     world.add_level_target(13, 0, 0, 5000, {2});      // another level
     world.add_level_target(12, 0, 0, 1000, {3, 5});  // at the tracked z

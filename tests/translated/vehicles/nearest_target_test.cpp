@@ -113,9 +113,9 @@ TEST_F(NearestTargetTest, FinishedBuildingsAreSkipped) {
 }
 
 TEST_F(NearestTargetTest, ThePublishedDistanceIsPlanarAndDivided) {
-    write_s32(rdram(), gTrackedPosition.at(0), 1000);
-    write_s32(rdram(), gTrackedPosition.at(1), 77777);
-    write_s32(rdram(), gTrackedPosition.at(2), 1000);
+    write_s32(rdram(), gRouteObjectPos.at(0), 1000);
+    write_s32(rdram(), gRouteObjectPos.at(1), 77777);
+    write_s32(rdram(), gRouteObjectPos.at(2), 1000);
     const uint32_t building = world.add_building({.type = type, .x = 4000, .y = 900, .z = 5000, .parts = 1});
     const uint32_t objective = world.add_objective(1000 + 600, 12345, 1000 + 800, 0);
     struct Case {

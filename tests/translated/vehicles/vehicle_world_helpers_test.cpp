@@ -166,7 +166,7 @@ TEST_F(VehicleWorldHelpersTest, AreaDamageAtEveryIntactBuildingNearThePoint) {
     calls.on("func_802C18D4").effect([this](uint8_t*, GuestCpuContext* c) {
         calls.note(call_line("  area", {c->u32(reg::t3), c->u32(reg::t4), c->u32(reg::t5), c->u32(reg::t6), c->u32(reg::a1)}));
     });
-    write_s32(rdram(), gTrackedPosition.at(0), 1000);
+    write_s32(rdram(), gRouteObjectPos.at(0), 1000);
     const uint32_t type = world.add_building_type({});
     world.add_building({.type = type, .x = 1000, .y = 10, .z = 2000});              // 2000 away
     const uint32_t gone = world.add_building({.type = type, .x = 1000, .z = 1000});
