@@ -136,8 +136,8 @@ QV_GUEST_FUNCTION(0x802C1B1C, func_802C1B1C) {
 // Nearest pending target from the route object: v0 = its distance (also in
 // gTargetDistance), 9999999 when there is none; gTargetPoint its point.
 QV_GUEST_FUNCTION(0x802C1B9C, func_802C1B9C) {
-    const int32_t rx = qv::read_s32(rdram, gTrackedPosition.at(0)), ry = qv::read_s32(rdram, gTrackedPosition.at(1)),
-                  rz = qv::read_s32(rdram, gTrackedPosition.at(2));
+    const int32_t rx = qv::read_s32(rdram, gRouteObjectPos.at(0)), ry = qv::read_s32(rdram, gRouteObjectPos.at(1)),
+                  rz = qv::read_s32(rdram, gRouteObjectPos.at(2));
     uint32_t best = vh::kNoTarget;
     auto distance = [&](uint32_t point) {
         return static_cast<uint32_t>(vh::world_distance(rdram, ctx, rx, ry, rz, qv::read_s32(rdram, point),

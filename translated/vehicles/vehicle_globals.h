@@ -119,7 +119,6 @@
     X(uint32_t, gStructureArrayEnd, 0x803FB8B0) /* one past the last face of the structure array */      \
     X(uint8_t, gPickupCount, 0x803FC1F0)        /* PickupRecords from PickupRecord::kFirst */            \
     /* Point queries, target buildings and tallies. */                                                   \
-    X(int32_t, gTrackerRestoreCount, 0x80368040) /* runners to restore after an unpack */                \
     X(uint32_t, gTargetDistance, 0x803F7660)    /* to the nearest pending target; 9999999 none */        \
     A(int32_t, gTargetPoint, 0x803F7670, 3)     /* x, y, z of that target */                             \
     X(uint32_t, gLastTargetKind, 0x803F7684)    /* kind word of the last target a recount saw */         \

@@ -166,7 +166,7 @@ TEST_F(TalliesTest, TheNearestPendingTargetIsStrictlyNearer) {
     write_s32(rdram(), near + BuildingRecord::kCentreX, 77);
     write_s32(rdram(), near + BuildingRecord::kCentreZ, 88);
     world.add_building({.type = type, .kind = 7, .x = 0, .y = 0, .z = 0, .radius = 10, .target = 1});  // behind, small
-    seed_words(gTrackedPosition.address, {0, 0, 1000});
+    seed_words(gRouteObjectPos.address, {0, 0, 1000});
     EXPECT_EQ(run(func_802C1B9C), 1000u);
     EXPECT_EQ(guest_words(gTargetPoint.address, 3), (std::vector<uint32_t>{77, 6, 88}));
 }
