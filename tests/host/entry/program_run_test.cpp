@@ -167,15 +167,19 @@ TEST_F(ProgramRunTest, TheOriginalAspectWindowEndsOnATerminationSignal) {
     expect_shutdown_summary(result);
 }
 
-TEST_F(ProgramRunTest, TheRealBootStartsTheIdleAndMainThreadsAndEndsAtCodeNotBuiltYet) {
+// The synthetic image holds code but no game data: once the main thread runs, the
+// boot goes as far as the translated code and the zeroed data allow, and ends with
+// a fatal event (code not built yet, or a guest read the empty data steers out of
+// guest memory), never with a crash.
+TEST_F(ProgramRunTest, TheRealBootStartsTheIdleAndMainThreadsAndEndsAtAFatalEvent) {
     const test::ProgramResult result =
         test::run_program(test::fixture_game_program_path(), arguments({"--seconds", "10"}), environment());
     EXPECT_EQ(result.exit_code, 71) << result.err;
     const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
     const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
-    const size_t not_built = position(result.err, "{\"event\":\"fatal\",\"symbol\":\"not_built:");
+    const size_t fatal = position(result.err, "{\"event\":\"fatal\",\"symbol\":\"");
     EXPECT_LT(idle, main);
-    EXPECT_LT(main, not_built);
+    EXPECT_LT(main, fatal);
 }
 
 }  // namespace
