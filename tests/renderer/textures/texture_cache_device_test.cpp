@@ -48,7 +48,8 @@ std::vector<uint8_t> cacheTestPNG(uint32_t width, uint32_t height) {
     for (uint32_t y = 0; y < height; ++y) {
         raw.push_back(0);
         for (uint32_t x = 0; x < width; ++x) {
-            raw.insert(raw.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255});
+            for (const uint8_t channel : {static_cast<uint8_t>(x), static_cast<uint8_t>(y), uint8_t{7}, uint8_t{255}})
+                raw.push_back(channel);
         }
     }
     std::vector<uint8_t> zlib = {0x78, 0x01};

@@ -148,7 +148,7 @@ TEST_F(TitlePictureTest, TheWindowStateResetsFadesOutOrClosesTheWindow) {
         calls.clear();
         frame();
         Lines golden = {"func_8026A828(0, 0x28)"};
-        if (read == 42) golden.push_back("func_8026AF6C(0x4000)");
+        if (read == 42) qv::test::append_lines(golden, {"func_8026AF6C(0x4000)"});
         EXPECT_TRUE(same_calls(calls.lines(), golden));
     }
 }
