@@ -11,12 +11,4 @@ RegisterSet changed_registers(const GuestCpuContext& before, const GuestCpuConte
     return changed;
 }
 
-KeepRegisters::~KeepRegisters() {
-    for (int n = 0; n < 32; ++n) {
-        if (!changed_.has_gpr(n)) ctx_->gpr[n] = saved_.gpr[n];
-        if (!changed_.has_fpr(n)) ctx_->set_f32_bits(n, saved_.f32_bits(n));
-    }
-    ctx_->status = saved_.status;
-}
-
 }  // namespace qv

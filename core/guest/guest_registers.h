@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/guest/guest_cpu_context.h"
@@ -55,7 +56,29 @@ RegisterSet changed_registers(const GuestCpuContext& before, const GuestCpuConte
 class KeepRegisters {
 public:
     KeepRegisters(GuestCpuContext* ctx, RegisterSet changed) : ctx_(ctx), saved_(*ctx), changed_(changed) {}
-    ~KeepRegisters();
+    // Inline so that a routine's constant set folds into a few copies.
+    ~KeepRegisters() {
+        const uint32_t gpr_results = changed_.gpr_mask();
+        const uint32_t fpr_results = changed_.fpr_mask();
+        uint64_t results[32] = {};
+        uint32_t single_results[32] = {};
+#pragma GCC unroll 32
+        for (int n = 0; n < 32; ++n) {
+            if ((gpr_results >> n) & 1u) results[n] = ctx_->gpr[n];
+            if ((fpr_results >> n) & 1u) single_results[n] = ctx_->f32_bits(n);
+        }
+        std::memcpy(ctx_->gpr, saved_.gpr, sizeof ctx_->gpr);
+        // Single n is the low (n even) or high (n odd) half of slot n & ~1;
+        // the odd slots hold no single and stay as the routine left them.
+#pragma GCC unroll 16
+        for (int n = 0; n < 32; n += 2) ctx_->fpr[n] = saved_.fpr[n];
+#pragma GCC unroll 32
+        for (int n = 0; n < 32; ++n) {
+            if ((gpr_results >> n) & 1u) ctx_->gpr[n] = results[n];
+            if ((fpr_results >> n) & 1u) ctx_->set_f32_bits(n, single_results[n]);
+        }
+        ctx_->status = saved_.status;
+    }
     KeepRegisters(const KeepRegisters&) = delete;
     KeepRegisters& operator=(const KeepRegisters&) = delete;
 

@@ -11,6 +11,7 @@
 // changed comes back with its value. The builders and rotations take sine
 // and cosine from isin12 and icos12, whose floating registers are not kept.
 #include <array>
+#include <cstring>
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/math/fixed_point_sine.h"
@@ -29,13 +30,26 @@ constexpr qv::GuestVar<uint16_t> gArctanTable{0x802ACFD0};
 constexpr qv::GuestVar<uint16_t> gArcsinTable{0x802AD880};
 constexpr qv::GuestVar<uint16_t> gArcsinTopTable{0x802AE084};
 
+// Words are kept in host order, so a matrix wholly inside guest RAM is one
+// 64-byte copy; one that is not goes word by word and faults at its first word
+// outside, as the guest's loads and stores would.
+bool matrix_in_guest_ram(uint32_t address) { return address - qv::kGuestBase <= qv::kRdramSize - sizeof(Matrix); }
+
 Matrix read_matrix(const uint8_t* rdram, uint32_t address) {
     Matrix m;
+    if (matrix_in_guest_ram(address)) {
+        std::memcpy(m.data(), rdram + (address - qv::kGuestBase), sizeof m);
+        return m;
+    }
     for (uint32_t k = 0; k < 16; ++k) m[k] = qv::read_s32(rdram, address + 4 * k);
     return m;
 }
 
 void write_matrix(uint8_t* rdram, uint32_t address, const Matrix& m) {
+    if (matrix_in_guest_ram(address)) {
+        std::memcpy(rdram + (address - qv::kGuestBase), m.data(), sizeof m);
+        return;
+    }
     for (uint32_t k = 0; k < 16; ++k) qv::write_s32(rdram, address + 4 * k, m[k]);
 }
 

@@ -74,6 +74,32 @@ TEST_F(GuestCallTest, KeepRegistersRestoresAllButTheNamedResults) {
     EXPECT_FALSE(RegisterSet::fpr_range(4, 16).has_fpr(17));
 }
 
+// Sets that differ only at run time, and single registers that share a slot:
+// each named single keeps the routine's value, its slot partner comes back.
+TEST_F(GuestCallTest, KeepRegistersTakesEachSingleHalfOnItsOwn) {
+    volatile int odd = 7;  // the sets are not known to the compiler
+    const RegisterSet cases[] = {
+        RegisterSet::fprs({odd}),
+        RegisterSet::fprs({odd - 1}),
+        RegisterSet::fpr_range(odd - 3, odd + 8) | RegisterSet::gprs({odd, 31}),
+        RegisterSet(),
+    };
+    for (const RegisterSet& results : cases) {
+        for (int r = 1; r < 32; ++r) ctx()->set_u32(r, 0x100 + r);
+        for (int f = 0; f < 32; ++f) ctx()->set_f32_bits(f, 0x200 + f);
+        const GuestCpuContext before = *ctx();
+        {
+            KeepRegisters keep(ctx(), results);
+            for (int r = 1; r < 32; ++r) ctx()->set_u32(r, 0xD00 + r);
+            for (int f = 0; f < 32; ++f) ctx()->set_f32_bits(f, 0xB00 + f);
+        }
+        EXPECT_EQ(changed_registers(before, *ctx()), results);
+        for (int f = 0; f < 32; ++f) {
+            EXPECT_EQ(ctx()->f32_bits(f), results.has_fpr(f) ? 0xB00u + f : 0x200u + f) << "f" << f;
+        }
+    }
+}
+
 TEST_F(GuestCallTest, StackFramesMoveSpAndHoldSavedRegisters) {
     const uint32_t sp = ctx()->u32(reg::sp);
     ctx()->gpr[reg::ra] = 0xFFFFFFFF80244A00ull;
