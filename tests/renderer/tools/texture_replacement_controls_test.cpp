@@ -139,6 +139,20 @@ TEST_F(TextureReplacementControlsTest, WithoutAPackOnlyTheHashShowsAndReplacingI
     frame(0xab);
     EXPECT_EQ(openPopups, std::vector<std::string>{"Replace directory only"});
     EXPECT_EQ(shownPopups, std::vector<std::string>{"Replace directory only"});
+
+    // Its button, under its one line of text, closes it.
+    const ImGuiWindow* popup = ImGui::FindWindowByName("Replace directory only");
+    ASSERT_NE(popup, nullptr);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 start = popup->DC.CursorStartPos;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(start.x + ImGui::CalcTextSize("Close").x / 2 + style.FramePadding.x,
+                         start.y + ImGui::GetTextLineHeight() + style.ItemSpacing.y + ImGui::GetFrameHeight() / 2);
+    for (bool down : {false, true, false}) {
+        io.MouseDown[0] = down;
+        frame(0xab);
+    }
+    EXPECT_TRUE(openPopups.empty());
 }
 
 TEST_F(TextureReplacementControlsTest, ReplacingNeedsACurrentDatabaseAndAFileInsideTheFolder) {
