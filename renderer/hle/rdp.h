@@ -190,6 +190,9 @@ public:
     uint16_t scissorRightOrigin() const { return scissorRightOriginStack[scissorStackSize - 1]; }
 
     std::array<uint8_t, kTMEMBytes> tmem{};
+    // The last load replayed into each TMEM word address (its tile's tmem
+    // field, modulo 512), read by the texture dumps.
+    std::array<LoadOperation, kTMEMBytes / 8> loadOperationTable{};
     TextureImage textureImage;
     std::array<TileDescriptor, 8> tiles{};
     std::array<uint64_t, 8> forcedHashes{};  // 0: none

@@ -675,6 +675,7 @@ void State::replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair
             for (; loadCounter < loadsEnd; ++loadCounter) {
                 const LoadOperation& load = workload.loadOperations[loadCounter];
                 rdp->tiles[load.tileIndex & 7] = load.tile;
+                rdp->loadOperationTable[load.tile.tmem % rdp->loadOperationTable.size()] = load;
                 switch (load.type) {
                     case LoadOperation::Block:
                         rdp->loadBlockTMEM(load.tile, load.texture, false);
@@ -699,17 +700,17 @@ void State::replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair
 void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFramebufferPair&, const DrawCall&) {
     if (!tile.valid) return;
     if (!tile.fromTileCopy) {
-        const bool tlut = tile.tlut != 0;
         if (tile.tmemHash != 0) {  // a forced hash
-            textureUploadTracker.uploadHash(*this, ext.textureCache, workload.debugId, tile.sampleWidth,
-                                            tile.sampleHeight, tile.tmemHash);
+            textureUploadTracker.uploadHash(ext.textureCache, workload.debugId, tile.sampleWidth, tile.sampleHeight,
+                                            tile.tmemHash);
         } else if (tile.exceedsTMEM) {
-            tile.tmemHash = textureUploadTracker.uploadTMEMRange(*this, tile, ext.textureCache, workload.debugId, 0,
-                                                                 kTMEMBytes, tile.sampleWidth, tile.sampleHeight,
-                                                                 tlut);
+            tile.tmemHash = textureUploadTracker.uploadTMEMRange(*this, tile.descriptor, ext.textureCache,
+                                                                 workload.debugId, 0, kTMEMBytes, tile.sampleWidth,
+                                                                 tile.sampleHeight, tile.tlut);
         } else {
-            tile.tmemHash = textureUploadTracker.uploadTMEMTile(*this, tile, ext.textureCache, workload.debugId,
-                                                                tile.sampleWidth, tile.sampleHeight, tlut);
+            tile.tmemHash = textureUploadTracker.uploadTMEMTile(*this, tile.descriptor, ext.textureCache,
+                                                                workload.debugId, tile.sampleWidth,
+                                                                tile.sampleHeight, tile.tlut);
         }
         return;
     }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,8 @@ public:
     std::unique_ptr<RSP> rsp;
     std::unique_ptr<RDP> rdp;
     TextureUploadTracker textureUploadTracker;
+    // Where the tracker dumps textures; empty while dumping is off.
+    std::filesystem::path dumpDirectory;
     FramebufferManager framebufferManager;
     RenderTargetManager renderTargetManager;
     uint64_t workloadIdCounter = 0;

@@ -511,5 +511,32 @@ TEST_F(TextureCacheDeviceTest, AReplacementWithANewFileIsRegisteredAndAppliedInO
     EXPECT_EQ(replacements.db.textures.size(), 2u);
 }
 
+TEST_F(TextureCacheDeviceTest, ANewDefaultShiftReachesEveryLiveTextureInTheNextBatch) {
+    // Two preloaded entries without a declared shift follow the default
+    // (half); one that declares none keeps it.
+    nlohmann::json textures = nlohmann::json::array();
+    for (const char* hash : {"0000000000000070", "0000000000000071"}) {
+        textures.push_back({{"path", "p"}, {"hashes", {{"kiln", hash}}}, {"operation", "preload"}});
+    }
+    textures.push_back({{"path", "p"}, {"hashes", {{"kiln", "0000000000000072"}}}, {"operation", "preload"},
+                        {"shift", "none"}});
+    PackBuilder pack;
+    pack.add("kiln.json", nlohmann::json{{"textures", textures}}.dump());
+    pack.add("p.png", cacheTestPNG(8, 4));
+    ASSERT_TRUE(cache->loadReplacementDirectory({pack.directory(), ""}));
+    for (uint64_t hash : {0x70, 0x71, 0x72}) upload(hash, 4, 4, {}, false);
+    EXPECT_TRUE(lookup(0x70).half);
+    EXPECT_TRUE(lookup(0x71).half);
+    EXPECT_FALSE(lookup(0x72).half);
+
+    cache->setReplacementDefaultShift(0);
+    upload(0x73, 4, 4, {}, false);  // the next batch runs the queued checks
+    for (uint64_t hash : {0x70, 0x71, 0x72}) {
+        const Lookup l = lookup(hash);
+        EXPECT_TRUE(l.replaced) << hash;
+        EXPECT_FALSE(l.half) << hash;
+    }
+}
+
 }  // namespace
 }  // namespace Kiln
