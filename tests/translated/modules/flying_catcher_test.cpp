@@ -408,7 +408,7 @@ TEST_F(FlyingCatcherTest, TheRotorShowsTheSpeedAndTheTurnRate) {
     sounds_->clear();
     func_802B98E0(rdram(), ctx());
     func_802B98E0(rdram(), ctx());
-    EXPECT_EQ(sounds_->events(), std::vector<std::string>{"control(0x80500000, 16, 0x40000000)"});  // 2.0
+    EXPECT_EQ(sounds_->events(), std::vector<std::string>{"control(0x80500000, 0x10, 0x40000000)"});  // 2.0
 }
 
 TEST_F(FlyingCatcherTest, TheHandOverStepCarriesTheDriverAndMovesTheStates) {

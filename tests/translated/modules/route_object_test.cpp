@@ -265,7 +265,7 @@ TEST_F(RouteObjectTest, ThePitchFollowsTheSpeedOnceEachChange) {
     sounds_->clear();
     func_802BA6AC(rdram(), ctx());
     func_802BA6AC(rdram(), ctx());
-    EXPECT_EQ(sounds_->events(), std::vector<std::string>{"control(0x80500000, 16, 0x40000000)"});  // 2.0
+    EXPECT_EQ(sounds_->events(), std::vector<std::string>{"control(0x80500000, 0x10, 0x40000000)"});  // 2.0
 }
 
 TEST_F(RouteObjectTest, TheGoalIsReachedAtTheGoalDistance) {
