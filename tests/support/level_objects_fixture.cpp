@@ -150,6 +150,20 @@ LevelObjectsTest::LevelObjectsTest() {
             calls_.note(head(b.line, ctx->u32(reg::a0), ctx) + ", " + level_objects_hex(ctx->u32(reg::v1)) + ")");
         });
     }
+    add("func_802A02E4", [this, head](uint8_t* ram, GuestCpuContext* ctx) {
+        write_u8(ram, level_objects_channel(ctx->u32(reg::v1), ctx->u32(reg::v0)) + kChannelRunning, 0);
+        calls_.note(head("stop", ctx->u32(reg::v1), ctx) + ")");
+    });
+    // The keyed accessors: key in v0, value in v1; noted only.
+    for (const ChannelByte& b : {ChannelByte{"func_802A0508", "keyed_start", 0},
+                                 ChannelByte{"func_802A05D0", "keyed_speed", kChannelSpeed},
+                                 ChannelByte{"func_802A05F8", "keyed_direction", kChannelDirection},
+                                 ChannelByte{"func_802A0620", "keyed_mode", kChannelMode}}) {
+        add(b.name, [this, b](uint8_t*, GuestCpuContext* ctx) {
+            calls_.note(std::string(b.line) + "(" + level_objects_hex(ctx->u32(reg::v0)) + ", " +
+                        std::to_string(ctx->s32(reg::v1)) + ")");
+        });
+    }
     add("func_802A0480", [this, channel_a0, head](uint8_t* ram, GuestCpuContext* ctx) {
         write_u8(ram, channel_a0(ctx) + kChannelSubPart, static_cast<uint8_t>(ctx->u32(reg::v1)));
         write_f32(ram, channel_a0(ctx) + kChannelRate, ctx->f32(freg::f0));
@@ -179,6 +193,14 @@ LevelObjectsTest::Vertex LevelObjectsTest::read_vertex(uint32_t address) {
     return {read_s16(rdram(), address),      read_s16(rdram(), address + 2), read_s16(rdram(), address + 4),
             read_u16(rdram(), address + 6),  read_s16(rdram(), address + 8), read_s16(rdram(), address + 10),
             read_u32(rdram(), address + 12)};
+}
+
+void LevelObjectsTest::write_module_model(uint32_t model) {
+    write_u32(rdram(), model + 0, 0x100);
+    write_u32(rdram(), model + 4, 0x140);
+    write_u32(rdram(), model + 8, 0x180);
+    write_u32(rdram(), model + 24, 0x200);
+    write_u32(rdram(), model + 0x204, 0x80);
 }
 
 void LevelObjectsTest::set_player(int32_t x, int32_t y, int32_t z, uint8_t vehicle_type) {

@@ -18,8 +18,10 @@
 // "translate(t3=.., t0=.., t1=.., t2=..)" and "to_mtx(s2=..)" for the
 // fixed-point matrix builders, "effect(v1=..)" for the effect copy; channel
 // accessors note "speed(table, i, value)", "direction(..)", "mode(..)",
-// "sub_part(table, i, flag, rate)", "start(table, i, target)", "rewind(table, i)"
-// and "key(table, i, key, phase)".
+// "sub_part(table, i, flag, rate)", "start(table, i, target)", "rewind(table, i)",
+// "stop(table, i)" and "key(table, i, key, phase)"; the keyed ones note
+// "keyed_speed(key, value)", "keyed_direction(..)", "keyed_mode(..)" and
+// "keyed_start(key, target)".
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,10 @@ protected:
     };
     void write_vertices(uint32_t address, std::initializer_list<Vertex> vertices);
     Vertex read_vertex(uint32_t address);
+    // A module's model data block at `model`: its point list at +0x100..+0x140,
+    // its collision box source at +0x140..+0x180 and the body matrix at byte
+    // 0x80 of a display-list buffer (descriptor at +0x200).
+    void write_module_model(uint32_t model);
     // The player's position (world units) and the current vehicle type.
     void set_player(int32_t x, int32_t y, int32_t z, uint8_t vehicle_type = 0);
     // The world grid: cell sizes in world units and the column count.

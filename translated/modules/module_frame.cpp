@@ -138,6 +138,65 @@ uint32_t matrix_offset(const uint8_t* rdram, uint32_t model) {
     return qv::read_u32(rdram, model_section(rdram, model, kMatrixDescriptor) + kDescriptorMatrix);
 }
 
+Buffers register_model(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t model,
+                       uint32_t registration_a1) {
+    qv::write_u32(rdram, l.model, model);
+    const Buffers buffers{gHeapTop.get(rdram), gHeapTop.get(rdram) + l.buffer_size};
+    gHeapTop.set(rdram, buffers.a + 2 * l.buffer_size);
+    qv::write_u32(rdram, l.buffer1(), buffers.a);
+    qv::write_u32(rdram, l.buffer2(), buffers.b);
+    ctx->set_u32(v0, buffers.a);
+    ctx->set_u32(v1, buffers.b);
+    ctx->set_u32(a0, l.type);
+    ctx->set_u32(a1, registration_a1);
+    func_802A1388(rdram, ctx);
+    return buffers;
+}
+
+void first_pose(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t model, const Buffers& buffers) {
+    ctx->set_u32(t0, table);
+    ctx->set_u32(t1, model);
+    ctx->set_u32(t2, model);
+    ctx->set_u32(s6, buffers.a);
+    ctx->set_u32(s7, buffers.b);
+    ctx->set_u32(v1, buffers.a);
+    ctx->set_u32(a0, buffers.b);
+    func_8029F85C(rdram, ctx);
+    channel_modes(rdram, ctx, table, 0, 100, 0, 0);
+    channel_sub_part(rdram, ctx, table, 0, 0, 0.0f);
+    channel_start(rdram, ctx, table, 0, 1);
+    animation_pass(rdram, ctx, table, buffers.a, buffers.b);
+    channel_rewind(rdram, ctx, table, 0);
+    channel_start(rdram, ctx, table, 0, 1);
+    animation_pass(rdram, ctx, table, buffers.b, buffers.a);
+}
+
+void copy_body_matrix(uint8_t* rdram, GuestCpuContext* ctx, const Buffers& buffers, uint32_t model) {
+    ctx->set_u32(t0, buffers.b);
+    ctx->set_u32(t1, buffers.a);
+    ctx->set_u32(t2, matrix_offset(rdram, model));
+    func_802AA838(rdram, ctx);
+}
+
+void animation_pass(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t written, uint32_t other) {
+    ctx->set_u32(v0, written);
+    ctx->set_u32(v1, other);
+    ctx->set_u32(t0, table);
+    func_8029E558(rdram, ctx);
+}
+
+int32_t point_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t x1, int32_t y1, int32_t z1, int32_t x2,
+                       int32_t y2, int32_t z2) {
+    ctx->set_s32(t3, x1);
+    ctx->set_s32(t4, y1);
+    ctx->set_s32(t5, z1);
+    ctx->set_s32(t6, x2);
+    ctx->set_s32(t7, y2);
+    ctx->set_s32(s0, z2);
+    func_802ABCDC(rdram, ctx);
+    return ctx->s32(s1);
+}
+
 void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const std::function<void()>& own_fields,
           const std::function<void()>& own_channels) {
     const VehicleInstance::Layout& l = c.layout;
@@ -147,18 +206,7 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     const uint16_t heading = static_cast<uint16_t>(ctx->u32(s1));
     const uint32_t model = ctx->u32(s2);
 
-    qv::write_u32(rdram, l.model, model);
-    const uint32_t buffer1 = gHeapTop.get(rdram);
-    const uint32_t buffer2 = buffer1 + c.layout.buffer_size;
-    gHeapTop.set(rdram, buffer1 + 2 * c.layout.buffer_size);
-    qv::write_u32(rdram, l.buffer1(), buffer1);
-    qv::write_u32(rdram, l.buffer2(), buffer2);
-
-    ctx->set_u32(v0, buffer1);
-    ctx->set_u32(v1, buffer2);
-    ctx->set_u32(a0, l.type);
-    ctx->set_u32(a1, c.registration_a1);
-    func_802A1388(rdram, ctx);
+    const Buffers buffers = register_model(rdram, ctx, l, model, c.registration_a1);
 
     ctx->set_u32(gp, l.motion);
     func_802A754C(rdram, ctx);
@@ -183,28 +231,7 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     ctx->set_s32(s0, z);
     func_802A992C(rdram, ctx);
 
-    ctx->set_u32(t0, l.channels);
-    ctx->set_u32(t1, model);
-    ctx->set_u32(t2, model);
-    ctx->set_u32(s6, buffer1);
-    ctx->set_u32(s7, buffer2);
-    ctx->set_u32(v1, buffer1);
-    ctx->set_u32(a0, buffer2);
-    func_8029F85C(rdram, ctx);
-
-    channel_modes(rdram, ctx, l.channels, 0, 100, 0, 0);
-    channel_sub_part(rdram, ctx, l.channels, 0, 0, 0.0f);
-    channel_start(rdram, ctx, l.channels, 0, 1);
-    ctx->set_u32(v0, buffer1);
-    ctx->set_u32(v1, buffer2);
-    ctx->set_u32(t0, l.channels);
-    func_8029E558(rdram, ctx);
-    channel_rewind(rdram, ctx, l.channels, 0);
-    channel_start(rdram, ctx, l.channels, 0, 1);
-    ctx->set_u32(v0, buffer2);
-    ctx->set_u32(v1, buffer1);
-    ctx->set_u32(t0, l.channels);
-    func_8029E558(rdram, ctx);
+    first_pose(rdram, ctx, l.channels, model, buffers);
     if (own_channels) own_channels();
 
     if (c.bands != nullptr) {
@@ -226,10 +253,7 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     c.driven(rdram, ctx);
     qv::write_u8(rdram, l.motion + VehicleMotion::kModuleByte154, 0);
 
-    ctx->set_u32(t0, buffer2);
-    ctx->set_u32(t1, buffer1);
-    ctx->set_u32(t2, matrix_offset(rdram, model));
-    func_802AA838(rdram, ctx);
+    copy_body_matrix(rdram, ctx, buffers, model);
 }
 
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor) {
@@ -338,10 +362,7 @@ void contact_step(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::L
 }
 
 void animate(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, GuestFunction* draw_entry) {
-    ctx->set_u32(v0, frame_buffer(rdram, l));
-    ctx->set_u32(v1, other_buffer(rdram, l));
-    ctx->set_u32(t0, l.channels);
-    func_8029E558(rdram, ctx);
+    animation_pass(rdram, ctx, l.channels, frame_buffer(rdram, l), other_buffer(rdram, l));
     draw_entry(rdram, ctx);
 }
 

@@ -35,6 +35,23 @@ ChannelState channel_read(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, 
 // Builds in channel 31 the blend from one channel's pose to another's.
 void channel_blend(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t from, uint32_t to);
 
+// The model data address stored, both display-list buffers taken from the
+// level heap and the model registered (v0, v1 = the buffers, a0 = the type).
+struct Buffers {
+    uint32_t a, b;
+};
+Buffers register_model(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t model,
+                       uint32_t registration_a1);
+// The channel table set up and channel 0's first pose in both buffers.
+void first_pose(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t model, const Buffers& buffers);
+// The body matrix of the first pose copied from buffer B into buffer A.
+void copy_body_matrix(uint8_t* rdram, GuestCpuContext* ctx, const Buffers& buffers, uint32_t model);
+// The part-animation pass into `written`, `other` holding the last pose.
+void animation_pass(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t written, uint32_t other);
+// The integer distance between two points (into s1).
+int32_t point_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t x1, int32_t y1, int32_t z1, int32_t x2,
+                       int32_t y2, int32_t z2);
+
 // The display-list buffer written this frame, and the other one.
 uint32_t frame_buffer(const uint8_t* rdram, const VehicleInstance::Layout& layout);
 uint32_t other_buffer(const uint8_t* rdram, const VehicleInstance::Layout& layout);

@@ -139,6 +139,34 @@ inline constexpr uint32_t kSingleCountdown = 0x803FCD79;
 inline constexpr uint32_t kShakeOn = 0x803FCD7A;
 }  // namespace PathObjectInstance
 
+// The flying catcher (level object A, kind 254) as a vehicle-shaped block.
+namespace CatcherBlock {
+inline constexpr VehicleInstance::Layout kLayout{254, kChannels, kMotion, 2048, kPosition, kModel, kBuffers};
+}  // namespace CatcherBlock
+
+// The route object (level object B, kind 255): a block laid out like a
+// vehicle type's (its position is gRouteObjectPos), with the object's own
+// fields around its buffers.
+namespace RouteObjectInstance {
+inline constexpr VehicleInstance::Layout kLayout{255, 0x803EF330, 0x803EF630, 3072, 0x803EF6DC, 0x803EF70C, 0x803EF704};
+inline constexpr uint32_t kLastSpeed = 0x803EF6D6;       // s16: the speed the sound step saw last
+inline constexpr uint32_t kLoopSound = 0x803EF6D8;       // u32: the proximity sound's instance, 0 none
+inline constexpr uint32_t kBoxTestDistance = 0x803EF6E8;       // s32: from the start, world units
+inline constexpr uint32_t kBuildingTestDistance = 0x803EF6EC;  // s32
+inline constexpr uint32_t kGoalDistance = 0x803EF6F0;    // s32
+inline constexpr uint32_t kStartX = 0x803EF6F4;          // s32 x, z
+inline constexpr uint32_t kStartZ = 0x803EF6F8;
+inline constexpr uint32_t kTargetSpeed = 0x803EF6FC;     // s16
+inline constexpr uint32_t kEndCountdown = 0x803EF6FE;    // byte: frames before the end effect
+inline constexpr uint32_t kEndDone = 0x803EF6FF;         // byte gByte_803EF6FF
+inline constexpr uint32_t kEndFrames = 0x803EF700;       // byte: frames since the end effect started
+inline constexpr uint32_t kEndStarted = 0x803EF701;      // byte
+inline constexpr uint32_t kBoxTestOn = 0x803EF710;       // byte
+inline constexpr uint32_t kBuildingTestOn = 0x803EF711;  // byte
+static_assert(kLayout.z() + 4 == kBoxTestDistance && kEndStarted < kLayout.buffer1());
+static_assert(kLayout.buffer2() + 4 == kLayout.model && kLayout.model + 4 == kBoxTestOn);
+}  // namespace RouteObjectInstance
+
 // The instance fields of the driver on foot behind its position.
 namespace OnFootInstance {
 inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(0);

@@ -74,13 +74,6 @@ void path_sound(uint8_t* rdram, GuestCpuContext* ctx, int16_t id, uint32_t handl
     qv::call_guest(rdram, ctx, func_80260650, gSfxBank.get(rdram), static_cast<int32_t>(id), handle);
 }
 
-void path_pass(uint8_t* rdram, GuestCpuContext* ctx, uint32_t written, uint32_t other) {
-    ctx->set_u32(v0, written);
-    ctx->set_u32(v1, other);
-    ctx->set_u32(t0, kLayout.channels);
-    func_8029E558(rdram, ctx);
-}
-
 // A sprite effect placed once at point `point` of the object's points.
 void path_effect(uint8_t* rdram, GuestCpuContext* ctx, uint32_t record, uint32_t size, uint32_t point) {
     ctx->set_u32(t0, record);
@@ -112,17 +105,7 @@ bool path_effect_due(uint8_t* rdram, uint32_t countdown) {
 QV_GUEST_FUNCTION(0x802D2570, func_802D2570) {
     qv::KeepRegisters keep(ctx, kPathKeepAll);
     const uint32_t model = ctx->u32(qv::reg::s2);
-    qv::write_u32(rdram, kLayout.model, model);
-    const uint32_t buffer_a = gHeapTop.get(rdram);
-    const uint32_t buffer_b = buffer_a + kLayout.buffer_size;
-    gHeapTop.set(rdram, buffer_a + 2 * kLayout.buffer_size);
-    qv::write_u32(rdram, kLayout.buffer1(), buffer_a);
-    qv::write_u32(rdram, kLayout.buffer2(), buffer_b);
-    ctx->set_u32(v0, buffer_a);
-    ctx->set_u32(v1, buffer_b);
-    ctx->set_u32(a0, kPathKind);
-    ctx->set_u32(a1, 0);
-    func_802A1388(rdram, ctx);
+    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, kLayout, model, 0);
 
     ctx->set_u32(gp, kLayout.motion);
     qv::write_u16(rdram, kLayout.motion + VehicleMotion::kHeading, 0);
@@ -133,21 +116,7 @@ QV_GUEST_FUNCTION(0x802D2570, func_802D2570) {
         qv::write_u8(rdram, flag, 0);
     }
 
-    ctx->set_u32(t0, kLayout.channels);
-    ctx->set_u32(t1, model);
-    ctx->set_u32(t2, model);
-    ctx->set_u32(s6, buffer_a);
-    ctx->set_u32(s7, buffer_b);
-    ctx->set_u32(v1, buffer_a);
-    ctx->set_u32(a0, buffer_b);
-    func_8029F85C(rdram, ctx);
-    channel_modes(rdram, ctx, kLayout.channels, 0, 100, 0, 0);
-    ModuleFrame::channel_sub_part(rdram, ctx, kLayout.channels, 0, 0, 0.0f);
-    channel_start(rdram, ctx, kLayout.channels, 0, 1);
-    path_pass(rdram, ctx, buffer_a, buffer_b);
-    ModuleFrame::channel_rewind(rdram, ctx, kLayout.channels, 0);
-    channel_start(rdram, ctx, kLayout.channels, 0, 1);
-    path_pass(rdram, ctx, buffer_b, buffer_a);
+    ModuleFrame::first_pose(rdram, ctx, kLayout.channels, model, buffers);
 
     const uint8_t variant = gRouteEndAction.get(rdram);
     if (variant == 1) {
@@ -176,10 +145,7 @@ QV_GUEST_FUNCTION(0x802D2570, func_802D2570) {
     func_802D291C(rdram, ctx);
     qv::write_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154, 0);
 
-    ctx->set_u32(t0, buffer_b);
-    ctx->set_u32(t1, buffer_a);
-    ctx->set_u32(t2, ModuleFrame::matrix_offset(rdram, model));
-    func_802AA838(rdram, ctx);
+    ModuleFrame::copy_body_matrix(rdram, ctx, buffers, model);
 }
 
 // Update: the objective path step, then (after the first) the loop volume and
@@ -192,8 +158,7 @@ QV_GUEST_FUNCTION(0x802D291C, func_802D291C) {
         func_802D2A74(rdram, ctx);
         func_802D2C20(rdram, ctx);
     }
-    path_pass(rdram, ctx, ModuleFrame::frame_buffer(rdram, kLayout), ModuleFrame::other_buffer(rdram, kLayout));
-    func_802D2FA4(rdram, ctx);
+    ModuleFrame::animate(rdram, ctx, kLayout, func_802D2FA4);
 }
 
 // Objective step: the objective path routine moves and turns the object and

@@ -533,12 +533,37 @@ enum State : uint8_t { kFree = 0, kIdle = 1, kClaimed = 2, kCaught = 3, kFleeing
 constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
 }  // namespace TrackerSlot
 
-// The flying catcher's instance block: the fields other code reads or writes
-// (its position is gLevelViewPoint).
+// The flying catcher's instance block (its position is gLevelViewPoint):
+// 32 channels, the motion record, then the fields below.
 namespace CatcherBlock {
+inline constexpr uint32_t kChannels = 0x803EEF40;
+inline constexpr uint32_t kMotion = 0x803EF240;       // VehicleMotion: heading, target heading, speed
+inline constexpr uint32_t kLastSpeed = 0x803EF2E6;    // s16: the speed the rotor step saw last
+inline constexpr uint32_t kLoopSound = 0x803EF2E8;    // u32: the proximity sound's instance, 0 none
+inline constexpr uint32_t kPosition = 0x803EF2EC;     // s32 x, y, z
+inline constexpr uint32_t kModel = 0x803EF2F8;        // u32: the model data block
+inline constexpr uint32_t kBuffers = 0x803EF2FC;      // u32 x 2: display-list buffers A and B
+inline constexpr uint32_t kFlightHeight = 0x803EF304; // s32: the zone height under it
 inline constexpr uint32_t kTargetX = 0x803EF308;  // s32 x, z: where it flies to
 inline constexpr uint32_t kTargetZ = 0x803EF30C;
+inline constexpr uint32_t kHook = 0x803EF310;         // s32 x, y, z: point 1 of its transformed points
+inline constexpr uint32_t kGroundHeight = 0x803EF31C; // s32
+inline constexpr uint32_t kLastDistance = 0x803EF320; // s32: to the target, while settling
+inline constexpr uint32_t kTurnRate = 0x803EF324;     // s16: heading change per frame
+inline constexpr uint32_t kHeadingCopy = 0x803EF326;  // u16
+inline constexpr uint32_t kSpeedCopy = 0x803EF328;    // s16
+inline constexpr uint32_t kTargetHeadingCopy = 0x803EF32A;  // u16
 inline constexpr uint32_t kState = 0x803EF32C;    // byte: flight state 0..6
 inline constexpr uint32_t kCaught = 0x803EF32D;   // byte: set at a catch, cleared by the tracker
-enum FlightState : uint8_t { kCircle = 0, kFlyToTarget = 1, kGiveUp = 6 };
+inline constexpr uint32_t kCatchDone = 0x803EF32E;  // byte: the catch animation has ended
+enum FlightState : uint8_t {
+    kCircle = 0,
+    kFlyToTarget = 1,
+    kBrake = 2,
+    kSettle = 3,
+    kDescend = 4,
+    kClimb = 5,
+    kGiveUp = 6
+};
+static_assert(kMotion == VehicleMotion::in_block(kChannels) && kMotion + VehicleMotion::kSize <= kLastSpeed);
 }  // namespace CatcherBlock

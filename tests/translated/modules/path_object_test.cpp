@@ -28,11 +28,7 @@ constexpr uint32_t kPoints = 0x80610000;  // the transformed points the point lo
 class PathObjectTest : public test::LevelObjectsTest {
 protected:
     PathObjectTest() {
-        // Model data: point list at +0x100..+0x140, matrix descriptor at +0x200 whose word +4 is 0x80.
-        write_u32(rdram(), kModel + 0, 0x100);
-        write_u32(rdram(), kModel + 4, 0x140);
-        write_u32(rdram(), kModel + 24, 0x200);
-        write_u32(rdram(), kModel + 0x204, 0x80);
+        write_module_model(kModel);
         calls_.on({{"func_802A1388"}, {"func_80268F54"}, {"func_80269258"}, {"func_80258230", 4}});
         note("func_802AA838", [](GuestCpuContext* c) { return "copy(t0=" + hex(c->u32(reg::t0)) + ", t1=" + hex(c->u32(reg::t1)) + ", t2=" + hex(c->u32(reg::t2)) + ")"; });
         note("func_802AA764", [](GuestCpuContext* c) {
