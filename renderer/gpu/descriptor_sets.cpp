@@ -6,6 +6,8 @@ RSPModifyDescriptorSet::RSPModifyDescriptorSet(rhi::RenderDevice* device) {
     begin();
     srcModifyPos = addFormattedBuffer(1);
     screenPos = addReadWriteStructuredBuffer(2);
+    srcViewProjIndices = addFormattedBuffer(3);
+    rspViewportVector = addStructuredBuffer(4);
     end(false, 0, device);
 }
 

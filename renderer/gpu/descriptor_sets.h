@@ -12,8 +12,10 @@
 
 namespace Kiln {
 
+// The modify pass also reads each vertex's viewport (through its
+// view-projection index) to turn screen XY back into clip space.
 struct RSPModifyDescriptorSet : DescriptorSetBuilder {
-    uint32_t srcModifyPos, screenPos;
+    uint32_t srcModifyPos, screenPos, srcViewProjIndices, rspViewportVector;
     explicit RSPModifyDescriptorSet(rhi::RenderDevice* device = nullptr);
 };
 

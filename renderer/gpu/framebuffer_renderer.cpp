@@ -106,6 +106,13 @@ FramebufferPair::~FramebufferPair() = default;
 FramebufferPair::FramebufferPair(FramebufferPair&&) noexcept = default;
 FramebufferPair& FramebufferPair::operator=(FramebufferPair&&) noexcept = default;
 
+void FramebufferPair::addSampledTarget(RenderTarget* target) {
+    if (target == nullptr) return;
+    if (std::find(sampledTargets.begin(), sampledTargets.end(), target) == sampledTargets.end()) {
+        sampledTargets.push_back(target);
+    }
+}
+
 FramebufferRenderer::FramebufferRenderer(const ShaderLibrary* shaderLibrary) : shaderLibrary(shaderLibrary) {}
 
 FramebufferRenderer::~FramebufferRenderer() = default;
@@ -303,6 +310,7 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
     pair.targetWidth = params.targetWidth;
     pair.targetHeight = params.targetHeight;
     pair.records.clear();
+    pair.sampledTargets.clear();
     if (params.worker != nullptr) createPairState(params.worker, pair, params);
     const float scaledWidth = sx * float(params.framebufferWidth);
     pair.viewport = {0.0f, 0.0f, scaledWidth, float(params.targetHeight), 0.0f, 1.0f};
@@ -533,6 +541,9 @@ void FramebufferRenderer::createPairState(CommandWorker* worker, FramebufferPair
             set->get()->setTexture(set->gBackgroundDepth, background, rhi::RenderTextureLayout::DEPTH_READ);
         }
     }
+    if (object != nullptr && colorTarget != nullptr && colorTarget->resolvedTexture != nullptr) {
+        pair.addSampledTarget(object->colorTarget);
+    }
     if (params.uber != nullptr) {
         pair.layout = params.uber->pipelineLayout.get();
         pair.ditherNoiseAddPipeline = params.uber->ditherNoiseAddPipeline.get();
@@ -747,6 +758,14 @@ void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t 
     depthState = 0;
     if (object == nullptr || object->framebuffer == nullptr) return;
     std::vector<rhi::RenderTextureBarrier> targets;
+    const rhi::RenderTexture* colorTexture = object->colorTarget != nullptr ? object->colorTarget->texture.get() : nullptr;
+    const rhi::RenderTexture* depthTexture = object->depthTarget != nullptr ? object->depthTarget->texture.get() : nullptr;
+    for (RenderTarget* sampled : pair.sampledTargets) {
+        // A texture the pair draws into cannot be sampled by it as well.
+        rhi::RenderTexture* readable = sampled->getReadableTexture();
+        if (readable == nullptr || readable == colorTexture || readable == depthTexture) continue;
+        targets.push_back({readable, rhi::RenderTextureLayout::SHADER_READ});
+    }
     if (object->colorTarget != nullptr) {
         targets.push_back({object->colorTarget->texture.get(), rhi::RenderTextureLayout::COLOR_WRITE});
     }

@@ -39,6 +39,7 @@ class RSPProcessor;
 class RSPWorldProcessor;
 class RasterShaderCache;
 class RasterShaderUber;
+class RenderTarget;
 class ShaderLibrary;
 class TextureCache;
 struct DrawCallTile;
@@ -143,6 +144,13 @@ struct FramebufferPair {
 
     FramebufferParams params;
     std::vector<uint32_t> records;  // draw-record indices, in order
+    // The render targets whose readable textures the pair's draws sample,
+    // each once; recording the pair first moves those textures to the
+    // shader-read layout. Adding the pair lists its own colour target when
+    // that has a resolved copy (both framebuffer sets bind it); whoever knows
+    // of other targets the pair reads adds them after addFramebufferPair.
+    std::vector<RenderTarget*> sampledTargets;
+    void addSampledTarget(RenderTarget* target);
     rhi::RenderViewport viewport;
     bool hasColorTarget = true;
     uint32_t targetWidth = 0;

@@ -106,6 +106,9 @@ void RSPProcessor::setup(const RSPSetupParams& params) {
     modifyCB.modifyCount = uint32_t(workload.vertexModifications.size() / 2);
     bindRSPFormatted(modifySet, modifySet.srcModifyPos, buffers[VertexModifications]);
     bindRSPStructured(modifySet, modifySet.screenPos, outputs[RSPOutputPositions].buffer.get(), 16);
+    bindRSPFormatted(modifySet, modifySet.srcViewProjIndices, buffers[ViewProjIndices]);
+    bindRSPStructured(modifySet, modifySet.rspViewportVector, buffers[RSPViewports].gpuBuffer.get(),
+                      sizeof(RSPViewport));
 }
 
 void RSPProcessor::run(rhi::RenderCommandList* commandList, const ShaderLibrary* shaderLibrary,

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "renderer/app/command_worker.h"
+#include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/raster_shader_uber.h"
@@ -453,8 +455,10 @@ protected:
         uber->waitForPipelines();
     }
 
-    Kiln::RenderTarget* target(uint32_t usage, uint32_t width, uint32_t height) {
-        auto made = std::make_unique<Kiln::RenderTarget>(uint32_t(targets.size()), usage, single, false);
+    Kiln::RenderTarget* target(uint32_t usage, uint32_t width, uint32_t height, uint32_t samples = 1) {
+        rhi::RenderMultisampling multisampling;
+        multisampling.sampleCount = samples;
+        auto made = std::make_unique<Kiln::RenderTarget>(uint32_t(targets.size()), usage, multisampling, false);
         if (usage == Kiln::kRenderTargetUsageDepth) {
             made->setupDepth(worker.get(), width, height);
         } else {
@@ -487,6 +491,8 @@ protected:
         params.resolutionScale[0] = params.resolutionScale[1] = scale;
         params.hasColorTarget = pair.hasColorTarget;
         params.ubershadersOnly = ubershadersOnly;
+        params.postBlendNoise = postBlendNoise;
+        params.postBlendNoiseNegative = postBlendNoiseNegative;
         params.shaderCache = shaders.get();
         params.uber = uber;
         return params;
@@ -501,11 +507,12 @@ protected:
         w.updateUploadRanges();
         w.uploadDrawData(device.get(), drawUploader.get());
         w.updateOutputBuffers(device.get());
-        renderer->updateDummyTargets(worker.get(), 0, 1.0f, single);
+        renderer->updateDummyTargets(worker.get(), 0, ditherNoiseStrength, single);
         renderer->beginFrame(cache);
         for (const FramebufferFramePair& pair : framePairs) renderer->addFramebufferPair(pairParams(w, pair, scale));
+        if (afterPairs) afterPairs();
         renderer->resolveTileTextures(w.callTiles.data(), uint32_t(w.callTiles.size()),
-                                      reinterpret_cast<Kiln::GPUTile*>(w.gpuTiles.data()), nullptr, cache, 1);
+                                      reinterpret_cast<Kiln::GPUTile*>(w.gpuTiles.data()), framebufferManager, cache, 1);
         std::vector<Kiln::BufferUploadRequest> more = w.transformRequests();
         more.push_back(w.uploadRequest(Kiln::GPUTiles, rhi::RenderBufferFlag::STORAGE, {}));
         tileUploader->submit(device.get(), more);
@@ -564,6 +571,11 @@ protected:
     uint32_t framebufferWidth = 40;
     uint32_t framebufferHeight = 30;
     bool ubershadersOnly = true;
+    bool postBlendNoise = false;
+    bool postBlendNoiseNegative = false;
+    float ditherNoiseStrength = 1.0f;
+    const Kiln::FramebufferManager* framebufferManager = nullptr;  // the tile copies
+    std::function<void()> afterPairs;  // between adding the pairs and recording them
 };
 
 Kiln::FixedRect framebufferImageRect(uint32_t width, uint32_t height) {
@@ -591,10 +603,11 @@ Kiln::DrawCall framebufferFill(Kiln::Workload& w, const Kiln::FixedRect& rect, u
 }
 
 // A rectangle of the image (pixels) as two raw triangles in clip space (y
-// up), with texture coordinates over [0, texels) and no shade.
+// up), with texture coordinates over [0, texels) and a grey shade (white by
+// default).
 Kiln::DrawCall framebufferRectangle(Kiln::Workload& w, const Kiln::ShaderDescription& description, uint32_t left,
                                     uint32_t top, uint32_t right, uint32_t bottom, uint32_t imageWidth,
-                                    uint32_t imageHeight, float texels) {
+                                    uint32_t imageHeight, float texels, float shade = 1.0f) {
     const Kiln::FixedRect rect(int32_t(left) * 4, int32_t(top) * 4, int32_t(right) * 4, int32_t(bottom) * 4);
     Kiln::DrawCall call = framebufferDraw(w, description, rect);
     call.rect = rect;
@@ -607,7 +620,7 @@ Kiln::DrawCall framebufferRectangle(Kiln::Workload& w, const Kiln::ShaderDescrip
     for (const auto& c : corners) {
         w.rdpPosFloats.insert(w.rdpPosFloats.end(), {c[0], c[1], 0.5f, 1.0f});
         w.rdpTcFloats.insert(w.rdpTcFloats.end(), {c[2], c[3]});
-        w.rdpColFloats.insert(w.rdpColFloats.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+        w.rdpColFloats.insert(w.rdpColFloats.end(), {shade, shade, shade, 1.0f});
     }
     return call;
 }
@@ -878,4 +891,196 @@ TEST_F(FramebufferRendererGoldenTest, GoldenImagesOfASyntheticWorkloadAtScalesOn
         EXPECT_TRUE(qv::test::matches_golden(readColor(color), "framebuffer_pairs_scale" + std::to_string(scale), 0));
         objects->entries.clear();
     }
+}
+
+class FramebufferRendererNoiseTest : public FramebufferRendererDrawTest {};
+class FramebufferRendererTileCopyTest : public FramebufferRendererDrawTest {};
+
+// Grey rectangles with the noise dither: with post-blend noise the adding
+// and subtracting passes leave noise centred on the grey, the negative pass
+// alone noise that only darkens; a rectangle without the noise dither, and
+// the fill around both, stay flat. The flat rectangle's specialised
+// pipeline is ready: the first frame (ubershadersOnly) draws it with the
+// uber pipeline all the same, the second with the specialised one.
+TEST_F(FramebufferRendererNoiseTest, PostBlendNoiseAddsCentredOrDarkeningNoise) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    ditherNoiseStrength = 16.0f;  // up to 16 steps of 255 per pass
+    postBlendNoise = true;
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    Kiln::FramebufferObject* both = object(color, depth);
+    constexpr uint32_t kNoiseDither = 2u << 6;
+    const Kiln::ShaderDescription flat{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
+    shaders->submit(flat);
+    shaders->waitUntilIdle();
+    const Kiln::RasterShader* specialised = shaders->getSpecialized(flat);
+    ASSERT_TRUE(specialised != nullptr && specialised->pipeline != nullptr);
+    for (const bool negative : {false, true}) {
+        SCOPED_TRACE(negative ? "negative" : "centred");
+        postBlendNoiseNegative = negative;
+        ubershadersOnly = !negative;
+        Kiln::Workload w;
+        w.resetDrawData();
+        Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 0, 40, 30);
+        pair.addProjection(Kiln::Projection::Rectangle, 0);
+        pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
+        pair.lastProjection().addDrawCall(framebufferRectangle(
+            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kNoiseDither, 0}, 0, 0, 20, 20, 40, 30, 0, 0.5f));
+        pair.lastProjection().addDrawCall(framebufferRectangle(w, flat, 20, 0, 40, 20, 40, 30, 0, 0.5f));
+        // The noise dither with depth update: no post-blend noise either.
+        pair.lastProjection().addDrawCall(framebufferRectangle(
+            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x20, kNoiseDither, 0}, 0, 20, 20, 30, 40, 30, 0, 0.5f));
+        renderFrame(w, {{0, both, true}}, 1.0f, nullptr);
+
+        ASSERT_EQ(renderer->drawRecords.size(), 4u);
+        const uint8_t expectedFlags = Kiln::FramebufferDrawRecord::PostBlendNoise |
+                                      (negative ? Kiln::FramebufferDrawRecord::NegativeNoise : 0);
+        EXPECT_EQ(renderer->drawRecords[1].flags, expectedFlags);
+        EXPECT_EQ(renderer->drawRecords[2].flags & Kiln::FramebufferDrawRecord::PostBlendNoise, 0);
+        EXPECT_EQ(renderer->drawRecords[3].flags & Kiln::FramebufferDrawRecord::PostBlendNoise, 0);
+        EXPECT_EQ(renderer->drawRecords[2].pipeline,
+                  negative ? specialised->pipeline.get() : uber->getPipeline(false, false, false));
+
+        const qv::test::RgbaImage pixels = readColor(color);
+        const int grey = framebufferPixel(pixels, 30, 10)[0];
+        EXPECT_NEAR(grey, 128, 1);
+        for (uint32_t y = 0; y < 30; ++y) {
+            for (uint32_t x = 20; x < 40; ++x) {
+                ASSERT_EQ(framebufferPixel(pixels, x, y)[0], y < 20 ? grey : 0) << x << ", " << y;
+            }
+        }
+        for (uint32_t y = 20; y < 30; ++y) ASSERT_EQ(framebufferPixel(pixels, 5, y)[0], grey) << y;
+        int changed = 0, sum = 0, lowest = 255, highest = 0;
+        for (uint32_t y = 0; y < 20; ++y) {
+            for (uint32_t x = 0; x < 20; ++x) {
+                const uint8_t* p = framebufferPixel(pixels, x, y);
+                EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << ", " << y;
+                changed += p[0] != grey ? 1 : 0;
+                sum += p[0];
+                lowest = std::min<int>(lowest, p[0]);
+                highest = std::max<int>(highest, p[0]);
+            }
+        }
+        EXPECT_GT(changed, 200);  // of 400
+        EXPECT_GE(lowest, grey - 17);
+        if (negative) {
+            EXPECT_LE(highest, grey);
+            EXPECT_LT(float(sum) / 400.0f, float(grey) - 4.0f);
+        } else {
+            EXPECT_LE(highest, grey + 17);
+            EXPECT_GT(highest, grey);
+            EXPECT_LT(lowest, grey);
+            EXPECT_NEAR(float(sum) / 400.0f, float(grey), 2.0f);
+        }
+    }
+}
+
+// A tile sampled from a tile copy: the copy takes the cache's free index,
+// its descriptor is written there and its texture goes to the shader-read
+// layout, and the rectangle shows the copy's texels; the next frame without
+// the copy binds the index back to the cache's answer.
+TEST_F(FramebufferRendererTileCopyTest, TileCopiesAreWrittenAtAFreeIndexAndSampled) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    FakeFramebufferTextureCache cache;
+    const std::unique_ptr<Kiln::Texture> cached = cacheTexture(makePattern(8 * 8 * 4, 31));
+    cache.state.textures = {cached.get(), nullptr, cached.get()};
+    cache.state.versions = {1, 0, 1};
+    cache.state.freeSpaces = {1};
+    cache.state.version = 1;
+
+    Kiln::FramebufferManager manager;
+    const std::vector<uint8_t> texels = makePattern(8 * 8 * 4, 32);
+    Kiln::FramebufferTileCopy& copy = manager.tileCopies[7];
+    copy.id = 7;
+    copy.width = copy.height = 8;
+    copy.textureWidth = copy.textureHeight = 8;
+    {
+        const std::unique_ptr<Kiln::Texture> made = cacheTexture(texels);
+        copy.texture = std::move(made->texture);
+    }
+    ASSERT_NE(copy.texture, nullptr);
+    framebufferManager = &manager;
+
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    Kiln::FramebufferObject* both = object(color, depth);
+    auto frame = [&](bool fromCopy) {
+        Kiln::Workload w;
+        w.resetDrawData();
+        Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 0, 40, 30);
+        pair.addProjection(Kiln::Projection::Rectangle, 0);
+        pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
+        Kiln::DrawCall textured = framebufferRectangle(
+            w, {kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither, kFramebufferTextured}, 8, 8, 16,
+            16, 40, 30, 8);
+        textured.tileIndex = 0;
+        textured.tileCount = 1;
+        pair.lastProjection().addDrawCall(textured);
+        Kiln::DrawCallTile tile;
+        tile.valid = 1;
+        tile.fromTileCopy = fromCopy ? 1 : 0;
+        tile.tmemHash = 7;
+        tile.tileCopyWidth = tile.tileCopyHeight = 8;
+        w.callTiles.push_back(tile);
+        w.rdpTiles.push_back(rasterTestTile(8));
+        renderFrame(w, {{0, both, true}}, 1.0f, &cache);
+        return reinterpret_cast<const Kiln::GPUTile*>(w.gpuTiles.data())[0];
+    };
+
+    const Kiln::GPUTile sampled = frame(true);
+    EXPECT_EQ(sampled.textureIndex, 1u);  // the free index
+    EXPECT_EQ(sampled.flags & 0x1F, 7u);  // a copy that is not reinterpreted
+    EXPECT_EQ(renderer->textureCount, 3u);
+    ASSERT_EQ(renderer->pendingTextureWrites.size(), 1u);
+    EXPECT_EQ(renderer->pendingTextureWrites[0].index, 1u);
+    EXPECT_EQ(renderer->boundTextureVersions[1], Kiln::FramebufferRenderer::kUnboundTexture);
+    EXPECT_EQ(copy.texture->layout(), rhi::RenderTextureLayout::SHADER_READ);
+    const qv::test::RgbaImage pixels = readColor(color);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {3u, 5u}, {7u, 7u}, {6u, 1u}}) {
+        const uint8_t* drawn = framebufferPixel(pixels, 8 + x, 8 + y);
+        const uint8_t* texel = &texels[(y * 8 + x) * 4];
+        EXPECT_EQ(std::vector<uint8_t>(drawn, drawn + 3), std::vector<uint8_t>(texel, texel + 3)) << x << ", " << y;
+    }
+
+    // Without the copy the stale index is bound again to its cache slot.
+    cache.answers = {{7, FakeTextureAnswer{true, 0, {1.0f, 1.0f}, {8.0f, 8.0f, 1.0f}}}};
+    const Kiln::GPUTile looked = frame(false);
+    EXPECT_EQ(looked.textureIndex, 0u);
+    EXPECT_TRUE(renderer->pendingTextureWrites.empty());
+    EXPECT_EQ(renderer->boundTextureVersions[1], 0u);
+}
+
+// The readable textures of the targets a pair samples go to the shader-read
+// layout before it draws: its own multisampled colour target's resolved copy
+// and a target another pair drew; its own single-sample attachments never.
+TEST_F(FramebufferRendererDrawTest, SampledTargetsAreReadableWhenThePairDraws) {
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30, 4);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30, 4);
+    Kiln::RenderTarget* other = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* plainColor = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* plainDepth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    ASSERT_NE(color->resolvedTexture, nullptr);
+    Kiln::Workload w;
+    w.resetDrawData();
+    for (uint32_t i = 0; i < 2; ++i) {
+        framebufferTestPair(w, i, 40, 30).addProjection(Kiln::Projection::Rectangle, 0);
+        w.framebufferPairs[i].lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0xF801F801));
+    }
+    afterPairs = [&] {
+        ASSERT_EQ(renderer->pairs[0].sampledTargets, (std::vector<Kiln::RenderTarget*>{color}));
+        EXPECT_TRUE(renderer->pairs[1].sampledTargets.empty());
+        renderer->pairs[0].addSampledTarget(other);
+        renderer->pairs[0].addSampledTarget(other);
+        renderer->pairs[1].addSampledTarget(plainColor);
+        renderer->pairs[1].addSampledTarget(other);
+    };
+    renderFrame(w, {{0, object(color, depth), true}, {1, object(plainColor, plainDepth), true}}, 1.0f, nullptr);
+    EXPECT_EQ(renderer->pairs[0].sampledTargets.size(), 2u);
+    EXPECT_EQ(color->resolvedTexture->layout(), rhi::RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(other->texture->layout(), rhi::RenderTextureLayout::SHADER_READ);
+    EXPECT_EQ(color->texture->layout(), rhi::RenderTextureLayout::COLOR_WRITE);
+    EXPECT_EQ(plainColor->texture->layout(), rhi::RenderTextureLayout::COLOR_WRITE);
+    const qv::test::RgbaImage pixels = readColor(plainColor);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.pixels.begin(), pixels.pixels.begin() + 4),
+              (std::vector<uint8_t>{255, 0, 0, 255}));
 }

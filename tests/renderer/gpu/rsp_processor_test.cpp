@@ -1,8 +1,8 @@
 // The vertex passes on the software device: a synthetic workload's vertices
 // through the process pass against a CPU reference of the same arithmetic
 // (plain, lit by directional and point lights, fogged, with both texture
-// generations, moved along velocities), the modify pass's depth changes, the
-// world pass, and the ranges and cursors of setup.
+// generations, moved along velocities), the modify pass's depth and screen
+// point changes, the world pass, and the ranges and cursors of setup.
 
 #include "renderer/gpu/rsp_processor.h"
 
@@ -281,15 +281,27 @@ TEST_F(RSPProcessorTest, ProcessPassMatchesTheCPUReference) {
     }
 }
 
-TEST_F(RSPProcessorTest, FullWeightReproducesTheFramePositionsAndModifyChangesOnlyDepth) {
+// A screen point of the modify list (two signed halves of 10.2 pixels) back
+// in clip space through the vertex's viewport, at the vertex's w.
+void screenPointToClip(const Kiln::RSPViewport& viewport, uint32_t value, float w, float out[2]) {
+    const float x = float(int32_t(value) >> 16) / 4.0f, y = float(int16_t(value & 0xFFFF)) / 4.0f;
+    out[0] = (x - viewport.translate[0]) / viewport.scale[0] * w;
+    out[1] = (viewport.translate[1] - y) / viewport.scale[1] * w;
+}
+
+TEST_F(RSPProcessorTest, FullWeightReproducesTheFramePositionsAndModifyMovesScreenPoints) {
     auto workload = std::make_unique<Kiln::Workload>();
     fillRSPWorkload(*workload, 64);
-    // Two depth changes and one screen XY change.
-    workload->vertexModifications = {2 * 5 + 1, uint32_t(0x8000), 2 * 9 + 1, uint32_t(-0x4000), 2 * 7, 0x00400040};
+    // Two depth changes and three screen XY changes: vertex 7 through the
+    // unit viewport 0, vertices 12 and 20 (negative halves) through viewport
+    // 1 of 320 x 240 pixels.
+    constexpr uint32_t kXY7 = 0x00400040, kXY12 = 0x02800190, kXY20 = 0xFEC0FF60;
+    workload->vertexModifications = {2 * 5 + 1, uint32_t(0x8000), 2 * 9 + 1, uint32_t(-0x4000), 2 * 7, kXY7,
+                                     2 * 12, kXY12, 2 * 20, kXY20};
     upload(*workload);
     Kiln::RSPProcessor processor(device.get());
     processor.setup({workload.get(), workload->outputBuffers.data(), 1.0f, 0.0f});
-    EXPECT_EQ(processor.modifyCB.modifyCount, 3u);
+    EXPECT_EQ(processor.modifyCB.modifyCount, 5u);
     record([&](RenderCommandList* list) { processor.run(list, library.get(), workload->outputBuffers.data()); });
     const std::vector<float> pos = readOutput(workload->outputBuffers[0], 64 * 16);
     for (uint32_t i = 0; i < 64; ++i) {
@@ -300,12 +312,20 @@ TEST_F(RSPProcessorTest, FullWeightReproducesTheFramePositionsAndModifyChangesOn
                              workload->positions[3 * i + 2], frame);
         Kiln::transformPoint(workload->viewProjTransforms[workload->viewProjIndices[i]], frame[0] / frame[3],
                              frame[1] / frame[3], frame[2] / frame[3], clip);
-        expectNearRelative(pos[4 * i], clip[0], "frame x", i, 0);
-        expectNearRelative(pos[4 * i + 1], clip[1], "frame y", i, 1);
+        const uint32_t moved = i == 7 ? kXY7 : i == 12 ? kXY12 : i == 20 ? kXY20 : 0;
+        if (moved != 0) {
+            screenPointToClip(workload->rspViewports[workload->viewProjIndices[i]], moved, expected.pos[3], clip);
+        }
+        expectNearRelative(pos[4 * i], clip[0], "screen x", i, 0);
+        expectNearRelative(pos[4 * i + 1], clip[1], "screen y", i, 1);
         const float z = i == 5 ? 0.5f * expected.pos[3] : i == 9 ? -0.25f * expected.pos[3] : expected.pos[2];
         expectNearRelative(pos[4 * i + 2], z, "depth", i, 2);
         expectNearRelative(pos[4 * i + 3], expected.pos[3], "w", i, 3);
     }
+    // Vertex 12 lands on the screen point (160, 100): the centre column, 20
+    // pixels above the centre row.
+    EXPECT_NEAR(pos[4 * 12] / pos[4 * 12 + 3], 0.0f, 1e-6f);
+    EXPECT_NEAR(pos[4 * 12 + 1] / pos[4 * 12 + 3], 20.0f / 120.0f, 1e-6f);
 }
 
 TEST_F(RSPProcessorTest, WorldPassWritesPositionsNormalsAndVelocities) {
