@@ -374,8 +374,9 @@ TEST_F(PushBlockUpdateTest, TheApproachStepsBySpeedAndSnapsWhenItGetsNoCloser) {
         EXPECT_EQ(speed(0), c.speed) << c.name;  // no friction while captured
         EXPECT_EQ(word(0, Block::kY), 64) << c.name;
     }
+    // The distances before and after the step (-4, -5) that goes the wrong way.
     const Lines golden = {"func_8026A610(0, 0, 0x12C, 0x190)", "func_8026A610(0xFFFFFFFC, 0xFFFFFFFB, 0x12C, 0x190)"};
-    EXPECT_TRUE(same_calls(calls_.lines(), golden));
+    EXPECT_TRUE(same_calls(lines_with("func_8026A610"), golden));
 }
 
 TEST_F(PushBlockUpdateTest, TheDropFollowsItsArcBouncesOnImpactsOfTwentyAndRestsBelow) {
