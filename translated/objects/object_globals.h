@@ -21,6 +21,7 @@
 // clang-format off
 #define QV_OBJECT_GLOBALS(X, A)                                                                       \
     /* Game data of the code segment, read only. */                                                   \
+    A(uint32_t, gBurstKinds, 0x802C4A20, 5)        /* BurstKind address per burst kind */             \
     A(uint8_t, gRduQuadTemplate, 0x802F99C0, 64)   /* Vtx[4] around the beacon */                     \
     A(int32_t, gRduPickupRadius, 0x802FA200, 19)   /* per vehicle type, level units */                \
     A(uint8_t, gArrowTexture, 0x802FA940, 1024)    /* 32 x 32 IA8 */                                  \
@@ -157,6 +158,8 @@
     X(int32_t, gPushBlockCount, 0x8039C710)                                                           \
     A(uint8_t, gPushBlockTargets, 0x8039C718, 8 * 28)   /* PushBlockTarget[8] */                      \
     X(int32_t, gPushBlockTargetCount, 0x8039C7F8)                                                     \
+    A(uint8_t, gPushBlockMarkers, 0x8039C800, 8 * 40)   /* PushBlockMarker[8] */                      \
+    X(uint8_t, gPushBlockMarkerCount, 0x8039C940)                                                     \
     A(int32_t, gPushBlockPrevPlayerPos, 0x8039C944, 3)                                                \
     X(uint8_t, gPushBlockPrevVehicleType, 0x8039C950)                                                 \
     A(int32_t, gPushBlockPrevObjectPos, 0x8039C954, 3)                                                \
@@ -180,6 +183,7 @@
     X(uint8_t, gGhostOverflow, 0x8039CA8C)                                                            \
     /* The counters the refill boxes add to and the vehicle gauges show. */                           \
     X(int16_t, gType1ActionCount, 0x803EDC00)      /* spent by vehicle type 1's button action */      \
+    X(uint8_t, gType3Charge, 0x803EE3B1)           /* 0..100, in vehicle type 3's instance block */   \
     /* Target kinds of the nearest-target search. */                                                  \
     X(uint8_t, gNearestTargetKind, 0x803F7808)     /* 0 none, 1 building, 2 push-block target, 3 row */\
     X(uint8_t, gMarkedTargetKind, 0x803F7809)                                                         \

@@ -373,7 +373,11 @@ static_assert(at(kRoom) == gPushBlockTargetCount.address, "the targets end at th
 
 // A push block target's marker: the vehicle code's ObjectiveRecord.
 namespace PushBlockMarker = ObjectiveRecord;
-static_assert(PushBlockMarker::kDone == 0x26 && PushBlockMarker::kData == 0x0C, "filled byte and marker quad");
+static_assert(PushBlockMarker::kDone == 0x26 && PushBlockMarker::kData == 0x0C && PushBlockMarker::kTarget == 0x27,
+              "filled byte, target byte and marker quad");
+static_assert(PushBlockMarker::kFirst == gPushBlockMarkers.address &&
+                  PushBlockMarker::kCountByte == gPushBlockMarkerCount.address,
+              "one table of markers, its count byte behind the eighth");
 
 // A push block kind of the game's data, 656 bytes.
 namespace PushBlockKind {

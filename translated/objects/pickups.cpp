@@ -118,7 +118,8 @@ QV_GUEST_FUNCTION(0x802CEAA0, func_802CEAA0) {
     pickup_channels(rdram, ctx, gPickupAnimIdle.address, pickup_part_buffer(rdram, 2), pickup_part_buffer(rdram, 3));
 }
 
-// The culling box of pickup gPickupCount around t4, t5, t6 (level units).
+// The culling box of pickup gPickupCount around t4, t5, t6 (level units);
+// registers are preserved.
 QV_GUEST_FUNCTION(0x802CEE14, func_802CEE14) {
     const int32_t x = ctx->s32(t4), y = ctx->s32(t5), z = ctx->s32(t6);
     const uint32_t box = PickupCullBox::at(gPickupCount.get(rdram));
@@ -203,8 +204,11 @@ QV_GUEST_FUNCTION(0x802CF1A4, func_802CF1A4) {
     }
 }
 
-// Pick-up effects for the PickupRecord in t1: a rising column of 24 effects and sound 94.
+// Pick-up effects for the PickupRecord in t1: a rising column of 24 effects
+// and sound 94. Registers are preserved, as for every routine that takes its
+// input in a register of its own.
 QV_GUEST_FUNCTION(0x802CF3E0, func_802CF3E0) {
+    qv::KeepRegisters keep(ctx, {});
     const uint32_t r = ctx->u32(t1);
     func_802A5E60(rdram, ctx);
     func_802C049C(rdram, ctx);

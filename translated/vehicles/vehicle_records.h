@@ -484,9 +484,12 @@ inline constexpr uint32_t kRoom = 8;
 inline constexpr uint32_t kX = 0;  // s32 x, y, z
 inline constexpr uint32_t kY = 4;
 inline constexpr uint32_t kZ = 8;
-inline constexpr uint32_t kData = 12;  // 26 bytes the objective display reads
-inline constexpr uint32_t kDone = 38;  // byte
+inline constexpr uint32_t kData = 12;  // 26 bytes the objective display reads: four s16 x, y, z corners
+inline constexpr uint32_t kCornerSize = 6;
+inline constexpr uint32_t kDone = 38;    // byte
+inline constexpr uint32_t kTarget = 39;  // byte: the push block target it stands for
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
+constexpr uint32_t corner(uint32_t record, uint32_t k) { return record + kData + k * kCornerSize; }
 static_assert(at(kRoom) == kCountByte, "the count byte follows the eighth record");
 }  // namespace ObjectiveRecord
 
