@@ -103,7 +103,10 @@ State::State(uint8_t* rdram, uint32_t* miInterruptRegister, void (*checkInterrup
     rdp->reset();
 }
 
-State::~State() = default;
+State::~State() {
+    // Framebuffer objects hold views of the targets: they go first.
+    framebufferObjectCache.reset();
+}
 
 void State::setup(const External& links) {
     ext = links;

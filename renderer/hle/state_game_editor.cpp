@@ -216,8 +216,9 @@ void State::drawGameEditorConfiguration(const GameEditorDeviceInfo& device, Game
         for (int32_t i = 0; i < 4; ++i) {
             if ((device.targetSampleCounts & (1u << i)) == 0) continue;
             ImGui::SameLine();
+            // A disabled control never changes the choice, however it is activated.
             if (ImGui::RadioButton(kEditorAntialiasingLabels[i], static_cast<int32_t>(config.antialiasing) == i) &&
-                static_cast<int32_t>(config.antialiasing) != i) {
+                device.sampleLocations && static_cast<int32_t>(config.antialiasing) != i) {
                 config.antialiasing = static_cast<Config::Antialiasing>(i);
                 changes.antialiasing = true;
                 user = true;

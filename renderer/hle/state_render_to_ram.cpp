@@ -83,7 +83,6 @@ void State::renderFrameToRAM(Workload& workload) {
     framebufferManager.resetOperationCount();
     renderedPairCount = 0;
     resolvedTileCount = 0;
-    framebufferRenderer->beginFrame(ext.textureCache);
     beginRenderToRAMRecording(workload);
     const bool copyWithGPU = ext.emulatorConfig == nullptr || ext.emulatorConfig->copyWithGPU;
     uint64_t loadCounter = 0;
@@ -190,6 +189,7 @@ void State::renderFramebufferPairs(uint32_t n) {
 
     // 3. The frame's buffers and the tiles added since the last call.
     ext.textureCache->waitForUploadQueue();
+    framebufferRenderer->beginFrame(ext.textureCache);
     const uint32_t tileEnd = static_cast<uint32_t>(workload.callTiles.size());
     if (resolvedTileCount < tileEnd) {
         framebufferRenderer->resolveTileTextures(

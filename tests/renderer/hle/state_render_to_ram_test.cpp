@@ -8,6 +8,7 @@
 #include "core/guest/guest_memory.h"
 #include "renderer/app/application.h"
 #include "renderer/app/render_interface_factory.h"
+#include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/state.h"
 #include "tests/support/software_vulkan.h"
@@ -19,17 +20,21 @@ namespace {
 constexpr uint16_t kRenderToRAMRed = 0xF801;
 
 // The State of an application set up on the software device, with the
-// validation layer, rendering to RAM. The workload thread draws nothing.
+// validation layer, rendering to RAM. The workload thread draws nothing. The
+// set-up (with the uber shaders' pipelines the first frame waits for) is
+// shared by the suite; each case draws at addresses of its own.
 class RenderToRAM : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         ASSERT_TRUE(qv::test::use_software_vulkan());
+        factory = std::make_unique<ScopedRenderInterfaceFactory>(qv::test::validated_vulkan_interface);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("Kiln", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_VULKAN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
+        ram = std::make_unique<std::vector<uint8_t>>(qv::kRdramSize, 0);
         Application::Core core;
         core.window = window;
-        core.RDRAM = ram.data();
+        core.RDRAM = ram->data();
         core.MI_INTR_REG = &miInterrupt;
         ApplicationConfiguration config;
         config.detectUserFolder = false;
@@ -42,20 +47,23 @@ protected:
         ASSERT_EQ(result, SetupSuccess);
         app->workloadQueue->renderFrameReplacement = [](const RenderFrameParams&) {};
         ASSERT_TRUE(app->emulatorConfig.renderToRAM);
-        state().rdp->setScissor(0, 0, 0, 1280, 960);
+        app->state->rdp->setScissor(0, 0, 0, 1280, 960);
     }
-    void TearDown() override {
-        if (app != nullptr) {
-            ASSERT_NE(app->renderInterface, nullptr);
+    static void TearDownTestSuite() {
+        if (app != nullptr && app->renderInterface != nullptr) {
             EXPECT_EQ(app->renderInterface->validationErrorCount(), 0u);
         }
         app.reset();
         if (window != nullptr) SDL_DestroyWindow(window);
+        window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ram.reset();
+        factory.reset();
     }
-    State& state() { return *app->state; }
+    void SetUp() override { ASSERT_NE(app, nullptr); }
+    static State& state() { return *app->state; }
     // One frame: a 320x240 16-bit fill rectangle of the colour at the address.
-    void fillFrame(uint32_t address, uint16_t color) {
+    static void fillFrame(uint32_t address, uint16_t color) {
         state().preWalk();
         RDP& rdp = *state().rdp;
         rdp.setColorImage(0, 2, 320, address);
@@ -64,15 +72,15 @@ protected:
         rdp.drawFillRect(0, 0, 319 << 2, 239 << 2);
         state().fullSync();
     }
-    uint16_t pixel(uint32_t address, uint32_t x, uint32_t y) const {
-        return GuestMemoryView::guestRam(ram.data()).half(address + (y * 320 + x) * 2);
+    static uint16_t pixel(uint32_t address, uint32_t x, uint32_t y) {
+        return GuestMemoryView::guestRam(ram->data()).half(address + (y * 320 + x) * 2);
     }
 
-    ScopedRenderInterfaceFactory factory{qv::test::validated_vulkan_interface};
-    std::vector<uint8_t> ram = std::vector<uint8_t>(qv::kRdramSize, 0);
-    uint32_t miInterrupt = 0;
-    SDL_Window* window = nullptr;
-    std::unique_ptr<Application> app;
+    static inline std::unique_ptr<ScopedRenderInterfaceFactory> factory;
+    static inline std::unique_ptr<std::vector<uint8_t>> ram;
+    static inline uint32_t miInterrupt = 0;
+    static inline SDL_Window* window = nullptr;
+    static inline std::unique_ptr<Application> app;
 };
 
 TEST_F(RenderToRAM, AFillRectangleLeavesItsColourInGuestRAM) {
@@ -82,28 +90,37 @@ TEST_F(RenderToRAM, AFillRectangleLeavesItsColourInGuestRAM) {
     }
     EXPECT_EQ(pixel(0x100000, 0, 240), 0u);  // the row below stays
     EXPECT_TRUE(state().ramSyncPending);
+
+    // The frame went on to the workload queue as a frame without render to RAM does.
+    WorkloadQueue& queue = *app->workloadQueue;
+    const Workload& submitted = queue.workloads[queue.previousCursor()];
+    EXPECT_EQ(submitted.workloadId, state().workloadCounter);
+    EXPECT_EQ(submitted.framebufferPairCount, 1u);
+    EXPECT_EQ(submitted.framebufferPairs[0].colorAddress, 0x100000u);
+    EXPECT_EQ(queue.workloads[queue.writeCursor].framebufferPairCount, 0u);
 }
 
 TEST_F(RenderToRAM, ACPUWriteIntoTheFramebufferIsUploadedBeforeTheNextList) {
-    fillFrame(0x100000, kRenderToRAMRed);
+    fillFrame(0x200000, kRenderToRAMRed);
     ASSERT_TRUE(state().ramSyncPending);
     // The CPU draws one green pixel (a guest halfword lives at offset ^ 2).
-    const uint32_t offset = 0x100000 + (10 * 320 + 10) * 2;
-    ram[(offset ^ 2) + 0] = 0xC1;
-    ram[(offset ^ 2) + 1] = 0x07;
-    ASSERT_EQ(pixel(0x100000, 10, 10), 0x07C1);
+    const uint32_t offset = 0x200000 + (10 * 320 + 10) * 2;
+    (*ram)[(offset ^ 2) + 0] = 0xC1;
+    (*ram)[(offset ^ 2) + 1] = 0x07;
+    ASSERT_EQ(pixel(0x200000, 10, 10), 0x07C1);
 
     state().preWalk();
     EXPECT_FALSE(state().ramSyncPending);
     ASSERT_EQ(state().pendingFramebufferOperations.size(), 1u);
     EXPECT_EQ(state().pendingFramebufferOperations[0].kind, FramebufferOperation::WriteChanges);
-    EXPECT_EQ(state().pendingFramebufferOperations[0].writeChanges.address, 0x100000u);
-    const Framebuffer* framebuffer = state().framebufferManager.find(0x100000);
+    EXPECT_EQ(state().pendingFramebufferOperations[0].writeChanges.address, 0x200000u);
+    const Framebuffer* framebuffer = state().framebufferManager.find(0x200000);
     ASSERT_NE(framebuffer, nullptr);  // one changed pixel does not discard it
-    EXPECT_EQ(framebuffer->ramHash, FramebufferManager::ramHash(ram.data(), *framebuffer));
+    EXPECT_EQ(framebuffer->ramHash, FramebufferManager::ramHash(ram->data(), *framebuffer));
 
     // A list that finds nothing changed queues nothing.
     state().pendingFramebufferOperations.clear();
+    state().pendingFramebufferAddresses.clear();
     state().ramSyncPending = true;
     state().preWalk();
     EXPECT_TRUE(state().pendingFramebufferOperations.empty());
