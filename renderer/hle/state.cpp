@@ -939,7 +939,7 @@ void State::updateScreen(const VI& vi, bool early) {
         // reads zeros there.
         const uint64_t bytes = uint64_t(viSize[0]) * viSize[1] * (siz == 2 ? 2 : 4);
         present.ramBytes.resize(size_t(bytes));
-        memory().copyRaw(vi.framebufferAddress(), present.ramBytes);
+        if (!present.ramBytes.empty()) memory().copyRaw(vi.framebufferAddress(), present.ramBytes);
         const uint64_t hash = XXH3_64bits(present.ramBytes.data(), present.ramBytes.size());
         ramImageChanged = hash != lastPresentedRAMHash;
         lastPresentedRAMHash = hash;
