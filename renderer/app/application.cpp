@@ -335,6 +335,12 @@ int32_t Application::setup(uint32_t threadId) {
 }
 
 void Application::processDisplayLists(uint8_t*, uint32_t startAddress, uint32_t endAddress, bool isHLE) {
+    if (state->debuggerInspector.paused) {
+        // Nothing is interpreted; the caller still sees the task finish.
+        state->dpInterrupt();
+        if (isHLE) state->spInterrupt();
+        return;
+    }
     if (isHLE) {
         displayListApiTimer.logAndRestart();
         interpreter->runHLE(startAddress);
@@ -342,6 +348,17 @@ void Application::processDisplayLists(uint8_t*, uint32_t startAddress, uint32_t 
     } else {
         interpreter->runRDP(startAddress, startAddress,
                             endAddress == 0 ? std::nullopt : std::optional<uint32_t>(endAddress));
+    }
+    if (state->configurationSaveQueued) {
+        bool applied = false;
+        {
+            std::lock_guard lock(sharedQueueState->configurationMutex);
+            applied = sharedQueueState->configurationApplied;
+        }
+        if (applied) {
+            saveConfiguration();
+            state->configurationSaveQueued = false;
+        }
     }
 }
 

@@ -20,16 +20,6 @@ using Config = UserConfiguration;
 // JSON inputs are capped in size like every other document the program reads.
 constexpr size_t kMaxDocumentBytes = 64 * 1024;
 
-// The JSON text of each enumerator, by value.
-constexpr std::array<const char*, 4> kGraphicsAPITexts{"D3D12", "Vulkan", "Metal", "Automatic"};
-constexpr std::array<const char*, 3> kResolutionTexts{"Original", "WindowIntegerScale", "Manual"};
-constexpr std::array<const char*, 4> kAntialiasingTexts{"None", "MSAA2X", "MSAA4X", "MSAA8X"};
-constexpr std::array<const char*, 3> kFilteringTexts{"Nearest", "Linear", "AntiAliasedPixelScaling"};
-constexpr std::array<const char*, 3> kAspectRatioTexts{"Original", "Expand", "Manual"};
-constexpr std::array<const char*, 3> kUpscale2DTexts{"Original", "ScaledOnly", "All"};
-constexpr std::array<const char*, 3> kRefreshRateTexts{"Original", "Display", "Manual"};
-constexpr std::array<const char*, 3> kInternalColorFormatTexts{"Standard", "High", "Automatic"};
-constexpr std::array<const char*, 3> kHardwareResolveTexts{"Disabled", "Enabled", "Automatic"};
 
 // An enumerator's text; a value outside the table writes the first text.
 template <class Enum, size_t N>
@@ -110,25 +100,25 @@ void readSwitch(const json& object, const char* key, bool& field) {
 Config configurationFromJson(const json& object) {
     if (!object.is_object()) throwTypeError(object, "object");
     Config config;
-    readEnum(object, "antialiasing", config.antialiasing, kAntialiasingTexts);
-    readEnum(object, "aspectRatio", config.aspectRatio, kAspectRatioTexts);
+    readEnum(object, "antialiasing", config.antialiasing, kAntialiasingNames);
+    readEnum(object, "aspectRatio", config.aspectRatio, kAspectRatioNames);
     readReal(object, "aspectTarget", config.aspectTarget);
     readSwitch(object, "developerMode", config.developerMode);
     readInteger(object, "displayBuffering", config.displayBuffering, false);
     readInteger(object, "downsampleMultiplier", config.downsampleMultiplier, true);
-    readEnum(object, "extAspectRatio", config.extAspectRatio, kAspectRatioTexts);
+    readEnum(object, "extAspectRatio", config.extAspectRatio, kAspectRatioNames);
     readReal(object, "extAspectTarget", config.extAspectTarget);
-    readEnum(object, "filtering", config.filtering, kFilteringTexts);
-    readEnum(object, "graphicsAPI", config.graphicsAPI, kGraphicsAPITexts);
-    readEnum(object, "hardwareResolve", config.hardwareResolve, kHardwareResolveTexts);
+    readEnum(object, "filtering", config.filtering, kFilteringNames);
+    readEnum(object, "graphicsAPI", config.graphicsAPI, kGraphicsAPINames);
+    readEnum(object, "hardwareResolve", config.hardwareResolve, kHardwareResolveNames);
     readSwitch(object, "idleWorkActive", config.idleWorkActive);
-    readEnum(object, "internalColorFormat", config.internalColorFormat, kInternalColorFormatTexts);
-    readEnum(object, "refreshRate", config.refreshRate, kRefreshRateTexts);
+    readEnum(object, "internalColorFormat", config.internalColorFormat, kInternalColorFormatNames);
+    readEnum(object, "refreshRate", config.refreshRate, kRefreshRateNames);
     readInteger(object, "refreshRateTarget", config.refreshRateTarget, true);
-    readEnum(object, "resolution", config.resolution, kResolutionTexts);
+    readEnum(object, "resolution", config.resolution, kResolutionNames);
     readReal(object, "resolutionMultiplier", config.resolutionMultiplier);
     readSwitch(object, "threePointFiltering", config.threePointFiltering);
-    readEnum(object, "upscale2D", config.upscale2D, kUpscale2DTexts);
+    readEnum(object, "upscale2D", config.upscale2D, kUpscale2DNames);
     return config;
 }
 
@@ -171,25 +161,25 @@ bool UserConfiguration::read(std::istream& stream) {
 
 bool UserConfiguration::write(std::ostream& stream) const {
     json configuration = {
-        {"antialiasing", enumToJson(antialiasing, kAntialiasingTexts)},
-        {"aspectRatio", enumToJson(aspectRatio, kAspectRatioTexts)},
+        {"antialiasing", enumToJson(antialiasing, kAntialiasingNames)},
+        {"aspectRatio", enumToJson(aspectRatio, kAspectRatioNames)},
         {"aspectTarget", aspectTarget},
         {"developerMode", developerMode},
         {"displayBuffering", displayBuffering},
         {"downsampleMultiplier", downsampleMultiplier},
-        {"extAspectRatio", enumToJson(extAspectRatio, kAspectRatioTexts)},
+        {"extAspectRatio", enumToJson(extAspectRatio, kAspectRatioNames)},
         {"extAspectTarget", extAspectTarget},
-        {"filtering", enumToJson(filtering, kFilteringTexts)},
-        {"graphicsAPI", enumToJson(graphicsAPI, kGraphicsAPITexts)},
-        {"hardwareResolve", enumToJson(hardwareResolve, kHardwareResolveTexts)},
+        {"filtering", enumToJson(filtering, kFilteringNames)},
+        {"graphicsAPI", enumToJson(graphicsAPI, kGraphicsAPINames)},
+        {"hardwareResolve", enumToJson(hardwareResolve, kHardwareResolveNames)},
         {"idleWorkActive", idleWorkActive},
-        {"internalColorFormat", enumToJson(internalColorFormat, kInternalColorFormatTexts)},
-        {"refreshRate", enumToJson(refreshRate, kRefreshRateTexts)},
+        {"internalColorFormat", enumToJson(internalColorFormat, kInternalColorFormatNames)},
+        {"refreshRate", enumToJson(refreshRate, kRefreshRateNames)},
         {"refreshRateTarget", refreshRateTarget},
-        {"resolution", enumToJson(resolution, kResolutionTexts)},
+        {"resolution", enumToJson(resolution, kResolutionNames)},
         {"resolutionMultiplier", resolutionMultiplier},
         {"threePointFiltering", threePointFiltering},
-        {"upscale2D", enumToJson(upscale2D, kUpscale2DTexts)},
+        {"upscale2D", enumToJson(upscale2D, kUpscale2DNames)},
     };
     const json root = {{"configuration", configuration}};
     stream << root.dump(4) << '\n';

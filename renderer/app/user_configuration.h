@@ -2,6 +2,7 @@
 // the object "configuration" of "kiln.json", and clamping into range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -58,6 +59,18 @@ struct UserConfiguration {
 };
 
 // The API that `Automatic` stands for on this platform; other values unchanged.
+// The enumerators' names as "kiln.json" writes them, by value (the game
+// editor lists them too).
+inline constexpr std::array<const char*, 4> kGraphicsAPINames{"D3D12", "Vulkan", "Metal", "Automatic"};
+inline constexpr std::array<const char*, 3> kResolutionNames{"Original", "WindowIntegerScale", "Manual"};
+inline constexpr std::array<const char*, 4> kAntialiasingNames{"None", "MSAA2X", "MSAA4X", "MSAA8X"};
+inline constexpr std::array<const char*, 3> kFilteringNames{"Nearest", "Linear", "AntiAliasedPixelScaling"};
+inline constexpr std::array<const char*, 3> kAspectRatioNames{"Original", "Expand", "Manual"};
+inline constexpr std::array<const char*, 3> kUpscale2DNames{"Original", "ScaledOnly", "All"};
+inline constexpr std::array<const char*, 3> kRefreshRateNames{"Original", "Display", "Manual"};
+inline constexpr std::array<const char*, 3> kInternalColorFormatNames{"Standard", "High", "Automatic"};
+inline constexpr std::array<const char*, 3> kHardwareResolveNames{"Disabled", "Enabled", "Automatic"};
+
 UserConfiguration::GraphicsAPI resolveGraphicsAPI(UserConfiguration::GraphicsAPI api);
 
 // Whether the process runs under Wine (asked once, then cached).

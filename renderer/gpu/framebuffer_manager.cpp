@@ -190,6 +190,10 @@ void FramebufferManager::resetFrameState() {
     }
 }
 
+uint64_t FramebufferManager::ramHash(const uint8_t* rdram, const Framebuffer& framebuffer) {
+    return framebufferRamHash(rdram, framebuffer);
+}
+
 void FramebufferManager::hashModifiedFramebuffers(const uint8_t* rdram) {
     for (auto& [address, record] : framebuffers) {
         if (record.maxHeight == 0 || record.ramBytes == 0) continue;

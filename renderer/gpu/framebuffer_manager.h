@@ -176,6 +176,8 @@ public:
     // RAM change detection over `rdram` (the guest RAM block): only the bytes
     // inside it are hashed, stored or converted.
     void hashModifiedFramebuffers(const uint8_t* rdram);
+    // The XXH3-64 of the record's `ramBytes` bytes inside guest RAM, as `ramHash` keeps it.
+    static uint64_t ramHash(const uint8_t* rdram, const Framebuffer& framebuffer);
     void findChangedInRAM(const uint8_t* rdram, std::vector<Framebuffer*>& changed, bool update);
     void storeRAMContents(RAMChangeStore& store, const uint8_t* rdram, uint32_t tag);
     // Converts each framebuffer's RAM image into a pooled texture and either

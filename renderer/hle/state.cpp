@@ -1,7 +1,10 @@
 #include "renderer/hle/state.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_numerics.h"
@@ -10,8 +13,12 @@
 #include "renderer/app/log.h"
 #include "renderer/app/user_configuration.h"
 #include "renderer/gpu/buffer_uploader.h"
+#include "renderer/gpu/framebuffer_object_cache.h"
+#include "renderer/gpu/framebuffer_renderer.h"
 #include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/ram_change_store.h"
 #include "renderer/gpu/raster_shader_cache.h"
+#include "renderer/gpu/rsp_processor.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/blender_approximation.h"
@@ -96,7 +103,10 @@ State::State(uint8_t* rdram, uint32_t* miInterruptRegister, void (*checkInterrup
     rdp->reset();
 }
 
-State::~State() = default;
+State::~State() {
+    // Framebuffer objects hold views of the targets: they go first.
+    framebufferObjectCache.reset();
+}
 
 void State::setup(const External& links) {
     ext = links;
@@ -105,14 +115,20 @@ void State::setup(const External& links) {
         makeMultisampling(sampleCount, ext.device->getCapabilities().sampleLocations));
     renderTargetManager.setUsesHDR(ext.shaderLibrary->usesHDR);
     sampleCountIndex = sampleCountIndexOf(sampleCount);
+    rspProcessor = std::make_unique<RSPProcessor>(ext.device);
+    framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.shaderLibrary);
+    framebufferObjectCache = std::make_unique<FramebufferObjectCache>(ext.device);
 }
 
 void State::updateMultisampling() {
     const uint32_t sampleCount = static_cast<uint32_t>(ext.userConfig->antialiasingSampleCount());
     const rhi::RenderMultisampling multisampling =
         makeMultisampling(sampleCount, ext.device->getCapabilities().sampleLocations);
+    if (framebufferObjectCache != nullptr) framebufferObjectCache->entries.clear();
     renderTargetManager.destroyAll();
     renderTargetManager.setMultisampling(multisampling);
+    dummyDepthTarget.reset();
+    if (framebufferRenderer != nullptr) framebufferRenderer->destroyDummyTargets();
     sampleCountIndex = sampleCountIndexOf(sampleCount);
 }
 
@@ -638,7 +654,7 @@ void State::uploadWorkload(Workload& workload, bool renderToRAM) {
     workload.uploadDrawData(ext.device, ext.drawDataUploader);
     workload.updateOutputBuffers(ext.device);
     ext.transformsUploader->submit(ext.device, workload.transformRequests());
-    if (renderToRAM) qv::not_built("Kiln::RSPProcessor::setup");
+    if (renderToRAM) rspProcessor->setup({&workload, workload.outputBuffers.data(), 1.0f, 0.0f});
     workload.markUploaded();
 }
 
@@ -768,13 +784,17 @@ void State::fullSync() {
     finalizeDrawCalls(workload);
     uploadWorkload(workload, renderToRAM);
     ext.rasterShaderCache->getUber()->waitForPipelines();
-    if (renderToRAM) qv::not_built("Kiln::State render to RAM");
-    replayAndCopy(workload);
+    if (renderToRAM) {
+        renderFrameToRAM(workload);
+    } else {
+        replayAndCopy(workload);
+    }
 
     evictedTextureHashes.clear();
     if (ext.textureCache->evictUnused(workloadIdCounter, evictedTextureHashes)) {
         textureUploadTracker.forgetHashes(evictedTextureHashes);
     }
+    if (renderToRAM) finishRenderToRAM();
 
     setFrameRate(workload);
     if (displayListTimer.isRunning()) displayListTimer.end();
@@ -782,37 +802,187 @@ void State::fullSync() {
     updateScreenTimer.log();
     updateScreenTimer.clear();
     lastWorkloadCursor = ext.workloadQueue->writeCursor;
-    if (developerMode()) qv::not_built("Kiln::State game editor");
+    if (developerMode()) drawGameEditor();
 
     assignLightsAndMaterials(workload);
 
-    workloadCounter += 1;
-    workload.workloadId = workloadCounter;
-    workload.presentId = presentCounter;
-    workload.repeat = 0;
+    fillWorkloadHeader(workload, 0);
     ext.workloadQueue->advanceWriteCursor();
 
     displayListTimer.clear();
     displayListTimer.start();
 
-    if (ext.enhancementConfig != nullptr &&
-        ext.enhancementConfig->presentationMode == EnhancementConfiguration::PresentEarly &&
-        !ext.presentQueue->showRDRAM.load() && workload.framebufferPairCount > 0) {
-        qv::not_built("Kiln::State early present");
-    }
+    presentEarly(workload);
 
     currentWorkload().begin(workloadIdCounter);
     workloadIdCounter += 1;
     endFrame();
 }
 
-void State::updateScreen(const VI& vi, bool) { lastVI = vi; }
+void State::fillWorkloadHeader(Workload& workload, uint32_t repeat) {
+    workloadCounter += 1;
+    workload.workloadId = workloadCounter;
+    workload.presentId = presentCounter;
+    workload.debuggerCamera = debuggerInspector.camera;
+    workload.repeat = repeat;
+}
+
+void State::presentEarly(const Workload& workload) {
+    if (ext.enhancementConfig == nullptr ||
+        ext.enhancementConfig->presentationMode != EnhancementConfiguration::PresentEarly ||
+        ext.presentQueue == nullptr || ext.presentQueue->showRDRAM.load() || workload.framebufferPairCount == 0) {
+        return;
+    }
+    // Only the last pair writing an address counts: it holds the picture.
+    std::unordered_set<uint32_t> seenAddresses;
+    for (uint32_t q = workload.framebufferPairCount; q-- > 0;) {
+        const WorkloadFramebufferPair& pair = workload.framebufferPairs[q];
+        if (!seenAddresses.insert(pair.colorAddress).second) continue;
+        if (!pair.allowsEarlySubmit()) continue;
+        for (const VIHistory::Entry& entry : viHistory.entries) {
+            if (entry.vi.framebufferAddress() == pair.colorAddress && entry.framebufferWidth == pair.colorWidth &&
+                entry.vi.framebufferSiz() == pair.colorSiz) {
+                updateScreen(entry.vi, true);
+                return;
+            }
+        }
+    }
+}
+
+bool State::presentEarlyOnly() const {
+    return ext.presentQueue != nullptr && !ext.presentQueue->showRDRAM.load() && ext.enhancementConfig != nullptr &&
+           ext.enhancementConfig->presentationMode == EnhancementConfiguration::PresentEarly;
+}
+
+void State::repeatLastFrame() {
+    ext.workloadQueue->waitForWorkloadId(workloadCounter);
+    ext.presentQueue->waitForPresentId(presentCounter);
+    ext.workloadQueue->waitForIdle();
+    ext.presentQueue->waitForIdle();
+    fillWorkloadHeader(ext.workloadQueue->workloads[ext.workloadQueue->previousCursor()], 1);
+    Present& previous = ext.presentQueue->presents[ext.presentQueue->previousCursor()];
+    presentCounter += 1;
+    previous.presentId = presentCounter;
+    previous.workloadId = workloadCounter;
+    previous.repeat = true;
+    setForcedFramebuffer(previous);
+    ext.workloadQueue->repeatLastWorkload();
+    ext.presentQueue->repeatLastPresent();
+}
+
+void State::setForcedFramebuffer(Present& present) const {
+    present.forcedAddress = debuggerInspector.viewAddress;
+    present.forcedValid = debuggerInspector.viewFramebufferIndex >= 0;
+}
+
+void State::updateScreen(const VI& vi, bool early) {
+    if (debuggerInspector.paused && !early) {
+        if (developerMode()) drawGameEditor();
+        repeatLastFrame();
+        return;
+    }
+
+    Present& present = ext.presentQueue->presents[ext.presentQueue->writeCursor];
+    present.ramBytes.clear();
+    present.framebufferOperations.clear();
+    const std::array<uint32_t, 2> viSize = vi.framebufferSize();
+    bool changed = false;
+    if (!early) {
+        changed = vi.differsFrom(lastVI);
+        lastVI = vi;
+        if (vi.visible()) {
+            if (changed) {
+                updateScreenVITimer.logAndRestart();
+                viHistory.push(vi, viSize[0]);
+                viHistory.pushFrameDuration(lastVIRepeatCount + 1);
+                lastVIRepeatCount = 0;
+            } else {
+                lastVIRepeatCount += 1;
+            }
+        }
+        if (presentEarlyOnly()) return;
+    }
+
+    updateScreenTimer.start();
+    bool ramChanged = false;
+    Framebuffer* shown = vi.visible() ? framebufferManager.find(vi.framebufferAddress()) : nullptr;
+    if (shown != nullptr && shown->width == viSize[0] && shown->siz == vi.framebufferSiz()) {
+        const uint64_t hash = FramebufferManager::ramHash(rdram, *shown);
+        if (hash != shown->ramHash) {
+            // The CPU drew into the shown framebuffer since the GPU wrote it.
+            std::lock_guard ramLock(ext.presentQueue->ramOperationsMutex);
+            Framebuffer* const uploads[] = {shown};
+            std::vector<uint32_t> discards;
+            {
+                CommandWorkerExecution execution(ext.framebufferGraphicsWorker);
+                framebufferManager.uploadRAM(ext.framebufferGraphicsWorker, uploads, ext.presentQueue->texturePools[1],
+                                             rdram, false, present.framebufferOperations, discards,
+                                             ext.shaderLibrary);
+                framebufferManager.performOperations(ext.framebufferGraphicsWorker, ext.presentQueue->texturePools[1],
+                                                     nullptr, ext.shaderLibrary, ext.textureCache,
+                                                     present.framebufferOperations, renderTargetManager, {1.0f, 1.0f},
+                                                     0, 0);
+            }
+            if (!present.framebufferOperations.empty() &&
+                present.framebufferOperations.front().kind == FramebufferOperation::WriteChanges) {
+                shown->ramHash = hash;
+                ramChanged = true;
+            } else {
+                present.framebufferOperations.clear();
+            }
+        }
+    }
+
+    bool ramImageChanged = false;
+    const uint32_t siz = vi.framebufferSiz();
+    if (siz == 2 || siz == 3) {
+        // Through the bounds-checked view: a picture reaching past guest RAM
+        // reads zeros there.
+        const uint64_t bytes = uint64_t(viSize[0]) * viSize[1] * (siz == 2 ? 2 : 4);
+        present.ramBytes.resize(size_t(bytes));
+        if (!present.ramBytes.empty()) memory().copyRaw(vi.framebufferAddress(), present.ramBytes);
+        const uint64_t hash = XXH3_64bits(present.ramBytes.data(), present.ramBytes.size());
+        ramImageChanged = hash != lastPresentedRAMHash;
+        lastPresentedRAMHash = hash;
+    }
+
+    if (early || changed || ramChanged || ramImageChanged) {
+        present.vi = vi;
+        presentCounter += 1;
+        present.presentId = presentCounter;
+        present.workloadId = workloadCounter;
+        present.repeat = false;
+        setForcedFramebuffer(present);
+        ext.presentQueue->advanceWriteCursor();
+        if (ramImageChanged && !early && !changed && !ramChanged) {
+            viHistory.pushFrameDuration(lastVIRepeatCount);
+            lastVIRepeatCount = 0;
+        }
+    }
+    updateScreenTimer.end();
+}
 
 void State::preWalk() {
     if (!ramSyncPending) return;
-    // Without framebuffer records there is no RAM to compare.
-    if (!framebufferManager.framebuffers.empty()) qv::not_built("Kiln::State::preWalk framebuffer RAM sync");
     ramSyncPending = false;
+    if (framebufferManager.framebuffers.empty()) return;
+    Workload& workload = currentWorkload();
+    framebufferManager.storeRAMContents(workload.ramChangeStore, rdram, workload.currentFramebufferPairIndex());
+    std::vector<Framebuffer*> changed;
+    framebufferManager.findChangedInRAM(rdram, changed, true);
+    std::vector<uint32_t> discards;
+    if (!changed.empty()) {
+        std::vector<FramebufferOperation> operations;
+        {
+            CommandWorkerExecution execution(ext.framebufferGraphicsWorker);
+            framebufferManager.uploadRAM(ext.framebufferGraphicsWorker, changed, workload.texturePool, rdram, true,
+                                         operations, discards, ext.shaderLibrary);
+        }
+        pendingFramebufferOperations.insert(pendingFramebufferOperations.end(), operations.begin(),
+                                            operations.end());
+        pendingFramebufferAddresses.insert(pendingFramebufferAddresses.end(), discards.begin(), discards.end());
+    }
+    framebufferManager.discard(discards);
 }
 
 }  // namespace Kiln

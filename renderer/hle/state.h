@@ -24,11 +24,14 @@
 #include "renderer/gpu/vi.h"
 #include "renderer/hle/command_pointer.h"
 #include "renderer/hle/draw_call.h"
+#include "renderer/hle/game_editor.h"
 #include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/workload.h"
 #include "renderer/textures/texture_upload_tracker.h"
+#include "renderer/tools/debugger_inspector.h"
+#include "renderer/tools/free_camera_controller.h"
 #include "renderer/tools/draw_call_library.h"
 
 namespace rhi {
@@ -42,7 +45,10 @@ class Application;
 class ApplicationWindow;
 class BufferUploader;
 class CommandWorker;
+class FramebufferObjectCache;
+class FramebufferRenderer;
 class Interpreter;
+class RSPProcessor;
 class PresentQueue;
 class QueueSharedState;
 class RasterShaderCache;
@@ -50,6 +56,7 @@ class ShaderLibrary;
 class TextureCache;
 class WorkloadQueue;
 struct EmulatorConfiguration;
+struct Present;
 struct EnhancementConfiguration;
 struct UserConfiguration;
 
@@ -80,9 +87,10 @@ public:
         QueueSharedState* sharedQueueState = nullptr;
         RasterShaderCache* rasterShaderCache = nullptr;
         TextureCache* textureCache = nullptr;
-        const EmulatorConfiguration* emulatorConfig = nullptr;
-        const EnhancementConfiguration* enhancementConfig = nullptr;
-        const UserConfiguration* userConfig = nullptr;
+        // The application's configurations, which the game editor edits.
+        EmulatorConfiguration* emulatorConfig = nullptr;
+        EnhancementConfiguration* enhancementConfig = nullptr;
+        UserConfiguration* userConfig = nullptr;
         SampleTimer* displayListApiTimer = nullptr;
         SampleTimer* updateScreenApiTimer = nullptr;
         int32_t graphicsAPI = 1;  // 0 Direct3D 12, 1 Vulkan
@@ -148,10 +156,21 @@ public:
     // The frame's end: closes the framebuffer pairs and hands the workload over.
     void fullSync();
     // One screen update with the VI registers of this retrace (`early`: from
-    // the frame's end). For now it keeps the registers as the last VI only.
+    // the frame's end): queues a present request when the picture changed.
     void updateScreen(const VI& vi, bool early);
-    // Runs before each display list: syncs framebuffers written back to RAM.
+    // Runs before each display list: framebuffers the CPU changed since the
+    // last frame wrote them back to RAM go to the GPU before anything is drawn.
     void preWalk();
+    // Render to RAM: renders the closed pairs not yet rendered, up to pair n,
+    // and reads them back into guest RAM.
+    void renderFramebufferPairs(uint32_t n);
+    // The developer window (developer mode only), under the present queue's
+    // inspector lock; without an inspector it only takes and releases it.
+    void drawGameEditor();
+    // The window itself, on the current ImGui context (a bare one in tests),
+    // and the publishing of what its controls changed.
+    GameEditorChanges drawGameEditorWindow(const GameEditorDeviceInfo& device);
+    void publishGameEditorChanges(const GameEditorChanges& changes);
 
     // The steps of the frame's end, in the order `fullSync` runs them.
     // Step 2: pending operations and addresses go to the last pair.
@@ -173,6 +192,14 @@ public:
     void setFrameRate(Workload& workload);
     // Step 17: the frame's lights and each draw's material.
     void assignLightsAndMaterials(Workload& workload);
+    // Step 18: the workload's ids and debugger state (`repeat` 1 for a re-queue).
+    void fillWorkloadHeader(Workload& workload, uint32_t repeat);
+    // Step 20: a frame whose last pair is the picture the VI shows is shown now.
+    void presentEarly(const Workload& workload);
+    // Steps 12 and 14 with render to RAM: the pairs drawn and read back, and
+    // the next display list told to look for CPU writes into them.
+    void renderFrameToRAM(Workload& workload);
+    void finishRenderToRAM();
     // Step 22: back to the per-frame defaults.
     void endFrame();
 
@@ -192,7 +219,17 @@ public:
     // Where the tracker dumps textures; empty while dumping is off.
     std::filesystem::path dumpDirectory;
     FramebufferManager framebufferManager;
+    TextureTempPool texturePool;
     RenderTargetManager renderTargetManager;
+    // Render to RAM's own GPU objects (made by `setup`; the dummy depth
+    // target on first need).
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    std::unique_ptr<FramebufferObjectCache> framebufferObjectCache;
+    std::unique_ptr<RSPProcessor> rspProcessor;
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
+    uint32_t renderedPairCount = 0;  // pairs of this frame rendered to RAM
+    uint32_t resolvedTileCount = 0;  // tiles of this frame resolved for them
+    bool vertexPassDone = false;     // the frame's vertex pass ran
     uint64_t workloadIdCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
     DrawCall drawCall;
@@ -214,6 +251,12 @@ public:
     uint64_t lastPresentedRAMHash = 0;
     VIHistory viHistory;
     DrawCallLibrary drawCallLibrary;
+    DebuggerInspector debuggerInspector;
+    FreeCameraController freeCameraController;
+    // The game editor changed the user configuration: "kiln.json" is written
+    // after the next display list.
+    bool configurationSaveQueued = false;
+    const char* editorMessage = nullptr;  // the last configuration change's note
     SampleTimer displayListTimer{kProfileSampleCount};  // "Display List (CPU)"
     SampleTimer updateScreenTimer{kProfileSampleCount};  // "Update Screen (CPU)"
     SampleTimer updateScreenVITimer{kProfileSampleCount};  // "Update Screen (VI Changed)"
@@ -241,6 +284,15 @@ private:
     void addWarning(Workload& workload, uint32_t kind, std::string text, uint32_t a, uint32_t b = 0,
                     uint32_t c = 0);
     bool developerMode() const;
+    // Screen updates only record the VI; presents come from the frame's end.
+    bool presentEarlyOnly() const;
+    // While paused: the last workload and present are queued again.
+    void repeatLastFrame();
+    void setForcedFramebuffer(Present& present) const;
+    void beginRenderToRAMRecording(const Workload& workload);
+    void drawGameEditorConfiguration(const GameEditorDeviceInfo& device, GameEditorChanges& changes);
+    void drawGameEditorTextures();
+    void drawGameEditorRender(const GameEditorDeviceInfo& device);
 };
 
 }  // namespace Kiln

@@ -234,6 +234,8 @@ void Workload::reset() {
     worldTransformsById.clear();
     worldTransformsWithIdZero.clear();
     worldTransformsIndexed = false;
+    texturePool.resetUsage();
+    ramChangeStore.clear();
     if (resetHook) resetHook(*this);
     framebufferPairs.resize(1);
     framebufferPairs[0].reset();

@@ -15,6 +15,8 @@
 
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/framebuffer_operations.h"
+#include "renderer/gpu/ram_change_store.h"
+#include "renderer/gpu/texture_temp_pool.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gpu_layouts.h"
@@ -316,6 +318,11 @@ struct Workload {
     // The GPU buffers of the two world arrays that have no draw-data slot.
     DrawBuffer prevWorldMatsBuffer;
     DrawBuffer invTWorldMatsBuffer;
+
+    // Scratch of the framebuffer operations the State records for this
+    // workload: the textures they upload and the RAM snapshots they read.
+    TextureTempPool texturePool;
+    RAMChangeStore ramChangeStore;
 
     // What the frame-matching and framebuffer parts add to the reset: their
     // temporary pool, RAM-change store and id trees.

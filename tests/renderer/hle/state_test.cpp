@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 #include <vector>
 
+#include "core/guest/guest_memory.h"
 #include "renderer/app/application_configuration.h"
 #include "renderer/app/user_configuration.h"
+#include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/workload.h"
@@ -571,6 +574,178 @@ TEST_F(FrameAssembly, MaterialsAndPresetLights) {
     EXPECT_EQ(workload().materials[0].values[15], std::bit_cast<uint32_t>(0.02f));
     EXPECT_EQ(workload().materials[1].values[18], std::bit_cast<uint32_t>(1.0f));
     EXPECT_EQ(workload().materials[1].values[21], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using Kiln::VI;
+
+// A 320x240 16-bit picture of the framebuffer at `address` (NTSC timing).
+VI pictureOf(uint32_t address) {
+    VI vi;
+    vi.registers[VI::Status] = 2;
+    vi.registers[VI::Width] = 320;
+    vi.registers[VI::Origin] = address + 320 * 2;  // the VI starts one line in
+    vi.registers[VI::HStart] = 0x006C02EC;
+    vi.registers[VI::VStart] = 0x002501FF;
+    vi.registers[VI::XScale] = 0x200;
+    vi.registers[VI::YScale] = 0x400;
+    return vi;
+}
+
+// Other mode L with A zero, M blend colour, B memory alpha in the first cycle.
+constexpr uint32_t kBlendColourOverMemoryAlpha = 3u << 26 | 2u << 22 | 1u << 18;
+
+// Screen updates on both rings with no threads: hand-overs never wait and
+// the rings keep what was queued.
+class ScreenUpdates : public ::testing::Test {
+protected:
+    ScreenUpdates() : ram(qv::kRdramSize, 0), state(ram.data(), nullptr, nullptr) {
+        state.ext.workloadQueue = &workloads;
+        state.ext.presentQueue = &presents;
+        state.ext.enhancementConfig = &enhancement;
+        state.ext.userConfig = &user;
+    }
+    const Kiln::Present& lastPresent() { return presents.presents[presents.previousCursor()]; }
+    // A pair of one draw: a rectangle blended over memory alpha, or a triangle.
+    void addPair(Workload& workload, uint32_t address, bool blendRectangle) {
+        workload.addFramebufferPair(address, 0, 2, 320, 0);
+        Kiln::WorkloadFramebufferPair& pair = workload.framebufferPairs[workload.framebufferPairCount - 1];
+        pair.addProjection(blendRectangle ? Projection::Rectangle : Projection::Perspective, 0);
+        Kiln::DrawCall call;
+        call.otherMode = blendRectangle ? kBlendColourOverMemoryAlpha : 0;
+        pair.addDrawCall(call);
+    }
+
+    std::vector<uint8_t> ram;
+    Kiln::WorkloadQueue workloads;
+    Kiln::PresentQueue presents;
+    Kiln::EnhancementConfiguration enhancement;
+    Kiln::UserConfiguration user;
+    Kiln::State state;
+};
+
+TEST_F(ScreenUpdates, AnUnchangedPictureQueuesNoPresent) {
+    const VI vi = pictureOf(0x100000);
+    state.updateScreen(vi, false);
+    ASSERT_EQ(state.presentCounter, 1u);
+    EXPECT_EQ(lastPresent().presentId, 1u);
+    EXPECT_EQ(lastPresent().vi, vi);
+    EXPECT_EQ(lastPresent().ramBytes.size(), 320u * 240 * 2);
+    EXPECT_FALSE(lastPresent().repeat);
+
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false);
+    EXPECT_EQ(state.presentCounter, 1u);
+    EXPECT_EQ(state.lastVIRepeatCount, 2u);
+}
+
+TEST_F(ScreenUpdates, AChangedRAMImageAloneIsPresentedAndEndsAFrame) {
+    const VI vi = pictureOf(0x100000);
+    state.updateScreen(vi, false);
+    state.updateScreen(vi, false);
+    // The CPU draws into the shown image; no framebuffer record knows it.
+    ram[0x100000 + 4 * 320 + 8] = 0x5A;
+    state.updateScreen(vi, false);
+    ASSERT_EQ(state.presentCounter, 2u);
+    EXPECT_EQ(lastPresent().ramBytes[4 * 320 + 8], 0x5A);
+    // The updates the old image stayed count as the frame's duration.
+    EXPECT_EQ(state.viHistory.durations[state.viHistory.durationIndex], 2u);
+    EXPECT_EQ(state.lastVIRepeatCount, 0u);
+}
+
+TEST_F(ScreenUpdates, APictureReachingPastGuestRAMReadsZerosThere) {
+    ram[qv::kRdramSize - 4] = 0x77;
+    const VI vi = pictureOf(qv::kRdramSize - 320 * 2 * 10);
+    state.updateScreen(vi, false);
+    const std::vector<uint8_t>& bytes = lastPresent().ramBytes;
+    ASSERT_EQ(bytes.size(), 320u * 240 * 2);
+    EXPECT_EQ(bytes[320 * 2 * 10 - 4], 0x77);
+    EXPECT_TRUE(std::all_of(bytes.begin() + 320 * 2 * 10, bytes.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ScreenUpdates, PresentEarlyOnlyRecordsTheVIAndQueuesNothing) {
+    enhancement.presentationMode = Kiln::EnhancementConfiguration::PresentEarly;
+    const VI first = pictureOf(0x100000);
+    const VI second = pictureOf(0x200000);
+    state.updateScreen(first, false);
+    state.updateScreen(second, false);
+    EXPECT_EQ(state.presentCounter, 0u);
+    EXPECT_EQ(state.lastVI, second);
+    EXPECT_EQ(state.viHistory.current().vi, second);
+    EXPECT_EQ(state.viHistory.current().framebufferWidth, 320u);
+    EXPECT_EQ(state.viHistory.durations[state.viHistory.durationIndex], 1u);
+
+    // With the RDRAM view on, every screen update presents again.
+    presents.showRDRAM = true;
+    state.updateScreen(first, false);
+    EXPECT_EQ(state.presentCounter, 1u);
+}
+
+TEST_F(ScreenUpdates, WhilePausedEachUpdateQueuesTheLastFrameAgain) {
+    state.updateScreen(pictureOf(0x100000), false);
+    workloads.writeCursor = 1;  // one workload handed over
+    state.workloadCounter = 1;
+    workloads.workloads[0].workloadId = 1;
+    state.debuggerInspector.paused = true;
+    state.debuggerInspector.viewFramebufferIndex = 0;
+    state.debuggerInspector.viewAddress = 0x180000;
+
+    for (uint64_t round = 1; round <= 2; ++round) {
+        state.updateScreen(pictureOf(0x200000), false);
+        const Workload& repeated = workloads.workloads[0];
+        EXPECT_EQ(repeated.workloadId, 1 + round);
+        EXPECT_EQ(repeated.repeat, 1u);
+        EXPECT_EQ(workloads.readCursor, 0u);
+        const Kiln::Present& present = presents.presents[0];
+        EXPECT_EQ(present.presentId, 1 + round);
+        EXPECT_EQ(present.workloadId, 1 + round);
+        EXPECT_TRUE(present.repeat);
+        EXPECT_TRUE(present.forcedValid);
+        EXPECT_EQ(present.forcedAddress, 0x180000u);
+        EXPECT_EQ(presents.readCursor, 0u);
+    }
+    // The new VI was never looked at.
+    EXPECT_EQ(state.lastVI, pictureOf(0x100000));
+    EXPECT_EQ(presents.writeCursor, 1u);
+}
+
+TEST_F(ScreenUpdates, TheEarlyPresentLooksOnlyAtTheLastPairOfAnAddress) {
+    enhancement.presentationMode = Kiln::EnhancementConfiguration::PresentEarly;
+    state.viHistory.push(pictureOf(0x100000), 320);
+    struct Case {
+        const char* name;
+        bool firstBlends;
+        bool secondBlends;
+        bool presented;
+    };
+    const Case cases[] = {
+        {"the later pair holds the picture back", false, true, false},
+        {"the later pair finishes the picture", true, false, true},
+    };
+    for (const Case& c : cases) {
+        Workload workload;
+        addPair(workload, 0x100000, c.firstBlends);
+        addPair(workload, 0x100000, c.secondBlends);
+        const uint64_t before = state.presentCounter;
+        state.presentEarly(workload);
+        EXPECT_EQ(state.presentCounter - before, c.presented ? 1u : 0u) << c.name;
+    }
+    // A pair whose address, width or pixel size no VI of the history shows.
+    Workload other;
+    addPair(other, 0x300000, false);
+    const uint64_t before = state.presentCounter;
+    state.presentEarly(other);
+    EXPECT_EQ(state.presentCounter, before);
+}
+
+TEST_F(ScreenUpdates, PreWalkWithoutFramebuffersOnlyClearsTheFlag) {
+    ASSERT_TRUE(state.ramSyncPending);
+    state.preWalk();
+    EXPECT_FALSE(state.ramSyncPending);
+    EXPECT_TRUE(state.pendingFramebufferOperations.empty());
 }
 
 }  // namespace

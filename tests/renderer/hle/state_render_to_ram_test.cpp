@@ -1,0 +1,142 @@
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/guest/guest_memory.h"
+#include "renderer/app/application.h"
+#include "renderer/app/render_interface_factory.h"
+#include "renderer/gpu/workload_queue.h"
+#include "renderer/hle/guest_memory_view.h"
+#include "renderer/hle/state.h"
+#include "tests/support/software_vulkan.h"
+
+namespace Kiln {
+namespace {
+
+// A 16-bit red with its coverage bit, twice in the fill word.
+constexpr uint16_t kRenderToRAMRed = 0xF801;
+
+// The State of an application set up on the software device, with the
+// validation layer, rendering to RAM. The workload thread draws nothing. The
+// set-up (with the uber shaders' pipelines the first frame waits for) is
+// shared by the suite; each case draws at addresses of its own.
+class RenderToRAM : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(qv::test::use_software_vulkan());
+        factory = std::make_unique<ScopedRenderInterfaceFactory>(qv::test::validated_vulkan_interface);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Kiln", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_VULKAN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ram = std::make_unique<std::vector<uint8_t>>(qv::kRdramSize, 0);
+        Application::Core core;
+        core.window = window;
+        core.RDRAM = ram->data();
+        core.MI_INTR_REG = &miInterrupt;
+        ApplicationConfiguration config;
+        config.detectUserFolder = false;
+        config.useConfigurationFile = false;
+        app = std::make_unique<Application>(core, config);
+        app->userConfig.graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
+        testing::internal::CaptureStdout();
+        const int32_t result = app->setup(0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, SetupSuccess);
+        app->workloadQueue->renderFrameReplacement = [](const RenderFrameParams&) {};
+        ASSERT_TRUE(app->emulatorConfig.renderToRAM);
+        app->state->rdp->setScissor(0, 0, 0, 1280, 960);
+    }
+    static void TearDownTestSuite() {
+        if (app != nullptr && app->renderInterface != nullptr) {
+            EXPECT_EQ(app->renderInterface->validationErrorCount(), 0u);
+        }
+        app.reset();
+        if (window != nullptr) SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ram.reset();
+        factory.reset();
+    }
+    void SetUp() override { ASSERT_NE(app, nullptr); }
+    static State& state() { return *app->state; }
+    // One frame: a 320x240 16-bit fill rectangle of the colour at the address.
+    static void fillFrame(uint32_t address, uint16_t color) {
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        rdp.setColorImage(0, 2, 320, address);
+        rdp.setOtherMode(3u << 20, 0);
+        rdp.setFillColor(uint32_t(color) << 16 | color);
+        rdp.drawFillRect(0, 0, 319 << 2, 239 << 2);
+        state().fullSync();
+    }
+    static uint16_t pixel(uint32_t address, uint32_t x, uint32_t y) {
+        return GuestMemoryView::guestRam(ram->data()).half(address + (y * 320 + x) * 2);
+    }
+
+    static inline std::unique_ptr<ScopedRenderInterfaceFactory> factory;
+    static inline std::unique_ptr<std::vector<uint8_t>> ram;
+    static inline uint32_t miInterrupt = 0;
+    static inline SDL_Window* window = nullptr;
+    static inline std::unique_ptr<Application> app;
+};
+
+TEST_F(RenderToRAM, AFillRectangleLeavesItsColourInGuestRAM) {
+    fillFrame(0x100000, kRenderToRAMRed);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {319u, 0u}, {160u, 120u}, {0u, 239u}, {319u, 239u}}) {
+        EXPECT_EQ(pixel(0x100000, x, y), kRenderToRAMRed) << x << "," << y;
+    }
+    EXPECT_EQ(pixel(0x100000, 0, 240), 0u);  // the row below stays
+    EXPECT_TRUE(state().ramSyncPending);
+
+    // The frame went on to the workload queue as a frame without render to RAM does.
+    WorkloadQueue& queue = *app->workloadQueue;
+    const Workload& submitted = queue.workloads[queue.previousCursor()];
+    EXPECT_EQ(submitted.workloadId, state().workloadCounter);
+    EXPECT_EQ(submitted.framebufferPairCount, 1u);
+    EXPECT_EQ(submitted.framebufferPairs[0].colorAddress, 0x100000u);
+    EXPECT_EQ(queue.workloads[queue.writeCursor].framebufferPairCount, 0u);
+}
+
+TEST_F(RenderToRAM, ACPUWriteIntoTheFramebufferIsUploadedBeforeTheNextList) {
+    fillFrame(0x200000, kRenderToRAMRed);
+    ASSERT_TRUE(state().ramSyncPending);
+    // The CPU draws one green pixel (a guest halfword lives at offset ^ 2).
+    const uint32_t offset = 0x200000 + (10 * 320 + 10) * 2;
+    (*ram)[(offset ^ 2) + 0] = 0xC1;
+    (*ram)[(offset ^ 2) + 1] = 0x07;
+    ASSERT_EQ(pixel(0x200000, 10, 10), 0x07C1);
+
+    state().preWalk();
+    EXPECT_FALSE(state().ramSyncPending);
+    ASSERT_EQ(state().pendingFramebufferOperations.size(), 1u);
+    EXPECT_EQ(state().pendingFramebufferOperations[0].kind, FramebufferOperation::WriteChanges);
+    EXPECT_EQ(state().pendingFramebufferOperations[0].writeChanges.address, 0x200000u);
+    const Framebuffer* framebuffer = state().framebufferManager.find(0x200000);
+    ASSERT_NE(framebuffer, nullptr);  // one changed pixel does not discard it
+    EXPECT_EQ(framebuffer->ramHash, FramebufferManager::ramHash(ram->data(), *framebuffer));
+
+    // A list that finds nothing changed queues nothing.
+    state().pendingFramebufferOperations.clear();
+    state().pendingFramebufferAddresses.clear();
+    state().ramSyncPending = true;
+    state().preWalk();
+    EXPECT_TRUE(state().pendingFramebufferOperations.empty());
+}
+
+TEST_F(RenderToRAM, AFramebufferEndingAtTheTopOfGuestRAMReadsBackOnlyWhatFits) {
+    // 100 of its 240 rows lie inside guest RAM; the vector ends where RAM ends,
+    // so a write past it is an out-of-bounds write the sanitizer reports.
+    const uint32_t address = qv::kRdramSize - 100 * 320 * 2;
+    testing::internal::CaptureStderr();
+    fillFrame(address, kRenderToRAMRed);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("reaches past guest memory; 140 rows are dropped."), std::string::npos) << log;
+    EXPECT_EQ(pixel(address, 0, 0), kRenderToRAMRed);
+    EXPECT_EQ(pixel(address, 319, 99), kRenderToRAMRed);
+}
+
+}  // namespace
+}  // namespace Kiln
