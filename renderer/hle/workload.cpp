@@ -234,6 +234,7 @@ void Workload::reset() {
     worldTransformsById.clear();
     worldTransformsWithIdZero.clear();
     worldTransformsIndexed = false;
+    ramChangeStore.clear();
     if (resetHook) resetHook(*this);
     framebufferPairs.resize(1);
     framebufferPairs[0].reset();

@@ -15,6 +15,7 @@
 
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/framebuffer_operations.h"
+#include "renderer/gpu/ram_change_store.h"
 #include "renderer/hle/draw_call.h"
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gpu_layouts.h"
@@ -242,6 +243,10 @@ struct Workload {
     uint64_t presentId = 0;
     uint32_t repeat = 0;
     float repeatWeight = 1.0f;  // the current frame's weight when a repeat is shown
+    // The debugger's limits as the State copies them: the last pair and the
+    // last draw call drawn; negative draws everything.
+    int32_t debuggerPairLimit = -1;
+    int32_t debuggerCallLimit = -1;
     uint64_t loadOperationsRemembered = 0;  // load operations counted into draws so far
     bool raytracing = false;
 
@@ -290,6 +295,10 @@ struct Workload {
     // Projection and modelview physical addresses, each to its position in the
     // projection-group or world-transform list (the extended group edit).
     std::multimap<uint32_t, uint32_t> transformAddresses;
+
+    // Guest RAM snapshots of the frame's framebuffers, by pair index, which
+    // the workload thread draws into their targets; emptied at the reset.
+    RAMChangeStore ramChangeStore;
 
     std::array<UploadRange, DrawDataArrayCount> uploadRanges{};
     std::array<DrawBuffer, kDrawBufferCount> drawBuffers;
