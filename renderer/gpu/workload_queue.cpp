@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/events/fatal_event.h"
 #include "renderer/app/command_worker.h"
 #include "renderer/app/queue_shared_state.h"
 #include "renderer/app/thread_utilities.h"
 #include "renderer/gpu/ring_cursors.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/framebuffer_renderer.h"
+#include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/rsp_processor.h"
 #include "renderer/gpu/shader_library.h"
@@ -37,6 +37,25 @@ float workloadWeight(int64_t gameTotal, int64_t targetTotal, uint32_t targetRate
     const double weight = static_cast<double>(gameTotal - targetTotal + static_cast<int64_t>(targetRate)) /
                           static_cast<double>(targetRate);
     return static_cast<float>(std::clamp(weight, 0.0, 1.0));
+}
+
+// A debugger limit names the last pair or draw call drawn; past the count it
+// draws them all, as does a negative one.
+uint32_t workloadDebuggerLimit(uint32_t count, int32_t limit) {
+    if (limit < 0) return count;
+    return static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(limit) + 1, count));
+}
+
+// Copies a target of the other kind into `target` over a rectangle of target
+// pixels (the newest contents of a framebuffer were written as the other kind).
+void copyTargetOverRect(CommandWorker* worker, RenderTarget& target, RenderTarget& source, const FixedRect& rect,
+                        const ShaderLibrary* library) {
+    const int32_t left = std::max(rect.left(false), 0);
+    const int32_t top = std::max(rect.top(false), 0);
+    const int32_t right = std::max(rect.right(true), left);
+    const int32_t bottom = std::max(rect.bottom(true), top);
+    target.copyFromTarget(worker, &source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+                          static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), library);
 }
 
 float workloadTimeStep(uint32_t rate) { return rate == 0 ? 1.0f / 30.0f : 1.0f / static_cast<float>(rate); }
@@ -109,7 +128,12 @@ WorkloadQueue::WorkloadQueue() : clockMicroseconds(workloadSteadyMicroseconds) {
     for (Workload& workload : workloads) workload.reset();
 }
 
-WorkloadQueue::~WorkloadQueue() { stop(); }
+WorkloadQueue::~WorkloadQueue() {
+    stop();
+    // The framebuffer objects name the dummy depth target's and the render
+    // targets' textures: they go first.
+    framebufferObjectCache.reset();
+}
 
 void WorkloadQueue::setup(const External& links) {
     ext = links;
@@ -586,6 +610,7 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
     FramebufferManager& framebuffers = shared.framebufferManager;
     RenderTargetManager& targets = shared.renderTargetManager;
     CommandWorker* worker = ext.workloadGraphicsWorker;
+    const ShaderLibrary* library = ext.shaderLibrary;
     WorkloadFrameScratch& scratch = workloadFrameScratch;
     std::lock_guard targetLock(shared.renderTargetMutex);
     const uint32_t sampleCount = targets.multisampling.sampleCount;
@@ -626,7 +651,9 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
     scratch.settings = params.settings;
     scratch.interpolationKey = params.interpolationKey;
     scratch.presentIndex = params.presentIndex;
+    const ResolutionScale frameScale{params.settings.resolutionScale[0], params.settings.resolutionScale[1]};
 
+    bool firstWorkload = true;
     for (const uint32_t workloadIndex : currentFrame.workloadIndices) {
         Workload& workload = workloads[workloadIndex];
         scratch.workload = &workload;
@@ -640,7 +667,7 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
         scratch.recreated.clear();
         scratch.targetPairs.clear();
         scratch.waitList.clear();
-        const uint32_t pairLimit = workload.framebufferPairCount;
+        const uint32_t pairLimit = workloadDebuggerLimit(workload.framebufferPairCount, workload.debuggerPairLimit);
 
         // First pass: every target at its size, the tile operations run.
         for (uint32_t i = 0; i < pairLimit; ++i) {
@@ -677,8 +704,9 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
             if (depth->resize(worker, color->width, color->height)) scratch.recreated.insert(depth);
         }
         for (RenderTarget* target : scratch.recreated) framebufferObjectCache->removeTarget(target);
+        const uint32_t drawLimit = workloadDebuggerLimit(workload.drawCallCount, workload.debuggerCallLimit);
 
-        // The draws of every pair.
+        // Second pass: the records of every pair's draws.
         ext.textureCache->holdEvictions();
         framebufferRenderer->beginFrame(ext.textureCache);
         for (uint32_t i = 0; i < pairLimit; ++i) {
@@ -688,16 +716,16 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
         framebuffers.resetOperationCount();
         framebufferRenderer->updateDummyTargets(worker, ubershadersVisible ? 1 : 0, workload.ditherNoiseStrength,
                                                 targets.multisampling);
+        RasterShaderUber* uber = ext.rasterShaderCache != nullptr ? ext.rasterShaderCache->getUber() : nullptr;
         int64_t earlierDraws = 0;
         for (uint32_t i = 0; i < pairLimit; ++i) {
             const WorkloadFramebufferPair& source = workload.framebufferPairs[i];
             if (preparePairTargets(i)) {
                 WorkloadPairTargets& pair = scratch.pair;
                 RenderTarget* depth = pair.depthTarget != nullptr ? pair.depthTarget : dummyDepthTarget.get();
-                // Made now; the pair's recording binds it.
-                framebufferObjectCache->get(pair.description, pair.colorTarget, depth);
                 FramebufferPairParams pairParams;
                 pairParams.worker = worker;
+                pairParams.framebufferObject = framebufferObjectCache->get(pair.description, pair.colorTarget, depth);
                 pairParams.workload = &workload;
                 pairParams.pairIndex = i;
                 pairParams.framebufferWidth = pair.framebufferWidth;
@@ -716,23 +744,182 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
                 pairParams.ubershadersOnly = ubershadersOnly;
                 pairParams.postBlendNoise = params.settings.postBlendNoise;
                 pairParams.postBlendNoiseNegative = params.settings.postBlendNoiseNegative;
-                const int64_t left = static_cast<int64_t>(workload.drawCallCount) - earlierDraws;
+                const int64_t left = static_cast<int64_t>(drawLimit) - earlierDraws;
                 pairParams.drawCount = static_cast<uint32_t>(
                     std::clamp<int64_t>(std::min<int64_t>(left, source.drawCallCount), 0, UINT32_MAX));
                 pairParams.shaderCache = ext.rasterShaderCache;
+                pairParams.uber = uber;
                 framebufferRenderer->addFramebufferPair(pairParams);
             }
             earlierDraws += source.drawCallCount;
         }
-        // The framebuffer renderer's frame end, the uploads of its buffers and
-        // the recording of the pairs come with its GPU side.
-        qv::not_built("Kiln::FramebufferRenderer::uploadBuffers");
+
+        // The GPU tiles, and the uploads the frame's commands wait for. A
+        // frame without tiles still queues the empty array: that makes the
+        // buffer the raster shaders' global set binds.
+        workload.gpuTiles.resize(workload.callTiles.size());
+        if (!workload.callTiles.empty()) {
+            framebufferRenderer->resolveTileTextures(workload.callTiles.data(),
+                                                     static_cast<uint32_t>(workload.callTiles.size()),
+                                                     reinterpret_cast<GPUTile*>(workload.gpuTiles.data()),
+                                                     &framebuffers, ext.textureCache, workload.workloadId);
+        }
+        const std::vector<BufferUploadRequest> tileUpload = {
+            {workload.gpuTiles.data(), 0, workload.gpuTiles.size(), sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE,
+             {}, &workload.drawBuffers[GPUTiles]}};
+        ext.uploaders[2]->submit(ext.device, tileUpload);
+        scratch.waitList.push_back(ext.uploaders[2]);
+        if (firstWorkload) {
+            if (params.uploadedVelocities) scratch.waitList.push_back(ext.uploaders[1]);
+            for (uint32_t pass = 0; pass < 4; ++pass) {
+                if (passes[pass]) scratch.waitList.push_back(uploadSets[pass].uploader.get());
+            }
+        }
+
+        {
+            std::lock_guard submissionLock(submissionMutex);
+            rhi::RenderCommandList* list = worker->commandList.get();
+            list->begin();
+            if (queryPool != nullptr) {
+                list->resetQueryPool(queryPool.get(), 0, 2);
+                list->writeTimestamp(queryPool.get(), 0);
+            }
+            framebufferRenderer->uploadBuffers(worker, workload.drawBuffers.data(), workload.outputBuffers.data());
+            framebufferRenderer->endFrame(worker, scratch.waitList, rspProcessor.get(),
+                                          previousFrame.matched ? rspWorldProcessor.get() : nullptr,
+                                          workload.outputBuffers.data());
+
+            // Third pass: RAM rows into the targets, the pairs' draws, the written areas.
+            uint32_t recordedPairs = 0;
+            for (uint32_t i = 0; i < pairLimit; ++i) {
+                const WorkloadFramebufferPair& source = workload.framebufferPairs[i];
+                framebuffers.performWriteChanges(worker, texturePool, &workload.ramChangeStore, library,
+                                                 ext.textureCache, source.startOperations, targets, frameScale, i,
+                                                 workload.workloadId);
+                if (preparePairTargets(i)) {
+                    recordPairWithWrites(workload, i, recordedPairs++, params);
+                }
+                framebuffers.performWriteChanges(worker, texturePool, &workload.ramChangeStore, library,
+                                                 ext.textureCache, source.endOperations, targets, frameScale, i,
+                                                 workload.workloadId);
+            }
+
+            if (queryPool != nullptr) list->writeTimestamp(queryPool.get(), 1);
+            list->end();
+            framebufferRenderer->waitForUploads();
+            worker->execute();
+            worker->wait();
+        }
+        if (queryPool != nullptr) {
+            queryPool->queryResults();
+            const uint64_t* stamps = queryPool->getResults();
+            const uint64_t elapsed = stamps[1] >= stamps[0] ? stamps[1] - stamps[0] : 0;
+            rendererGPUTimer.addSample(static_cast<double>(elapsed) / 1000000.0);
+        }
+        ext.textureCache->releaseEvictions();
+        firstWorkload = false;
     }
     if (overridden) targets.removeOverride(params.interpolationKey);
     framebufferRenderer->advanceFrame();
     rendererCPUTimer.end();
     rendererCPUTimer.log();
     rendererCPUTimer.clear();
+}
+
+void WorkloadQueue::recordPairWithWrites(Workload& workload, uint32_t pairIndex, uint32_t recordIndex,
+                                         const RenderFrameParams& params) {
+    QueueSharedState& shared = *ext.sharedQueueState;
+    FramebufferManager& framebuffers = shared.framebufferManager;
+    RenderTargetManager& targets = shared.renderTargetManager;
+    CommandWorker* worker = ext.workloadGraphicsWorker;
+    const ShaderLibrary* library = ext.shaderLibrary;
+    WorkloadPairTargets& pair = workloadFrameScratch.pair;
+    const WorkloadFramebufferPair& source = workload.framebufferPairs[pairIndex];
+    Framebuffer* color = pair.colorFramebuffer;
+    Framebuffer* depth = pair.depthFramebuffer;
+
+    // The framebuffer's RAM rows not drawn yet, from the pair's snapshot.
+    auto drawRAMRows = [&](Framebuffer& framebuffer, RenderTarget& target, uint32_t kind, uint8_t fmt) {
+        bool drawn = false;
+        if (framebuffer.loadedRows < framebuffer.height) {
+            const uint32_t rows = framebuffer.height - framebuffer.loadedRows;
+            PooledTexture* image = framebuffer.copyStoredRAMToTexture(worker, workload.ramChangeStore, texturePool,
+                                                                      kind, fmt, pairIndex, framebuffer.loadedRows,
+                                                                      rows, library);
+            if (image != nullptr) {
+                target.drawRAMChanges(worker, image, framebuffer.width, rows, framebuffer.loadedRows, library);
+                drawn = true;
+            }
+        }
+        framebuffer.loadedRows = framebuffer.height;
+        return drawn;
+    };
+    // Newest contents of the other kind are copied over before drawing.
+    auto takeLastWrite = [&](Framebuffer& framebuffer, RenderTarget& target, uint32_t kind) {
+        if (!framebuffer.lastWriteDiffers(kind)) return;
+        RenderTarget* other =
+            targets.get({framebuffer.addressStart, framebuffer.width, framebuffer.siz, framebuffer.lastWriteType});
+        if (other == nullptr || other->isEmpty()) return;
+        copyTargetOverRect(worker, target, *other, framebuffer.lastWriteRect, library);
+        framebuffer.clearLastWrite();
+    };
+
+    if (color != nullptr && pair.colorTarget != nullptr) {
+        if (source.colorChanged == 0) {
+            takeLastWrite(*color, *pair.colorTarget, kRenderTargetUsageColor);
+        } else {
+            color->clearLastWrite();
+            pair.colorTarget->clearColorTarget(worker);
+            color->loadedRows = 0;
+        }
+        drawRAMRows(*color, *pair.colorTarget, 1, source.colorFmt);
+    }
+    bool depthRowsDrawn = false;
+    const uint32_t depthWriteBefore = depth != nullptr ? depth->lastWriteType : 0;
+    if (depth != nullptr && pair.depthTarget != nullptr) {
+        const bool changed = color != nullptr ? source.depthChanged != 0 : source.colorChanged != 0;
+        if (!changed) {
+            takeLastWrite(*depth, *pair.depthTarget, kRenderTargetUsageDepth);
+        } else {
+            depth->clearLastWrite();
+            pair.depthTarget->clearDepthTarget(worker);
+            depth->loadedRows = 0;
+        }
+        depthRowsDrawn = drawRAMRows(*depth, *pair.depthTarget, 2, 5);
+    }
+
+    framebufferRenderer->recordFramebufferPair(worker, recordIndex);
+    std::vector<rhi::RenderTextureBarrier> readable;
+    if (pair.colorTarget != nullptr) readable.push_back({pair.colorTarget->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
+    if (pair.depthTarget != nullptr) readable.push_back({pair.depthTarget->texture.get(), rhi::RenderTextureLayout::DEPTH_READ});
+    if (!readable.empty()) {
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, nullptr, 0, readable.data(),
+                                      static_cast<uint32_t>(readable.size()));
+    }
+    RenderTarget* interpolationTarget = params.interpolationTarget;
+    if (targets.multisampling.sampleCount >= 2 && interpolationTarget != nullptr &&
+        pairIndex == params.interpolationPairIndex && pair.colorTarget != nullptr) {
+        interpolationTarget->resize(worker, pair.colorTarget->width, pair.colorTarget->height);
+        interpolationTarget->resolveFromTarget(worker, pair.colorTarget, library);
+    }
+
+    // The areas this pair wrote, in target pixels.
+    const uint64_t timestamp = framebuffers.nextWriteTimestamp();
+    if (color != nullptr) {
+        color->lastWriteRect.merge(source.drawColorRect.scaled(pair.scale[0], pair.scale[1]));
+        color->lastWriteType = kRenderTargetUsageColor;
+        color->lastWriteFmt = source.colorFmt;
+        color->writeTimestamp = timestamp;
+    }
+    const FixedRect& depthArea = color != nullptr ? source.drawDepthRect : source.drawColorRect;
+    const bool untouchedDepth = color != nullptr && !depthRowsDrawn && depthWriteBefore != kRenderTargetUsageColor &&
+                                source.depthWrite == 0;
+    if (depth != nullptr && !depthArea.isNull() && !untouchedDepth) {
+        depth->lastWriteRect.merge(depthArea.scaled(pair.scale[0], pair.scale[1]));
+        depth->lastWriteType = kRenderTargetUsageDepth;
+        depth->lastWriteFmt = 5;
+        depth->writeTimestamp = timestamp;
+    }
 }
 
 }  // namespace Kiln

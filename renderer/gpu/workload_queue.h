@@ -223,6 +223,12 @@ private:
     void threadLoop();
     void idleThreadLoop();
     void processWorkload(uint32_t index);
+    // The third pass for one prepared pair: its RAM rows and the newest
+    // contents of the other kind into its targets, its draws (pair
+    // `recordIndex` of the frame's records), the resolve into a multisampled
+    // frame's interpolation target, and the areas it wrote.
+    void recordPairWithWrites(Workload& workload, uint32_t pairIndex, uint32_t recordIndex,
+                              const RenderFrameParams& params);
     void scanModifiedFramebuffers(const Workload& workload, RenderTargetKey& key, uint32_t& pairIndex);
 };
 

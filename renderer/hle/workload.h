@@ -244,6 +244,10 @@ struct Workload {
     uint64_t presentId = 0;
     uint32_t repeat = 0;
     float repeatWeight = 1.0f;  // the current frame's weight when a repeat is shown
+    // The debugger's limits as the State copies them: the last pair and the
+    // last draw call drawn; negative draws everything.
+    int32_t debuggerPairLimit = -1;
+    int32_t debuggerCallLimit = -1;
     uint64_t loadOperationsRemembered = 0;  // load operations counted into draws so far
     bool raytracing = false;
 
@@ -320,7 +324,8 @@ struct Workload {
     DrawBuffer invTWorldMatsBuffer;
 
     // Scratch of the framebuffer operations the State records for this
-    // workload: the textures they upload and the RAM snapshots they read.
+    // workload: the textures they upload, and the guest RAM snapshots of its
+    // framebuffers that the workload thread draws into their targets.
     TextureTempPool texturePool;
     RAMChangeStore ramChangeStore;
 
