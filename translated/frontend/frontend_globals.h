@@ -19,6 +19,30 @@
 
 // clang-format off
 #define QV_FRONTEND_GLOBALS(X, A)                                                                     \
+    /* The vehicle selection: the arrow bob and title pulse steps are game data. */                   \
+    X(int32_t, gVehicleSelArrowStep, 0x802081AC)   /* arrow bob step, its sign flips at the ends */   \
+    X(int16_t, gVehicleSelTitlePulse, 0x802081B0)  /* title colour pulse 0..255 */                    \
+    X(int8_t, gVehicleSelTitlePulseStep, 0x802081B4) /* its direction */                              \
+    A(uint32_t, gVehicleSelModels, 0x80210E90, 19) /* per entry: its loaded model section */          \
+    A(uint32_t, gVehicleSelVertexBuffers, 0x80210EE0, 38) /* per entry: two 6,000-byte buffers */     \
+    A(uint32_t, gVehicleSelLists, 0x80210F78, 76)  /* per entry: list A, its copy, list B, its copy */\
+    A(uint8_t, gVehicleSelTranslate, 0x802110A8, 19 * 64) /* per entry: its translation matrix */     \
+    A(uint8_t, gVehicleSelScale, 0x80211568, 19 * 64)     /* per entry: its scale matrix */           \
+    A(uint8_t, gVehicleSelTilt, 0x80211A28, 64)    /* the tilt all entries share */                   \
+    X(int16_t, gVehicleSelCursor, 0x80211A68)      /* the selected entry */                           \
+    X(int16_t, gVehicleSelCount, 0x80211A6A)       /* entries listed */                               \
+    A(float, gVehicleSelPosX, 0x80211A70, 19)      /* per vehicle type: x on the row */               \
+    A(uint8_t, gVehicleSelChannels, 0x80211AC0, 19 * 768) /* per entry: 32 AnimChannel records */     \
+    A(uint8_t, gVehicleSelTypes, 0x802153C0, 19)   /* per entry: its vehicle type */                  \
+    X(float, gVehicleSelCamXTarget, 0x802153D4)                                                       \
+    X(float, gVehicleSelCamX, 0x802153D8)                                                             \
+    X(float, gVehicleSelCamDistTarget, 0x802153DC)                                                    \
+    X(float, gVehicleSelCamDist, 0x802153E0)                                                          \
+    X(uint16_t, gVehicleSelLeftHold, 0x802153E4)   /* leftward move accumulator */                    \
+    X(uint16_t, gVehicleSelRightHold, 0x802153E6)  /* rightward move accumulator */                   \
+    X(uint32_t, gVehicleSelSavedType, 0x802153E8)  /* the start type at set-up, restored on B */      \
+    X(int32_t, gVehicleSelArrowBob, 0x802153EC)    /* arrow bob offset 0..15 */                       \
+    A(uint32_t, gVehicleSelSpin, 0x802153F0, 19)   /* per entry: turntable angle in degrees */        \
     /* The slot ticker (its line's width, slots and mode are game globals). */                        \
     X(int16_t, gTickerLength, 0x802154D2)          /* characters the ticker cycles through */         \
     X(int16_t, gTickerFastCount, 0x802154D4)       /* advances left before it slows down */           \
@@ -37,6 +61,16 @@
     X(uint16_t, gTickerPerspNorm, 0x8021591C)      /* the panel projection's normalisation */         \
     A(uint16_t, gRankCounts, 0x80215930, 6)        /* the slot's levels per rank */                   \
     X(int16_t, gTickerFade, 0x8021593C)            /* panel and text opacity 0..255 */                \
+    /* The message model. */                                                                          \
+    X(uint32_t, gMsgModel, 0x80218350)             /* its loaded model section */                     \
+    A(uint32_t, gMsgModelBuffers, 0x80218358, 2)   /* its two 6,000-byte work buffers */              \
+    A(uint32_t, gMsgModelLists, 0x80218360, 4)     /* list A, its copy, list B, its copy */           \
+    A(uint8_t, gMsgModelTranslate, 0x80218370, 64)                                                    \
+    A(uint8_t, gMsgModelScale, 0x802183B0, 64)                                                        \
+    A(uint8_t, gMsgModelTilt, 0x802183F0, 64)                                                         \
+    A(uint8_t, gMsgModelChannels, 0x80218430, 768) /* 32 AnimChannel records */                       \
+    X(uint32_t, gMsgModelSpin, 0x80218730)         /* turn counter, +3 per drawn frame */             \
+    X(uint16_t, gMsgModelPerspNorm, 0x80218734)    /* the projection's normalisation */               \
     /* Front-end choices carried from one state to the next. */                                       \
     X(uint32_t, gReturnStateHi, 0x8021A830)        /* the state the save-slot screen goes back to */  \
     X(uint32_t, gReturnStateLo, 0x8021A834)                                                           \

@@ -540,6 +540,11 @@ inline constexpr uint32_t kDisplayListEnd = 0x20;
 inline constexpr uint32_t kTables = 0x24;          // vehicle models: nine display lists and tables, to 0x44
 inline constexpr uint32_t kTable28 = 0x28;
 inline constexpr uint32_t kTable48 = 0x48;
+// Vehicle models as the front end shows them: display list B, and the block
+// whose word at +4 is the offset of the turntable matrix in a work buffer.
+inline constexpr uint32_t kDisplayListB = 0x2C;
+inline constexpr uint32_t kTurnBlock = 0x18;
+inline constexpr uint32_t kTurnMatrixOffset = 0x04;
 // The guest address that the offset word at `field` names.
 inline uint32_t section(const uint8_t* rdram, uint32_t model, uint32_t field) {
     return model + qv::read_u32(rdram, model + field);
