@@ -41,6 +41,12 @@ uint32_t input_record(const uint8_t* rdram, int32_t index) {
     return gPlaybackRecords.get(rdram) + kInputRecordSize * static_cast<uint32_t>(index);
 }
 
+// Demo fields are read a byte at a time: a demo starts where the one before
+// it ends, at any address.
+uint16_t demo_field_u16(const uint8_t* rdram, uint32_t address) {
+    return static_cast<uint16_t>(qv::read_u8(rdram, address) << 8 | qv::read_u8(rdram, address + 1));
+}
+
 uint8_t input_record_repeat(const uint8_t* rdram, int32_t index) { return qv::read_u8(rdram, input_record(rdram, index) + 2); }
 
 // The frame's input when the game plays the recording or a demo.
@@ -196,7 +202,7 @@ QV_GUEST_FUNCTION(0x8025B9D0, func_8025B9D0) {
     // Each demo must lie whole inside the unpacked bank, its extra data included.
     auto demo_end = [&](uint32_t p) {
         if (bank_end < kDemoExtraField || p > bank_end - kDemoExtraField) qv::fatal_event("demo_bank_bounds", demo);
-        const uint32_t end = p + kDemoExtraField + qv::read_u16(rdram, p + kDemoExtraLengthField);
+        const uint32_t end = p + kDemoExtraField + demo_field_u16(rdram, p + kDemoExtraLengthField);
         if (end > bank_end) qv::fatal_event("demo_bank_bounds", demo);
         return end;
     };
@@ -204,8 +210,8 @@ QV_GUEST_FUNCTION(0x8025B9D0, func_8025B9D0) {
     for (uint32_t k = 0; k < demo; ++k) p = demo_end(p);
     demo_end(p);
 
-    gCameraCloseInStart.set(rdram, qv::read_u16(rdram, p + kDemoEndFrameField));
-    gPlaybackLength.set(rdram, qv::read_u16(rdram, p + kDemoLengthField));
+    gCameraCloseInStart.set(rdram, demo_field_u16(rdram, p + kDemoEndFrameField));
+    gPlaybackLength.set(rdram, demo_field_u16(rdram, p + kDemoLengthField));
     qv::write_u32(rdram, level_word, qv::read_u8(rdram, p + kDemoLevelField));
     gByte_8036698C.set(rdram, qv::read_u8(rdram, p + kDemoVehicleField));
     gPlaybackRecords.set(rdram, p + kDemoRecordsField);
