@@ -15,6 +15,7 @@
 
 #include "core/events/event_text.h"
 #include "core/events/fatal_event.h"
+#include "core/guest/widescreen.h"
 #include "host/audio/audio_output.h"
 #include "host/bridges/eeprom_bridges.h"
 #include "host/entry/command_line_options.h"
@@ -102,6 +103,7 @@ void publish_settings(StartupLocals& locals) {
     ProgramState& state = program_state();
     state.published_scale = state.effective.scale;
     state.published_wide = state.effective.wide;
+    set_widescreen(state.effective.wide);
     state.published_refresh = state.effective.refresh;
     locals.family_copy = state.effective.family;
     audio_volume.store(state.effective.volume);

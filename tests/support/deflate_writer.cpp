@@ -4,10 +4,12 @@
 
 namespace qv::test {
 
-std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int level, int strategy) {
+namespace {
+
+std::vector<uint8_t> deflate_writer_stream(const std::vector<uint8_t>& data, int level, int window_bits, int strategy) {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, strategy), Z_OK);
-    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())) + 16);
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, window_bits, 8, strategy), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(data.size())) + 64);
     stream.next_in = const_cast<Bytef*>(data.data());
     stream.avail_in = static_cast<uInt>(data.size());
     stream.next_out = out.data();
@@ -16,6 +18,16 @@ std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int leve
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int level, int strategy) {
+    return deflate_writer_stream(data, level, -MAX_WBITS, strategy);
+}
+
+std::vector<uint8_t> zlib_gzip_member(const std::vector<uint8_t>& data, int level) {
+    return deflate_writer_stream(data, level, 16 + MAX_WBITS, Z_DEFAULT_STRATEGY);
 }
 
 }  // namespace qv::test

@@ -1,5 +1,5 @@
-// Making DEFLATE streams for tests: a bit writer for hand-made blocks and raw
-// streams as zlib compresses them.
+// Making DEFLATE streams for tests: a bit writer for hand-made blocks, raw
+// streams and gzip members as zlib compresses them.
 #pragma once
 
 #include <zlib.h>
@@ -39,5 +39,8 @@ private:
 
 // Raw DEFLATE data (no zlib or gzip framing) as zlib makes it.
 std::vector<uint8_t> zlib_raw_deflate(const std::vector<uint8_t>& data, int level, int strategy = Z_DEFAULT_STRATEGY);
+
+// One whole gzip member (header, DEFLATE body, CRC-32 and length) as zlib writes it.
+std::vector<uint8_t> zlib_gzip_member(const std::vector<uint8_t>& data, int level);
 
 }  // namespace qv::test

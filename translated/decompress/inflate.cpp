@@ -20,16 +20,12 @@
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/decompress/inflate.h"
+#include "translated/render/render_globals.h"
 
 namespace {
 
 bool accelerator_enabled = true;
 
-constexpr qv::GuestVar<uint32_t> gInflateInput{0x803669C0};
-constexpr qv::GuestVar<uint32_t> gInflateOutput{0x803669C4};
-constexpr qv::GuestVar<uint32_t> gInflateInPos{0x803669EC};
-constexpr qv::GuestVar<uint32_t> gInflateOutPos{0x803669F0};
-constexpr qv::GuestVar<uint32_t> gInflateTables{0x8039CAE0};
 constexpr qv::GuestVar<uint32_t> gInflateBitBuf{0x8039CAE4};
 constexpr qv::GuestVar<uint32_t> gInflateBitCount{0x8039CAE8};
 constexpr qv::GuestVar<uint32_t> gInflateTableUse{0x8039CAEC};
@@ -66,11 +62,11 @@ struct BitReader {
     uint32_t count;
 
     static BitReader load(const uint8_t* rdram) {
-        return {rdram, gInflateInput.get(rdram), gInflateInPos.get(rdram), gInflateBitBuf.get(rdram),
+        return {rdram, gGzipInput.get(rdram), static_cast<uint32_t>(gGzipInPos.get(rdram)), gInflateBitBuf.get(rdram),
                 gInflateBitCount.get(rdram)};
     }
     void store(uint8_t* ram) const {
-        gInflateInPos.set(ram, position);
+        gGzipInPos.set(ram, static_cast<int32_t>(position));
         gInflateBitBuf.set(ram, buffer);
         gInflateBitCount.set(ram, count);
     }
@@ -401,7 +397,7 @@ QV_GUEST_FUNCTION(0x80297FE0, func_80297FE0) {
     // Walk the codes in canonical order, opening tables as they are needed.
     std::array<uint32_t, kMaxCodeLength + 1> saved_code{};
     std::array<uint32_t, kMaxCodeLength + 1> level_table{};
-    const uint32_t area = gInflateTables.get(rdram);
+    const uint32_t area = gGzipTableArea.get(rdram);
     uint32_t link_word = table_word;
     uint32_t code = 0;
     uint32_t next_value = 0;
@@ -483,8 +479,8 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
     const uint32_t distance_width = ctx->u32(qv::reg::a3);
     const BitMasks masks(rdram);
     BitReader bits = BitReader::load(rdram);
-    const uint32_t output = gInflateOutput.get(rdram);
-    uint32_t out_pos = gInflateOutPos.get(rdram);
+    const uint32_t output = gGzipOutput.get(rdram);
+    uint32_t out_pos = static_cast<uint32_t>(gGzipOutCount.get(rdram));
     int32_t result = 0;
 
     if (literal_width > kMaxCodeLength || distance_width > kMaxCodeLength) result = kCorruptStream;
@@ -547,15 +543,15 @@ QV_GUEST_FUNCTION(0x8029867C, func_8029867C) {
         out_pos += length;
     }
     bits.store(rdram);
-    gInflateOutPos.set(rdram, out_pos);
+    gGzipOutCount.set(rdram, static_cast<int32_t>(out_pos));
     qv::return_s32(ctx, result);
 }
 
 // Stored block: LEN bytes copied as they are; NLEN is read and not compared.
 QV_GUEST_FUNCTION(0x80298A84, func_80298A84) {
     BitReader bits = BitReader::load(rdram);
-    const uint32_t output = gInflateOutput.get(rdram);
-    uint32_t out_pos = gInflateOutPos.get(rdram);
+    const uint32_t output = gGzipOutput.get(rdram);
+    uint32_t out_pos = static_cast<uint32_t>(gGzipOutCount.get(rdram));
     bits.drop(bits.count & 7);
     uint32_t length = bits.take(16, 0xFFFF);
     bits.take(16, 0xFFFF);
@@ -568,7 +564,7 @@ QV_GUEST_FUNCTION(0x80298A84, func_80298A84) {
     out_pos += length;
     bits.position += length;
     bits.store(rdram);
-    gInflateOutPos.set(rdram, out_pos);
+    gGzipOutCount.set(rdram, static_cast<int32_t>(out_pos));
     qv::return_s32(ctx, 0);
 }
 
@@ -674,7 +670,7 @@ QV_GUEST_FUNCTION(0x802993AC, func_802993AC) {
 QV_GUEST_FUNCTION(0x802994F8, inflate) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     const uint32_t last_word = frame.at(0x18);
-    gInflateOutPos.set(rdram, 0);
+    gGzipOutCount.set(rdram, 0);
     gInflateBitCount.set(rdram, 0);
     gInflateBitBuf.set(rdram, 0);
     do {

@@ -10,6 +10,7 @@
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
 #include "translated/level/level_globals.h"
+#include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 constexpr qv::GuestVar<uint8_t> gMapScrollLatch{0x80364A7C};
 constexpr qv::GuestVar<int32_t> gMapScrollSpeed{0x80364A80};
 constexpr qv::GuestVar<uint32_t> gWord_80370C38{0x80370C38};
-constexpr qv::GuestVar<uint8_t> gByte_80366A18{0x80366A18};
 constexpr qv::GuestVar<int32_t> gWord_803EF6F0{0x803EF6F0};  // map view: upper and lower edge
 constexpr qv::GuestVar<int32_t> gWord_803EF6F8{0x803EF6F8};
 
@@ -449,7 +449,7 @@ void GameplayStep::start_or_a() {
             sound(30);
         }
     } else if (state_ == state_lo(0x2)) {
-        if (gByte_80366A18.get(rdram_) != 0) {
+        if (gDemoCanSkip.get(rdram_) != 0) {
             sound(30);
             call(func_80260B40, 0u, 0u);
             call(func_80260B40, 5u, 0u);
