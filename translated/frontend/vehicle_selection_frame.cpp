@@ -8,6 +8,7 @@
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/list_slot_routine.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
@@ -40,10 +41,12 @@ constexpr uint32_t kVehicleFrameMatrixBytes = 64;
 constexpr uint32_t kVehicleFrameTaskMessage = 1234;
 constexpr uint32_t kSoundVehicleConfirm = 30, kSoundVehicleBack = 222;
 
-class VehicleSelectionFrame {
+class VehicleSelectionFrame : ListSlotRoutine {
 public:
     VehicleSelectionFrame(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kVehicleFrameSize), slot_(frame_.at(kVehicleFrameListSlot)) {}
+        : ListSlotRoutine(rdram, ctx, 0), frame_(rdram, ctx, kVehicleFrameSize) {
+        slot_ = frame_.at(kVehicleFrameListSlot);
+    }
 
     void run() {
         start();
@@ -70,15 +73,6 @@ public:
     }
 
 private:
-    template <class... Args>
-    void call(GuestFunction* function, Args... args) {
-        qv::call_guest(rdram_, ctx_, function, args...);
-    }
-    uint32_t result() const { return qv::result_u32(ctx_); }
-    uint32_t list() const { return qv::read_u32(rdram_, slot_); }
-    void set_list(uint32_t list) { qv::write_u32(rdram_, slot_, list); }
-    void push(uint32_t w0, uint32_t w1) { set_list(qv::write_gfx_command(rdram_, list(), w0, w1)); }
-    void sound(uint32_t id) { start_sound(rdram_, ctx_, id); }
     bool fading() {
         call(func_802753C0);
         return result() != 0;
@@ -323,10 +317,7 @@ private:
         for (int32_t i = 0; i < gPendingLoads.get(rdram_) - gPendingRawLoads.get(rdram_); ++i) call(func_802A57AC);
     }
 
-    uint8_t* rdram_;
-    GuestCpuContext* ctx_;
     qv::GuestStackFrame frame_;
-    uint32_t slot_;
     uint32_t buffer_ = 0;
     uint32_t vertex_count_ = 0;
     uint8_t move_cue_ = 0;

@@ -12,6 +12,7 @@
 #include "core/hooks/game_hooks.h"
 #include "core/hooks/guest_traces.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/list_slot_routine.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
 
@@ -69,11 +70,11 @@ bool window_newly_pressed(const uint8_t* rdram, uint16_t mask) {
     return (InputState::pad_buttons(rdram) & mask & ~InputState::pad_buttons_prev(rdram)) != 0;
 }
 
-class WindowRoutine {
+class WindowRoutine : ListSlotRoutine {
 public:
     WindowRoutine(uint8_t* rdram, GuestCpuContext* ctx, const qv::GuestStackFrame& frame, uint32_t list,
                   uint32_t buffer)
-        : rdram_(rdram), ctx_(ctx), slot_(frame.at(kWindowListSlot)), entry_list_(list), buffer_(buffer) {
+        : ListSlotRoutine(rdram, ctx, frame.at(kWindowListSlot)), entry_list_(list), buffer_(buffer) {
         set_list(list);
     }
 
@@ -100,15 +101,6 @@ public:
     }
 
 private:
-    template <class... Args>
-    void call(GuestFunction* function, Args... args) {
-        qv::call_guest(rdram_, ctx_, function, args...);
-    }
-    uint32_t result() const { return qv::result_u32(ctx_); }
-    uint32_t list() const { return qv::read_u32(rdram_, slot_); }
-    void set_list(uint32_t list) { qv::write_u32(rdram_, slot_, list); }
-    void push(uint32_t w0, uint32_t w1) { set_list(qv::write_gfx_command(rdram_, list(), w0, w1)); }
-    void sound(uint32_t id) { start_sound(rdram_, ctx_, id); }
     void music_target(float value) { call(func_80261570, value); }
     uint32_t tick() const { return gTickCount.get(rdram_); }
     bool has(uint32_t flag) const { return (flags_ & flag) != 0; }
@@ -638,9 +630,6 @@ private:
         }
     }
 
-    uint8_t* rdram_;
-    GuestCpuContext* ctx_;
-    uint32_t slot_;
     uint32_t entry_list_;
     uint32_t buffer_;
     uint32_t record_ = 0;
