@@ -61,8 +61,9 @@ TEST_F(GzipMemberTest, TheHeaderParseSkipsEachOptionalFieldItsFlagsName) {
     const Bytes six(6, 0x55);
     auto header = [&](uint8_t flags, Bytes fields) {
         Bytes h{0x1F, 0x8B, 0x08, flags};
-        h.insert(h.end(), six.begin(), six.end());
-        h.insert(h.end(), fields.begin(), fields.end());
+        // Element by element: g++ 12 warns falsely on range inserts into a small vector.
+        for (uint8_t b : six) h.push_back(b);
+        for (uint8_t b : fields) h.push_back(b);
         h.push_back(0xEE);  // first body byte
         return h;
     };

@@ -32,7 +32,7 @@ protected:
     // The rule for attacker 5, box 2, by its code, after a rule of another box.
     void rules(std::vector<uint8_t> bytes) {
         std::vector<uint8_t> all = {5, 9, 253, 7};
-        all.insert(all.end(), bytes.begin(), bytes.end());
+        for (uint8_t b : bytes) all.push_back(b);  // a range insert draws a false g++ 12 bounds warning
         seed_bytes(kRules, all);
     }
     uint32_t hit(uint32_t base, uint32_t strength, uint32_t part = 1, uint32_t attacker = 5) {
