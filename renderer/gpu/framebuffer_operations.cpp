@@ -254,14 +254,8 @@ void FramebufferManager::recordCreateTileCopy(CommandWorker* worker, const Frame
                     }
                 }
             }
-            const FixedRect& r = framebuffer->lastWriteRect;
-            if (!r.isEmpty()) {
-                const int32_t left = std::max(r.left(false), 0);
-                const int32_t top = std::max(r.top(false), 0);
-                const int32_t right = std::max(r.right(true), left);
-                const int32_t bottom = std::max(r.bottom(true), top);
-                color->copyFromTarget(worker, depth, uint32_t(left), uint32_t(top), uint32_t(right - left),
-                                      uint32_t(bottom - top), library);
+            if (!framebuffer->lastWriteRect.isEmpty()) {
+                color->copyFromTargetOverRect(worker, depth, framebuffer->lastWriteRect, library);
             }
         }
         framebuffer->clearLastWrite();

@@ -310,15 +310,8 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
             } else if (chosen->lastWriteDiffers(kRenderTargetUsageColor)) {
                 RenderTarget* other = targets.get({key.address, key.width, key.siz, chosen->lastWriteType});
                 if (other != nullptr && !other->isEmpty()) {
-                    const FixedRect& rect = chosen->lastWriteRect;
-                    const int32_t left = std::max(rect.left(false), 0);
-                    const int32_t top = std::max(rect.top(false), 0);
-                    const int32_t right = std::max(rect.right(true), left);
-                    const int32_t bottom = std::max(rect.bottom(true), top);
                     CommandWorkerExecution execution(worker);
-                    target->copyFromTarget(worker, other, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                                           static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top),
-                                           ext.shaderLibrary);
+                    target->copyFromTargetOverRect(worker, other, chosen->lastWriteRect, ext.shaderLibrary);
                 }
             }
             if (!present.repeat && present.vi.differsFrom(viHistory.current().vi)) {

@@ -269,6 +269,16 @@ void RenderTarget::drawRAMChanges(CommandWorker* worker, PooledTexture* ramTextu
     dirty = true;
 }
 
+void RenderTarget::copyFromTargetOverRect(CommandWorker* worker, RenderTarget* source, const FixedRect& rect,
+                                          const ShaderLibrary* library) {
+    const int32_t left = std::max(rect.left(false), 0);
+    const int32_t top = std::max(rect.top(false), 0);
+    const int32_t right = std::max(rect.right(true), left);
+    const int32_t bottom = std::max(rect.bottom(true), top);
+    copyFromTarget(worker, source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+                   static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), library);
+}
+
 void RenderTarget::copyFromTarget(CommandWorker* worker, RenderTarget* source, uint32_t left, uint32_t top,
                                   uint32_t copyWidth, uint32_t copyHeight, const ShaderLibrary* library) {
     const bool depthDestination = usage == kRenderTargetUsageDepth;

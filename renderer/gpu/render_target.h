@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "renderer/gpu/descriptor_sets.h"
+#include "renderer/hle/fixed_rect.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/render_types.h"
@@ -81,6 +82,10 @@ public:
     // this depth target, over a rectangle of target pixels.
     void copyFromTarget(CommandWorker* worker, RenderTarget* source, uint32_t left, uint32_t top, uint32_t width,
                         uint32_t height, const ShaderLibrary* library);
+    // The same over a fixed-point rectangle (a framebuffer's last-write area),
+    // widened to whole pixels and kept inside the target's origin.
+    void copyFromTargetOverRect(CommandWorker* worker, RenderTarget* source, const FixedRect& rect,
+                                const ShaderLibrary* library);
     void resolveTarget(CommandWorker* worker, const ShaderLibrary* library);
     void resolveFromTarget(CommandWorker* worker, RenderTarget* source, const ShaderLibrary* library);
     void downsampleTarget(CommandWorker* worker, const ShaderLibrary* library);

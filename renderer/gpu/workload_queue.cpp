@@ -46,18 +46,6 @@ uint32_t workloadDebuggerLimit(uint32_t count, int32_t limit) {
     return static_cast<uint32_t>(std::min<int64_t>(static_cast<int64_t>(limit) + 1, count));
 }
 
-// Copies a target of the other kind into `target` over a rectangle of target
-// pixels (the newest contents of a framebuffer were written as the other kind).
-void copyTargetOverRect(CommandWorker* worker, RenderTarget& target, RenderTarget& source, const FixedRect& rect,
-                        const ShaderLibrary* library) {
-    const int32_t left = std::max(rect.left(false), 0);
-    const int32_t top = std::max(rect.top(false), 0);
-    const int32_t right = std::max(rect.right(true), left);
-    const int32_t bottom = std::max(rect.bottom(true), top);
-    target.copyFromTarget(worker, &source, static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                          static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), library);
-}
-
 float workloadTimeStep(uint32_t rate) { return rate == 0 ? 1.0f / 30.0f : 1.0f / static_cast<float>(rate); }
 
 // What the preparation of one pair found (the workload thread's, per frame).
@@ -860,7 +848,7 @@ void WorkloadQueue::recordPairWithWrites(Workload& workload, uint32_t pairIndex,
         RenderTarget* other =
             targets.get({framebuffer.addressStart, framebuffer.width, framebuffer.siz, framebuffer.lastWriteType});
         if (other == nullptr || other->isEmpty()) return;
-        copyTargetOverRect(worker, target, *other, framebuffer.lastWriteRect, library);
+        target.copyFromTargetOverRect(worker, other, framebuffer.lastWriteRect, library);
         framebuffer.clearLastWrite();
     };
 
