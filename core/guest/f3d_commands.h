@@ -83,6 +83,12 @@ inline void texture_rectangle(GfxCursor& c, uint32_t ulx, uint32_t uly, uint32_t
 inline void load_sync(GfxCursor& c) { c.push(0xE6000000, 0); }
 inline void pipe_sync(GfxCursor& c) { c.push(0xE7000000, 0); }
 inline void tile_sync(GfxCursor& c) { c.push(0xE8000000, 0); }
+// 0xE9 FULLSYNC: the end of the frame's drawing.
+inline void full_sync(GfxCursor& c) { c.push(0xE9000000, 0); }
+// 0xED SETSCISSOR from (ulx, uly) to (lrx, lry), 10.2 coordinates, non-interlaced.
+inline void set_scissor(GfxCursor& c, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry) {
+    c.push(0xED000000 | bits(ulx, 12, 12) | bits(uly, 0, 12), bits(lrx, 12, 12) | bits(lry, 0, 12));
+}
 // 0xF2 SETTILESIZE and 0xF4 LOADTILE: a tile's corners in 10.2 coordinates.
 inline void set_tile_size(GfxCursor& c, uint32_t tile, uint32_t uls, uint32_t ult, uint32_t lrs, uint32_t lrt) {
     c.push(0xF2000000 | bits(uls, 12, 12) | bits(ult, 0, 12), bits(tile, 24, 3) | bits(lrs, 12, 12) | bits(lrt, 0, 12));

@@ -68,9 +68,26 @@ GBIDatabase::GBIDatabase(std::vector<GBIInfo> infoRows, std::vector<GBISegmentEn
     sortBySize(dataSegments);
 }
 
-const GBIDatabase& GBIDatabase::builtIn() {
-    static const GBIDatabase database = buildBuiltIn();
+namespace {
+
+GBIDatabase& builtInRows() {
+    static GBIDatabase database = buildBuiltIn();
     return database;
+}
+
+}  // namespace
+
+const GBIDatabase& GBIDatabase::builtIn() { return builtInRows(); }
+
+void GBIDatabase::addBuiltInRow(const GBIInfo& info, uint32_t textSize, uint64_t textHash, uint32_t dataSize,
+                                uint64_t dataHash) {
+    GBIDatabase& database = builtInRows();
+    const uint32_t row = static_cast<uint32_t>(database.infos.size());
+    database.infos.push_back(info);
+    database.textSegments.push_back({textSize, textHash, {row}});
+    database.dataSegments.push_back({dataSize, dataHash, {row}});
+    sortBySize(database.textSegments);
+    sortBySize(database.dataSegments);
 }
 
 }  // namespace Kiln

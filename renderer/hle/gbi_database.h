@@ -43,6 +43,12 @@ public:
     // table in gbi_database.cpp: every microcode row must be listed by exactly
     // one text row and one data row.
     static const GBIDatabase& builtIn();
+    // Appends one microcode row, listed by a text row and a data row of its
+    // own, to the built-in rows. For programs that bring a microcode of their
+    // own (the test programs' synthetic one): call it before any renderer is
+    // set up, since identification reads the rows without a lock.
+    static void addBuiltInRow(const GBIInfo& info, uint32_t textSize, uint64_t textHash, uint32_t dataSize,
+                              uint64_t dataHash);
 
     std::vector<GBIInfo> infos;
     std::vector<GBISegmentEntry> textSegments;

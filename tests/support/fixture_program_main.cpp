@@ -1,15 +1,24 @@
-// The programs the end-to-end tests run: both accept the synthetic fixture
-// image and run the real menus, without the overlay (the synthetic image holds
+// The programs the end-to-end tests run: each accepts the synthetic fixture
+// image and runs the real menus, without the overlay (the synthetic image holds
 // no font). In the fixture program the game's boot entry returns at once, so
 // start-up, the runtime, the renderer, the main loop and the shutdown run
 // without game code; the game-code program (OSTRIVEL_FIXTURE_GAME_CODE) runs
-// the real boot entry.
+// the real boot entry; the frame program (OSTRIVEL_FIXTURE_FRAME_BOOT) boots
+// into a loop that draws and shows one synthetic picture per retrace.
 #include "core/guest/guest_registry.h"
 #include "host/entry/program_main.h"
 #include "host/menus/menu_install.h"
+#ifdef OSTRIVEL_FIXTURE_FRAME_BOOT
+#include "tests/support/fixture_frame_boot.h"
+#endif
 
 int main(int argc, char** argv) {
-#ifndef OSTRIVEL_FIXTURE_GAME_CODE
+#if defined(OSTRIVEL_FIXTURE_FRAME_BOOT)
+    qv::test::register_frame_boot_microcode();
+    qv::GuestFake boot("func_802447C0", qv::test::run_frame_boot);
+    qv::GuestFake idle("func_80244870", qv::test::run_frame_idle);
+    qv::GuestFake frames("func_80244930", qv::test::run_frame_thread);
+#elif !defined(OSTRIVEL_FIXTURE_GAME_CODE)
     qv::GuestFake boot("func_802447C0", [](uint8_t*, GuestCpuContext*) {});
 #endif
     qv::install_menus();

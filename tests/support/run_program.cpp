@@ -117,5 +117,6 @@ const char* program_path() { return OSTRIVEL_PROGRAM; }
 
 const char* fixture_program_path() { return OSTRIVEL_FIXTURE_PROGRAM; }
 const char* fixture_game_program_path() { return OSTRIVEL_FIXTURE_GAME_PROGRAM; }
+const char* fixture_frames_program_path() { return OSTRIVEL_FIXTURE_FRAMES_PROGRAM; }
 
 }  // namespace qv::test

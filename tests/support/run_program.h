@@ -36,11 +36,13 @@ private:
 CStringArray program_arguments(const std::string& program, const std::vector<std::string>& arguments);
 
 // The program as configured; the same program accepting the synthetic fixture
-// image, whose boot entry returns at once; and the one that accepts it and
-// runs the real game code.
+// image, whose boot entry returns at once; the one that accepts it and runs
+// the real game code; and the one whose boot draws a synthetic picture each
+// frame (tests/support/fixture_frame_boot.h).
 const char* program_path();
 const char* fixture_program_path();
 const char* fixture_game_program_path();
+const char* fixture_frames_program_path();
 
 // A started child. `environment` entries are set (an empty value sets the
 // variable to ""), `unset` names are removed. A child still running when the

@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fixture_frame_boot.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
@@ -20,11 +24,12 @@
 // Xlib's macros (None, Bool, ...) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace qv {
 namespace {
 
-// Xlib as SDL loads it; the test takes only the calls that find a window.
+// Xlib as SDL loads it; the test takes only the calls that find a window and read its pixels.
 struct Xlib {
     decltype(&XOpenDisplay) openDisplay = nullptr;
     decltype(&XCloseDisplay) closeDisplay = nullptr;
@@ -32,6 +37,7 @@ struct Xlib {
     decltype(&XInternAtom) internAtom = nullptr;
     decltype(&XGetWindowProperty) getWindowProperty = nullptr;
     decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XGetImage) getImage = nullptr;
     decltype(&XFree) free = nullptr;
 
     Xlib() {
@@ -43,24 +49,27 @@ struct Xlib {
         internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(library, "XInternAtom"));
         getWindowProperty = reinterpret_cast<decltype(getWindowProperty)>(dlsym(library, "XGetWindowProperty"));
         getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(dlsym(library, "XGetWindowAttributes"));
+        getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
         free = reinterpret_cast<decltype(free)>(dlsym(library, "XFree"));
     }
 };
 
-// The size of the top-level window the process owns, once it has one.
-std::optional<std::pair<int, int>> window_size_of(pid_t pid) {
+const Xlib& xlib() {
     static const Xlib x;
-    if (x.openDisplay == nullptr) return std::nullopt;
-    Display* display = x.openDisplay(nullptr);
-    if (display == nullptr) return std::nullopt;
-    std::optional<std::pair<int, int>> size;
+    return x;
+}
+
+// The top-level window the process owns, once it has one.
+std::optional<Window> window_of(Display* display, pid_t pid) {
+    const Xlib& x = xlib();
+    std::optional<Window> found;
     const Atom pid_atom = x.internAtom(display, "_NET_WM_PID", True);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (pid_atom != 0 && x.queryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && !size; ++i) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
             Atom type = 0;
             int format = 0;
             unsigned long items = 0;
@@ -69,24 +78,51 @@ std::optional<std::pair<int, int>> window_size_of(pid_t pid) {
             if (x.getWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
                                     &after, &data) == Success &&
                 data != nullptr) {
-                const bool ours = items == 1 && format == 32 &&
-                                  *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
-                x.free(data);
-                XWindowAttributes attributes{};
-                if (ours && x.getWindowAttributes(display, children[i], &attributes) != 0) {
-                    size = std::pair(attributes.width, attributes.height);
+                if (items == 1 && format == 32 &&
+                    *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+                    found = children[i];
                 }
+                x.free(data);
             }
         }
         if (children != nullptr) x.free(children);
     }
+    return found;
+}
+
+// What the process's window tells: its size, or the colour (0xRRGGBB) of the given pixels.
+struct WindowRead {
+    std::pair<int, int> size{0, 0};
+    std::vector<uint32_t> pixels;
+};
+
+std::optional<WindowRead> read_window(pid_t pid, const std::vector<std::pair<int, int>>& points = {}) {
+    const Xlib& x = xlib();
+    if (x.openDisplay == nullptr) return std::nullopt;
+    Display* display = x.openDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    std::optional<WindowRead> read;
+    XWindowAttributes attributes{};
+    if (const std::optional<Window> window = window_of(display, pid);
+        window && x.getWindowAttributes(display, *window, &attributes) != 0) {
+        read = WindowRead{{attributes.width, attributes.height}, {}};
+        for (const auto& [px, py] : points) {
+            XImage* image = x.getImage(display, *window, px, py, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr) {
+                read.reset();
+                break;
+            }
+            read->pixels.push_back(static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF);
+            XDestroyImage(image);
+        }
+    }
     x.closeDisplay(display);
-    return size;
+    return read;
 }
 
 std::pair<int, int> wait_for_window(const test::RunningProgram& program) {
     for (;;) {
-        if (std::optional<std::pair<int, int>> size = window_size_of(program.pid())) return *size;
+        if (std::optional<WindowRead> read = read_window(program.pid())) return read->size;
         if (!program.running()) return {0, 0};
         usleep(10000);
     }
@@ -165,6 +201,57 @@ TEST_F(ProgramRunTest, TheOriginalAspectWindowEndsOnATerminationSignal) {
     const test::ProgramResult result = program.finish();
     EXPECT_NE(result.err.find("\"wide_requested\":false"), std::string::npos) << result.err;
     expect_shutdown_summary(result);
+}
+
+// Each channel within a small step of the expected colour's (the window's
+// pixels come through a scaling pass).
+bool near_colour(uint32_t shown, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((shown >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > 8) return false;
+    }
+    return true;
+}
+
+// The first visible frame end to end: the frame program's F3D list goes
+// through the SP task bridges to the renderer, its image through the VI
+// bridges to the window, at the console's own 320x240. The first full sync
+// waits for the uber pipelines, which lavapipe builds in seconds on the
+// sanitized build, so the run is given a generous limit and ended with a
+// termination signal once everything was seen.
+TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
+    test::RunningProgram program(
+        test::fixture_frames_program_path(),
+        arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "60"}), environment());
+    ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
+    // The window's centre lies inside the triangle, a point near its top-left
+    // corner on the fill.
+    const std::vector<std::pair<int, int>> points = {{480, 360}, {24, 24}};
+    std::optional<WindowRead> shown;
+    while (program.running()) {
+        shown = read_window(program.pid(), points);
+        if (shown && shown->pixels.size() == 2 && near_colour(shown->pixels[0], test::kFrameBootTriangleRgb) &&
+            near_colour(shown->pixels[1], test::kFrameBootFillRgb)) {
+            break;
+        }
+        usleep(20000);
+    }
+    const std::string metrics_line = "{\"event\":\"kiln_metrics\",\"width\":320,\"height\":240,";
+    EXPECT_TRUE(program.wait_for_err(metrics_line));
+    kill(program.pid(), SIGTERM);
+    const test::ProgramResult result = program.finish();
+    ASSERT_TRUE(shown && shown->pixels.size() == 2) << result.err;
+    EXPECT_EQ(shown->size, std::pair(960, 720));
+    EXPECT_PRED2(near_colour, shown->pixels[0], test::kFrameBootTriangleRgb) << std::hex << shown->pixels[0];
+    EXPECT_PRED2(near_colour, shown->pixels[1], test::kFrameBootFillRgb) << std::hex << shown->pixels[1];
+
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const size_t begin = position(result.err, "gfx begin seq=1 ucode=80130000 list=80132000\n");
+    EXPECT_LT(begin, position(result.err, metrics_line));
+    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
 }
 
 // The synthetic image holds code but no game data: once the main thread runs, the

@@ -5,14 +5,18 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "renderer/app/driver_workarounds.h"
+#include "renderer/app/queue_shared_state.h"
 #include "renderer/app/render_interface_factory.h"
+#include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/draw_hooks.h"
+#include "renderer/hle/state.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "tests/support/software_vulkan.h"
 #include "tests/support/temp_dir.h"
@@ -404,6 +408,26 @@ TEST_F(ApplicationOnDevice, AHighLevelListEndsWithTheSignalProcessorInterrupt) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(console.miIntr, kMIInterruptSP);
     EXPECT_EQ(FakeConsole::interruptChecks, 1);
+}
+
+// Only a device with programmable sample locations re-creates what depends on
+// the sample count; the software device has none, so a changed antialiasing
+// leaves the targets, the State's sample count and the present batches as
+// they were. (The re-creation itself needs such a device and is not run here.)
+TEST_F(ApplicationOnDevice, WithoutSampleLocationsAMultisamplingChangeChangesNothing) {
+    ASSERT_EQ(setUp(false), SetupSuccess);
+    if (app->device->getCapabilities().sampleLocations) GTEST_SKIP() << "the device has sample locations";
+    const uint32_t stateSampleIndex = app->state->sampleCountIndex;
+    app->userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
+    app->updateMultisampling();
+    EXPECT_EQ(app->sharedQueueState->renderTargetManager.multisampling.sampleCount, 1u);
+    EXPECT_EQ(app->state->renderTargetManager.multisampling.sampleCount, 1u);
+    EXPECT_EQ(app->state->sampleCountIndex, stateSampleIndex);
+    {
+        std::lock_guard lock(app->sharedQueueState->batchMutex);
+        for (const PresentBatch& batch : app->sharedQueueState->presentBatches) EXPECT_FALSE(batch.final);
+    }
+    expectNoValidationError();
 }
 
 TEST_F(ApplicationOnDevice, TheTeardownStopsBothQueuesFirstAndReleasesTheDeviceLast) {

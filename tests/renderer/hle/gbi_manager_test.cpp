@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,27 @@ TEST_F(GBIManagerTest, BuiltInRowsAreSortedAndCoverTheF3DMicrocodes) {
         EXPECT_EQ(dataListings[i], 1) << i;
         EXPECT_EQ(database.infos[i].family, UcodeFamily::F3D);
     }
+}
+
+// A program's own microcode joins the built-in rows; managers made afterwards
+// identify it. Run in a child, so the built-in rows stay as they are here.
+TEST_F(GBIManagerTest, ARowAddedToTheBuiltInRowsIsIdentified) {
+    EXPECT_EXIT(
+        {
+            GBIDatabase::addBuiltInRow(row("added", UcodeFamily::F3D), 64, hashOf(kText, 64), 2048,
+                                       hashOf(kData, 2048));
+            const GBIDatabase& database = GBIDatabase::builtIn();
+            bool sorted = true;
+            for (size_t i = 1; i < database.dataSegments.size(); ++i) {
+                sorted = sorted && database.dataSegments[i - 1].size <= database.dataSegments[i].size;
+            }
+            GBIManager manager;
+            GBI* gbi = manager.getGBIForUCode(rdram(), kText, kData);
+            const bool found = database.infos.size() == 15 && database.textSegments.front().size == 64 && sorted &&
+                               gbi != nullptr && gbi->family == UcodeFamily::F3D;
+            std::exit(found ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GBIManagerTest, TheGeometryFamiliesGetTheirOwnTablesAndFlagValues) {
