@@ -74,8 +74,8 @@ TEST(DescribeBlender, TwoCycleBlendOverTheFramebufferIsApproximated) {
     EXPECT_EQ(d.approximation, 1u);
     // The blend colour as cycle 0's P asks for the second approximation.
     EXPECT_EQ(describeBlender(otherMode(1, true, {2, 0, 1, 0}, overFramebuffer)).approximation, 2u);
-    // A framebuffer read in cycle 0 as P (1) approximates neither way.
-    const BlenderDescription readP = describeBlender(otherMode(1, true, {1, 0, 1, 0}, overFramebuffer));
+    // The framebuffer as cycle 0's P (1) beside the blend colour approximates neither way.
+    const BlenderDescription readP = describeBlender(otherMode(1, true, {1, 0, 2, 0}, overFramebuffer));
     EXPECT_FALSE(readP.simpleEmulation);
     EXPECT_EQ(readP.approximation, 0u);
 }

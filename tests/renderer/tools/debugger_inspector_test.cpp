@@ -93,7 +93,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1550, 7900));
         ImGui::Begin("Debugger", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::LogToBuffer();
+        ImGui::LogToBuffer(0);  // 0: logging opens no tree node by itself
         inspector.inspect(nullptr, vi, workload, framebuffers, &cache, key, create);
         std::string text = GImGui->LogBuffer.c_str();
         ImGui::LogFinish();
@@ -182,8 +182,9 @@ TEST_F(DebuggerTab, ShowsTheFrameAndPullsTheViewedFramebufferBack) {
 TEST_F(DebuggerTab, PauseTogglesWithTheButtonAndRepeatsWithF4Held) {
     build.pair();
     frame();
-    EXPECT_TRUE(has(press({"Pause (F4)"}), "Resume (F4)"));
+    press({"Pause (F4)"});
     EXPECT_TRUE(inspector.paused);
+    EXPECT_TRUE(has(frame(), "Resume (F4)"));
     ImGuiIO& io = ImGui::GetIO();
     io.KeyRepeatDelay = 0.25f;
     io.KeyRepeatRate = 0.05f;
@@ -372,7 +373,13 @@ class DebuggerPicking : public DebuggerTab {
 protected:
     // A frame that right-clicks at (x, y) native pixels, then shows the popup.
     bool clickAt(float x, float y) {
+        // The popup opens at the mouse: away from it, it would be clipped.
+        ImGuiIO& io = ImGui::GetIO();
+        if (!ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(300, 300);
         bool selected = false;
+        // A window appearing for the first time takes the focus and closes
+        // popups: the tab's window is there before the first click.
+        if (ImGui::FindWindowByName("Debugger") == nullptr) frame();
         frame([&] {
             inspector.pickDrawCallsAt(workload, x, y);
             selected = inspector.callIndexPopup(workload);
@@ -443,6 +450,7 @@ TEST_F(DebuggerPicking, AChoiceSelectsTheDrawUntilTheNextInspect) {
     inspector.selectedLoadOperation = 2;
     ImGui::GetIO().MousePos = ImVec2(300, 300);
     EXPECT_FALSE(clickAt(5.0f, 5.0f));
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
     const ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
     ASSERT_NE(popup, nullptr);
     const std::string label = "Framebuffers #0 - Rectangle #0 - Call #0";
