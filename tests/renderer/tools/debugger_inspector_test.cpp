@@ -130,6 +130,12 @@ protected:
         inspector.selectionPending = true;
         return frame();
     }
+    // A frame of one pair whose one projection holds one small rectangle.
+    DrawCall& oneRectangle() {
+        build.pair();
+        build.projection(Projection::Rectangle, 0);
+        return build.rectangle(FixedRect(0, 0, 4, 4));
+    }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
     uint32_t color(uint32_t pair, uint32_t projection, uint32_t call) {
         return workload.framebufferPairs[pair].projections[projection].drawCalls[call].highlightColor;
@@ -480,9 +486,7 @@ TEST_F(DebuggerPicking, AChoiceSelectsTheDrawUntilTheNextInspect) {
 // The draw-call details.
 
 TEST_F(DebuggerTab, CreateDrawCallModFillsTheKeyAtTheTilePositions) {
-    build.pair();
-    build.projection(Projection::Rectangle, 0);
-    DrawCall& call = build.rectangle(FixedRect(0, 0, 4, 4));
+    DrawCall& call = oneRectangle();
     const uint32_t first = build.callTile(0xA0);
     build.callTile(0);
     build.callTile(0xC0);
@@ -524,9 +528,7 @@ TEST_F(DebuggerTab, ARectangleShowsItsStepsAndNoTriangles) {
 }
 
 TEST_F(DebuggerTab, LoadsShowTheirOperationAndBlocksTheirDxt) {
-    build.pair();
-    build.projection(Projection::Rectangle, 0);
-    DrawCall& call = build.rectangle(FixedRect(0, 0, 4, 4));
+    DrawCall& call = oneRectangle();
     call.loadIndex = build.loadOperation(LoadOperation::Tile, 40);
     build.loadOperation(LoadOperation::Block, 2048);
     call.loadCount = 2;
@@ -544,9 +546,7 @@ TEST_F(DebuggerTab, LoadsShowTheirOperationAndBlocksTheirDxt) {
 }
 
 TEST_F(DebuggerTab, BlenderLinesOfAOneCycleDrawWithoutForceBlend) {
-    build.pair();
-    build.projection(Projection::Rectangle, 0);
-    DrawCall& call = build.rectangle(FixedRect(0, 0, 4, 4));
+    DrawCall& call = oneRectangle();
     call.otherMode = uint64_t(0x00500000u) | (uint64_t(0) << 32);  // one cycle; cycle 1 M = framebuffer
     select(0, 0, 0);
     open({0, 0, 0, "Other mode low"});
@@ -565,9 +565,7 @@ TEST_F(DebuggerTab, BlenderLinesOfAOneCycleDrawWithoutForceBlend) {
 }
 
 TEST_F(DebuggerTab, TileCopiesHaveNoReplacementControls) {
-    build.pair();
-    build.projection(Projection::Rectangle, 0);
-    DrawCall& call = build.rectangle(FixedRect(0, 0, 4, 4));
+    DrawCall& call = oneRectangle();
     const uint32_t copied = build.callTile(0x77, 0, true);
     const uint32_t hashed = build.callTile(0x55);
     WorkloadBuilder::useTiles(call, copied, 2);
@@ -589,9 +587,7 @@ TEST_F(DebuggerTab, TileCopiesHaveNoReplacementControls) {
 
 TEST_F(DebuggerTab, DumpsGoThroughTheSaveDialogAndNothingIsWrittenWhenCancelled) {
     qv::test::TempDir dir;
-    build.pair();
-    build.projection(Projection::Rectangle, 0);
-    DrawCall& call = build.rectangle(FixedRect(0, 0, 4, 4));
+    DrawCall& call = oneRectangle();
     call.shaderDescription = {1, 2, 3, 4, 5};
     WorkloadBuilder::useTiles(call, build.callTile(0x99), 1);
     workload.debugId = 42;
