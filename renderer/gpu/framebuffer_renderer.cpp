@@ -354,7 +354,8 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
 
         for (uint32_t d = 0; d < projection.drawCallCount && taken < params.drawCount; ++d, ++taken) {
             const DrawCall& call = projection.drawCalls[d];
-            renderIndices.push_back({call.callIndex, call.faceIndicesStart, call.tileIndex, call.tileCount, 0});
+            renderIndices.push_back(
+                {call.callIndex, call.faceIndicesStart, call.tileIndex, call.tileCount, call.highlightColor});
             const uint32_t recordIndex = uint32_t(drawRecords.size());
             pair.records.push_back(recordIndex);
             FramebufferDrawRecord& record = drawRecords.emplace_back();

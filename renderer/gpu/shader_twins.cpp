@@ -24,6 +24,14 @@ Float2 lineIntersection2D(Float2 p, Float2 q, Float2 r, Float2 s) {
     return {(b2 * c1 - b1 * c2) / determinant, (a1 * c2 - a2 * c1) / determinant};
 }
 
+Float2 barycentricCoordinates(Float2 p, Float2 a, Float2 b, Float2 c) {
+    const float abx = b.x - a.x, aby = b.y - a.y;
+    const float acx = c.x - a.x, acy = c.y - a.y;
+    const float apx = p.x - a.x, apy = p.y - a.y;
+    const float doubledArea = abx * acy - acx * aby;
+    return {(apx * acy - acx * apy) / doubledArea, (abx * apy - apx * aby) / doubledArea};
+}
+
 uint32_t* setU32(uint32_t* at, uint32_t value) {
     *at = value;
     return at;

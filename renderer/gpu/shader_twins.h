@@ -40,6 +40,9 @@ float randomFloat(uint32_t& state);
 // The intersection of the line through p and q with the line through r and
 // s; parallel lines give non-finite coordinates.
 Float2 lineIntersection2D(Float2 p, Float2 q, Float2 r, Float2 s);
+// (u, v) with p = a + u (b - a) + v (c - a), in x and y; a zero-area
+// triangle gives non-finite values.
+Float2 barycentricCoordinates(Float2 p, Float2 a, Float2 b, Float2 c);
 // Store a value / zero at an address and return the address.
 uint32_t* setU32(uint32_t* at, uint32_t value);
 uint32_t* zeroU32(uint32_t* at);

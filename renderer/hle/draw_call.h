@@ -94,6 +94,7 @@ struct DrawCall {
     uint32_t faceIndicesStart = 0;
     float unusedZero = 0.0f;
     uint8_t interpolationEnabled = 0;
+    uint32_t highlightColor = 0;  // 0xRRGGBBAA drawn over the call; 0 none (set by the debugger)
 
     uint32_t ccL() const { return static_cast<uint32_t>(combine); }
     uint32_t ccH() const { return static_cast<uint32_t>(combine >> 32); }

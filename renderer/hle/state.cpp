@@ -744,7 +744,6 @@ void State::setFrameRate(Workload& workload) {
 
 void State::assignLightsAndMaterials(Workload& workload) {
     drawCallLibrary.appendEnabledLights(workload.lights);
-    std::vector<uint32_t> matches;
     for (uint32_t q = 0; q < workload.framebufferPairCount; ++q) {
         WorkloadFramebufferPair& pair = workload.framebufferPairs[q];
         for (uint32_t p = 0; p < pair.projectionCount; ++p) {
@@ -752,10 +751,10 @@ void State::assignLightsAndMaterials(Workload& workload) {
             for (uint32_t d = 0; d < projection.drawCallCount; ++d) {
                 DrawCall& call = projection.drawCalls[d];
                 call.material = DrawCall::defaultMaterial(call);
-                if (!drawCallLibrary.drawCallPresets.empty()) {
-                    const DrawCallKey key = DrawCallKey::fromDrawCall(call, workload.callTiles, ext.textureCache);
-                    drawCallLibrary.findMatches(key, matches, ext.textureCache);
-                    if (!matches.empty()) qv::not_built("Kiln::DrawCallLibrary preset materials");
+                if (!drawCallLibrary.presets.empty()) {
+                    const DrawCallKey key = DrawCallKey::fromDrawCall(call, workload.callTiles);
+                    const DrawCallLibrary::MatchRange matches = drawCallLibrary.findMatches(key, materialPresets);
+                    if (matches.first != matches.second) qv::not_built("Kiln::DrawCallLibrary preset materials");
                 }
                 workload.materials.push_back(call.material);
             }

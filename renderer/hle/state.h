@@ -33,6 +33,7 @@
 #include "renderer/tools/debugger_inspector.h"
 #include "renderer/tools/free_camera_controller.h"
 #include "renderer/tools/draw_call_library.h"
+#include "renderer/tools/draw_call_library_inspector.h"
 
 namespace rhi {
 class RenderDevice;
@@ -168,8 +169,9 @@ public:
     // inspector lock; without an inspector it only takes and releases it.
     void drawGameEditor();
     // The window itself, on the current ImGui context (a bare one in tests),
-    // and the publishing of what its controls changed.
-    GameEditorChanges drawGameEditorWindow(const GameEditorDeviceInfo& device);
+    // and the publishing of what its controls changed. `selectDebugger`
+    // makes "Debugger" the selected tab (a draw was chosen in the popup).
+    GameEditorChanges drawGameEditorWindow(const GameEditorDeviceInfo& device, bool selectDebugger = false);
     void publishGameEditorChanges(const GameEditorChanges& changes);
 
     // The steps of the frame's end, in the order `fullSync` runs them.
@@ -250,7 +252,9 @@ public:
     uint32_t lastVIRepeatCount = 0;
     uint64_t lastPresentedRAMHash = 0;
     VIHistory viHistory;
+    MaterialPresetLibrary materialPresets;
     DrawCallLibrary drawCallLibrary;
+    DrawCallLibraryInspector drawCallLibraryInspector;
     DebuggerInspector debuggerInspector;
     FreeCameraController freeCameraController;
     // The game editor changed the user configuration: "kiln.json" is written

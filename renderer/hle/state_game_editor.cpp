@@ -145,17 +145,17 @@ void State::drawGameEditor() {
             debuggerInspector.pickDrawCallsAt(shown, x, y);
         }
     }
-    // Nothing picked, nothing to choose from.
-    if (!debuggerInspector.pickedCalls.empty()) debuggerInspector.callIndexPopup(shown);
+    const bool selectDebugger = debuggerInspector.callIndexPopup(shown);
 
     const GameEditorChanges changes =
         drawGameEditorWindow(GameEditorDeviceInfo::of(ext.device, ext.shaderLibrary != nullptr &&
-                                                                      ext.shaderLibrary->usesHDR));
+                                                                      ext.shaderLibrary->usesHDR),
+                             selectDebugger);
     inspector->endFrame();
     publishGameEditorChanges(changes);
 }
 
-GameEditorChanges State::drawGameEditorWindow(const GameEditorDeviceInfo& device) {
+GameEditorChanges State::drawGameEditorWindow(const GameEditorDeviceInfo& device, bool selectDebugger) {
     GameEditorChanges changes;
     if (!ImGui::Begin("Game editor")) {
         ImGui::End();
@@ -170,13 +170,13 @@ GameEditorChanges State::drawGameEditorWindow(const GameEditorDeviceInfo& device
             drawGameEditorTextures();
             ImGui::EndTabItem();
         }
-        if (ImGui::BeginTabItem("Debugger")) {
+        if (ImGui::BeginTabItem("Debugger", nullptr, selectDebugger ? ImGuiTabItemFlags_SetSelected : 0)) {
             if (ext.workloadQueue != nullptr) {
                 DrawCallKey key;
                 bool createDrawCallMod = false;
                 debuggerInspector.inspect(ext.device, lastVI, ext.workloadQueue->workloads[lastWorkloadCursor],
                                           framebufferManager, ext.textureCache, key, createDrawCallMod);
-                if (createDrawCallMod) qv::not_built("Kiln::DrawCallLibraryInspector::beginNewPreset");
+                if (createDrawCallMod) drawCallLibraryInspector.beginNewPreset(key);
             }
             ImGui::EndTabItem();
         }

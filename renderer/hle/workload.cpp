@@ -229,6 +229,7 @@ void Workload::reset() {
     vertexTestIndexCount = 0;
     loadOperationsRemembered = 0;
     messages.clear();
+    s2dCommands.clear();
     markers.clear();
     lights.clear();
     worldTransformsById.clear();

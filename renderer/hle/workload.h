@@ -125,6 +125,15 @@ struct WorkloadMessage {
     uint32_t values[3] = {};
 };
 
+// A run of draws one S2D object command made, with its texture.
+struct S2DCommand {
+    uint32_t framebufferPairIndex = 0;
+    uint32_t projectionIndex = 0;
+    uint32_t drawCallIndex = 0;  // the first
+    uint32_t drawCallCount = 0;
+    uint64_t textureHash = 0;
+};
+
 struct WorkloadMarker {
     int32_t framebufferPairIndex = 0;
     int32_t projectionIndex = 0;
@@ -233,6 +242,7 @@ struct Workload {
     uint32_t closedPairCount = 0;
     uint32_t drawCallCount = 0;  // the running draw-call number
     std::vector<WorkloadMessage> messages;
+    std::vector<S2DCommand> s2dCommands;
     std::vector<WorkloadMarker> markers;
     std::vector<FrameLight> lights;
     uint32_t gameRate = 0;

@@ -17,6 +17,10 @@ struct DebuggerCamera {
     float nearPlane = 1.0f;
     float farPlane = 1000.0f;
     float fieldOfView = 0.75f;  // vertical, radians
+
+    // Enabled, looking through an estimated view and projection: the
+    // inverse view and the planes and field of view follow from them.
+    void lookThrough(const std::array<float, 16>& estimatedView, const std::array<float, 16>& estimatedProjection);
 };
 
 }  // namespace Kiln

@@ -1,5 +1,6 @@
 #include "renderer/tools/draw_call_key.h"
 
+#include "renderer/hle/draw_call.h"
 #include "renderer/tools/preset_json.h"
 
 namespace Kiln {
@@ -36,6 +37,23 @@ json DrawCallKey::toJson() const {
     for (uint64_t hash : tmemHashes) hashes.push_back(hash);
     return json{{"tmemHashes", std::move(hashes)}, {"combineL", combineL},     {"combineH", combineH},
                 {"otherModeL", otherModeL},        {"otherModeH", otherModeH}, {"geometryMode", geometryMode}};
+}
+
+DrawCallKey DrawCallKey::fromDrawCall(const DrawCall& call, const std::vector<DrawCallTile>& tiles) {
+    DrawCallKey key;
+    key.combineL = call.ccL();
+    key.combineH = call.ccH();
+    key.otherModeL = call.omL();
+    key.otherModeH = call.omH();
+    key.geometryMode = call.geometryMode;
+    const uint32_t count = call.tileCount < key.tmemHashes.size() ? call.tileCount : key.tmemHashes.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t index = size_t(call.tileIndex) + i;
+        if (index >= tiles.size()) break;
+        const DrawCallTile& tile = tiles[index];
+        if (!tile.fromTileCopy && tile.tmemHash != 0) key.tmemHashes[i] = tile.tmemHash;
+    }
+    return key;
 }
 
 DrawCallMask DrawCallMask::fromJson(const json& value) {

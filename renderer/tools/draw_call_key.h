@@ -6,8 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Kiln {
+
+struct DrawCall;
+struct DrawCallTile;
 
 struct DrawCallKey {
     std::array<uint64_t, 8> tmemHashes = {};  // 0 where a tile has none
@@ -21,6 +25,10 @@ struct DrawCallKey {
     // "combine" (64 bits) wins over "combineL" and "combineH".
     static DrawCallKey fromJson(const nlohmann::json& value);
     nlohmann::json toJson() const;
+    // The key of a draw: its combiner, mode words and, at each tile's
+    // position (the first eight), the tile's texture hash; 0 for a tile
+    // without one or taken from a tile copy.
+    static DrawCallKey fromDrawCall(const DrawCall& call, const std::vector<DrawCallTile>& tiles);
 };
 
 struct DrawCallMask {

@@ -1,16 +1,50 @@
 #include "renderer/tools/draw_call_library.h"
 
-#include "core/events/fatal_event.h"
+#include <xxhash.h>
+
+#include <array>
 
 namespace Kiln {
 
-DrawCallKey DrawCallKey::fromDrawCall(const DrawCall&, const std::vector<DrawCallTile>&, const TextureCache*) {
-    qv::not_built("Kiln::DrawCallKey::fromDrawCall");
+namespace {
+
+constexpr size_t kKeyHashBytes = 8 * 8 + 5 * 4;
+
+uint8_t* putLittleEndian(uint8_t* at, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) *at++ = static_cast<uint8_t>(value >> (8 * i));
+    return at;
 }
 
-void DrawCallLibrary::findMatches(const DrawCallKey&, std::vector<uint32_t>& matches, const TextureCache*) const {
-    matches.clear();
-    if (!drawCallPresets.empty()) qv::not_built("Kiln::DrawCallLibrary::findMatches");
+}  // namespace
+
+uint64_t DrawCallLibrary::keyHash(const DrawCallKey& key) {
+    std::array<uint8_t, kKeyHashBytes> bytes{};
+    uint8_t* at = bytes.data();
+    for (uint64_t hash : key.tmemHashes) at = putLittleEndian(at, hash, 8);
+    for (uint32_t word : {key.combineL, key.combineH, key.otherModeL, key.otherModeH, key.geometryMode}) {
+        at = putLittleEndian(at, word, 4);
+    }
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+DrawCallLibrary::MatchRange DrawCallLibrary::findMatches(const DrawCallKey& key,
+                                                         const MaterialPresetLibrary& materialPresets) {
+    const uint64_t hash = keyHash(key);
+    bool& searched = searchedKeys[hash];
+    if (!searched) {
+        searched = true;
+        for (const auto& [name, preset] : presets) {
+            if (!preset.enabled || !preset.matches(key)) continue;
+            const auto material = materialPresets.find(preset.materialPresetName);
+            if (material == materialPresets.end()) continue;
+            auto [index, added] = materialIndices.try_emplace(preset.materialPresetName,
+                                                              static_cast<uint32_t>(materials.size()));
+            if (added) materials.push_back(material->second);
+            // A multimap inserts at the end of the hash's equal range.
+            matchesByKey.emplace(hash, index->second);
+        }
+    }
+    return matchesByKey.equal_range(hash);
 }
 
 void DrawCallLibrary::appendEnabledLights(std::vector<FrameLight>& lights) const {

@@ -1,34 +1,28 @@
-// The draw-call and light presets the State matches at the frame's end, and
-// the key a draw is matched by.
-//
-// What is built so far: the preset lists and the frame's enabled lights.
-// Keys and matching come with the preset editor; with no draw-call presets
-// nothing is matched.
+// The draw-call library: which material presets apply to a draw call. The
+// State builds each draw's key at the frame's end and asks for its matches;
+// every enabled draw-call preset (in name order) whose filter passes names a
+// material preset, of which the library keeps a private copy the first time
+// it is used. The answer for a key is computed once and then remembered,
+// even when presets change afterwards. The library also holds the light
+// presets whose enabled lights every frame receives.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "renderer/hle/workload.h"
+#include "renderer/tools/draw_call_key.h"
+#include "renderer/tools/preset_draw_call.h"
+#include "renderer/tools/preset_material.h"
 
 namespace Kiln {
 
-class TextureCache;
-
-// What a draw is matched by (88 bytes): up to 8 tile texture hashes, the
-// combiner, the other mode and the geometry mode.
-struct DrawCallKey {
-    uint64_t tmemHashes[8] = {};
-    uint64_t combine = 0;
-    uint64_t otherMode = 0;
-    uint32_t geometryMode = 0;
-    uint32_t padding = 0;
-
-    static DrawCallKey fromDrawCall(const DrawCall& call, const std::vector<DrawCallTile>& tiles,
-                                    const TextureCache* cache);
-};
-static_assert(sizeof(DrawCallKey) == 88);
+// The material presets by name.
+using MaterialPresetLibrary = std::map<std::string, PresetMaterial>;
 
 struct PresetLight {
     FrameLight light;
@@ -40,22 +34,26 @@ struct LightPreset {
     std::vector<PresetLight> lights;
 };
 
-struct DrawCallPreset {
-    std::string name;
-    DrawMaterial material;
-    uint32_t materialEnabledMask = 0;
-    bool interpolationEnabled = true;
-    std::string lightPresetName;
-};
-
 class DrawCallLibrary {
 public:
-    // The indices of the draw-call presets matching the key.
-    void findMatches(const DrawCallKey& key, std::vector<uint32_t>& matches, const TextureCache* cache) const;
+    // Entries in insertion order within one hash.
+    using MatchMap = std::multimap<uint64_t, uint32_t>;
+    using MatchRange = std::pair<MatchMap::const_iterator, MatchMap::const_iterator>;
+
+    // The entries for the key's hash: each names the `materials` copy to
+    // apply, a later one overriding what an earlier one set.
+    MatchRange findMatches(const DrawCallKey& key, const MaterialPresetLibrary& materialPresets);
+    // XXH3-64 of the key's 84 bytes of fields in order, little-endian (the
+    // padding of the record is not part of it).
+    static uint64_t keyHash(const DrawCallKey& key);
     // Appends every enabled light of the light presets.
     void appendEnabledLights(std::vector<FrameLight>& lights) const;
 
-    std::vector<DrawCallPreset> drawCallPresets;
+    std::map<std::string, PresetDrawCall> presets;
+    std::vector<PresetMaterial> materials;
+    std::unordered_map<std::string, uint32_t> materialIndices;
+    MatchMap matchesByKey;
+    std::unordered_map<uint64_t, bool> searchedKeys;
     std::vector<LightPreset> lightPresets;
 };
 

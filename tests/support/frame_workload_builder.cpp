@@ -123,6 +123,76 @@ uint32_t WorkloadBuilder::lookAt(const Kiln::RSPLookAt& lookAt) {
     return static_cast<uint32_t>(workload.rspLookAts.size() - 1);
 }
 
+uint32_t WorkloadBuilder::callTile(uint64_t tmemHash, uint32_t nativeSampler, bool fromTileCopy) {
+    Kiln::RDPTile gpuTile;
+    gpuTile.nativeSampler = nativeSampler;
+    const uint32_t index = tile(gpuTile, tmemHash);
+    workload.callTiles[index].fromTileCopy = fromTileCopy ? 1 : 0;
+    return index;
+}
+
+void WorkloadBuilder::useTiles(Kiln::DrawCall& call, uint32_t first, uint32_t count) {
+    call.tileIndex = first;
+    call.tileCount = count;
+}
+
+Kiln::DrawCall& WorkloadBuilder::lastDraw() {
+    Kiln::Projection& projection = workload.framebufferPairs[workload.currentFramebufferPairIndex()].lastProjection();
+    return projection.drawCalls[projection.drawCallCount - 1];
+}
+
+Kiln::DrawCall& WorkloadBuilder::rectangle(const Kiln::FixedRect& rect) {
+    Kiln::DrawCall& call = draw(0, 0, 0);
+    call.rect = rect;
+    call.rawFaceIndicesStart = static_cast<uint32_t>(workload.rdpPosFloats.size() / 4);
+    return call;
+}
+
+void WorkloadBuilder::screenTriangle(const std::array<std::array<float, 3>, 3>& corners) {
+    for (const auto& corner : corners) {
+        const uint32_t vertex = static_cast<uint32_t>(workload.screenPositions.size() / 4);
+        workload.screenPositions.insert(workload.screenPositions.end(), {corner[0], corner[1], corner[2], 1.0f});
+        workload.positions.insert(workload.positions.end(), {corner[0], corner[1], corner[2]});
+        workload.faceIndices.push_back(vertex);
+    }
+}
+
+void WorkloadBuilder::cornerTriangle(const std::array<std::array<float, 3>, 3>& corners) {
+    Kiln::DrawCall& call = lastDraw();
+    if (call.triangleCount == 0) call.rawFaceIndicesStart = static_cast<uint32_t>(workload.rdpPosFloats.size() / 4);
+    for (const auto& corner : corners) {
+        workload.rdpPosFloats.insert(workload.rdpPosFloats.end(), {corner[0], corner[1], corner[2], 1.0f});
+        workload.rdpTcFloats.insert(workload.rdpTcFloats.end(), {0.0f, 0.0f});
+        workload.rdpColFloats.insert(workload.rdpColFloats.end(), {1.0f, 1.0f, 1.0f, 1.0f});
+    }
+    ++call.triangleCount;
+}
+
+void WorkloadBuilder::countDraws() {
+    workload.drawCallCount = 0;
+    for (uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
+        const Kiln::WorkloadFramebufferPair& pair = workload.framebufferPairs[p];
+        for (uint32_t j = 0; j < pair.projectionCount; ++j) workload.drawCallCount += pair.projections[j].drawCallCount;
+    }
+}
+
+uint32_t WorkloadBuilder::loadOperation(uint32_t type, uint16_t lrt) {
+    Kiln::LoadOperation load;
+    load.type = type;
+    load.lrt = lrt;
+    workload.loadOperations.push_back(load);
+    return static_cast<uint32_t>(workload.loadOperations.size() - 1);
+}
+
+void WorkloadBuilder::warning(uint32_t kind, const std::string& text, uint32_t a, uint32_t b, uint32_t c) {
+    workload.messages.push_back({kind, text, {a, b, c}});
+}
+
+void WorkloadBuilder::s2dCommand(uint32_t pair, uint32_t projection, uint32_t firstCall, uint32_t callCount,
+                                 uint64_t hash) {
+    workload.s2dCommands.push_back({pair, projection, firstCall, callCount, hash});
+}
+
 MatchingSetup::MatchingSetup() : workloads(std::make_unique<std::array<Kiln::Workload, 4>>()) {}
 
 void MatchingSetup::prepare(uint32_t frame, uint32_t ring) {

@@ -146,5 +146,40 @@ TEST_F(GameEditorWindow, WithoutAnInspectorTheEditorOnlyTakesTheLock) {
     EXPECT_FALSE(state.configurationSaveQueued);
 }
 
+TEST_F(GameEditorWindow, AChosenDrawSelectsTheDebuggerTabAndCreateStartsAPreset) {
+    Workload& shown = workloads.workloads[state.lastWorkloadCursor];
+    shown.addFramebufferPair(0x100000, 0, 2, 320, 0x200000);
+    shown.framebufferPairs[0].addProjection(Projection::Rectangle, 0);
+    DrawCall call;
+    call.otherMode = 0x0000000100000002ull;
+    shown.framebufferPairs[0].addDrawCall(call);
+    state.debuggerInspector.viewFramebufferIndex = 0;
+    frame();
+    EXPECT_EQ(state.debuggerInspector.viewAddress, 0u);  // the first tab is shown, not the debugger
+
+    // A choice in the picking popup selects the tab (shown from the next
+    // frame on, while the choice is still pending) and opens the tree to the draw.
+    state.debuggerInspector.selectionPending = true;
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(1500.0f, 3900.0f));
+        state.drawGameEditorWindow(device, state.debuggerInspector.selectionPending);
+        ImGui::Render();
+    }
+    EXPECT_EQ(state.debuggerInspector.viewAddress, 0x100000u);
+    EXPECT_FALSE(state.debuggerInspector.selectionPending);
+
+    const ImGuiWindow* child = ImGui::FindWindowByName("Game editor")->DC.ChildWindows[0];
+    int zero = 0;
+    ImGuiID button = child->ID;
+    for (int i = 0; i < 3; ++i) button = ImHashData(&zero, sizeof(zero), button);
+    ImGui::ActivateItem(ImHashStr("Create draw call mod", 0, button));
+    frame();
+    EXPECT_TRUE(state.drawCallLibraryInspector.newPresetRequested);
+    EXPECT_EQ(state.drawCallLibraryInspector.newPreset.filter.otherModeL, 2u);
+    EXPECT_EQ(state.drawCallLibraryInspector.newPreset.filter.otherModeH, 1u);
+}
+
 }  // namespace
 }  // namespace Kiln

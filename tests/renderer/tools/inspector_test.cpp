@@ -8,14 +8,21 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "renderer/gpu/framebuffer_manager.h"
+#include "renderer/gpu/vi.h"
+#include "renderer/hle/workload.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/tools/debugger_inspector.h"
+#include "tests/renderer/gpu/golden_image.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"
+#include "tests/support/frame_workload_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace Kiln {
@@ -26,7 +33,7 @@ using namespace rhi;
 class InspectorTest : public VulkanWindowTest {
 protected:
     void SetUp() override {
-        openWindow("kiln inspector", kWidth, kHeight);
+        openWindow("kiln inspector", width, height);
         if (IsSkipped() || HasFatalFailure()) return;
         swapChain = graphicsQueue->createSwapChain(window, 2, RenderFormat::B8G8R8A8_UNORM, 1);
         ASSERT_NE(swapChain, nullptr);
@@ -87,6 +94,8 @@ protected:
 
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 150;
+    int width = kWidth;  // of the window; a derived fixture may choose its own before SetUp
+    int height = kHeight;
     std::unique_ptr<RenderSwapChain> swapChain;
     std::vector<std::unique_ptr<RenderFramebuffer>> framebuffers;
     std::unique_ptr<Inspector> inspector;
@@ -172,6 +181,91 @@ TEST_F(InspectorTest, SettingsAreWrittenAtTheSetPath) {
     std::stringstream text;
     text << file.rdbuf();
     EXPECT_NE(text.str().find("[Window][Inspector test]"), std::string::npos) << text.str();
+}
+
+// The "Debugger" tab of a synthetic frame, opened down to one draw's details.
+// With OSTRIVEL_SCREENSHOT_DIR set, the window's image is saved there as
+// "debugger_tab.png".
+class DebuggerTabWindowTest : public InspectorTest {
+protected:
+    void SetUp() override {
+        width = 900;
+        height = 700;
+        InspectorTest::SetUp();
+    }
+    void buildDebuggerFrame() {
+        inspector->newFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(float(width), float(height)));
+        ImGui::Begin("Game editor");
+        if (ImGui::BeginTabBar("##tabs")) {
+            if (ImGui::BeginTabItem("Debugger")) {
+                DrawCallKey key;
+                bool create = false;
+                debugger.inspect(device.get(), vi, workload, framebufferManager, nullptr, key, create);
+                ImGui::EndTabItem();
+            }
+            ImGui::EndTabBar();
+        }
+        ImGui::End();
+        inspector->endFrame();
+    }
+
+    Workload workload;
+    VI vi;
+    FramebufferManager framebufferManager;
+    DebuggerInspector debugger;
+};
+
+TEST_F(DebuggerTabWindowTest, ShowsASyntheticFrame) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    frame_test::WorkloadBuilder build(workload);
+    build.pair(0x100000);
+    build.projection(Projection::Rectangle, 0);
+    DrawCall& call = build.rectangle(FixedRect(16, 16, 640, 480));
+    call.dsdx = -1024;
+    call.dtdy = 1024;
+    call.loadIndex = build.loadOperation(LoadOperation::Block, 2048);
+    call.loadCount = 1;
+    build.rectangle(FixedRect(0, 0, 1280, 960));
+    build.pair(0x180000);
+    build.projection(Projection::Triangle, 0);
+    build.draw(0, 0, 0);
+    build.cornerTriangle({{{0, 0, 0.5f}, {10, 0, 0.5f}, {0, 10, 0.5f}}});
+    build.warning(WorkloadMessage::DrawCall, "A draw call warning", 0, 0, 0);
+    build.countDraws();
+    debugger.selectionPending = true;
+    debugger.selectedLoadOperation = 0;
+    vi.registers[VI::Status] = 2;
+    vi.registers[VI::XScale] = 0x200;
+    vi.registers[VI::YScale] = 0x200;
+
+    // Text is light on the dark window: count the light pixels once the frame shows.
+    size_t light = 0;
+    std::vector<uint32_t> pixels;
+    for (int attempt = 0; attempt < 50 && light < 2000; ++attempt) {
+        buildDebuggerFrame();
+        presentFrame();
+        pixels = windowPixels(window, width, height);
+        light = 0;
+        for (uint32_t pixel : pixels) {
+            if ((pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && (pixel >> 16) > 0xC0) ++light;
+        }
+        if (light < 2000) {
+            SDL_RaiseWindow(window);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_GE(light, 2000u);
+    if (const char* folder = std::getenv("OSTRIVEL_SCREENSHOT_DIR")) {
+        qv::test::RgbaImage image;
+        image.width = uint32_t(width);
+        image.height = uint32_t(height);
+        for (uint32_t pixel : pixels) {
+            image.pixels.insert(image.pixels.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
+        }
+        EXPECT_TRUE(qv::test::write_png(std::string(folder) + "/debugger_tab.png", image));
+    }
 }
 
 }  // namespace
