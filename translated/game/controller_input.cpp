@@ -20,7 +20,6 @@ constexpr uint32_t kContQueueBuffer = 0x80370BF0;
 constexpr uint32_t gContStatus = 0x80370BC8;                  // four OSContStatus records
 constexpr uint32_t gContPads = 0x80370BD8;                    // four OSContPad records; only the first is used
 constexpr qv::GuestVar<uint32_t> gWord_80370BC0{0x80370BC0};  // cleared with the input state
-constexpr qv::GuestVar<uint8_t> gByte_803F7C3F{0x803F7C3F};
 
 constexpr uint32_t kPadErrorFormat = 0x8030CBD0;
 constexpr uint32_t kSerialEvent = 5;

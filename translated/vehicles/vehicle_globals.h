@@ -43,7 +43,12 @@
     X(uint8_t, gSupportRefreshOn, 0x803ED40F)                                                            \
     X(uint8_t, gSinglePointContact, 0x803ED410) /* all three inner offsets are (0, 0) */                 \
     X(uint8_t, gOnFootSide, 0x803ED825)         /* flips when an unlisted type crosses a gate */         \
+    /* Vehicle type 9's fields that other code reads or writes. */                                      \
+    X(int32_t, gWord_803F7C10, 0x803F7C10)      /* flight band low height, from the level status */     \
+    X(int32_t, gWord_803F7C14, 0x803F7C14)      /* flight band high height */                           \
     X(int16_t, gStickHeadingError, 0x803F7C34)  /* desired minus current stick heading (16-bit) */      \
+    X(uint8_t, gByte_803F7C3F, 0x803F7C3F)      /* type 9 special mode: 1 in modes 1 to 4 */             \
+    X(uint8_t, gByte_803F7C49, 0x803F7C49)      /* type 9 high step ahead: keeps a contact airborne */  \
     X(float, gGravity, 0x803EBBF4)              /* height change per frame squared (negative) */         \
     /* The surfaces a vehicle can stand on, set up by the level start. */                              \
     X(uint32_t, gLevelTriangles, 0x803BDAF4)    /* the level's own SurfaceTriangle list */               \
