@@ -1,5 +1,7 @@
 #include "tests/support/module_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "core/guest/guest_toolkit.h"
@@ -127,5 +129,31 @@ std::vector<std::string> ModuleTest::lines_with(const std::string& prefix) const
 }
 
 bool ModuleTest::called(const std::string& name) const { return !lines_with(name + "(").empty(); }
+
+std::vector<std::string> ModuleTest::sound_plays() const {
+    std::vector<std::string> plays;
+    for (const std::string& e : sounds_->events()) {
+        if (e.rfind("play", 0) == 0) plays.push_back(e.substr(0, e.find(')') + 1));
+    }
+    return plays;
+}
+
+void ModuleTest::expect_entry_keeps_registers(const char* name, GuestFunction* entry, const std::vector<int>& changes) {
+    for (int r = 1; r < 32; ++r) {
+        if (r != reg::sp) ctx()->gpr[r] = 0x0123456700000000ull + static_cast<uint64_t>(r) * 0x0101;
+    }
+    ctx()->set_u32(reg::a0, 0x80470000);
+    ctx()->set_u32(reg::s2, kModel);
+    const GuestCpuContext before = *ctx();
+    entry(rdram(), ctx());
+    for (int r = 1; r < 32; ++r) {
+        if (r == reg::sp || r == reg::at || r == reg::k0 || r == reg::k1) continue;
+        bool named = false;
+        for (int c : changes) named = named || c == r;
+        if (!named) {
+            EXPECT_EQ(ctx()->gpr[r], before.gpr[r]) << name << " r" << r;
+        }
+    }
+}
 
 }  // namespace qv::test

@@ -38,6 +38,12 @@ protected:
     // Recorded lines that start with `prefix`.
     std::vector<std::string> lines_with(const std::string& prefix) const;
     bool called(const std::string& name) const;
+    // The sound player's play events without their instances: "play(78)".
+    std::vector<std::string> sound_plays() const;
+    // Runs a module entry over canaries in every general register (a0 = a
+    // snapshot address, s2 = the model data) and expects each one back but
+    // sp, at, k0, k1 and those the entry names as its results.
+    void expect_entry_keeps_registers(const char* name, GuestFunction* entry, const std::vector<int>& changes);
 
     CallRecorder calls_;
     std::unique_ptr<FakeSoundPlayer> sounds_;

@@ -20,8 +20,6 @@ constexpr uint32_t kContQueueBuffer = 0x80370BF0;
 constexpr uint32_t gContStatus = 0x80370BC8;                  // four OSContStatus records
 constexpr uint32_t gContPads = 0x80370BD8;                    // four OSContPad records; only the first is used
 constexpr qv::GuestVar<uint32_t> gWord_80370BC0{0x80370BC0};  // cleared with the input state
-constexpr qv::GuestVar<uint16_t> gHalf_803F7C34{0x803F7C34};
-constexpr qv::GuestVar<uint8_t> gByte_803F7C3F{0x803F7C3F};
 
 constexpr uint32_t kPadErrorFormat = 0x8030CBD0;
 constexpr uint32_t kSerialEvent = 5;
@@ -182,8 +180,8 @@ void ControllerRead::play_back() {
 void ControllerRead::driving_mapping() {
     qv::write_u8(rdram_, field(InputState::kHeadingBoost), 0);
     if (!state_.hi_has(0x20001000) && !state_.lo_has(0x2546)) return;
-    gStickHeadingOn.set(rdram_, 0);
-    gHalf_803F7C34.set(rdram_, 0);
+    gStickSnap.set(rdram_, 0);
+    gStickHeadingError.set(rdram_, 0);
     const uint32_t type = gVehicleType.get(rdram_);
     uint32_t mode;
     if (!state_.lo_has(0x440)) {
@@ -201,7 +199,7 @@ void ControllerRead::driving_mapping() {
         call(func_8028B190, pad::kStickX, pad::kStickY);
         if (type == 9 && gByte_803F7C3F.get(rdram_) != 0) qv::write_u8(rdram_, field(InputState::kHeadingBoost), 1);
     } else {
-        gByte_80370C75.set(rdram_, 0);
+        gStickTurnLatch.set(rdram_, 0);
         if (mode == 0) {
             digital_mapping(0, 0);
         } else {
@@ -276,6 +274,6 @@ QV_GUEST_FUNCTION(0x8028AE88, func_8028AE88) {
 }
 
 QV_GUEST_FUNCTION(0x8028B720, func_8028B720) {
-    gByte_80370C75.set(rdram, 0);
-    gStickHeadingOn.set(rdram, 0);
+    gStickTurnLatch.set(rdram, 0);
+    gStickSnap.set(rdram, 0);
 }

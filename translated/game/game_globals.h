@@ -161,7 +161,10 @@
     X(uint32_t, gWord_803643C8, 0x803643C8)        /* start of the ObjectTypeRecord table */          \
     X(uint32_t, gWord_803643CC, 0x803643CC)        /* its write pointer: one past the last record */  \
     X(uint16_t, gVehicleHeading, 0x80370C70)                                                          \
-    X(uint8_t, gByte_80370C75, 0x80370C75)         /* set: a fixed turn rate of 100 or 200 */         \
+    X(int16_t, gVehicleTurnRate, 0x80370C72)       /* the turn rate the steering used last */         \
+    X(int8_t, gStickReverse, 0x80370C74)           /* 0, or -1: the stick asks to face about */       \
+    X(uint8_t, gStickTurnLatch, 0x80370C75)        /* a committed turn: fixed rate of 100 or 200 */   \
+    X(int16_t, gStickTurnTarget, 0x80370C76)       /* 16-bit angle the committed turn ends at */      \
     X(uint8_t, gByte_803A7430, 0x803A7430)
 // clang-format on
 

@@ -17,8 +17,6 @@ namespace {
 constexpr qv::GuestVar<int32_t> gWord_803EFEB0{0x803EFEB0};  // x, y, z: one vehicle type's start values
 constexpr qv::GuestVar<int32_t> gWord_803EFEBC{0x803EFEBC};
 constexpr qv::GuestVar<uint8_t> gByte_803EFEC8{0x803EFEC8};  // 1: the level has those start values
-constexpr qv::GuestVar<int32_t> gWord_803F7C10{0x803F7C10};
-constexpr qv::GuestVar<int32_t> gWord_803F7C14{0x803F7C14};
 constexpr qv::GuestVar<uint32_t> gWord_80367C0C{0x80367C0C};  // second word of the window choice
 
 // Tables of the game's data.

@@ -198,7 +198,8 @@ int32_t point_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t x1, int32_t
 }
 
 void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const std::function<void()>& own_fields,
-          const std::function<void()>& own_channels) {
+          const std::function<void()>& own_channels, const std::function<void()>& before_update,
+          const std::function<void()>& after_update) {
     const VehicleInstance::Layout& l = c.layout;
     const int32_t x = ctx->s32(t7);
     const int32_t y = ctx->s32(s3);
@@ -247,11 +248,13 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     func_8029C354(rdram, ctx);
 
     qv::call_guest(rdram, ctx, func_80258230, uint32_t{l.type}, c.radius, c.size_a, c.size_b);
+    if (before_update) before_update();
 
     ctx->set_u32(gp, l.motion);
     qv::write_u8(rdram, l.motion + VehicleMotion::kModuleByte154, 1);
     c.driven(rdram, ctx);
     qv::write_u8(rdram, l.motion + VehicleMotion::kModuleByte154, 0);
+    if (after_update) after_update();
 
     copy_body_matrix(rdram, ctx, buffers, model);
 }
@@ -404,9 +407,13 @@ void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t headin
         qv::write_u8(rdram, deflected, 0);
         return;
     }
-    const uint32_t m = ctx->u32(gp);
     func_8029A914(rdram, ctx);
     qv::write_u8(rdram, deflected, 1);
+    deflected_turn(rdram, ctx, factor, heading);
+}
+
+void deflected_turn(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading) {
+    const uint32_t m = ctx->u32(gp);
     func_802A70D8(rdram, ctx);
     ctx->set_u32(a0, qv::read_u16(rdram, m + VehicleMotion::kTravelDirection));
     ctx->set_u32(a1, qv::read_u16(rdram, m + VehicleMotion::kHeading));
@@ -458,14 +465,13 @@ void parked(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout&
     func_802A133C(rdram, ctx);
 }
 
-void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t scale, bool upright) {
+namespace {
+
+// The object matrix at the angles set, then the boxes (unless `boxes` is
+// false) and the shadow points.
+void draw_parts(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t scale, bool boxes) {
     const uint32_t model = qv::read_u32(rdram, l.model);
     const uint32_t buffer = frame_buffer(rdram, l);
-    gBodyYaw.set(rdram, static_cast<int16_t>(qv::read_u16(rdram, l.motion + VehicleMotion::kHeading)));
-    if (upright) {
-        gBodyPitch.set(rdram, 0);
-        gBodyRoll.set(rdram, 0);
-    }
     ctx->set_u32(t8, buffer + matrix_offset(rdram, model));
     ctx->set_u32(s4, qv::read_u32(rdram, l.x()));
     ctx->set_u32(s5, qv::read_u32(rdram, l.y()));
@@ -474,19 +480,40 @@ void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l
     func_802AA764(rdram, ctx);
 
     ctx->set_u32(s4, buffer);
-    ctx->set_u32(t1, model_section(rdram, model, kBoxSource));
-    ctx->set_u32(t2, model_section(rdram, model, kBoxSourceEnd));
-    ctx->set_u32(v0, qv::read_u32(rdram, l.x()));
-    ctx->set_u32(v1, qv::read_u32(rdram, l.y()));
-    ctx->set_u32(a0, qv::read_u32(rdram, l.z()));
-    ctx->set_u32(t0, l.type);
-    func_8029C454(rdram, ctx);
+    if (boxes) {
+        ctx->set_u32(t1, model_section(rdram, model, kBoxSource));
+        ctx->set_u32(t2, model_section(rdram, model, kBoxSourceEnd));
+        ctx->set_u32(v0, qv::read_u32(rdram, l.x()));
+        ctx->set_u32(v1, qv::read_u32(rdram, l.y()));
+        ctx->set_u32(a0, qv::read_u32(rdram, l.z()));
+        ctx->set_u32(t0, l.type);
+        func_8029C454(rdram, ctx);
+    }
     if (l.type == 0) return;  // the driver has no shadow points
     ctx->set_u32(t0, l.type);
     ctx->set_u32(t1, model_section(rdram, model, kShadowPoints));
     ctx->set_u32(t2, model_section(rdram, model, kBoxSource));
     ctx->set_u32(s4, buffer);
     func_802ABBEC(rdram, ctx);
+}
+
+}  // namespace
+
+void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t scale, bool upright) {
+    gBodyYaw.set(rdram, static_cast<int16_t>(qv::read_u16(rdram, l.motion + VehicleMotion::kHeading)));
+    if (upright) {
+        gBodyPitch.set(rdram, 0);
+        gBodyRoll.set(rdram, 0);
+    }
+    draw_parts(rdram, ctx, l, scale, true);
+}
+
+void draw_at_yaw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t scale, int16_t yaw,
+                 bool boxes) {
+    gBodyPitch.set(rdram, 0);
+    gBodyYaw.set(rdram, yaw);
+    gBodyRoll.set(rdram, 0);
+    draw_parts(rdram, ctx, l, scale, boxes);
 }
 
 void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l) {

@@ -72,9 +72,12 @@ struct InitConstants {
 // Init: t7, s3, s0 = x, y, z, s1 = heading, s2 = model data address.
 // `own_fields` sets the type's own fields before the ground placement;
 // `own_channels` sets the type's channels once the table is set up and both
-// buffers hold the first pose.
+// buffers hold the first pose; `before_update` runs after the object-type
+// record, just before the one driven update, and `after_update` right after
+// it, before the body matrix copy.
 void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& constants,
-          const std::function<void()>& own_fields, const std::function<void()>& own_channels = {});
+          const std::function<void()>& own_fields, const std::function<void()>& own_channels = {},
+          const std::function<void()>& before_update = {}, const std::function<void()>& after_update = {});
 
 // Ground parameters of the type being updated.
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor);
@@ -132,6 +135,10 @@ void clear_query_contact(uint8_t* rdram);
 // After a hit: the deflection steps, the new heading at `heading` and the
 // deflected byte set; without one the byte cleared.
 void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected);
+// The deflection's turn: reversal, deflected turn by `factor` (its heading
+// stored at `heading`, the target heading and the follow angle), the turn
+// toward it and the post-collision speed step.
+void deflected_turn(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading);
 
 // The player copies and the record update.
 void publish(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t type);
@@ -143,6 +150,10 @@ void parked(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout&
 // The draw: object matrix, collision boxes and (not on foot) shadow points.
 // `upright` sets pitch and roll to 0.
 void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t scale, bool upright);
+// The same, upright at the given yaw; `boxes` false leaves the collision
+// boxes where they were.
+void draw_at_yaw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t scale,
+                 int16_t yaw, bool boxes);
 
 // Exit: the buffer copy, then the vehicle sounds stop.
 void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);

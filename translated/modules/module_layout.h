@@ -187,3 +187,45 @@ static_assert(kGetOutSide < kLayout.buffer1() && kLayout.buffer2() + 4 == kEnd);
 
 // The snapshot is the motion record as stored, then x, y, z.
 static_assert(VehicleSnapshot::kPosition == VehicleMotion::kSize && VehicleSnapshot::kSize == 178);
+
+// The instance fields of vehicle type 9 behind its buffers (the flight band,
+// the special-mode and high-step bytes are globals of the vehicle code), and
+// the motion bytes it gives meanings of its own.
+namespace Type9Instance {
+inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(9);
+inline constexpr uint32_t kLiftSound = 0x803F7C18;        // u32: sound 2's instance, 0 none
+inline constexpr uint32_t kGlideSound = 0x803F7C1C;       // u32: sound 15's instance, 0 none
+inline constexpr uint32_t kSinceDiveMid = 0x803F7C20;     // s32: frames since the dive countdown read 2 or 3
+inline constexpr uint32_t kSinceDiveStart = 0x803F7C24;   // s32: frames since it read 4
+inline constexpr uint32_t kForeAftLean = 0x803F7C28;      // f32: 0.0 .. 1.0, 0.5 neutral
+inline constexpr uint32_t kSideLean = 0x803F7C2C;         // f32
+inline constexpr uint32_t kTurnHeading = 0x803F7C30;      // u16: chosen by the last collision turn
+inline constexpr uint32_t kStepKey = 0x803F7C32;          // s16: stepping key position last frame
+inline constexpr uint32_t kTurned = 0x803F7C36;           // byte: collision-turn flag
+inline constexpr uint32_t kTurnedToo = 0x803F7C37;        // byte: cleared with it
+inline constexpr uint32_t kSpare = 0x803F7C38;            // byte: cleared at init
+inline constexpr uint32_t kHit = 0x803F7C39;              // byte: set by the collision handling
+inline constexpr uint32_t kSpriteCountdown = 0x803F7C3A;  // byte
+inline constexpr uint32_t kLiftCounter = 0x803F7C3B;      // s8: 0 .. 50
+inline constexpr uint32_t kTurnRamp = 0x803F7C3C;         // byte: 20 .. 100
+inline constexpr uint32_t kPressLockout = 0x803F7C3D;     // byte
+inline constexpr uint32_t kLifting = 0x803F7C3E;          // byte: lift this frame
+inline constexpr uint32_t kDiveCountdown = 0x803F7C40;    // byte: 20 at a dive start
+inline constexpr uint32_t kAirEntry = 0x803F7C41;         // byte: 9 outside modes 1 to 3
+inline constexpr uint32_t kBPrevious = 0x803F7C42;        // byte: B held last frame
+inline constexpr uint32_t kAirbornePrevious = 0x803F7C43; // byte: contact 0 airborne last frame
+inline constexpr uint32_t kLTaps = 0x803F7C44;            // byte count, then byte window
+inline constexpr uint32_t kRTaps = 0x803F7C46;            // kept like L's, never read
+inline constexpr uint32_t kBrakeStep = 0x803F7C48;        // byte: 12 in mode 0, else 4
+inline constexpr uint32_t kDivePending = 0x803F7C4A;      // byte
+inline constexpr uint32_t kRestCountdown = 0x803F7C4B;    // byte: 30
+inline constexpr uint32_t kEnd = 0x803F7C4C;
+// Motion record bytes.
+inline constexpr uint32_t kRiderPosition = VehicleMotion::kModuleBytes;       // s16 x, z on the carrier
+inline constexpr uint32_t kBuildingHit = VehicleMotion::kModuleBytes156;      // byte
+inline constexpr uint32_t kProtectedHit = VehicleMotion::kModuleBytes156 + 2; // byte: met an indestructible part
+inline constexpr uint32_t kMode = VehicleMotion::kModuleBytes161;             // byte: 0 .. 5
+inline constexpr uint32_t kModeAtStart = VehicleMotion::kModuleBytes161 + 1;  // byte
+enum Mode : uint8_t { kGround = 0, kAir = 1, kKnockBack = 2, kHardHit = 3, kDive = 4, kRest = 5 };
+static_assert(kLayout.buffer2() + 4 == gWord_803F7C10.address && kLayout.buffer_size == 4096);
+}  // namespace Type9Instance

@@ -28,9 +28,6 @@ constexpr int32_t kPassThroughRise = 1700;
 constexpr int16_t kLandingSound = 12;
 constexpr uint8_t kPassThroughType = 9;
 
-// Set by the module of vehicle type 9: its points may pass through ground far above them.
-constexpr qv::GuestVar<uint8_t> gByte_803F7C49{0x803F7C49};
-
 struct FallWords {
     uint32_t speed;
     uint32_t frame;

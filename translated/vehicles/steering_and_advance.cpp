@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr qv::GuestVar<uint16_t> gHalf_80370C72{0x80370C72};  // the turn rate in use, beside gVehicleHeading
 constexpr qv::GuestVar<float> gFloat_8030D890{0x8030D890};          // skid sound level per unit of speed
 constexpr uint32_t kPostHitRates = 0x80305C58;                  // rows of s32 level, rate, delay; rate 0 ends
 
@@ -91,7 +90,7 @@ QV_GUEST_FUNCTION(0x802A7834, func_802A7834) {
 // Steering: s4 = address of the heading, s3 = turn rate. The stick's x turns
 // the heading by up to the rate per frame (right turns lower it); the stick
 // heading replaces it while it is on and no boarding keeps it out. Stores the
-// heading at s4 and in gVehicleHeading, the rate in gHalf_80370C72. Leaves
+// heading at s4 and in gVehicleHeading, the rate in gVehicleTurnRate. Leaves
 // s3 = the turn amount, t4 = the heading, t0 = the stick x and t2 = the rate.
 QV_GUEST_FUNCTION(0x802A7E70, func_802A7E70) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::s3, qv::reg::t0, qv::reg::t2, qv::reg::t4,
@@ -99,8 +98,8 @@ QV_GUEST_FUNCTION(0x802A7E70, func_802A7E70) {
     const uint32_t heading_address = ctx->u32(qv::reg::s4);
     int32_t rate = ctx->s32(qv::reg::s3);
     if (gWideView.get(rdram) != 0) rate -= rate / 3;
-    if (gByte_80370C75.get(rdram) != 0) rate = DrivingInput::held(rdram, InputState::kHeadingBoost) ? 100 : 200;
-    gHalf_80370C72.set(rdram, static_cast<uint16_t>(rate));
+    if (gStickTurnLatch.get(rdram) != 0) rate = DrivingInput::held(rdram, InputState::kHeadingBoost) ? 100 : 200;
+    gVehicleTurnRate.set(rdram, static_cast<int16_t>(rate));
 
     const int32_t x = DrivingInput::stick(rdram, DrivingInput::kStickX);
     int32_t heading = qv::read_u16(rdram, heading_address);
@@ -111,8 +110,8 @@ QV_GUEST_FUNCTION(0x802A7E70, func_802A7E70) {
         else if (turned >= kTurn) turned -= kTurn;
         heading = turned;
     }
-    const bool stick_heading = gStickHeadingOn.get(rdram) != 0 && gBoardedNow.get(rdram) == 0;
-    if (stick_heading) heading = gStickHeading.get(rdram);
+    const bool stick_heading = gStickSnap.get(rdram) != 0 && gBoardedNow.get(rdram) == 0;
+    if (stick_heading) heading = gStickSnapHeading.get(rdram);
     qv::write_u16(rdram, heading_address, static_cast<uint16_t>(heading));
     gVehicleHeading.set(rdram, static_cast<uint16_t>(heading));
     ctx->set_s32(qv::reg::s3, amount);

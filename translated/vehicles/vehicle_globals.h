@@ -34,8 +34,8 @@
     X(int16_t, gPitchSpan, 0x803ED402)                                                                   \
     X(int16_t, gRollSpan, 0x803ED404)                                                                    \
     X(int16_t, gContactHeading, 0x803ED406)                                                              \
-    X(int16_t, gStickHeading, 0x803ED408)       /* heading the stick direction asks for */               \
-    X(uint8_t, gStickHeadingOn, 0x803ED40A)     /* 1: gStickHeading replaces the steered heading */      \
+    X(uint16_t, gStickSnapHeading, 0x803ED408)  /* heading the stick direction asks for */               \
+    X(uint8_t, gStickSnap, 0x803ED40A)          /* 1: gStickSnapHeading replaces the steered heading */  \
     X(uint8_t, gLandingSoundOn, 0x803ED40B)                                                              \
     X(uint8_t, gSlowZone, 0x803ED40C)           /* in a slowing area; the frame step clears it */        \
     X(uint8_t, gTopSurfaceClass, 0x803ED40D)                                                             \
@@ -43,6 +43,12 @@
     X(uint8_t, gSupportRefreshOn, 0x803ED40F)                                                            \
     X(uint8_t, gSinglePointContact, 0x803ED410) /* all three inner offsets are (0, 0) */                 \
     X(uint8_t, gOnFootSide, 0x803ED825)         /* flips when an unlisted type crosses a gate */         \
+    /* Vehicle type 9's fields that other code reads or writes. */                                      \
+    X(int32_t, gWord_803F7C10, 0x803F7C10)      /* flight band low height, from the level status */     \
+    X(int32_t, gWord_803F7C14, 0x803F7C14)      /* flight band high height */                           \
+    X(int16_t, gStickHeadingError, 0x803F7C34)  /* desired minus current stick heading (16-bit) */      \
+    X(uint8_t, gByte_803F7C3F, 0x803F7C3F)      /* type 9 special mode: 1 in modes 1 to 4 */             \
+    X(uint8_t, gByte_803F7C49, 0x803F7C49)      /* type 9 high step ahead: keeps a contact airborne */  \
     X(float, gGravity, 0x803EBBF4)              /* height change per frame squared (negative) */         \
     /* The surfaces a vehicle can stand on, set up by the level start. */                              \
     X(uint32_t, gLevelTriangles, 0x803BDAF4)    /* the level's own SurfaceTriangle list */               \

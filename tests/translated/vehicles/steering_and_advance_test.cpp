@@ -91,8 +91,8 @@ TEST_F(SteeringTest, StickTurnsTheHeadingByTheRate) {
 }
 
 TEST_F(SteeringTest, StickHeadingReplacesTheSteeredOneUnlessBoarding) {
-    gStickHeading.set(rdram(), 3000);
-    gStickHeadingOn.set(rdram(), 1);
+    gStickSnapHeading.set(rdram(), 3000);
+    gStickSnap.set(rdram(), 1);
     EXPECT_EQ(steer(80, 1000, 200), 3000);
     gBoardedNow.set(rdram(), 1);
     EXPECT_EQ(steer(80, 1000, 200), 800);
