@@ -1,5 +1,5 @@
-// A fixture for the modules of the ground-vehicle form (types 4, 8, 13, 14
-// and 15): the module fixture with every further routine the form reaches
+// A fixture for the modules of the ground-vehicle form (types 3, 4, 5, 8,
+// 10, 13, 14 and 15): the module fixture with every further routine the form reaches
 // recorded, the keyed channel setters noting "kspeed(0x802C2190, 45)",
 // "kdirection(..)", "kmode(..)", "kstart(..)" and "kkey(0x802C21B8, 17, 0)",
 // the engine pitch noting "pitch(11)" and the held-trigger sound "held(143)",
@@ -31,6 +31,9 @@ struct GroundVehicleType {
 
 // Types 4, 8, 13, 14 and 15 in that order.
 const std::vector<GroundVehicleType>& ground_vehicle_types();
+// Types 3, 5 and 10: the form with parts of their own.
+const std::vector<GroundVehicleType>& parted_vehicle_types();
+// Any of both lists.
 const GroundVehicleType& ground_vehicle_type(uint8_t type);
 
 class GroundVehicleTest : public ModuleTest {
