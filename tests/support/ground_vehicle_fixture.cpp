@@ -194,6 +194,27 @@ GroundVehicleTest::GroundVehicleTest() {
     gFloat_803EBBF0.set(rdram(), -2.5f);
 }
 
+void GroundVehicleTest::place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z) {
+    write_s32(rdram(), t.x, x);
+    write_s32(rdram(), t.x + 4, y);
+    write_s32(rdram(), t.x + 8, z);
+    const VehicleInstance::Layout l = *VehicleInstance::of_type(t.type);
+    write_u32(rdram(), l.buffer1(), kHeap);
+    write_u32(rdram(), l.buffer2(), kHeap + t.buffer_size);
+}
+
+void GroundVehicleTest::drive_on_fakes() {
+    calls_.on("func_802A75DC").real();
+    calls_.on("func_802A768C").real();
+    calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
+        write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
+        write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
+    });
+    calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
+        write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
+    });
+}
+
 void GroundVehicleTest::set_speed(const GroundVehicleType& t, int16_t speed) {
     write_s16(rdram(), t.motion + VehicleMotion::kSpeed, speed);
 }

@@ -40,6 +40,14 @@ class GroundVehicleTest : public ModuleTest {
 protected:
     GroundVehicleTest();
 
+    // The position and both display-list buffers (from kHeap) of a type.
+    void place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z);
+    // Driving on the fakes: the scratch snapshot saved and restored for real,
+    // the contact step storing the new x and z, and the buildings pass
+    // reporting a building hit while `hit_building_`.
+    void drive_on_fakes();
+    bool hit_building_ = false;
+
     void set_speed(const GroundVehicleType& t, int16_t speed);
     int16_t speed(const GroundVehicleType& t);
     void set_contact_state(const GroundVehicleType& t, uint32_t point, uint8_t state);

@@ -22,31 +22,14 @@ using test::GroundVehicleType;
 
 class GroundVehicleFormTest : public test::GroundVehicleTest {
 protected:
-    // The advance moves the vehicle on; the buildings pass reports a building hit while `hit_building_`.
+    // The advance moves the vehicle on by (+100, -40).
     GroundVehicleFormTest() {
-        calls_.on("func_802A75DC").real();
-        calls_.on("func_802A768C").real();
-        calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
-            write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
-            write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
-        });
+        drive_on_fakes();
         calls_.on("func_802A860C").effect([](uint8_t* ram, GuestCpuContext* c) {
             c->set_s32(reg::t0, read_s32(ram, c->u32(reg::t7)) + 100);
             c->set_s32(reg::t1, read_s32(ram, c->u32(reg::s1)) - 40);
         });
-        calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
-            write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
-        });
     }
-    void place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z) {
-        write_s32(rdram(), t.x, x);
-        write_s32(rdram(), t.x + 4, y);
-        write_s32(rdram(), t.x + 8, z);
-        const VehicleInstance::Layout l = *VehicleInstance::of_type(t.type);
-        write_u32(rdram(), l.buffer1(), kHeap);
-        write_u32(rdram(), l.buffer2(), kHeap + t.buffer_size);
-    }
-    bool hit_building_ = false;
 };
 
 TEST_F(GroundVehicleFormTest, ABuildingHitRestoresTheFrameStartAndBouncesBack) {

@@ -25,6 +25,7 @@ constexpr uint32_t kMarkers = 0x80470000;  // marker point k of the group at kMa
 
 class VehicleType10Test : public test::GroundVehicleTest {
 protected:
+    const test::GroundVehicleType& t_ = test::ground_vehicle_type(10);
     VehicleType10Test() {
         calls_.on("func_80292288", 9);
         calls_.on("func_802A6F6C");
@@ -34,22 +35,18 @@ protected:
             c->set_u32(reg::a0, kMarkers + 16 * c->u32(reg::v1));
         });
         for (uint32_t k = 1; k <= 4; ++k) seed_words(kMarkers + 16 * k, {100 * k, 10 * k, 1000 * k});
-        calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
-            write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
-        });
+        drive_on_fakes();
         calls_.on("func_8029AA10").effect([this](uint8_t* ram, GuestCpuContext*) {
             write_u8(ram, 0x803A7425, hit_world_ ? 1 : 0);
         });
-        write_u32(rdram(), VehicleInstance::of_type(10)->buffer1(), kHeap);
-        write_u32(rdram(), VehicleInstance::of_type(10)->buffer2(), kHeap + 1792);
+        place(t_, 0, 0, 0);
         write_f32(rdram(), kLean, 0.5f);
     }
-    const test::GroundVehicleType& t_ = test::ground_vehicle_type(10);
     void control() { t_.control(rdram(), ctx()); }
     // The lift channel's phase times the lift scale (200): the height shown.
     float lift_shown() { return read_f32(rdram(), test::ModuleTest::channel(t_.channels, 2) + 4) * 200.0f; }
     void push_drive(int8_t input) { write_s8(rdram(), InputState::field(InputState::kProcessedY), input); }
-    bool hit_building_ = false, hit_world_ = false;
+    bool hit_world_ = false;
     std::unique_ptr<GuestFake> markers_;
 };
 

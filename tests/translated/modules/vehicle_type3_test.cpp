@@ -22,27 +22,17 @@ constexpr uint32_t kSidePart = 0x803EE3AF, kMeter = 0x803EE3B1, kBoostStarted = 
 
 class VehicleType3Test : public test::GroundVehicleTest {
 protected:
+    const test::GroundVehicleType& t_ = test::ground_vehicle_type(3);
     VehicleType3Test() {
-        calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
-            write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
-            write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
-        });
-        calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
-            write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
-        });
-        calls_.on("func_802A75DC").real();
-        calls_.on("func_802A768C").real();
-        write_u32(rdram(), VehicleInstance::of_type(3)->buffer1(), kHeap);
-        write_u32(rdram(), VehicleInstance::of_type(3)->buffer2(), kHeap + 2048);
+        drive_on_fakes();
+        place(t_, 0, 0, 0);
         write_u8(rdram(), kMeter, 100);
     }
-    const test::GroundVehicleType& t_ = test::ground_vehicle_type(3);
     void control() { t_.control(rdram(), ctx()); }
     void hold_trigger(bool held) { set_flag(DrivingInput::kL, held); }
     bool boost_part_shown() {
         return !lines_with("kkey(0x802C2314, 1").empty();
     }
-    bool hit_building_ = false;
 };
 
 TEST_F(VehicleType3Test, AFullMeterGivesTwentyFiveBoostFramesAndNoneAtThreeOrLess) {

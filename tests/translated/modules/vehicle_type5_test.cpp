@@ -21,25 +21,16 @@ constexpr uint32_t kLean = 0x803EEB54, kGrip = 0x803EEB58, kViewReference = 0x80
 
 class VehicleType5Test : public test::GroundVehicleTest {
 protected:
+    const test::GroundVehicleType& t_ = test::ground_vehicle_type(5);
     VehicleType5Test() {
         for (const char* name : {"func_802AC284", "func_802AC2A4", "func_802794A4"}) calls_.on(name);
         calls_.on("func_802794F0").effect([this](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::v0, effect_on_); });
-        calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
-            write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
-            write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
-        });
-        calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
-            write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
-        });
+        drive_on_fakes();
         calls_.on("func_8029AA10").effect([this](uint8_t* ram, GuestCpuContext*) {
             write_u8(ram, 0x803A7425, hit_world_ ? 1 : 0);
         });
-        calls_.on("func_802A75DC").real();
-        calls_.on("func_802A768C").real();
-        write_u32(rdram(), VehicleInstance::of_type(5)->buffer1(), kHeap);
-        write_u32(rdram(), VehicleInstance::of_type(5)->buffer2(), kHeap + 2048);
+        place(t_, 0, 0, 0);
     }
-    const test::GroundVehicleType& t_ = test::ground_vehicle_type(5);
     float bound(int16_t speed, uint32_t side) {
         set_speed(t_, speed);
         ctx()->set_u32(reg::s2, side);
@@ -55,7 +46,7 @@ protected:
         const size_t from = line.find(", ") + 2;
         return static_cast<uint32_t>(std::stoul(line.substr(from, line.rfind(", ") - from), nullptr, 0));
     }
-    bool hit_building_ = false, hit_world_ = false;
+    bool hit_world_ = false;
     uint32_t effect_on_ = 0;
 };
 
