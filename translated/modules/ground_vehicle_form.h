@@ -68,8 +68,8 @@ struct Row {
     int32_t length, width;               // ground contact step t9, fp; length also as the drag's f2
     uint32_t scale;                      // collision boxes and the object matrix
     uint32_t radius, size_a, size_b;     // object-type record
-    uint16_t engine_sound, held_sound;
-    uint16_t grip;
+    uint16_t engine_sound, held_sound;   // held_sound 0: the type has no held-trigger sound
+    uint16_t grip;                       // the grip when grip_word is 0
     int32_t brake_step;
     TurnRule turn;
     float fall_factor;
