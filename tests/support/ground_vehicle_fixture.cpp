@@ -96,6 +96,40 @@ std::vector<GroundVehicleType> build_types() {
     return types;
 }
 
+std::vector<GroundVehicleType> build_parted_types() {
+    std::vector<GroundVehicleType> types;
+    GroundVehicleType t3 = make_type(3, 0x803EE3AA);
+    t3.puff_countdown = 0x803EE3AE, t3.deflected = 0x803EE3B0, t3.throttle_lock = 0x803EE3B2;
+    t3.init = func_802B29C0, t3.enter = func_802B2D7C, t3.exit_check = func_802B2EF8, t3.exit = func_802B2F54;
+    t3.parked = func_802B2FA0, t3.rider_board = func_802B30F4, t3.rider_update = func_802B3180;
+    t3.driven = func_802B327C, t3.draw = func_802B3E40, t3.trigger = func_802B30B0, t3.control = func_802B37B0;
+    t3.marks = func_802B3C68, t3.turn_rate = func_802B3F78, t3.ground_parameters = func_802B3FF0;
+    t3.engine_sound = 140, t3.held_sound = 0, t3.length = 724, t3.width = 608, t3.scale = 11000;
+    t3.radius = 80, t3.size_a = 31, t3.size_b = 31, t3.ignore_list = 0x80305D00, t3.ground_divisor = 0;
+    types.push_back(t3);
+
+    GroundVehicleType t5 = make_type(5, 0x803EEB5A);
+    t5.puff_countdown = 0x803EEB5E, t5.deflected = 0x803EEB60, t5.throttle_lock = 0;
+    t5.init = func_802B5900, t5.enter = func_802B5CD8, t5.exit_check = func_802B5F04, t5.exit = func_802B5F60;
+    t5.parked = func_802B5FAC, t5.rider_board = func_802B6100, t5.rider_update = func_802B618C;
+    t5.driven = func_802B6294, t5.draw = func_802B7030, t5.trigger = func_802B60BC, t5.control = func_802B6C28;
+    t5.marks = func_802B69F8, t5.turn_rate = func_802B7168, t5.ground_parameters = func_802B7240;
+    t5.engine_sound = 5, t5.held_sound = 0, t5.length = 720, t5.width = 720, t5.scale = 17000;
+    t5.radius = 100, t5.size_a = 45, t5.size_b = 45, t5.ignore_list = 0x80305D20, t5.ground_divisor = 0x8030D8FC;
+    types.push_back(t5);
+
+    GroundVehicleType t10 = make_type(10, 0x803F8B74);
+    t10.puff_countdown = 0x803F8B76, t10.deflected = 0x803F8B78, t10.throttle_lock = 0x803F8B7A;
+    t10.init = func_802C9B90, t10.enter = func_802C9F54, t10.exit_check = func_802CA140, t10.exit = func_802CA1AC;
+    t10.parked = func_802CA1F8, t10.rider_board = func_802CA34C, t10.rider_update = func_802CA3D8;
+    t10.driven = func_802CA4E0, t10.draw = func_802CB42C, t10.trigger = func_802CA308, t10.control = func_802CAAFC;
+    t10.marks = func_802CB224, t10.turn_rate = func_802CB564, t10.ground_parameters = func_802CB5D8;
+    t10.engine_sound = 148, t10.held_sound = 0, t10.length = 640, t10.width = 520, t10.scale = 16000;
+    t10.radius = 100, t10.size_a = 45, t10.size_b = 45, t10.ignore_list = 0x80306420, t10.ground_divisor = 0x8030D9A4;
+    types.push_back(t10);
+    return types;
+}
+
 }  // namespace
 
 const std::vector<GroundVehicleType>& ground_vehicle_types() {
@@ -103,9 +137,16 @@ const std::vector<GroundVehicleType>& ground_vehicle_types() {
     return types;
 }
 
+const std::vector<GroundVehicleType>& parted_vehicle_types() {
+    static const std::vector<GroundVehicleType> types = build_parted_types();
+    return types;
+}
+
 const GroundVehicleType& ground_vehicle_type(uint8_t type) {
-    for (const GroundVehicleType& t : ground_vehicle_types()) {
-        if (t.type == type) return t;
+    for (const std::vector<GroundVehicleType>* list : {&ground_vehicle_types(), &parted_vehicle_types()}) {
+        for (const GroundVehicleType& t : *list) {
+            if (t.type == type) return t;
+        }
     }
     return ground_vehicle_types().front();
 }
@@ -137,14 +178,41 @@ GroundVehicleTest::GroundVehicleTest() {
     calls_.on("func_802C4724").effect([this](uint8_t*, GuestCpuContext* c) {
         calls_.note("held(" + std::to_string(c->u32(reg::a1)) + ")");
     });
-    for (const GroundVehicleType& t : ground_vehicle_types()) {
-        write_u32(rdram(), VehicleInstance::of_type(t.type)->model, kModel);
+    for (const std::vector<GroundVehicleType>* list : {&ground_vehicle_types(), &parted_vehicle_types()}) {
+        for (const GroundVehicleType& t : *list) write_u32(rdram(), VehicleInstance::of_type(t.type)->model, kModel);
     }
     // Game floats: type 4's deflection factor and tilt steps, the plain types' factors and divisors.
     seed_floats(0x8030D8D0, {0.5f, 0.1f, 0.05f, 0.02f});
     seed_floats(0x8030D900, {0.25f, 9.0f});
     seed_floats(0x8030D9B0, {0.25f, 7.0f, 0, 0, 0.25f, 8.0f, 0, 0, 0.25f, 5.0f});
+    // Type 3's deflection factor and tilt steps; type 5's factor, lean and
+    // tilt steps and turn divisor; type 10's factor, lean steps, lift height
+    // and turn divisor.
+    seed_floats(0x8030D8C0, {0.375f, 0.1f, 0.05f, 0.02f});
+    seed_floats(0x8030D8E0, {0.125f, 0.1f, 0.05f, 0.02f, 0.1f, 0.05f, 0.02f, 4.0f});
+    seed_floats(0x8030D990, {0.625f, 0.1f, 0.05f, 0.02f, 200.0f, 3.0f});
     gFloat_803EBBF0.set(rdram(), -2.5f);
+}
+
+void GroundVehicleTest::place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z) {
+    write_s32(rdram(), t.x, x);
+    write_s32(rdram(), t.x + 4, y);
+    write_s32(rdram(), t.x + 8, z);
+    const VehicleInstance::Layout l = *VehicleInstance::of_type(t.type);
+    write_u32(rdram(), l.buffer1(), kHeap);
+    write_u32(rdram(), l.buffer2(), kHeap + t.buffer_size);
+}
+
+void GroundVehicleTest::drive_on_fakes() {
+    calls_.on("func_802A75DC").real();
+    calls_.on("func_802A768C").real();
+    calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
+        write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
+        write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
+    });
+    calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
+        write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
+    });
 }
 
 void GroundVehicleTest::set_speed(const GroundVehicleType& t, int16_t speed) {

@@ -1,5 +1,5 @@
-// A fixture for the modules of the ground-vehicle form (types 4, 8, 13, 14
-// and 15): the module fixture with every further routine the form reaches
+// A fixture for the modules of the ground-vehicle form (types 3, 4, 5, 8,
+// 10, 13, 14 and 15): the module fixture with every further routine the form reaches
 // recorded, the keyed channel setters noting "kspeed(0x802C2190, 45)",
 // "kdirection(..)", "kmode(..)", "kstart(..)" and "kkey(0x802C21B8, 17, 0)",
 // the engine pitch noting "pitch(11)" and the held-trigger sound "held(143)",
@@ -31,11 +31,22 @@ struct GroundVehicleType {
 
 // Types 4, 8, 13, 14 and 15 in that order.
 const std::vector<GroundVehicleType>& ground_vehicle_types();
+// Types 3, 5 and 10: the form with parts of their own.
+const std::vector<GroundVehicleType>& parted_vehicle_types();
+// Any of both lists.
 const GroundVehicleType& ground_vehicle_type(uint8_t type);
 
 class GroundVehicleTest : public ModuleTest {
 protected:
     GroundVehicleTest();
+
+    // The position and both display-list buffers (from kHeap) of a type.
+    void place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z);
+    // Driving on the fakes: the scratch snapshot saved and restored for real,
+    // the contact step storing the new x and z, and the buildings pass
+    // reporting a building hit while `hit_building_`.
+    void drive_on_fakes();
+    bool hit_building_ = false;
 
     void set_speed(const GroundVehicleType& t, int16_t speed);
     int16_t speed(const GroundVehicleType& t);

@@ -152,7 +152,9 @@
     X(int16_t, gHudMessageY, 0x80364A4C)                                                              \
     X(uint8_t, gHudMessageFlag, 0x80364A4E)                                                           \
     X(uint8_t, gByte_80364A68, 0x80364A68)         /* overlay model A shown; three flag pairs A, B, C */\
+    X(uint8_t, gByte_80364A69, 0x80364A69)         /* the level start sets up overlay model A */      \
     X(uint8_t, gByte_80364A6A, 0x80364A6A)         /* overlay model B shown */                        \
+    X(uint8_t, gByte_80364A6B, 0x80364A6B)         /* set by type 10's init; read by the level start */\
     X(uint8_t, gByte_80364A6C, 0x80364A6C)         /* overlay model C shown */                        \
     X(uint8_t, gLoadOverlayC, 0x80364A6D)          /* the level start loads level object C */         \
     X(uint8_t, gAlarmLevel, 0x80364A6F)            /* the target alarm's level */                     \

@@ -15,8 +15,6 @@
 namespace {
 
 // Globals only the level start uses: the player and level words it resets.
-constexpr qv::GuestVar<uint8_t> gByte_80364A69{0x80364A69};
-constexpr qv::GuestVar<uint8_t> gByte_80364A6B{0x80364A6B};
 constexpr uint32_t kOverlayFlagBytes = 6;
 constexpr qv::GuestVar<uint8_t> gByte_802FDB14{0x802FDB14};
 constexpr qv::GuestVar<int32_t> gStartPosition{0x803ED808};  // x, y, z, stored by the level loader

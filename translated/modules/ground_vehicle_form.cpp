@@ -40,6 +40,9 @@ constexpr uint32_t kFormAnchorHeading = VehicleMotion::kModuleBytes + 4;  // +11
 constexpr uint32_t kFormAnchorPoint = VehicleMotion::kModuleBytes + 6;    // +112, +114: contact point 0
 constexpr uint32_t kFormGroundHeight = VehicleMotion::height_history(2);  // word +28
 constexpr uint8_t kFormThrottleLockFrames = 5;
+constexpr uint32_t kFormHold = 0xFFFFFFFF;  // a channel start's -1
+constexpr float kFormRest = 0.5f;  // the rest of a tilt or a lean
+constexpr int32_t kFormSideStep = 5, kFormSideReturn = 10, kFormSideRest = 50, kFormSideMost = 100;
 
 void form_keyed(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* setter, uint32_t key, uint32_t value) {
     ctx->set_u32(v0, key);
@@ -71,7 +74,7 @@ void form_bounce(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     ctx->set_u32(a3, ModuleFrame::frame_buffer(rdram, l));
     ctx->set_u32(t0, l.buffer_size);
     func_802A768C(rdram, ctx);
-    qv::write_u8(rdram, row.throttle_lock, kFormThrottleLockFrames);
+    if (row.throttle_lock != 0) qv::write_u8(rdram, row.throttle_lock, kFormThrottleLockFrames);
     const uint32_t speed_field = l.motion + VehicleMotion::kSpeed;
     qv::write_s16(rdram, speed_field, static_cast<int16_t>(bounced_speed(row.bounce, speed(rdram, row))));
     row.draw(rdram, ctx);
@@ -94,6 +97,11 @@ int32_t bounced_speed(const BounceRule& rule, int32_t v) {
 
 int32_t speed(const uint8_t* rdram, const Row& row) {
     return qv::read_s16(rdram, row.layout.motion + VehicleMotion::kSpeed);
+}
+
+void start_screen_effect(uint8_t* rdram, GuestCpuContext* ctx) {
+    ctx->set_f32(qv::freg::f12, kBoostEffectScale);
+    qv::call_guest(rdram, ctx, func_80278EB0, 6u, std::bit_cast<uint32_t>(kBoostEffectScale), 100u);
 }
 
 bool airborne(const uint8_t* rdram, const Row& row) {
@@ -120,10 +128,17 @@ void keyed_key(uint8_t* rdram, GuestCpuContext* ctx, uint32_t key, uint32_t posi
     form_keyed(rdram, ctx, func_802A05A4, key, position);
 }
 
+void keyed_hold(uint8_t* rdram, GuestCpuContext* ctx, uint32_t key) {
+    keyed_speed(rdram, ctx, key, 0);
+    keyed_direction(rdram, ctx, key, 0);
+    keyed_mode(rdram, ctx, key, 0);
+    keyed_start(rdram, ctx, key, kFormHold);
+}
+
 void init(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, const std::function<void()>& own_fields) {
     const VehicleInstance::Layout& l = row.layout;
     const ModuleFrame::InitConstants constants{
-        l,           0, {row.offsets_a[0], row.offsets_a[1]}, {row.offsets_b[0], row.offsets_b[1]}, nullptr,
+        l,           row.registration_a1, {row.offsets_a[0], row.offsets_a[1]}, {row.offsets_b[0], row.offsets_b[1]}, nullptr,
         row.scale,   row.radius, row.size_a, row.size_b, row.driven};
     ModuleFrame::init(rdram, ctx, constants, {}, [&] {
         for (uint32_t i = 0; i < VehicleMotion::kBandRows * 3; ++i) {
@@ -134,7 +149,7 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, const std::funct
             func_802A6F00(rdram, ctx);
         }
         qv::write_u8(rdram, row.deflected, 0);
-        qv::write_u8(rdram, row.throttle_lock, 0);
+        if (row.throttle_lock != 0) qv::write_u8(rdram, row.throttle_lock, 0);
         qv::write_u8(rdram, row.puff_countdown, 0);
         if (own_fields) own_fields();
     });
@@ -204,7 +219,7 @@ void rider_update(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     const int32_t z = ctx->s32(t4);
 
     row.ground_parameters(rdram, ctx);
-    gLandingSoundOn.set(rdram, 1);
+    if (row.rider_sets_driven_byte) gLandingSoundOn.set(rdram, 1);
     ctx->set_u32(gp, m);
     ModuleFrame::contact_step(rdram, ctx, l, x, z, row.length, row.width, l.type);
     row.draw(rdram, ctx);
@@ -215,7 +230,7 @@ void rider_update(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     func_802A133C(rdram, ctx);
 }
 
-void driven(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
+void driven(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, const DrivenSteps& steps) {
     const VehicleInstance::Layout& l = row.layout;
     const uint32_t m = l.motion;
     row.trigger(rdram, ctx);
@@ -226,8 +241,10 @@ void driven(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     ctx->set_u32(a1, l.z());
     func_802A75DC(rdram, ctx);
 
-    ctx->set_u32(a1, row.held_sound);
-    func_802C4724(rdram, ctx);
+    if (row.held_sound != 0) {
+        ctx->set_u32(a1, row.held_sound);
+        func_802C4724(rdram, ctx);
+    }
     ctx->set_u32(gp, m);
     if (qv::read_u8(rdram, m + VehicleMotion::kModuleByte154) == 0) row.control(rdram, ctx);
     if (gBoostPending.get(rdram) != 0) {
@@ -252,30 +269,41 @@ void driven(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     drive.contact_width = row.width;
     drive.probe_mode = 1;
     drive.contact_type = l.type;
-    drive.split_input = true;
-    drive.throttle_lock = row.throttle_lock;
+    drive.split_input = !row.combined_input;
+    drive.throttle_lock = row.combined_input ? 0 : row.throttle_lock;
     ModuleFrame::drive(rdram, ctx, l, drive);
-    ModuleFrame::animate(rdram, ctx, l, row.draw);
+    ModuleFrame::animation_pass(rdram, ctx, l.channels, ModuleFrame::frame_buffer(rdram, l),
+                                ModuleFrame::other_buffer(rdram, l));
+    if (steps.before_draw) steps.before_draw();
+    row.draw(rdram, ctx);
 
     ModuleFrame::query(rdram, ctx, l,
                        {row.ignore_list, row.query_a2, 1, row.impact_size, row.impact_threshold, 0, l.type});
     ctx->set_u32(gp, m);
-    if (ModuleFrame::query_hit(rdram)) {
+    const bool hit = ModuleFrame::query_hit(rdram);
+    if (steps.queried) steps.queried(hit);
+    const bool test_buildings = !steps.skips_buildings || !steps.skips_buildings();
+    if (hit) {
         ModuleFrame::deflect(rdram, ctx, qv::read_f32(rdram, row.deflection_factor), row.deflection_heading,
-                             row.deflected);
+                             row.deflected, row.bisector);
         if (row.empties_second_hit_list) func_802BCC10(rdram, ctx);
-        ModuleFrame::buildings(rdram, ctx, l, l.type);
+        if (test_buildings) ModuleFrame::buildings(rdram, ctx, l, l.type);
     } else {
         ModuleFrame::clear_query_contact(rdram);
-        ModuleFrame::buildings(rdram, ctx, l, l.type);
+        if (test_buildings) ModuleFrame::buildings(rdram, ctx, l, l.type);
         ctx->set_u32(gp, m);
-        if (ModuleFrame::query_contact(rdram)) {
-            form_bounce(rdram, ctx, row);
-        } else {
+        if (!ModuleFrame::query_contact(rdram)) {
             qv::write_u8(rdram, row.deflected, 0);
+            if (steps.no_building) steps.no_building();
+        } else if (steps.bounce) {
+            qv::write_u8(rdram, row.deflected, 0);
+            steps.bounce();
+        } else {
+            form_bounce(rdram, ctx, row);
         }
     }
     ModuleFrame::publish(rdram, ctx, l, l.type);
+    if (steps.after_publish) steps.after_publish();
 }
 
 void draw(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
@@ -301,22 +329,33 @@ void ground_parameters(uint8_t* rdram, const Row& row) {
 }
 
 void marks(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
+    if (qv::read_u8(rdram, row.layout.motion + VehicleMotion::kSkidLatch) == 0) return;
+    lay_marks(rdram, ctx, row, 3, 50, 50, 0);
+}
+
+void lay_marks(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, uint32_t a0_value, uint32_t strength_a,
+               uint32_t strength_b, uint32_t last) {
     const VehicleInstance::Layout& l = row.layout;
     const uint32_t m = l.motion;
-    if (qv::read_u8(rdram, m + VehicleMotion::kSkidLatch) == 0) return;
     if (qv::read_u8(rdram, m + VehicleMotion::kContactState + 2) == 1) return;
     if (qv::read_u8(rdram, m + VehicleMotion::kSurfaceClass) >= 3) return;
     if (qv::read_u8(rdram, m + VehicleMotion::kPlacedSurface) != 0) return;
     qv::GuestStackFrame frame(rdram, ctx, 0x38);
-    qv::call_guest(rdram, ctx, func_8027BE7C, 3u, form_motion_word(rdram, row, kFormGroundHeight), row.marks.x1,
-                   row.marks.z1, row.marks.x2, row.marks.z2, qv::read_s32(rdram, l.x()), qv::read_s32(rdram, l.z()),
-                   uint32_t{qv::read_u16(rdram, m + VehicleMotion::kTravelDirection)}, row.marks.width, 50u, 50u, 0u);
+    qv::call_guest(rdram, ctx, func_8027BE7C, a0_value, form_motion_word(rdram, row, kFormGroundHeight),
+                   row.marks.x1, row.marks.z1, row.marks.x2, row.marks.z2, qv::read_s32(rdram, l.x()),
+                   qv::read_s32(rdram, l.z()), uint32_t{qv::read_u16(rdram, m + VehicleMotion::kTravelDirection)},
+                   row.marks.width, strength_a, strength_b, last);
 }
 
 void start_puff(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, uint32_t point, uint32_t size) {
-    ctx->set_u32(t0, kFormPuffRecord);
+    start_sprite(rdram, ctx, row, kFormPuffRecord, point, size, row.puffs.a3);
+}
+
+void start_sprite(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, uint32_t record, uint32_t point,
+                  uint32_t size, uint32_t a3_value) {
+    ctx->set_u32(t0, record);
     ctx->set_u32(t1, size);
-    ctx->set_u32(a3, 1);
+    ctx->set_u32(a3, a3_value);
     ctx->set_u32(t2, 1);
     ctx->set_u32(t3, row.layout.type);
     ctx->set_u32(t4, point);
@@ -335,13 +374,86 @@ void puffs(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     qv::write_u8(rdram, row.puff_countdown, 1);
     func_802A5ED0(rdram, ctx);
     if (ctx->u32(t0) >= row.puffs.slot_limit) return;
-    for (uint32_t i = 0; i < row.puffs.points; ++i) start_puff(rdram, ctx, row, i + 1, row.puffs.sizes[i]);
+    for (uint32_t i = 0; i < row.puffs.points; ++i) {
+        start_puff(rdram, ctx, row, row.puffs.first_point + i, row.puffs.sizes[i]);
+    }
 }
 
 void engine_pitch(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, uint32_t shift) {
     const int32_t v = speed(rdram, row);
     ctx->set_s32(s5, (v < 0 ? -v : v) >> shift);
     func_802C4584(rdram, ctx);
+}
+
+void travel_channel(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, uint32_t index, int32_t divisor) {
+    const int32_t v = speed(rdram, row);
+    const int32_t rate = (v < 0 ? -v : v) / divisor;
+    ModuleFrame::channel_direction(rdram, ctx, row.layout.channels, index, v < 0 ? 1 : 0);
+    ModuleFrame::channel_speed(rdram, ctx, row.layout.channels, index, static_cast<uint32_t>(rate));
+    ctx->set_s32(s5, rate);
+    func_802C4584(rdram, ctx);
+}
+
+float toward(float value, float rest, float step) {
+    if (value > rest) return value - step < rest ? rest : value - step;
+    if (value < rest) return value + step > rest ? rest : value + step;
+    return value;
+}
+
+float tilt(uint8_t* rdram, GuestCpuContext* ctx, uint32_t margin, float value, uint32_t down, uint32_t up,
+           uint32_t rest) {
+    ctx->set_u32(v1, margin);
+    func_802A7CB0(rdram, ctx);
+    const bool near_limit = ctx->u32(v0) != 0;
+    if (!near_limit && DrivingInput::held(rdram, InputState::kBOrZ)) {
+        value -= qv::read_f32(rdram, down);
+        return value < 0.0f ? 0.0f : value;
+    }
+    if (!near_limit && DrivingInput::held(rdram, InputState::kAFlag)) {
+        value += qv::read_f32(rdram, up);
+        return value > 1.0f ? 1.0f : value;
+    }
+    return toward(value, kFormRest, qv::read_f32(rdram, rest));
+}
+
+float lean_bound(const uint8_t* rdram, const Row& row, float reach, bool high) {
+    const int32_t v = speed(rdram, row);
+    const float spread = static_cast<float>(v < 0 ? -v : v) / reach * kFormRest;
+    return high ? kFormRest + spread : kFormRest - spread;
+}
+
+float lean(uint8_t* rdram, GuestCpuContext* ctx, float value, GuestFunction* bound, uint32_t down, uint32_t up,
+           uint32_t rest) {
+    const auto bound_of = [&](uint32_t side) {
+        ctx->set_u32(s2, side);
+        bound(rdram, ctx);
+        return ctx->f32(qv::freg::f0);
+    };
+    if (DrivingInput::held(rdram, DrivingInput::kDpadLeft)) {
+        const float lowered = value - qv::read_f32(rdram, down);
+        const float least = bound_of(0);
+        return lowered < least ? least : lowered;
+    }
+    if (DrivingInput::held(rdram, DrivingInput::kDpadRight)) {
+        const float raised = value + qv::read_f32(rdram, up);
+        const float most = bound_of(1);
+        return raised > most ? most : raised;
+    }
+    return toward(value, kFormRest, qv::read_f32(rdram, rest));
+}
+
+uint8_t side_value(const uint8_t* rdram, uint8_t value) {
+    int32_t side = value;
+    if (DrivingInput::held(rdram, DrivingInput::kDpadLeft)) {
+        side = side - kFormSideStep < 0 ? 0 : side - kFormSideStep;
+    } else if (DrivingInput::held(rdram, DrivingInput::kDpadRight)) {
+        side = side + kFormSideStep > kFormSideMost ? kFormSideMost : side + kFormSideStep;
+    } else if (side > kFormSideRest) {
+        side = side - kFormSideReturn < kFormSideRest ? kFormSideRest : side - kFormSideReturn;
+    } else {
+        side = side + kFormSideReturn > kFormSideRest ? kFormSideRest : side + kFormSideReturn;
+    }
+    return static_cast<uint8_t>(side);
 }
 
 void plain_control(uint8_t* rdram, GuestCpuContext* ctx, const Row& row, GuestFunction* marks_routine) {
@@ -361,7 +473,6 @@ QV_GUEST_FUNCTION(0x802CB690, func_802CB690) {
     const int32_t boost = gLeadSpeedMax.get(rdram);
     qv::write_s16(rdram, motion + VehicleMotion::kSpeed, static_cast<int16_t>(boost + (boost >> 1)));
     gBoostPending.set(rdram, 0);
-    ctx->set_f32(qv::freg::f12, GroundVehicleForm::kBoostEffectScale);
-    qv::call_guest(rdram, ctx, func_80278EB0, 6u, std::bit_cast<uint32_t>(GroundVehicleForm::kBoostEffectScale), 100u);
+    GroundVehicleForm::start_screen_effect(rdram, ctx);
     gBoostGiven.set(rdram, 1);
 }

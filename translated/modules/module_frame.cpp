@@ -402,13 +402,15 @@ bool query_contact(const uint8_t* rdram) { return gByte_803A7424.get(rdram) != 0
 bool query_hit(const uint8_t* rdram) { return gByte_803A7425.get(rdram) != 0; }
 void clear_query_contact(uint8_t* rdram) { gByte_803A7424.set(rdram, 0); }
 
-void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected) {
+void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected,
+             bool bisector) {
     if (!query_hit(rdram)) {
         qv::write_u8(rdram, deflected, 0);
         return;
     }
     func_8029A914(rdram, ctx);
     qv::write_u8(rdram, deflected, 1);
+    if (bisector) func_802A6F6C(rdram, ctx);
     deflected_turn(rdram, ctx, factor, heading);
 }
 

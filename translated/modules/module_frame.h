@@ -133,8 +133,10 @@ bool query_hit(const uint8_t* rdram);
 void clear_query_contact(uint8_t* rdram);
 
 // After a hit: the deflection steps, the new heading at `heading` and the
-// deflected byte set; without one the byte cleared.
-void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected);
+// deflected byte set; without one the byte cleared. `bisector`: the
+// contact-range bisector runs before the deflection.
+void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected,
+             bool bisector = false);
 // The deflection's turn: reversal, deflected turn by `factor` (its heading
 // stored at `heading`, the target heading and the follow angle), the turn
 // toward it and the post-collision speed step.

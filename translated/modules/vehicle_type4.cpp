@@ -20,25 +20,22 @@ namespace {
 
 using GroundVehicleForm::keyed_direction;
 using GroundVehicleForm::keyed_key;
-using GroundVehicleForm::keyed_mode;
 using GroundVehicleForm::keyed_speed;
-using GroundVehicleForm::keyed_start;
 
 constexpr VehicleInstance::Layout kType4Layout = *VehicleInstance::of_type(4);
 constexpr uint32_t kType4Tilt = 0x803EE780;  // f32: phase of channel 2, rest 0.5
 constexpr uint32_t kType4Grip = 0x803EE784;  // u16
 static_assert(kType4Layout.buffer2() + 8 == kType4Grip);
 
-constexpr qv::GuestVar<float> gFloat_8030D8D4{0x8030D8D4};  // tilt step down
-constexpr qv::GuestVar<float> gFloat_8030D8D8{0x8030D8D8};  // tilt step up
-constexpr qv::GuestVar<float> gFloat_8030D8DC{0x8030D8DC};  // tilt drift toward rest
+// Game floats: the tilt's steps down and up and its drift toward rest.
+constexpr uint32_t kType4TiltDown = 0x8030D8D4, kType4TiltUp = 0x8030D8D8, kType4TiltRestStep = 0x8030D8DC;
 
 constexpr uint32_t kType4DriveKeyA = 0x802C2190, kType4DriveKeyB = 0x802C21A4, kType4GaugeKey = 0x802C21B8;
 constexpr uint32_t kType4HitChannel = 1, kType4TiltChannel = 2;
 constexpr uint32_t kType4Loop = 0xFFFFFFFF;  // -1
 constexpr float kType4TiltRest = 0.5f;
 constexpr int32_t kType4GaugeLow = 853, kType4GaugeHigh = 2218, kType4GaugeStep = 76;
-constexpr int32_t kType4BandMargin = 30;
+constexpr uint32_t kType4BandMargin = 30;
 constexpr uint32_t kType4MoveOffSound = 10, kType4HitSound = 1;
 constexpr uint32_t kType4MoveOffPuff = 120000;
 
@@ -72,23 +69,8 @@ int32_t type4_magnitude(int32_t value) { return value < 0 ? -value : value; }
 // The tilt: A raises it, B or Z lowers it (B or Z first), and near the band
 // limit or with neither it drifts to rest.
 void type4_tilt(uint8_t* rdram, GuestCpuContext* ctx) {
-    ctx->set_u32(qv::reg::v1, kType4BandMargin);
-    func_802A7CB0(rdram, ctx);
-    const bool near_limit = ctx->u32(qv::reg::v0) != 0;
-    float tilt = qv::read_f32(rdram, kType4Tilt);
-    if (!near_limit && DrivingInput::held(rdram, InputState::kBOrZ)) {
-        tilt -= gFloat_8030D8D4.get(rdram);
-        if (tilt < 0.0f) tilt = 0.0f;
-    } else if (!near_limit && DrivingInput::held(rdram, InputState::kAFlag)) {
-        tilt += gFloat_8030D8D8.get(rdram);
-        if (tilt > 1.0f) tilt = 1.0f;
-    } else if (tilt > kType4TiltRest) {
-        tilt -= gFloat_8030D8DC.get(rdram);
-        if (tilt < kType4TiltRest) tilt = kType4TiltRest;
-    } else if (tilt < kType4TiltRest) {
-        tilt += gFloat_8030D8DC.get(rdram);
-        if (tilt > kType4TiltRest) tilt = kType4TiltRest;
-    }
+    const float tilt = GroundVehicleForm::tilt(rdram, ctx, kType4BandMargin, qv::read_f32(rdram, kType4Tilt),
+                                               kType4TiltDown, kType4TiltUp, kType4TiltRestStep);
     qv::write_f32(rdram, kType4Tilt, tilt);
     ModuleFrame::channel_key(rdram, ctx, kType4Layout.channels, kType4TiltChannel, 0, tilt);
 }
@@ -155,12 +137,7 @@ QV_GUEST_FUNCTION(0x802B448C, func_802B448C) {
     GroundVehicleForm::enter(rdram, ctx, kType4Row, [&] {
         const uint32_t table = kType4Layout.channels;
         ModuleFrame::channel_direction(rdram, ctx, table, kType4HitChannel, 0);
-        for (uint32_t key : {kType4DriveKeyA, kType4DriveKeyB, kType4GaugeKey}) {
-            keyed_speed(rdram, ctx, key, 0);
-            keyed_direction(rdram, ctx, key, 0);
-            keyed_mode(rdram, ctx, key, 0);
-            keyed_start(rdram, ctx, key, kType4Loop);
-        }
+        for (uint32_t key : {kType4DriveKeyA, kType4DriveKeyB, kType4GaugeKey}) GroundVehicleForm::keyed_hold(rdram, ctx, key);
         ModuleFrame::channel_modes(rdram, ctx, table, kType4TiltChannel, 0, 0, 1);
         ModuleFrame::channel_start(rdram, ctx, table, kType4TiltChannel, kType4Loop);
     });

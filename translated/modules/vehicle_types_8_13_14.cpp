@@ -13,14 +13,9 @@
 
 namespace {
 
-using GroundVehicleForm::keyed_direction;
 using GroundVehicleForm::keyed_key;
-using GroundVehicleForm::keyed_mode;
-using GroundVehicleForm::keyed_speed;
-using GroundVehicleForm::keyed_start;
 
 const qv::RegisterSet kPlainKeepAll{};
-constexpr uint32_t kPlainLoop = 0xFFFFFFFF;  // -1
 
 constexpr uint32_t kType13LightCounter = 0x803F8F45;  // byte
 constexpr uint32_t kType13LightKeyA = 0x802C2324, kType13LightKeyB = 0x802C2348;
@@ -197,12 +192,7 @@ QV_GUEST_FUNCTION(0x802CB720, func_802CB720) {
 QV_GUEST_FUNCTION(0x802CBA94, func_802CBA94) {
     qv::KeepRegisters keep(ctx, kPlainKeepAll);
     GroundVehicleForm::enter(rdram, ctx, kType13Row, [&] {
-        for (uint32_t key : {kType13LightKeyA, kType13LightKeyB}) {
-            keyed_speed(rdram, ctx, key, 0);
-            keyed_direction(rdram, ctx, key, 0);
-            keyed_mode(rdram, ctx, key, 0);
-            keyed_start(rdram, ctx, key, kPlainLoop);
-        }
+        for (uint32_t key : {kType13LightKeyA, kType13LightKeyB}) GroundVehicleForm::keyed_hold(rdram, ctx, key);
     });
 }
 

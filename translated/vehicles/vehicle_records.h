@@ -39,6 +39,8 @@ namespace DrivingInput {
 inline constexpr uint32_t kL = InputState::kButtonFlags + 5;  // L trigger flag
 inline constexpr uint32_t kR = InputState::kButtonFlags + 6;  // R trigger flag
 inline constexpr uint32_t kZ = InputState::kZFlag;
+inline constexpr uint32_t kDpadLeft = InputState::kButtonFlags + 0;   // D-pad left flag
+inline constexpr uint32_t kDpadRight = InputState::kButtonFlags + 1;  // D-pad right flag
 inline constexpr uint32_t kStickX = InputState::kProcessedX;
 inline constexpr uint32_t kStickY = InputState::kProcessedY;
 inline constexpr int32_t kFullDeflection = 80;

@@ -1,4 +1,4 @@
-// The ground-vehicle form over the rows of types 4, 8, 13, 14 and 15: the
+// The ground-vehicle form over the rows of types 3, 4, 5, 8, 10, 13, 14 and 15: the
 // building bounce, the boost step, init, the rider hooks, the driven frame's
 // order and the register contracts of every entry.
 #include <gtest/gtest.h>
@@ -22,31 +22,14 @@ using test::GroundVehicleType;
 
 class GroundVehicleFormTest : public test::GroundVehicleTest {
 protected:
-    // The advance moves the vehicle on; the buildings pass reports a building hit while `hit_building_`.
+    // The advance moves the vehicle on by (+100, -40).
     GroundVehicleFormTest() {
-        calls_.on("func_802A75DC").real();
-        calls_.on("func_802A768C").real();
-        calls_.on("func_802A8768").effect([](uint8_t* ram, GuestCpuContext* c) {
-            write_s32(ram, c->u32(reg::t7), c->s32(reg::t0));
-            write_s32(ram, c->u32(reg::s1), c->s32(reg::t1));
-        });
+        drive_on_fakes();
         calls_.on("func_802A860C").effect([](uint8_t* ram, GuestCpuContext* c) {
             c->set_s32(reg::t0, read_s32(ram, c->u32(reg::t7)) + 100);
             c->set_s32(reg::t1, read_s32(ram, c->u32(reg::s1)) - 40);
         });
-        calls_.on("func_802BE77C").effect([this](uint8_t* ram, GuestCpuContext*) {
-            write_u8(ram, 0x803A7424, hit_building_ ? 1 : 0);
-        });
     }
-    void place(const GroundVehicleType& t, int32_t x, int32_t y, int32_t z) {
-        write_s32(rdram(), t.x, x);
-        write_s32(rdram(), t.x + 4, y);
-        write_s32(rdram(), t.x + 8, z);
-        const VehicleInstance::Layout l = *VehicleInstance::of_type(t.type);
-        write_u32(rdram(), l.buffer1(), kHeap);
-        write_u32(rdram(), l.buffer2(), kHeap + t.buffer_size);
-    }
-    bool hit_building_ = false;
 };
 
 TEST_F(GroundVehicleFormTest, ABuildingHitRestoresTheFrameStartAndBouncesBack) {
@@ -428,8 +411,56 @@ TEST_F(GroundVehicleFormTest, ParkedAndDrawUseTheRowsScale) {
     }
 }
 
+TEST_F(GroundVehicleFormTest, TheTypesWithPartsKeepTheFormsQueryDrawRiderAndExit) {
+    struct Case {
+        uint8_t type;
+        uint32_t impact_size;
+    };
+    for (const Case& c : {Case{3, 6}, Case{5, 8}, Case{10, 8}}) {
+        const GroundVehicleType& t = test::ground_vehicle_type(c.type);
+        calls_.clear();
+        place(t, 0, 0, 0);
+        std::vector<uint32_t> query;
+        uint32_t scale = 0;
+        int32_t length = 0, width = 0;
+        calls_.on("func_8029A800").effect([&](uint8_t*, GuestCpuContext* r) {
+            query = {r->u32(reg::a1), r->u32(reg::a2), r->u32(reg::a3), r->u32(reg::t0), r->u32(reg::t2),
+                     r->u32(reg::t3), r->u32(reg::t8)};
+        });
+        calls_.on("func_802AA764").effect([&](uint8_t*, GuestCpuContext* r) { scale = r->u32(reg::s7); });
+        calls_.on("func_802A8768").effect([&](uint8_t*, GuestCpuContext* r) {
+            length = r->s32(reg::t9);
+            width = r->s32(reg::fp);
+        });
+        t.driven(rdram(), ctx());
+        EXPECT_EQ(query, (std::vector<uint32_t>{t.ignore_list, 1, 1, c.impact_size, 100, 0, t.type})) << int{c.type};
+        EXPECT_EQ(scale, t.scale) << int{c.type};
+        EXPECT_EQ(length, t.length) << int{c.type};
+        EXPECT_EQ(width, t.width) << int{c.type};
+        EXPECT_TRUE(lines_with("held").empty()) << int{c.type};  // none has a held-trigger sound
+        length = width = 0;
+        t.rider_update(rdram(), ctx());
+        EXPECT_EQ(length, t.length) << int{c.type};
+        calls_.clear();
+        t.parked(rdram(), ctx());
+        EXPECT_TRUE(test::same_calls(recorded(), {"func_802A9A60()", "func_802AA764()", "func_8029C454()",
+                                                      "func_802ABBEC()", "func_802A133C()"}));
+        calls_.clear();
+        set_speed(t, 50);
+        t.exit(rdram(), ctx());
+        EXPECT_EQ(speed(t), 0);
+        EXPECT_TRUE(test::same_calls(
+            recorded(), {test::call_line("func_802A7764", {kHeap, kHeap + t.buffer_size, t.buffer_size}),
+                         "func_802C444C()"}))
+            << int{c.type};
+        calls_.on("func_8029A800").effect({});
+        calls_.on("func_802AA764").effect({});
+        calls_.on("func_802A8768").effect({});
+    }
+}
+
 TEST_F(GroundVehicleFormTest, EveryEntryOfTheFormsModulesIsBuilt) {
-    for (int number : {5, 7, 15, 16, 17}) {
+    for (int number : {4, 5, 6, 7, 14, 15, 16, 17}) {
         for (const ModuleTable::VehicleModule& m : ModuleTable::kVehicleModules) {
             if (m.number != number) continue;
             for (const ModuleTable::Entry* e : {&m.init, &m.enter, &m.exit_check, &m.exit, &m.parked, &m.rider_board,
@@ -486,17 +517,20 @@ GuestFunction* form_routine(const FormRoutine& r) {
     if (n.starts_with("control")) return t.control;
     if (n.starts_with("marks")) return t.marks;
     if (n.starts_with("turn")) return t.turn_rate;
-    if (n.starts_with("save")) return func_802B589C;
-    if (n.starts_with("restore")) return func_802B58C8;
+    if (n.starts_with("save")) return lookup_guest_function(ModuleTable::of_type(r.type)->save.address);
+    if (n.starts_with("restore")) return lookup_guest_function(ModuleTable::of_type(r.type)->restore.address);
+    if (n.starts_with("bound")) return r.type == 5 ? func_802B71DC : func_802CB3C8;
     return t.ground_parameters;
 }
 
 TEST_P(GroundVehicleContract, KeepsEveryRegisterButItsResult) {
     const FormRoutine& r = GetParam();
-    for (const GroundVehicleType& t : test::ground_vehicle_types()) {
-        place(t, 0, 0, 0);
-        write_u8(rdram(), t.motion + VehicleMotion::kSkidLatch, 1);  // marks and puffs run
-        set_speed(t, 90);
+    for (const std::vector<GroundVehicleType>* list : {&test::ground_vehicle_types(), &test::parted_vehicle_types()}) {
+        for (const GroundVehicleType& t : *list) {
+            place(t, 0, 0, 0);
+            write_u8(rdram(), t.motion + VehicleMotion::kSkidLatch, 1);  // marks and puffs run
+            set_speed(t, 90);
+        }
     }
     for (int r2 = 1; r2 < 32; ++r2) {
         if (r2 != reg::sp) ctx()->gpr[r2] = 0x0123456700000000ull + static_cast<uint64_t>(r2) * 0x0101;
@@ -532,6 +566,18 @@ const FormRoutine kFormRoutines[] = {
     {"init15", 15, -1}, {"enter15", 15, -1}, {"exitcheck15", 15, reg::v0}, {"exit15", 15, -1},
     {"parked15", 15, -1}, {"board15", 15, -1}, {"rider15", 15, -1}, {"driven15", 15, -1}, {"draw15", 15, -1},
     {"trigger15", 15, -1}, {"control15", 15, -1}, {"marks15", 15, -1}, {"turn15", 15, reg::s3},
+    {"init3", 3, -1}, {"enter3", 3, -1}, {"exitcheck3", 3, reg::v0}, {"exit3", 3, -1}, {"parked3", 3, -1},
+    {"board3", 3, -1}, {"rider3", 3, -1}, {"driven3", 3, -1}, {"draw3", 3, -1}, {"trigger3", 3, -1},
+    {"control3", 3, -1}, {"marks3", 3, -1}, {"turn3", 3, reg::s3}, {"ground3", 3, -1}, {"save3", 3, reg::v0},
+    {"restore3", 3, -1},
+    {"init5", 5, -1}, {"enter5", 5, -1}, {"exitcheck5", 5, reg::v0}, {"exit5", 5, -1}, {"parked5", 5, -1},
+    {"board5", 5, -1}, {"rider5", 5, -1}, {"driven5", 5, -1}, {"draw5", 5, -1}, {"trigger5", 5, -1},
+    {"control5", 5, -1}, {"marks5", 5, -1}, {"turn5", 5, reg::s3}, {"ground5", 5, -1}, {"bound5", 5, -1},
+    {"save5", 5, reg::v0}, {"restore5", 5, -1},
+    {"init10", 10, -1}, {"enter10", 10, -1}, {"exitcheck10", 10, reg::v0}, {"exit10", 10, -1},
+    {"parked10", 10, -1}, {"board10", 10, -1}, {"rider10", 10, -1}, {"driven10", 10, -1}, {"draw10", 10, -1},
+    {"trigger10", 10, -1}, {"control10", 10, -1}, {"marks10", 10, -1}, {"turn10", 10, reg::s3},
+    {"ground10", 10, -1}, {"bound10", 10, -1}, {"save10", 10, reg::v0}, {"restore10", 10, -1},
 };
 // clang-format on
 
