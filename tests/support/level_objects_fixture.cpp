@@ -267,6 +267,7 @@ std::string LevelObjectsTest::decode_f3d(uint32_t w0, uint32_t w1) {
         break;
     case 0xE6: name = "G_RDPLOADSYNC"; break;
     case 0xE7: name = "G_RDPPIPESYNC"; break;
+    case 0xE8: name = "G_RDPTILESYNC"; break;
     case 0xF2: name = "G_SETTILESIZE"; break;
     case 0xF3: name = "G_LOADBLOCK"; break;
     case 0xF5: name = "G_SETTILE tile=" + std::to_string((w1 >> 24) & 7); break;

@@ -20,6 +20,7 @@
 #include "translated/level/frame_world_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
+#include "translated/vehicles/vehicle_records.h"
 
 namespace {
 
@@ -37,8 +38,6 @@ constexpr int32_t kWorldRaiseHeight = 3000;
 
 // Per start vehicle type: camera distance, height offset and look height (s16 each).
 constexpr uint32_t kWorldCameraPresets = 0x80305B90;
-// The level-object zone's point and its result.
-constexpr qv::GuestVar<int32_t> gWord_803EF304{0x803EF304};
 
 const qv::RegisterSet kWorldTemporaries =
     qv::RegisterSet::gprs({reg::at, reg::v0, reg::v1, reg::a0, reg::a1, reg::a2, reg::a3, reg::t0, reg::t1, reg::t2,
@@ -352,7 +351,7 @@ QV_GUEST_FUNCTION(0x802A5510, func_802A5510) {
 QV_GUEST_FUNCTION(0x802A5604, func_802A5604) {
     const uint32_t block = ctx->u32(reg::a0);
     const int32_t height = world_zone_height(rdram, block, LevelBlock::kObjectZones, gLevelViewPoint.address);
-    gWord_803EF304.set(rdram, height * 32);
+    qv::write_s32(rdram, CatcherBlock::kFlightHeight, height * 32);
 }
 
 // Camera preset of the start vehicle type; v0 = its look height.

@@ -14,12 +14,9 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/render/camera_run.h"
+#include "translated/vehicles/vehicle_records.h"
 
 namespace {
-
-// Level object A's camera lead in mode 254: its speed and heading.
-constexpr qv::GuestVar<int16_t> gHalf_803EF328{0x803EF328};
-constexpr qv::GuestVar<int16_t> gHalf_803EF32A{0x803EF32A};
 
 // The camera-mode dispatch of the lead rows (modes 0..18).
 constexpr uint32_t kCameraLeadModeTable = 0x80308834;
@@ -201,8 +198,9 @@ void Run::lead_parameters() {
             gPlayerHeading.set(rdram_, camera_half_toward_zero(gPlayerHeading.get(rdram_)));
         } else if (mode == 254) {
             apply({0.75f, 30.0f, 0, 0, 11, 0});
-            gPlayerHeading.set(rdram_, gHalf_803EF32A.get(rdram_));
-            lead_speed_ = gHalf_803EF328.get(rdram_);
+            // The flying catcher leads: its target heading and speed.
+            gPlayerHeading.set(rdram_, qv::read_s16(rdram_, CatcherBlock::kTargetHeadingCopy));
+            lead_speed_ = qv::read_s16(rdram_, CatcherBlock::kSpeedCopy);
         } else if (mode == 255) {
             apply({0.75f, 30.0f, kCameraKeepLookHeight, 0, 11, 0});
             lead_speed_ = camera_half_toward_zero(lead_speed_);

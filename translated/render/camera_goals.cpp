@@ -11,13 +11,12 @@
 #include "translated/render/camera_run.h"
 #include "translated/objects/object_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
+#include "translated/vehicles/vehicle_records.h"
 
 namespace {
 
 // The objective's 12-bit yaw, beside its focus point.
 constexpr qv::GuestVar<int16_t> gHalf_803FCD68{0x803FCD68};
-// Level object A's view point (x and z used here) and the look height beside it.
-constexpr qv::GuestVar<int32_t> gWord_803EF314{0x803EF314};
 // The window-77 view box: two opposite corners, s16 at +0 and +0x12, units of 32.
 constexpr uint32_t kCameraViewBoxCornerA = 0x00;
 constexpr uint32_t kCameraViewBoxCornerB = 0x12;
@@ -273,7 +272,7 @@ void Run::look_goal() {
 
     if (lo_state(1) || lo_state(2048) || lo_state(4096)) {
         if (!focus) {
-            set_look_goal_world(lead_x_ + qv::read_s32(rdram_, gLevelViewPoint.at(0)), gWord_803EF314.get(rdram_),
+            set_look_goal_world(lead_x_ + qv::read_s32(rdram_, gLevelViewPoint.at(0)), qv::read_s32(rdram_, CatcherBlock::kHook + 4),
                                 lead_z_ + qv::read_s32(rdram_, gLevelViewPoint.at(2)));
         } else {
             focus_look();

@@ -162,10 +162,6 @@
     A(uint8_t, gSplineKeyIndex, 0x803B7FC0, 4)     /* keys k - 1, k, k + 1, k + 2 */                  \
     A(uint32_t, gMatrixCopySlots, 0x803B7FC8, 120 * 3) /* MatrixCopySlot records */                   \
     X(uint32_t, gMatrixCopyMark, 0x803B8568)       /* the highest slot that may hold a copy */        \
-    /* Tracker overlay: level object A's position (1/32 units) and its marker switch. */              \
-    A(int32_t, gWord_803EF310, 0x803EF310, 3)                                                         \
-    X(int16_t, gHalf_803EF326, 0x803EF326)         /* heading of the type-0xFE shadow */              \
-    X(uint8_t, gByte_803EF32E, 0x803EF32E)         /* non-zero: no tracker marker */                  \
     /* Buildings pass. */                                                                             \
     X(uint32_t, gFallMatrixCursor, 0x803F3964)     /* next falling-part matrix of this frame's pool */\
     X(uint32_t, gBuildingMatrixBase, 0x803F7658)   /* the frame block being built */                  \

@@ -112,7 +112,7 @@ private:
         if (marker) {
             const uint32_t matrix = block_ + FrameRecord::kTrackerMatrix;
             auto unit = [&](uint32_t axis) {
-                return float_bits(static_cast<float>(qv::read_s32(rdram_, gWord_803EF310.at(axis))) / 32.0f);
+                return float_bits(static_cast<float>(qv::read_s32(rdram_, CatcherBlock::kHook + 4 * axis)) / 32.0f);
             };
             qv::call_guest(rdram_, ctx_, guTranslate, matrix, unit(0), unit(1), unit(2));
             list_.push(0x01040040, qv::segmented_address(2, FrameRecord::kTrackerMatrix));
@@ -194,7 +194,7 @@ private:
     }
 
     void marker() {
-        if (gByte_803EF32E.get(rdram_) != 0) return;
+        if (qv::read_u8(rdram_, CatcherBlock::kCatchDone) != 0) return;
         for (uint32_t i = 0; i < TrackerSlot::kCount; ++i) {
             if (qv::read_u8(rdram_, TrackerSlot::at(i) + TrackerSlot::kState) != 3) continue;
             std::array<int16_t, 12> corners{};

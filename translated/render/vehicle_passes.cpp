@@ -17,6 +17,7 @@
 #include "translated/level/level_globals.h"
 #include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
+#include "translated/vehicles/vehicle_records.h"
 
 namespace {
 
@@ -269,7 +270,7 @@ QV_GUEST_FUNCTION(0x8024F520, func_8024F520) {
                        static_cast<float>(model_coordinate(rdram, r + ObjectTypeRecord::kPlacementHeight)),
                        static_cast<float>(model_coordinate(rdram, r + ObjectTypeRecord::kZ)));
         qv::call_guest(rdram, ctx, guRotate, record + FrameRecord::kSpecialShadowRotation,
-                       degrees(rdram, gHalf_803EF326.get(rdram), kSpecialHeadingFactor), 0.0f, 1.0f, 0.0f);
+                       degrees(rdram, qv::read_s16(rdram, CatcherBlock::kHeadingCopy), kSpecialHeadingFactor), 0.0f, 1.0f, 0.0f);
         f3d::matrix(list, f3d::kMtxPush, shadow_segment(FrameRecord::kSpecialShadowTranslation));
         f3d::matrix(list, 0, shadow_segment(FrameRecord::kSpecialShadowRotation));
         shadow_triangles(list, shadow_segment(FrameRecord::kSpecialShadowVertices));

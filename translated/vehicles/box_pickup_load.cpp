@@ -50,8 +50,9 @@ uint32_t load_box_asset(uint8_t* rdram, GuestCpuContext* ctx, uint32_t kind_row,
 
 // a0 = the first placement, a1 = the end of the placements: one box record per
 // placement. The table holds 15; the count word follows it, so placements
-// beyond the room are refused with one event.
+// beyond the room are refused with one event. Both loads keep every register.
 QV_GUEST_FUNCTION(0x8028C190, func_8028C190) {
+    qv::KeepRegisters keep(ctx, qv::RegisterSet{});
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     const uint32_t end = ctx->u32(qv::reg::a1);
     uint32_t placement = ctx->u32(qv::reg::a0);
@@ -88,6 +89,7 @@ QV_GUEST_FUNCTION(0x8028C190, func_8028C190) {
 // word at sp + 16 = z (each its low 16 bits, signed): writes the positions and
 // texture coordinates of the box's eight corners; sums wrap as s16.
 QV_GUEST_FUNCTION(0x8028C41C, func_8028C41C) {
+    qv::KeepRegisters keep(ctx, qv::RegisterSet{});
     const uint32_t block = ctx->u32(qv::reg::a0);
     const uint32_t row = Kind::at(ctx->u32(qv::reg::a1) & 0xFF);
     const int16_t position[3] = {static_cast<int16_t>(ctx->u32(qv::reg::a2)), static_cast<int16_t>(ctx->u32(qv::reg::a3)),

@@ -23,6 +23,10 @@ namespace Catcher = CatcherBlock;
 using qv::reg::a0;
 using qv::reg::v0;
 
+// Every routine keeps every register; the two tests answer in v0.
+const qv::RegisterSet kTrackerKeepAll{};
+const qv::RegisterSet kTrackerResult = qv::RegisterSet::gprs({v0});
+
 constexpr qv::GuestVar<float> gTrackerStartDistance{0x80309640};  // game data: the first lastDistance
 
 constexpr int32_t kTrackerNoClaim = 99999999;
@@ -78,6 +82,7 @@ int32_t clamp_to_home(int32_t v, int32_t home, int32_t half) {
 // a0 = restore flag: frees every slot, seeds the first generator from the
 // count register and puts the released-runner count back (or to 0).
 QV_GUEST_FUNCTION(0x80264C20, func_80264C20) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     const uint32_t restore = ctx->u32(a0);
     for (uint32_t i = 0; i < Slot::kCount; ++i) set_slot_state(rdram, i, Slot::kFree);
     func_8026A8BC(rdram, ctx);
@@ -90,6 +95,7 @@ QV_GUEST_FUNCTION(0x80264C20, func_80264C20) {
 // count runners into free slots. A runner with no free slot is dropped but
 // still counts in gRunnersReleased.
 QV_GUEST_FUNCTION(0x80264CB4, func_80264CB4) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     const int32_t x = static_cast<int16_t>(ctx->u32(a0));
     const int32_t y = static_cast<int16_t>(ctx->u32(qv::reg::a1));
     const int32_t z = static_cast<int16_t>(ctx->u32(qv::reg::a2));
@@ -133,6 +139,7 @@ QV_GUEST_FUNCTION(0x80264CB4, func_80264CB4) {
 
 // The frame step: alert and flee, scatter, claim handover.
 QV_GUEST_FUNCTION(0x8026510C, func_8026510C) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     func_80265428(rdram, ctx);
     func_8026513C(rdram, ctx);
     func_80265E48(rdram, ctx);
@@ -141,6 +148,7 @@ QV_GUEST_FUNCTION(0x8026510C, func_8026510C) {
 // Scatter step: each scattering runner moves 5 units a frame toward its
 // scatter point and goes idle once there, or once the distance grows.
 QV_GUEST_FUNCTION(0x8026513C, func_8026513C) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     for (uint32_t i = 0; i < Slot::kCount; ++i) {
         if (slot_state(rdram, i) != Slot::kScattering) continue;
         const uint32_t slot = tracker_slot(i);
@@ -162,6 +170,7 @@ QV_GUEST_FUNCTION(0x8026513C, func_8026513C) {
 
 // Alert and flee step for the idle, claimed and fleeing runners.
 QV_GUEST_FUNCTION(0x80265428, func_80265428) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     for (uint32_t i = 0; i < Slot::kCount; ++i) {
         const uint8_t state = slot_state(rdram, i);
         if (state != Slot::kIdle && state != Slot::kClaimed && state != Slot::kFleeing) continue;
@@ -213,6 +222,7 @@ QV_GUEST_FUNCTION(0x80265428, func_80265428) {
 // a0 = slot index: v0 = 1 while the player (world units / 32) is inside the
 // slot's alert square, else 0.
 QV_GUEST_FUNCTION(0x80265A0C, func_80265A0C) {
+    qv::KeepRegisters keep(ctx, kTrackerResult);
     const uint32_t i = ctx->u32(a0);
     const int32_t px = qv::read_s32(rdram, gPlayerPos.at(0)) >> 5, pz = qv::read_s32(rdram, gPlayerPos.at(2)) >> 5;
     const int32_t home_x = slot_s16(rdram, i, Slot::kHomeX), home_z = slot_s16(rdram, i, Slot::kHomeZ);
@@ -225,6 +235,7 @@ QV_GUEST_FUNCTION(0x80265A0C, func_80265A0C) {
 // quarter and the slot's offset, at a speed that moves one unit a frame toward
 // the player's speed / 40, into gTrackerStepX/gTrackerStepZ.
 QV_GUEST_FUNCTION(0x80265B7C, func_80265B7C) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     const uint32_t i = ctx->u32(a0);
     const uint32_t slot = tracker_slot(i);
     const int32_t player_speed = gPlayerSpeed.get(rdram);
@@ -258,6 +269,7 @@ QV_GUEST_FUNCTION(0x80265B7C, func_80265B7C) {
 // out sends the catcher back to circling; a circling catcher gets the idle
 // runner nearest to it.
 QV_GUEST_FUNCTION(0x80265E48, func_80265E48) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     if (qv::read_u8(rdram, Catcher::kCaught) == 0) {
         const int32_t left = gTrackerCountdown.get(rdram) - 1;
         gTrackerCountdown.set(rdram, left);
@@ -311,6 +323,7 @@ QV_GUEST_FUNCTION(0x80265E48, func_80265E48) {
 // Target refresh after a level start: the catcher flies to the route object
 // and the player's position is recorded for its hand-over.
 QV_GUEST_FUNCTION(0x802661EC, func_802661EC) {
+    qv::KeepRegisters keep(ctx, kTrackerKeepAll);
     qv::write_s32(rdram, Catcher::kTargetX, qv::read_s32(rdram, gRouteObjectPos.at(0)));
     qv::write_s32(rdram, Catcher::kTargetZ, qv::read_s32(rdram, gRouteObjectPos.at(2)));
     gTrackerPlayerX.set(rdram, qv::read_s32(rdram, gPlayerPos.at(0)));
@@ -322,6 +335,7 @@ QV_GUEST_FUNCTION(0x802661EC, func_802661EC) {
 // a0 = slot address: v0 = 1 when the slot's kind is in the frame's kind list
 // (u16 values ended by 0xFFFF), else 0.
 QV_GUEST_FUNCTION(0x80267614, func_80267614) {
+    qv::KeepRegisters keep(ctx, kTrackerResult);
     const uint8_t kind = qv::read_u8(rdram, ctx->u32(a0) + Slot::kCell);
     uint32_t listed = 0;
     for (uint32_t entry = gVisibleCells.address;; entry += 2) {

@@ -104,7 +104,7 @@ private:
 TEST_F(TrackerOverlayTest, NoDrawableSlotGivesTheSetUpAndOneSync) {
     slot(0, 6);
     slot(1, 3);
-    gByte_803EF32E.set(rdram(), 1);  // the marker is switched off
+    write_u8(rdram(), CatcherBlock::kCatchDone, 1);  // the marker is switched off
     run();
     EXPECT_TRUE(list_is(kSetUp + kSync));
     EXPECT_EQ(cell_tests.size(), 20u) << "the billboard pass tests every slot's cell";
@@ -112,7 +112,7 @@ TEST_F(TrackerOverlayTest, NoDrawableSlotGivesTheSetUpAndOneSync) {
 }
 
 TEST_F(TrackerOverlayTest, StateFourIsDrawnOnceByItsStep) {
-    gByte_803EF32E.set(rdram(), 1);
+    write_u8(rdram(), CatcherBlock::kCatchDone, 1);
     const uint32_t still = slot(2, 4, 100, 50, -20, 0);
     const uint32_t moving = slot(5, 4, 0, 0, 0, 3);
     run();
@@ -141,7 +141,7 @@ TEST_F(TrackerOverlayTest, SlotInAHiddenCellNeitherDrawsNorAnimates) {
     const uint32_t s = slot(0, 1);
     const uint32_t side = slot(1, 5);
     hidden = {s, side};
-    gByte_803EF32E.set(rdram(), 1);
+    write_u8(rdram(), CatcherBlock::kCatchDone, 1);
     run();
     EXPECT_TRUE(list_is(kSetUp + kSync));
     EXPECT_EQ(read_u8(rdram(), s + TrackerSlot::kAnimTimer), 0);
@@ -156,7 +156,7 @@ TEST_F(TrackerOverlayTest, RelativeHeadingPicksTheSideAndNegativeOnesWrapBy4095)
     };
     const Case cases[] = {{-1, kSideA, false}, {-1024, kSideB, true}, {0x400, kSideC, false},
                           {0x3FF, kSideB, false}, {0x800, kSideB, true}, {0xC00, kSideA, false}};
-    gByte_803EF32E.set(rdram(), 1);
+    write_u8(rdram(), CatcherBlock::kCatchDone, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "heading " << c.heading);
         slot(0, 5, 0, 0, 0, 1, c.heading);
@@ -175,9 +175,9 @@ TEST_F(TrackerOverlayTest, TheLowerOfTwoStateThreeSlotsGetsTheMarkerAtTheObject)
     slot(3, 3);
     slot(9, 3);
     hidden = {TrackerSlot::at(3)};  // no cell test for the marker
-    write_s32(rdram(), gWord_803EF310.at(0), 3200);
-    write_s32(rdram(), gWord_803EF310.at(1), 640);
-    write_s32(rdram(), gWord_803EF310.at(2), -320);
+    write_s32(rdram(), CatcherBlock::kHook, 3200);
+    write_s32(rdram(), CatcherBlock::kHook + 4, 640);
+    write_s32(rdram(), CatcherBlock::kHook + 8, -320);
     run();
     EXPECT_TRUE(list_is(kSetUp + marker(0) + kSync));
     // The corners themselves; the model-view translates them to the object.

@@ -142,12 +142,36 @@ TEST_F(BoxPickupLoadTest, ThePoolResetPointsTheMarkAtTheFirstSlotAndFreesEveryKe
     }
 }
 
-class BoxPickupContracts : public test::GuestTest {};
-
-TEST_F(BoxPickupContracts, ThePoolResetChangesNoRegister) {
-    const test::RegisterContract contract{"func_8029DC80", 0x8029DC80, RegisterSet{}, [](uint8_t*, GuestCpuContext*) {}};
-    EXPECT_TRUE(test::keeps_register_contract(rdram(), ctx(), contract, kStackTop));
+// Contracts: the load of two placements (the asset loader quiet), the
+// corners of one box and the pool reset each keep every register.
+void two_placements(uint8_t* rdram, GuestCpuContext* ctx) {
+    const int16_t halves[] = {10, 20, 30, 0x0102, -10, -20, -30, 0};
+    for (uint32_t k = 0; k < 8; ++k) write_s16(rdram, kPlacements + 2 * k, halves[k]);
+    gHeapTop.set(rdram, 0x80600000);
+    ctx->set_u32(reg::a0, kPlacements);
+    ctx->set_u32(reg::a1, kPlacements + 16);
 }
+
+const test::RegisterContract kBoxPickupContracts[] = {
+    {"func_8028C190", 0x8028C190, RegisterSet{}, two_placements, {}, {"func_802A0CC8"}},
+    {"func_8028C41C", 0x8028C41C, RegisterSet{},
+     [](uint8_t* rdram, GuestCpuContext* ctx) {
+         ctx->set_u32(reg::a0, 0x80600000);
+         ctx->set_u32(reg::a1, 0x102);
+         ctx->set_u32(reg::a2, 10);
+         ctx->set_u32(reg::a3, 20);
+         write_u32(rdram, ctx->u32(reg::sp) + 16, 30);
+     }},
+    {"func_8029DC80", 0x8029DC80, RegisterSet{}, [](uint8_t*, GuestCpuContext*) {}},
+};
+
+class BoxPickupContracts : public test::GuestTest, public ::testing::WithParamInterface<test::RegisterContract> {};
+
+TEST_P(BoxPickupContracts, ChangesNoRegister) {
+    EXPECT_TRUE(test::keeps_register_contract(rdram(), ctx(), GetParam(), kStackTop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, BoxPickupContracts, ::testing::ValuesIn(kBoxPickupContracts), test::contract_name);
 
 }  // namespace
 }  // namespace qv

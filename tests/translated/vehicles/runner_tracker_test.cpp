@@ -2,7 +2,8 @@
 // runner, dropped runners), the flee step (hold frames, clamped corners,
 // speeds, the 4095 wrap), the scatter step, the claim handover (nearest idle
 // runner, ties, catches, the 600-frame time-out), the target refresh and the
-// kind list; every transition of the slot state table.
+// kind list; every transition of the slot state table; the register
+// contract of every routine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/register_contract.h"
 #include "translated/game/game_globals.h"
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
@@ -479,6 +481,76 @@ TEST_F(RunnerTrackerTest, AKindIsListedWhenTheFramesListHoldsItBeforeItsEnd) {
         EXPECT_EQ(result_u32(ctx()), c.listed);
     }
 }
+
+// Contracts: every routine keeps every register but the two tests' v0, over a
+// world that takes each along its main path: a runner the player is inside,
+// one scattering, one claimed and one caught, a circling catcher whose caught
+// flag is set, and a release of three. The distance runs for real.
+void tracker_world(uint8_t* rdram, GuestCpuContext* ctx) {
+    auto runner = [rdram](uint32_t i, uint8_t state, int16_t x, int16_t z) {
+        const uint32_t s = Slot::at(i);
+        write_s16(rdram, s + Slot::kX, x);
+        write_s16(rdram, s + Slot::kZ, z);
+        write_s16(rdram, s + Slot::kScatterX, static_cast<int16_t>(x + 20));
+        write_s16(rdram, s + Slot::kScatterZ, static_cast<int16_t>(z + 20));
+        write_s16(rdram, s + Slot::kHomeX, x);
+        write_s16(rdram, s + Slot::kHomeZ, z);
+        write_s16(rdram, s + Slot::kHomeHalf, 50);
+        write_s16(rdram, s + Slot::kAlertHalf, 75);
+        write_u8(rdram, s + Slot::kCell, 7);
+        write_u8(rdram, s + Slot::kState, state);
+        write_f32(rdram, s + Slot::kLastDistance, 1.0e6f);
+    };
+    for (uint32_t i = 0; i < Slot::kCount; ++i) write_u8(rdram, Slot::at(i) + Slot::kState, Slot::kFree);
+    runner(0, Slot::kIdle, 100, 100);
+    runner(1, Slot::kScattering, 400, 400);
+    runner(2, Slot::kClaimed, 900, 900);
+    runner(3, Slot::kCaught, 1200, 1200);
+    runner(4, Slot::kIdle, 1500, 1500);
+    write_s32(rdram, gPlayerPos.at(0), 100 * 32);
+    write_s32(rdram, gPlayerPos.at(2), 100 * 32);
+    gPlayerSpeed.set(rdram, 200);
+    write_u8(rdram, Catcher::kCaught, 1);
+    write_u8(rdram, Catcher::kState, Catcher::kCircle);
+    gTrackerCountdown.set(rdram, 600);
+    const uint16_t kinds[] = {3, 7, 0xFFFF};
+    for (uint32_t k = 0; k < 3; ++k) write_u16(rdram, gVisibleCells.address + 2 * k, kinds[k]);
+    ctx->set_u32(reg::a0, 0);
+    write_u32(rdram, ctx->u32(reg::sp) + 16, 7);
+    write_u32(rdram, ctx->u32(reg::sp) + 20, 3);
+}
+
+const std::vector<const char*> kTrackerNeighbours = {"osGetCount",    "func_8026AD30", "func_80260650", "func_80260AB8",
+                                                     "func_8026A8E0", "sins",          "coss"};
+
+#define TRACKER_ROW(address, name, changes) \
+    test::RegisterContract { #name, address, changes, tracker_world, {}, kTrackerNeighbours }
+
+const test::RegisterContract kTrackerContracts[] = {
+    TRACKER_ROW(0x80264C20, func_80264C20, RegisterSet{}),
+    TRACKER_ROW(0x80264CB4, func_80264CB4, RegisterSet{}),
+    TRACKER_ROW(0x8026510C, func_8026510C, RegisterSet{}),
+    TRACKER_ROW(0x8026513C, func_8026513C, RegisterSet{}),
+    TRACKER_ROW(0x80265428, func_80265428, RegisterSet{}),
+    TRACKER_ROW(0x80265A0C, func_80265A0C, RegisterSet::gprs({reg::v0})),
+    TRACKER_ROW(0x80265B7C, func_80265B7C, RegisterSet{}),
+    TRACKER_ROW(0x80265E48, func_80265E48, RegisterSet{}),
+    TRACKER_ROW(0x802661EC, func_802661EC, RegisterSet{}),
+    {"func_80267614", 0x80267614, RegisterSet::gprs({reg::v0}),
+     [](uint8_t* rdram, GuestCpuContext* ctx) {
+         tracker_world(rdram, ctx);
+         ctx->set_u32(reg::a0, Slot::at(0));
+     }},
+};
+#undef TRACKER_ROW
+
+class RunnerTrackerContracts : public test::GuestTest, public ::testing::WithParamInterface<test::RegisterContract> {};
+
+TEST_P(RunnerTrackerContracts, ChangesExactlyItsDeclaredRegisters) {
+    EXPECT_TRUE(test::keeps_register_contract(rdram(), ctx(), GetParam(), kStackTop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, RunnerTrackerContracts, ::testing::ValuesIn(kTrackerContracts), test::contract_name);
 
 }  // namespace
 }  // namespace qv

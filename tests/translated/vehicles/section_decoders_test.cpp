@@ -1,14 +1,17 @@
 // The LZSS decoder on hand-made streams (end marker, literals, references at
 // the length limit, overlapping copies, a window that is not cleared, window
 // wrap), the bit-field reader, the pointer-word entry and the inflate
-// wrapper's word protocol with its callee faked; and the register contracts.
+// wrapper's word protocol with its callee faked and end to end through the
+// real gzip member routine; and the register contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/support/call_recorder.h"
 #include "tests/support/deflate_corpus.h"
+#include "tests/support/deflate_writer.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/register_contract.h"
 
@@ -171,6 +174,39 @@ TEST_F(SectionDecodersTest, TheInflateWrapperHandsItsTwoWordsToTheInflateRoutine
     EXPECT_EQ(ctx()->u32(reg::a0), kSource + 0x123);
     EXPECT_EQ(ctx()->u32(reg::a1), kDestination + 0x4567);
     EXPECT_EQ(ctx()->u32(reg::a2), 0x8004B400u);
+}
+
+// Two zlib gzip members back to back expand through the real member routine:
+// the registers the first call hands back start the second, as a section
+// loader chains them, and the table area passes through untouched.
+TEST_F(SectionDecodersTest, TheInflateWrapperExpandsGzipMembersOneAfterAnother) {
+    test::seed_inflate_tables(rdram());
+    std::vector<uint8_t> first(3000), second(900, 'k');
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
+    const std::vector<uint8_t> member_a = test::zlib_gzip_member(first, 9);
+    const std::vector<uint8_t> member_b = test::zlib_gzip_member(second, 6);
+    std::vector<uint8_t> both = member_a;
+    for (uint8_t b : member_b) both.push_back(b);
+    copy_to_guest(rdram(), kSource, both);
+    constexpr uint32_t kTableArea = 0x8004B400;
+
+    ctx()->set_u32(reg::a0, kSource);
+    ctx()->set_u32(reg::a1, kDestination);
+    ctx()->set_u32(reg::a2, kTableArea);
+    func_802C4108(rdram(), ctx());
+    EXPECT_EQ(ctx()->u32(reg::a0), kSource + member_a.size());
+    EXPECT_EQ(ctx()->u32(reg::a1), kDestination + first.size());
+    EXPECT_EQ(ctx()->u32(reg::a2), kTableArea);
+    func_802C4108(rdram(), ctx());
+    EXPECT_EQ(ctx()->u32(reg::a0), kSource + both.size());
+    EXPECT_EQ(ctx()->u32(reg::a1), kDestination + first.size() + second.size());
+    EXPECT_EQ(read_u32(rdram(), 0x803F7830), kSource + both.size());
+    EXPECT_EQ(read_u32(rdram(), 0x803F7834), kDestination + first.size() + second.size());
+
+    std::vector<uint8_t> expected = first;
+    for (uint8_t b : second) expected.push_back(b);
+    expected.push_back(kUntouched);
+    EXPECT_EQ(guest_bytes(kDestination, static_cast<uint32_t>(expected.size())), expected);
 }
 
 // Contracts, each on a stream with a literal and a reference.
