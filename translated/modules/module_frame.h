@@ -30,6 +30,7 @@ void channel_direction(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uin
 struct ChannelState {
     bool running;
     uint32_t key;
+    float phase;
 };
 ChannelState channel_read(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t index);
 // Builds in channel 31 the blend from one channel's pose to another's.
@@ -98,6 +99,10 @@ struct DriveConstants {
     uint32_t contact_type;                  // t8 of the ground contact step
     bool split_input;        // steering and throttle called apart instead of the drive input
     uint32_t throttle_lock;  // address of a byte: while non-zero it counts down and the throttle is skipped; 0: none
+    bool throttle_only = false;  // no steering: the throttle alone in place of the drive input
+    // Replaces the advanced x before the contact step stores it (the position
+    // words still hold this frame's start); null: none.
+    int32_t (*track_x)(uint8_t* rdram, int32_t advanced_x) = nullptr;
 };
 // Drive input to the ground contact step (step 5 of the driven frame).
 void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
@@ -133,7 +138,9 @@ void clear_query_contact(uint8_t* rdram);
 // deflected byte set; without one the byte cleared.
 void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading, uint32_t deflected);
 
-// The player copies and the record update.
+// The player copies: position, `speed` and the two headings.
+void player_copies(uint8_t* rdram, const VehicleInstance::Layout& layout, int16_t speed);
+// The player copies with the motion's speed, and the record update.
 void publish(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t type);
 
 // The parked update (the draw is the type's own).
@@ -144,8 +151,14 @@ void parked(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout&
 // `upright` sets pitch and roll to 0.
 void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t scale, bool upright);
 
+// After the draw of a type that carries faces: its moving surfaces and its
+// face group (type `group`) follow the pose of this frame's buffer.
+void carried_faces(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t group);
+
 // Exit: the buffer copy, then the vehicle sounds stop.
 void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
+// The buffer copy alone: the buffer written last over the other.
+void hold_final_pose(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
 
 // Save (v0 = 178) and restore, a0 = the snapshot.
 void save_snapshot(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
