@@ -258,6 +258,31 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     copy_body_matrix(rdram, ctx, buffers, model);
 }
 
+void boarding_camera(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
+    const BoardingParameters::Row& boarding = BoardingParameters::of_type(type);
+    gCameraDistance.set(rdram, boarding.camera_a);
+    gCameraHeightOffset.set(rdram, boarding.camera_b);
+    if (boarding.engine_sound == 0) return;
+    ctx->set_u32(a1, boarding.engine_sound);
+    func_802C4310(rdram, ctx);
+}
+
+DriveConstants throttle_only_drive(uint32_t type) {
+    DriveConstants drive{};
+    drive.brake_step = 6;
+    drive.grip = 9000;
+    drive.skid_sound = 0;
+    drive.clamp_t8 = 1;
+    drive.length = 160.0f;
+    drive.clamp_t7 = type;
+    drive.contact_length = 160;
+    drive.contact_width = 160;
+    drive.probe_mode = 0;
+    drive.contact_type = type;
+    drive.throttle_only = true;
+    return drive;
+}
+
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor) {
     gGravity.set(rdram, gFloat_803EBBF0.get(rdram) * fall_factor);
     gLandingThreshold.set(rdram, step_limit);

@@ -77,6 +77,9 @@ struct InitConstants {
 void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& constants,
           const std::function<void()>& own_fields, const std::function<void()>& own_channels = {});
 
+// The enter's camera halves of the type, and its engine sound when it has one.
+void boarding_camera(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type);
+
 // Ground parameters of the type being updated.
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor);
 
@@ -104,6 +107,9 @@ struct DriveConstants {
     // words still hold this frame's start); null: none.
     int32_t (*track_x)(uint8_t* rdram, int32_t advanced_x) = nullptr;
 };
+// The drive of the types that cannot steer (7, 11, 17 and 18): the throttle
+// alone, brake step 6, grip 9000 without the skid sound, length and width 160.
+DriveConstants throttle_only_drive(uint32_t type);
 // Drive input to the ground contact step (step 5 of the driven frame).
 void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
            const DriveConstants& constants);

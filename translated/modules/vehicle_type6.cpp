@@ -97,9 +97,7 @@ QV_GUEST_FUNCTION(0x802BAD80, func_802BAD80) {
 QV_GUEST_FUNCTION(0x802BB054, func_802BB054) {
     qv::KeepRegisters keep(ctx, kKeepAll);
     ctx->set_u32(qv::reg::gp, kLayout.motion);
-    const BoardingParameters::Row& boarding = BoardingParameters::of_type(kType);
-    gCameraDistance.set(rdram, boarding.camera_a);
-    gCameraHeightOffset.set(rdram, boarding.camera_b);
+    ModuleFrame::boarding_camera(rdram, ctx, kType);  // no engine sound
     const uint32_t table = kLayout.channels;
     ModuleFrame::channel_modes(rdram, ctx, table, kToolChannel, 1, 0, 1);
     ModuleFrame::channel_modes(rdram, ctx, table, kTurntableChannel, 0, 0, 0);

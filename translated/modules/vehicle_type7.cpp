@@ -24,7 +24,7 @@ constexpr uint32_t kPuffScale = 40000;
 
 constexpr uint32_t kType = 7;
 constexpr uint32_t kScale = 15000;
-constexpr uint32_t kEngineSound = 32, kHornSound = 33, kPuffSound = 41;
+constexpr uint32_t kHornSound = 33, kPuffSound = 41;
 constexpr int16_t kBounceSpeed = 40;
 constexpr int32_t kBounceDebounce = 6;
 constexpr int32_t kFramesAtInit = 999999;
@@ -111,11 +111,7 @@ QV_GUEST_FUNCTION(0x802BBA60, func_802BBA60) {
 QV_GUEST_FUNCTION(0x802BBDC8, func_802BBDC8) {
     qv::KeepRegisters keep(ctx, kKeepAll);
     ctx->set_u32(qv::reg::gp, kLayout.motion);
-    const BoardingParameters::Row& boarding = BoardingParameters::of_type(kType);
-    gCameraDistance.set(rdram, boarding.camera_a);
-    gCameraHeightOffset.set(rdram, boarding.camera_b);
-    ctx->set_u32(qv::reg::a1, kEngineSound);
-    func_802C4310(rdram, ctx);
+    ModuleFrame::boarding_camera(rdram, ctx, kType);  // engine sound 32
 }
 
 // Exit check of types 7, 11, 17 and 18: v0 = 1, leaving is always allowed.
@@ -145,18 +141,7 @@ QV_GUEST_FUNCTION(0x802BBEB8, func_802BBEB8) {
     if (!initialising) func_802BC2C8(rdram, ctx);
     func_802BC578(rdram, ctx);
 
-    ModuleFrame::DriveConstants drive{};
-    drive.brake_step = 6;
-    drive.grip = 9000;
-    drive.skid_sound = 0;
-    drive.clamp_t8 = 1;
-    drive.length = 160.0f;
-    drive.clamp_t7 = kType;
-    drive.contact_length = 160;
-    drive.contact_width = 160;
-    drive.probe_mode = 0;
-    drive.contact_type = kType;
-    drive.throttle_only = true;
+    ModuleFrame::DriveConstants drive = ModuleFrame::throttle_only_drive(kType);
     drive.track_x = track_x;
     ModuleFrame::drive(rdram, ctx, kLayout, drive);
     ModuleFrame::animate(rdram, ctx, kLayout, func_802BC3D0);

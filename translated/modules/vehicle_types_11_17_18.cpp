@@ -20,7 +20,7 @@ constexpr qv::GuestVar<float> gFloat_8030D980{0x8030D980};  // turn-rate divisor
 constexpr uint32_t kIgnoreList = 0x80306410;
 
 constexpr uint32_t kScale = 35000;
-constexpr uint32_t kEngineSound = 114, kHeldSound = 113;
+constexpr uint32_t kHeldSound = 113;
 constexpr int32_t kLeastReboundSpeed = 80;
 
 // clang-format off
@@ -86,19 +86,7 @@ void update(uint8_t* rdram, GuestCpuContext* ctx, const Row& row) {
     ctx->set_s32(qv::reg::s5, (speed < 0 ? -speed : speed) >> 5);
     func_802C4584(rdram, ctx);
 
-    ModuleFrame::DriveConstants drive{};
-    drive.brake_step = 6;
-    drive.grip = 9000;
-    drive.skid_sound = 0;
-    drive.clamp_t8 = 1;
-    drive.length = 160.0f;
-    drive.clamp_t7 = row.type;
-    drive.contact_length = 160;
-    drive.contact_width = 160;
-    drive.probe_mode = 0;
-    drive.contact_type = row.type;
-    drive.throttle_only = true;
-    ModuleFrame::drive(rdram, ctx, l, drive);
+    ModuleFrame::drive(rdram, ctx, l, ModuleFrame::throttle_only_drive(row.type));
     ModuleFrame::animate(rdram, ctx, l, row.draw);
     ModuleFrame::collide(rdram, ctx, l, {kIgnoreList, 0, 0, 0, 0, 0, row.type});
 
@@ -150,11 +138,7 @@ QV_GUEST_FUNCTION(0x802C8790, func_802C8790) { init(rdram, ctx, row_of(18, 18));
 // Enter, for all three: the camera and the engine.
 QV_GUEST_FUNCTION(0x802C8AB0, func_802C8AB0) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    const BoardingParameters::Row& boarding = BoardingParameters::of_type(11);
-    gCameraDistance.set(rdram, boarding.camera_a);
-    gCameraHeightOffset.set(rdram, boarding.camera_b);
-    ctx->set_u32(qv::reg::a1, kEngineSound);
-    func_802C4310(rdram, ctx);
+    ModuleFrame::boarding_camera(rdram, ctx, 11);  // engine sound 114
 }
 
 // Exit: a0 = type (17, 18, any other 11). Both buffers hold the final pose
