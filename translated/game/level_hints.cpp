@@ -49,7 +49,7 @@ void nearby_vehicle_hint(uint8_t* rdram, GuestCpuContext* ctx) {
         if (distance < nearest) nearest = distance;
         if (distance < 100 && gHintNearLatch.get(rdram) == 0) {
             qv::call_guest(rdram, ctx, func_802AB3C0, type);  // does it rest on another vehicle?
-            if (qv::result_u32(ctx) == 0 || gByte_803EFECB.get(rdram) == 0) {
+            if (qv::result_u32(ctx) == 0 || gGroup7Complete.get(rdram) == 0) {
                 one_time_message(rdram, ctx, 76);
                 gHintNearLatch.set(rdram, 1);
                 break;

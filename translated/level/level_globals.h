@@ -231,7 +231,9 @@
     X(float, gFloat_803EBBF0, 0x803EBBF0)          /* the level header's s32 at +0x18 */              \
     A(int32_t, gLevelViewPoint, 0x803EF2EC, 3)     /* x, y, z: a level object module's position */    \
     X(uint8_t, gByte_803EF6FF, 0x803EF6FF)                                                            \
-    X(uint8_t, gByte_803EFECB, 0x803EFECB)                                                            \
+    A(int32_t, gWord_803EFEB0, 0x803EFEB0, 4)      /* type 7's track line: x0, z0, x1, z1 */         \
+    X(uint8_t, gByte_803EFEC8, 0x803EFEC8)         /* 1: the level has a type-7 track line */        \
+    X(uint8_t, gGroup7Complete, 0x803EFECB)        /* every face of group 7 is active */             \
     X(uint8_t, gSpecialDamage, 0x803F7804)                                                            \
     X(uint8_t, gByte_803F7806, 0x803F7806)         /* every target building is destroyed */           \
     X(uint8_t, gBuildingSinking, 0x803F7810)

@@ -199,7 +199,7 @@ QV_GUEST_FUNCTION(0x802A2D68, func_802A2D68) {
     gByte_803F7806.set(rdram, 0);
     gCollisionStop.set(rdram, 0);
     gByte_803BE739.set(rdram, static_cast<uint8_t>(qv::read_u32(rdram, block + LevelBlock::kByteSource)));
-    gByte_803EFECB.set(rdram, 0);
+    gGroup7Complete.set(rdram, 0);
     gByte_803EF6FF.set(rdram, 0);
     gSlowZone.set(rdram, 0);
     gWord_803A740C.set(rdram, 0);

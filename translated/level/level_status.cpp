@@ -14,9 +14,6 @@
 namespace {
 
 // Values the level start copies for modules of other code.
-constexpr qv::GuestVar<int32_t> gWord_803EFEB0{0x803EFEB0};  // x, y, z: one vehicle type's start values
-constexpr qv::GuestVar<int32_t> gWord_803EFEBC{0x803EFEBC};
-constexpr qv::GuestVar<uint8_t> gByte_803EFEC8{0x803EFEC8};  // 1: the level has those start values
 constexpr qv::GuestVar<uint32_t> gWord_80367C0C{0x80367C0C};  // second word of the window choice
 
 // Tables of the game's data.
@@ -395,7 +392,7 @@ QV_GUEST_FUNCTION(0x80262238, func_80262238) {
     for (uint32_t axis = 0; axis < 3; ++axis) {
         qv::write_s32(rdram, gWord_803EFEB0.at(axis), status_world_units(rdram, kStartValuesRecord + 2 + 2 * axis));
     }
-    gWord_803EFEBC.set(rdram, status_world_units(rdram, kStartValuesRecord + 8));
+    qv::write_s32(rdram, gWord_803EFEB0.at(3), status_world_units(rdram, kStartValuesRecord + 8));
 }
 
 // a0 = level: 80 degrees of view on the levels of the wide-view table, else 45.

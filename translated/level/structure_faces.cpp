@@ -11,13 +11,12 @@
 // meeting it ends it too. Caller bytes a list gives no role are written 0.
 #include "translated/level/structure_faces.h"
 
-#include <cmath>
-
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/level/structure_records.h"
+#include "translated/vehicles/structure_plane.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
@@ -35,29 +34,6 @@ constexpr RegisterSet kFaceBuilderChanges =
 constexpr int32_t kMaxCells = 100;
 static_assert(gCellStructuresA.address + 4 * (kMaxCells + 2) == gCellStructuresB.address);
 static_assert(gCellStructuresB.address + 4 * (kMaxCells + 1) == gTriggerVolumesEnd.address);
-
-struct Vector {
-    int64_t x, y, z;
-};
-
-uint64_t magnitude(int64_t value) {
-    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-}
-
-// 64-bit products that wrap as the guest's do.
-int64_t wrapping_product(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-int64_t wrapping_sub(int64_t a, int64_t b) {
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-
-// 0 when z dominates (ties included), else 1 when y is at least x, else 2.
-uint8_t dominant_axis(const Vector& n) {
-    const uint64_t x = magnitude(n.x), y = magnitude(n.y), z = magnitude(n.z);
-    if (z >= x && z >= y) return 0;
-    return y >= x ? 1 : 2;
-}
 
 uint32_t section(const uint8_t* rdram, uint32_t block, uint32_t field) {
     return LevelBlock::section(rdram, block, field);
@@ -179,7 +155,7 @@ QV_GUEST_FUNCTION(0x802A41B0, func_802A41B0) {
     qv::write_u8(rdram, face + StructureRecord::kGateSide, 0);
     qv::write_u8(rdram, face + StructureRecord::kContactTrigger, 0);
 
-    Vector p[3];
+    qv::vehicles::PlanePoint p[3];
     for (uint32_t v = 0; v < 3; ++v) {
         int32_t c[3];
         for (uint32_t i = 0; i < 3; ++i) {
@@ -188,33 +164,11 @@ QV_GUEST_FUNCTION(0x802A41B0, func_802A41B0) {
         }
         p[v] = {c[0], c[1], c[2]};
     }
+    const qv::vehicles::StructurePlane plane = qv::vehicles::structure_plane(p);
+    qv::vehicles::write_structure_plane(rdram, face, plane);
+    ctx->set_f32(0, plane.length);
+    ctx->set_f32(2, plane.squared_length);
 
-    const Vector d1{p[0].x - p[1].x, p[0].y - p[1].y, p[0].z - p[1].z};
-    const Vector d2{p[0].x - p[2].x, p[0].y - p[2].y, p[0].z - p[2].z};
-    const Vector n{wrapping_sub(wrapping_product(d1.y, d2.z), wrapping_product(d1.z, d2.y)),
-                   wrapping_sub(wrapping_product(d1.z, d2.x), wrapping_product(d1.x, d2.z)),
-                   wrapping_sub(wrapping_product(d1.x, d2.y), wrapping_product(d1.y, d2.x))};
-    qv::write_s64(rdram, face + StructureRecord::kPlaneA, n.x);
-    qv::write_s64(rdram, face + StructureRecord::kPlaneB, n.y);
-    qv::write_s64(rdram, face + StructureRecord::kPlaneC, n.z);
-
-    // Single precision, each component converted before squaring, summed in order.
-    const float nx = static_cast<float>(n.x), ny = static_cast<float>(n.y), nz = static_cast<float>(n.z);
-    float squared = nx * nx;
-    squared = squared + ny * ny;
-    squared = squared + nz * nz;
-    const float length = std::sqrt(squared);
-    qv::write_f32(rdram, face + StructureRecord::kNormalLengthSquared, squared);
-    qv::write_f32(rdram, face + StructureRecord::kNormalLength, length);
-    ctx->set_f32(0, length);
-    ctx->set_f32(2, squared);
-
-    int64_t plane = wrapping_sub(0, wrapping_product(p[1].x, n.x));
-    plane = wrapping_sub(plane, wrapping_product(p[1].y, n.y));
-    plane = wrapping_sub(plane, wrapping_product(p[1].z, n.z));
-    qv::write_s64(rdram, face + StructureRecord::kPlaneD, plane);
-
-    qv::write_u8(rdram, face + StructureRecord::kDominantAxis, dominant_axis(n));
     qv::write_u16(rdram, face + StructureRecord::kFacingAngle,
                   LevelData::read_u16(rdram, source + StructureSource::kWord));
     ctx->set_u32(reg::t4, face + StructureRecord::kSize);

@@ -86,6 +86,14 @@ inline constexpr uint32_t kFaceRoom = 8;
 inline constexpr uint32_t kDataCount = 0xD0;  // byte P
 inline constexpr uint32_t kData = 0xD1;       // P bytes
 inline constexpr uint32_t kDataRoom = 11;
+// A record acts for the vehicle type in kGroup: its faces (the shared ones of
+// list kFaceIds, and the vehicle's own of list kOwnFaceIds) are off while its
+// condition holds. Kind 0: the vehicle stands in one of the boxes (ground
+// triangles x0, z0, x1, z1, x2, z2) with its heading in the u16 range lo, hi
+// that follows the last one; other kinds: N (channel, key position) byte pairs.
+inline constexpr uint32_t kOwnFaceCount = kDataCount;
+inline constexpr uint32_t kOwnFaceIds = kData;
+inline constexpr uint32_t kPairSize = 2;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(2 * kValueRoom == kShapeRoom && kBoxRoom * kBoxSize + 4 == kShapeRoom);
 static_assert(kFaceIds + kFaceRoom == kDataCount && kData + kDataRoom == kSize);

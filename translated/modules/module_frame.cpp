@@ -19,6 +19,8 @@ constexpr uint32_t kDescriptorMatrix = 4;   // descriptor word: the matrix's off
 constexpr uint32_t kShadowPoints = 0;       // model data words: offsets from the block's start
 constexpr uint32_t kBoxSource = 4;
 constexpr uint32_t kBoxSourceEnd = 8;
+constexpr uint32_t kMovingSurfaceKeys = 8;  // the deck shape of a carrier
+constexpr uint32_t kGroupFaces = 12;        // the faces a carrier's group owns
 constexpr uint32_t kBlendChannel = 31;
 
 using qv::reg::a0;
@@ -116,7 +118,7 @@ ChannelState channel_read(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, 
     ctx->set_u32(v1, table);
     ctx->set_u32(v0, index);
     func_802A04BC(rdram, ctx);
-    return {ctx->u32(v1) != 0, ctx->u32(t1)};
+    return {ctx->u32(v1) != 0, ctx->u32(t1), ctx->f32(qv::freg::f0)};
 }
 
 void channel_blend(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t from, uint32_t to) {
@@ -259,6 +261,31 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& c, const st
     copy_body_matrix(rdram, ctx, buffers, model);
 }
 
+void boarding_camera(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type) {
+    const BoardingParameters::Row& boarding = BoardingParameters::of_type(type);
+    gCameraDistance.set(rdram, boarding.camera_a);
+    gCameraHeightOffset.set(rdram, boarding.camera_b);
+    if (boarding.engine_sound == 0) return;
+    ctx->set_u32(a1, boarding.engine_sound);
+    func_802C4310(rdram, ctx);
+}
+
+DriveConstants throttle_only_drive(uint32_t type) {
+    DriveConstants drive{};
+    drive.brake_step = 6;
+    drive.grip = 9000;
+    drive.skid_sound = 0;
+    drive.clamp_t8 = 1;
+    drive.length = 160.0f;
+    drive.clamp_t7 = type;
+    drive.contact_length = 160;
+    drive.contact_width = 160;
+    drive.probe_mode = 0;
+    drive.contact_type = type;
+    drive.throttle_only = true;
+    return drive;
+}
+
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor) {
     gGravity.set(rdram, gFloat_803EBBF0.get(rdram) * fall_factor);
     gLandingThreshold.set(rdram, step_limit);
@@ -287,7 +314,9 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
         ctx->set_u32(s4, m + VehicleMotion::kHeading);
     };
     input_registers();
-    if (!c.split_input) {
+    if (c.throttle_only) {
+        func_802A785C(rdram, ctx);
+    } else if (!c.split_input) {
         func_802A7834(rdram, ctx);
     } else {
         func_802A7E70(rdram, ctx);
@@ -337,8 +366,10 @@ void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& 
     ctx->set_f32(qv::freg::f12, qv::read_f32(rdram, m + VehicleMotion::kClimbRatio));
     func_802A860C(rdram, ctx);
 
+    const int32_t advanced_z = ctx->s32(t1);
+    const int32_t advanced_x = c.track_x != nullptr ? c.track_x(rdram, ctx->s32(t0)) : ctx->s32(t0);
     gLandingSoundOn.set(rdram, c.probe_mode);
-    contact_step(rdram, ctx, l, ctx->s32(t0), ctx->s32(t1), c.contact_length, c.contact_width, c.contact_type);
+    contact_step(rdram, ctx, l, advanced_x, advanced_z, c.contact_length, c.contact_width, c.contact_type);
 }
 
 void contact_step(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, int32_t x, int32_t z,
@@ -430,19 +461,20 @@ void deflected_turn(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t
     func_802A6FE4(rdram, ctx);
 }
 
-void publish(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t type) {
-    const int32_t x = qv::read_s32(rdram, l.x());
-    const int32_t y = qv::read_s32(rdram, l.y());
-    const int32_t z = qv::read_s32(rdram, l.z());
-    qv::write_s32(rdram, gPlayerPos.at(0), x);
-    qv::write_s32(rdram, gPlayerPos.at(1), y);
-    qv::write_s32(rdram, gPlayerPos.at(2), z);
-    gPlayerSpeed.set(rdram, qv::read_s16(rdram, l.motion + VehicleMotion::kSpeed));
+void player_copies(uint8_t* rdram, const VehicleInstance::Layout& l, int16_t speed) {
+    qv::write_s32(rdram, gPlayerPos.at(0), qv::read_s32(rdram, l.x()));
+    qv::write_s32(rdram, gPlayerPos.at(1), qv::read_s32(rdram, l.y()));
+    qv::write_s32(rdram, gPlayerPos.at(2), qv::read_s32(rdram, l.z()));
+    gPlayerSpeed.set(rdram, speed);
     gPlayerHeading.set(rdram, qv::read_s16(rdram, l.motion + VehicleMotion::kTravelDirection));
     gHalf_80364440.set(rdram, qv::read_s16(rdram, l.motion + VehicleMotion::kHeading));
-    ctx->set_s32(v0, x);
-    ctx->set_s32(v1, y);
-    ctx->set_s32(a0, z);
+}
+
+void publish(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t type) {
+    player_copies(rdram, l, qv::read_s16(rdram, l.motion + VehicleMotion::kSpeed));
+    ctx->set_s32(v0, qv::read_s32(rdram, l.x()));
+    ctx->set_s32(v1, qv::read_s32(rdram, l.y()));
+    ctx->set_s32(a0, qv::read_s32(rdram, l.z()));
     ctx->set_u32(a1, type);
     func_802A133C(rdram, ctx);
 }
@@ -518,9 +550,32 @@ void draw_at_yaw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::La
     draw_parts(rdram, ctx, l, scale, boxes);
 }
 
-void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l) {
+
+void carried_faces(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l, uint32_t group) {
+    const uint32_t model = qv::read_u32(rdram, l.model);
+    const uint32_t buffer = frame_buffer(rdram, l);
+    ctx->set_u32(s4, buffer);
+    ctx->set_u32(t3, group);
+    ctx->set_u32(t4, model_section(rdram, model, kMovingSurfaceKeys));
+    func_802AABE4(rdram, ctx);
+    ctx->set_u32(t0, qv::read_u32(rdram, l.x()));
+    ctx->set_u32(t1, qv::read_u32(rdram, l.z()));
+    ctx->set_u32(t2, group);
+    ctx->set_u32(t3, model);
+    ctx->set_u32(t6, model_section(rdram, model, kGroupFaces));
+    ctx->set_u32(a1, qv::read_u16(rdram, l.motion + VehicleMotion::kHeading));
+    ctx->set_u32(a2, l.channels);
+    ctx->set_u32(s4, buffer);
+    func_8029D040(rdram, ctx);
+}
+
+void hold_final_pose(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l) {
     qv::call_guest(rdram, ctx, func_802A7764, qv::read_u32(rdram, l.buffer1()), qv::read_u32(rdram, l.buffer2()),
                    l.buffer_size);
+}
+
+void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l) {
+    hold_final_pose(rdram, ctx, l);
     func_802C444C(rdram, ctx);
 }
 

@@ -30,6 +30,7 @@ void channel_direction(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uin
 struct ChannelState {
     bool running;
     uint32_t key;
+    float phase;
 };
 ChannelState channel_read(uint8_t* rdram, GuestCpuContext* ctx, uint32_t table, uint32_t index);
 // Builds in channel 31 the blend from one channel's pose to another's.
@@ -79,6 +80,9 @@ void init(uint8_t* rdram, GuestCpuContext* ctx, const InitConstants& constants,
           const std::function<void()>& own_fields, const std::function<void()>& own_channels = {},
           const std::function<void()>& before_update = {}, const std::function<void()>& after_update = {});
 
+// The enter's camera halves of the type, and its engine sound when it has one.
+void boarding_camera(uint8_t* rdram, GuestCpuContext* ctx, uint32_t type);
+
 // Ground parameters of the type being updated.
 void ground_parameters(uint8_t* rdram, float fall_factor, uint8_t step_limit, uint8_t step_divisor);
 
@@ -101,7 +105,14 @@ struct DriveConstants {
     uint32_t contact_type;                  // t8 of the ground contact step
     bool split_input;        // steering and throttle called apart instead of the drive input
     uint32_t throttle_lock;  // address of a byte: while non-zero it counts down and the throttle is skipped; 0: none
+    bool throttle_only = false;  // no steering: the throttle alone in place of the drive input
+    // Replaces the advanced x before the contact step stores it (the position
+    // words still hold this frame's start); null: none.
+    int32_t (*track_x)(uint8_t* rdram, int32_t advanced_x) = nullptr;
 };
+// The drive of the types that cannot steer (7, 11, 17 and 18): the throttle
+// alone, brake step 6, grip 9000 without the skid sound, length and width 160.
+DriveConstants throttle_only_drive(uint32_t type);
 // Drive input to the ground contact step (step 5 of the driven frame).
 void drive(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout,
            const DriveConstants& constants);
@@ -142,7 +153,9 @@ void deflect(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t headin
 // toward it and the post-collision speed step.
 void deflected_turn(uint8_t* rdram, GuestCpuContext* ctx, float factor, uint32_t heading);
 
-// The player copies and the record update.
+// The player copies: position, `speed` and the two headings.
+void player_copies(uint8_t* rdram, const VehicleInstance::Layout& layout, int16_t speed);
+// The player copies with the motion's speed, and the record update.
 void publish(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t type);
 
 // The parked update (the draw is the type's own).
@@ -157,8 +170,14 @@ void draw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& l
 void draw_at_yaw(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t scale,
                  int16_t yaw, bool boxes);
 
+// After the draw of a type that carries faces: its moving surfaces and its
+// face group (type `group`) follow the pose of this frame's buffer.
+void carried_faces(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout, uint32_t group);
+
 // Exit: the buffer copy, then the vehicle sounds stop.
 void exit(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
+// The buffer copy alone: the buffer written last over the other.
+void hold_final_pose(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);
 
 // Save (v0 = 178) and restore, a0 = the snapshot.
 void save_snapshot(uint8_t* rdram, GuestCpuContext* ctx, const VehicleInstance::Layout& layout);

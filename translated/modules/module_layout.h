@@ -229,3 +229,34 @@ inline constexpr uint32_t kModeAtStart = VehicleMotion::kModuleBytes161 + 1;  //
 enum Mode : uint8_t { kGround = 0, kAir = 1, kKnockBack = 2, kHardHit = 3, kDive = 4, kRest = 5 };
 static_assert(kLayout.buffer2() + 4 == gWord_803F7C10.address && kLayout.buffer_size == 4096);
 }  // namespace Type9Instance
+
+// The instance fields of type 6 behind its model word, and its motion bytes.
+namespace Type6Instance {
+inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(6);
+inline constexpr uint32_t kBoomSound = 0x803EFAD8;       // u32: sound 111's instance, 0 none
+inline constexpr uint32_t kTurntableSound = 0x803EFADC;  // u32: sound 110's
+inline constexpr uint32_t kToolSound = 0x803EFAE0;       // u32: sound 109's
+inline constexpr uint32_t kToolBusy = kLayout.motion + VehicleMotion::kModuleBytes161;  // byte: until channel 2 stops
+inline constexpr uint32_t kBlocked = kToolBusy + 1;  // byte: the last collision query found a touch
+static_assert(kLayout.model + 4 == kBoomSound && kToolSound + 4 == kLayout.buffer1());
+}  // namespace Type6Instance
+
+// The instance fields of type 7 behind its buffers; its track line is the
+// level's (gWord_803EFEB0, gByte_803EFEC8) and gGroup7Complete closes the block.
+namespace Type7Instance {
+inline constexpr VehicleInstance::Layout kLayout = *VehicleInstance::of_type(7);
+inline constexpr uint32_t kBox3Frames = 0x803EFEC0;    // s32: frames since extra box 3 last touched
+inline constexpr uint32_t kBox2Frames = 0x803EFEC4;    // s32: frames since extra box 2 last touched
+inline constexpr uint32_t kPuffCooldown = 0x803EFEC9;  // byte
+inline constexpr uint32_t kSpare = 0x803EFECA;         // byte: cleared at init
+static_assert(kLayout.buffer2() + 4 == 0x803EFEB0 && 0x803EFEB0 + 16 == kBox3Frames);
+static_assert(kBox2Frames + 4 == 0x803EFEC8 && kSpare + 1 == 0x803EFECB);
+}  // namespace Type7Instance
+
+// Types 11, 17 and 18 share one module; each has its block parts (channels,
+// motion record, position, model word and buffers apart) and a bounce latch.
+namespace ReboundInstance {
+inline constexpr uint32_t kBounceLatch = 0x803F8790;  // byte per type, in the order 11, 17, 18
+inline constexpr uint32_t kEnd = 0x803F8793;
+static_assert(VehicleInstance::of_type(18)->buffer2() + 4 == kBounceLatch);
+}  // namespace ReboundInstance

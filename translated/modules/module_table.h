@@ -91,7 +91,7 @@ inline constexpr VehicleModule kVehicleModules[] = {
      E(0x802C5A14, func_802C5A14), E(0x802C5AFC, func_802C5AFC),
      {E(0x802C7CB0, func_802C7CB0)}, E(0x802C8074, func_802C8074), E(0x802C80A0, func_802C80A0), N, N},
     {13, {11, 17, 18}, 3, true,
-     E(0x802C80D0, func_802C80D0), E(0x802C8AB0, func_802C8AB0), E(0x802C8AF0, func_802C8AF0),
+     E(0x802C80D0, func_802C80D0), E(0x802C8AB0, func_802C8AB0), E(0x802C8AF0, func_802BBE10),
      E(0x802C8B0C, func_802C8B0C), N, N, N, E(0x802C8BB8, func_802C8BB8),
      {E(0x802C9624, func_802C9624), E(0x802C97C0, func_802C97C0), E(0x802C995C, func_802C995C)}, N, N, N, N},
     {14, {10}, 1, false,

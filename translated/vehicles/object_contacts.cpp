@@ -78,7 +78,7 @@ void vehicle_contact(uint8_t* rdram, GuestCpuContext* ctx, const Sphere& own, co
 }
 
 void boarding_request(uint8_t* rdram, GuestCpuContext* ctx, uint32_t touched) {
-    if (gByte_803EFECB.get(rdram) != 0 && rides_on(rdram, ctx, touched, kGroup7Type)) return;
+    if (gGroup7Complete.get(rdram) != 0 && rides_on(rdram, ctx, touched, kGroup7Type)) return;
     gBoardRequest.set(rdram, static_cast<uint8_t>(touched));
 }
 

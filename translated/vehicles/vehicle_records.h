@@ -211,6 +211,10 @@ inline constexpr uint32_t kTriangleSize = 20;
 constexpr uint32_t triangles(uint32_t deck, uint32_t matrices) { return deck + kMatrixOffsets + 4 * matrices; }
 }  // namespace DeckShape
 
+// The faces a vehicle carries (its model data's word +0x0C): the deck
+// shape's layout, one collision face per triangle.
+namespace GroupFaceTable = DeckShape;
+
 // Which vehicle stands on which: one 4-byte entry per registered vehicle
 // type, the rider's type and the owner of the moving surface under each of
 // its three outer contact points (0: anything else). A free entry reads -1.

@@ -37,7 +37,7 @@ const std::initializer_list<CallRecorder::Signature> kModuleEntries = {
     {"func_802BBE10"},    {"func_802BBE2C"}, {"func_802BBEB8"}, {"func_802B76AC"}, {"func_802B76F8"},
     {"func_802B7754"},    {"func_802B77A0"}, {"func_802B7A88"}, {"func_802C5714"}, {"func_802C5508"},
     {"func_802C5688"},    {"func_802C5860"}, {"func_802C5AFC"}, {"func_802C9F54"}, {"func_802CA140"},
-    {"func_802CA1AC"},    {"func_802CA4E0"}, {"func_802C8AB0"}, {"func_802C8AF0"}, {"func_802C8B0C", 1},
+    {"func_802CA1AC"},    {"func_802CA4E0"}, {"func_802C8AB0"}, {"func_802C8B0C", 1},
     {"func_802C8BB8", 1}, {"func_802CBA94"}, {"func_802CBB60"}, {"func_802CBBBC"}, {"func_802CBC08"},
     {"func_802CBEF0"},    {"func_802CCC8C"}, {"func_802CCCD8"}, {"func_802CCD34"}, {"func_802CCD80"},
     {"func_802CD068"},    {"func_802CFA0C"}, {"func_802CFA58"}, {"func_802CFAB4"}, {"func_802CFB00"},
@@ -219,10 +219,10 @@ TEST_F(VehicleDispatchTest, LeavingAModuleThirteenTypeHandsItTheTypeAndRecordsTh
     gVehicleType.set(rdram(), 17);
     qv::write_u32(rdram(), kBoardedWord, 1);
     set_control_modes(1);  // the driver on foot uses control mode 1
-    calls.on("func_802C8AF0").returns(1);
+    calls.on("func_802BBE10").returns(1);  // the exit check types 7, 11, 17 and 18 share
     calls.on("func_802AE888").returns(1);
     func_8024B188(rdram(), ctx());
-    EXPECT_TRUE(same_calls(calls.lines(), {"func_8024B4B8()", "func_802C8AF0()", "func_802AE888(0x111)",
+    EXPECT_TRUE(same_calls(calls.lines(), {"func_8024B4B8()", "func_802BBE10()", "func_802AE888(0x111)",
                                            "func_802794E4()", "func_8028F93C()", "func_80292084()", "func_8028B720()",
                                            "func_802C8B0C(0x11)", "func_8025BBE8(0x80, 0, 0)"}));
     EXPECT_EQ(qv::read_u32(rdram(), kBoardedWord), 0u);

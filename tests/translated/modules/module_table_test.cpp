@@ -42,7 +42,10 @@ TEST(ModuleTable, EveryEntryResolvesThroughTheLookupUnderItsName) {
         EXPECT_TRUE(addresses.insert(entry.address).second) << entry.name << " listed twice";
         const GuestRegistryEntry* registered = find_guest_entry(entry.name);
         ASSERT_NE(registered, nullptr) << entry.name;
-        EXPECT_EQ(registered->address, entry.address) << entry.name;
+        // A body shared by two modules sits at its own address and, as an alias, at the other's.
+        if (registered->address != entry.address) {
+            EXPECT_EQ(lookup_guest_function(registered->address), lookup_guest_function(entry.address)) << entry.name;
+        }
         ASSERT_TRUE(is_guest_function_address(entry.address)) << entry.name;
         EXPECT_EQ(lookup_guest_function(entry.address), registered->slot->load()) << entry.name;
         if (!registered->built) not_built.push_back(entry.name);

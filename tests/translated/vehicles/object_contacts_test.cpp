@@ -129,7 +129,7 @@ TEST_F(ObjectContactsTest, NoBoardingRequestWhileGroup7IsCompleteAndTheTouchedVe
     } cases[] = {{1, true, 0}, {1, false, 5}, {0, true, 5}};
     for (const Case& c : cases) {
         world = test::CollisionWorld(rdram());
-        gByte_803EFECB.set(rdram(), c.complete);
+        gGroup7Complete.set(rdram(), c.complete);
         riders.clear();
         if (c.rides) riders.insert({5, 7});
         gBoardRequest.set(rdram(), 0);
