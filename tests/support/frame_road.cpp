@@ -48,6 +48,19 @@ Kiln::GBIDatabase syntheticDatabase(uint8_t* rdram) {
 
 }  // namespace
 
+Kiln::VI ntsc_picture(uint32_t framebuffer) {
+    using Kiln::VI;
+    VI vi;
+    vi.registers[VI::Status] = 2;
+    vi.registers[VI::Width] = 320;
+    vi.registers[VI::Origin] = framebuffer + 320 * 2;
+    vi.registers[VI::HStart] = 0x006C02EC;
+    vi.registers[VI::VStart] = 0x002501FF;
+    vi.registers[VI::XScale] = 0x200;
+    vi.registers[VI::YScale] = 0x400;
+    return vi;
+}
+
 FrameRoad::FrameRoad(uint8_t* rdram, uint32_t seed) : rdram_(rdram), database_(syntheticDatabase(rdram)) {
     // Object units are pixels from the image's centre, y up.
     Kiln::Matrix4 projection = Kiln::kIdentityMatrix;
@@ -173,14 +186,7 @@ void FrameRoad::sendTask(Kiln::Application& app) const {
 }
 
 void FrameRoad::showFramebuffer(Kiln::FakeConsole& console, uint32_t framebuffer) {
-    using Kiln::VI;
-    console.vi[VI::Status] = 2;
-    console.vi[VI::Origin] = framebuffer + 320 * 2;  // the origin is one line in
-    console.vi[VI::Width] = 320;
-    console.vi[VI::HStart] = 0x006C02EC;
-    console.vi[VI::VStart] = 0x002501FF;
-    console.vi[VI::XScale] = 0x200;
-    console.vi[VI::YScale] = 0x400;
+    console.vi = ntsc_picture(framebuffer).registers;
 }
 
 void FrameRoad::waitForPresents(Kiln::Application& app) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "renderer/app/application.h"
+#include "renderer/gpu/vi.h"
 #include "renderer/hle/gbi_database.h"
 #include "tests/support/renderer_console.h"
 
@@ -20,6 +21,10 @@ namespace qv::test {
 
 inline constexpr uint32_t kRoadFramebuffers[2] = {0x200000, 0x280000};
 inline constexpr uint32_t kRoadFillColor = 0x07C107C1;  // green, RGBA 5551 twice
+
+// A 320x240 16-bit picture of the framebuffer at `framebuffer` with the NTSC
+// timing the game sets (the origin is one line in).
+Kiln::VI ntsc_picture(uint32_t framebuffer);
 
 class FrameRoad {
 public:

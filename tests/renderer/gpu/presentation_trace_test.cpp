@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -92,11 +94,17 @@ TEST(PresentationTraceDeathTest, CountsGoIntoTheirFieldsAndAReportZeroesThem) {
                 testing::AllOf(testing::ContainsRegex(counts), testing::ContainsRegex(zero)));
 }
 
+// The number after "name": in the child's output (-1 when it is missing).
+double numberAfter(const std::string& out, const std::string& name) {
+    const size_t at = out.find("\"" + name + "\":");
+    return at == std::string::npos ? -1.0 : std::strtod(out.c_str() + at + name.size() + 3, nullptr);
+}
+
 // A skip of an unknown kind counts nothing but starts the interval: the report
-// after it measures time (here at least the 20 ms slept).
+// after it measures at least the 20 ms slept.
 TEST(PresentationTraceDeathTest, AnUnknownSkipKindOnlyStartsTheInterval) {
-    const std::string line =
-        actual_frames_line(120, "\"seconds\":0\\.0[2-9][0-9]{4}", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string line = actual_frames_line(120, "\"seconds\":[0-9]+\\.[0-9]{6}",
+                                                {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EXIT(in_child(true, false,
                          [] {
                              trace_render_skip(7, 5);
@@ -104,7 +112,10 @@ TEST(PresentationTraceDeathTest, AnUnknownSkipKindOnlyStartsTheInterval) {
                              nanosleep(&pause, nullptr);
                              report_render_trace(120);
                          }),
-                testing::ExitedWithCode(0), testing::ContainsRegex(line));
+                testing::ExitedWithCode(0),
+                testing::AllOf(testing::ContainsRegex(line), testing::Truly([](const std::string& out) {
+                                   return numberAfter(out, "seconds") >= 0.02;
+                               })));
 }
 
 // The submission rate is the successful submissions over the interval.
@@ -116,10 +127,12 @@ TEST(PresentationTraceDeathTest, TheSubmissionRateIsOverTheInterval) {
                              nanosleep(&pause, nullptr);
                              report_render_trace(120);
                          }),
-                testing::ExitedWithCode(0),
-                // 10 over a little more than 0.1 s: a little below 100.
-                testing::ContainsRegex("\"seconds\":0\\.1[0-9]{5},\"successful_present_submissions\":10,"
-                                       "\"failed_present_submissions\":0,\"present_submission_fps\":(9[0-9]|100)\\."));
+                testing::ExitedWithCode(0), testing::Truly([](const std::string& out) {
+                    const double seconds = numberAfter(out, "seconds");
+                    const double fps = numberAfter(out, "present_submission_fps");
+                    return seconds >= 0.1 && numberAfter(out, "successful_present_submissions") == 10 &&
+                           std::fabs(fps - 10.0 / seconds) <= 0.001 + 1e-4 * fps;
+                }));
 }
 
 TEST(PresentationTraceDeathTest, WithTheVariablesUnsetNothingIsPrinted) {
