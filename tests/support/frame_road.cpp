@@ -74,10 +74,17 @@ FrameRoad::FrameRoad(uint8_t* rdram, uint32_t seed) : rdram_(rdram), database_(s
                           {40, -40, 0, 0, 0, 0, 255, 0, 0, 255},
                           {0, 40, 0, 0, 0, 0, 255, 0, 0, 255}});
     std::mt19937 random(seed);
+    // Each load's 16 vertices lie within 24 pixels of a point of their own,
+    // so the triangles are small, as a game's mostly are.
+    int32_t centreX = 0, centreY = 0;
     for (uint32_t i = 0; i < kRoadVertexCount; ++i) {
+        if (i % 16 == 0) {
+            centreX = static_cast<int32_t>(random() % 276) - 138;
+            centreY = static_cast<int32_t>(random() % 196) - 98;
+        }
         GuestVertex v;
-        v.x = static_cast<int16_t>(static_cast<int32_t>(random() % 300) - 150);
-        v.y = static_cast<int16_t>(static_cast<int32_t>(random() % 220) - 110);
+        v.x = static_cast<int16_t>(centreX + static_cast<int32_t>(random() % 24) - 12);
+        v.y = static_cast<int16_t>(centreY + static_cast<int32_t>(random() % 24) - 12);
         v.s = static_cast<int16_t>(random() % 1024);
         v.t = static_cast<int16_t>(random() % 1024);
         v.r = static_cast<uint8_t>(random());
