@@ -21,6 +21,7 @@
 #include "host/render/menu_hooks.h"
 #include "host/rom/process_rom.h"
 #include "renderer/app/application.h"
+#include "renderer/gpu/presentation_trace.h"
 #include "renderer/gpu/render_target_manager.h"
 #include "renderer/hle/gbi.h"
 #include "runtime/os_task.h"
@@ -190,6 +191,7 @@ public:
         last_metrics_vi_ = vi;
         report_metrics();
         report_render_cost(vi);
+        report_render_trace(vi);
     }
 
     void shutdown() override { application_->end(); }

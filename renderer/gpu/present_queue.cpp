@@ -8,6 +8,7 @@
 #include "renderer/app/command_worker.h"
 #include "renderer/app/queue_shared_state.h"
 #include "renderer/app/thread_utilities.h"
+#include "renderer/gpu/presentation_trace.h"
 #include "renderer/gpu/ring_cursors.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/workload_queue.h"
@@ -38,6 +39,24 @@ bool presentMatchesHistory(const Framebuffer& framebuffer, const VIHistory& hist
         }
     }
     return false;
+}
+
+// The selection trace's line; under the render-target-list mutex, which
+// guards the modified framebuffers.
+void traceSelection(QueueSharedState& shared, const VI& vi, const Framebuffer& chosen, uint32_t frames,
+                    const PresentBatch& batch) {
+    uint32_t batchCount = 0;
+    uint32_t available = 0;
+    {
+        std::lock_guard batchLock(shared.batchMutex);
+        batchCount = batch.batchCount;
+        available = batch.available;
+    }
+    const std::vector<uint32_t>& modified = shared.modifiedFramebuffers;
+    const bool among = std::find(modified.begin(), modified.end(), chosen.addressStart) != modified.end();
+    qv::trace_present_selection(vi.framebufferAddress(), chosen.addressStart, static_cast<int32_t>(frames),
+                                static_cast<int32_t>(batchCount), static_cast<int32_t>(available),
+                                chosen.selectedForPresent, static_cast<int32_t>(modified.size()), among);
 }
 
 }  // namespace
@@ -302,6 +321,7 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
                 // A batch not planned yet still shows the request once.
                 n = std::max(batch->batchCount, 1u);
             }
+            if (qv::selection_trace_enabled()) traceSelection(shared, present.vi, *chosen, n, *batch);
             lastChosenAddress = chosen->addressStart;
             const RenderTargetKey key{chosen->addressStart, chosen->width, chosen->siz, kRenderTargetUsageColor};
             target = targets.get(key);
@@ -380,6 +400,7 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
             if (!running) break;
             if (batch->available <= j) {
                 presentationSkips += n - i;
+                qv::trace_render_skip(qv::kRenderSkipPresentation, n - i);
                 n = std::min(i + 1, batch->available);
                 newConsumed = batch->batchCount;
             } else {
@@ -471,6 +492,7 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
             lastPresentTime = static_cast<uint64_t>(presentSteadyNanoseconds());
             rhi::RenderCommandSemaphore* signals[] = {releaseSemaphores[imageIndex].get()};
             swapChainValid = swapChain->present(imageIndex, signals, 1);
+            qv::trace_present_submission(swapChainValid);
             presentedImages += 1;
             presentTimer.logAndRestart();
         }

@@ -15,6 +15,7 @@
 #include "renderer/gpu/framebuffer_renderer.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/presentation_trace.h"
 #include "renderer/gpu/rsp_processor.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/rhi/render_command_list.h"
@@ -99,6 +100,7 @@ InterpolationPlan::Frames InterpolationPlan::plan(uint32_t gameRate, uint32_t ta
     if (count > 1 && reduction) {
         gameTotal += gameRate;
         reductionSkips += 1;
+        qv::trace_render_skip(qv::kRenderSkipReduction, 1);
         count -= 1;
         reduction = false;
     }
@@ -394,6 +396,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
             if (now > static_cast<int64_t>(i) * share || average + now > remaining) {
                 interpolationPlan.gameTotal += gameRate;
                 skips.deadline += 1;
+                qv::trace_render_skip(qv::kRenderSkipDeadline, 1);
                 dropped = true;
                 continue;
             }
@@ -442,6 +445,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
         }
         renderTime += clockMicroseconds() - renderStart;
         renderedFrames += 1;
+        if (qv::render_trace_enabled()) traceRenderedFrame(currentFrame, frames.interpolate, params.currentWeight);
 
         if (i == 0) {
             {
@@ -464,6 +468,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
             if (earlyStop) {
                 const uint32_t rest = frameCount - i - 1;
                 skips.newWorkload += rest;
+                qv::trace_render_skip(qv::kRenderSkipNewWorkload, rest);
                 interpolationPlan.gameTotal += static_cast<int64_t>(gameRate) * rest;
             }
             shared.batchCondition.notify_all();
@@ -494,6 +499,18 @@ void WorkloadQueue::processWorkload(uint32_t index) {
     workloadTimer.end();
     workloadTimer.log();
     workloadTimer.clear();
+}
+
+void WorkloadQueue::traceRenderedFrame(const GameFrame& frame, bool interpolated, float weight) {
+    uint32_t matched = 0;
+    uint32_t observed = 0;
+    for (const uint32_t index : frame.workloadIndices) {
+        for (const TransformMatch& transform : frame.workloads[index].worldTransforms) {
+            matched += transform.matched ? 1 : 0;
+            observed += 1;
+        }
+    }
+    qv::trace_render_completed(interpolated, weight, matched, observed);
 }
 
 void WorkloadQueue::idleThreadLoop() {

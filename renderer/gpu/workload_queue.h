@@ -229,6 +229,8 @@ private:
     // frame's interpolation target, and the areas it wrote.
     void recordPairWithWrites(Workload& workload, uint32_t pairIndex, uint32_t recordIndex,
                               const RenderFrameParams& params);
+    // The render trace's record of one output frame.
+    static void traceRenderedFrame(const GameFrame& frame, bool interpolated, float weight);
     void scanModifiedFramebuffers(const Workload& workload, RenderTargetKey& key, uint32_t& pairIndex);
 };
 

@@ -5,6 +5,36 @@
 
 namespace qv::test {
 
+void write_fixed_matrix(uint8_t* rdram, uint32_t address, const Kiln::Matrix4& m) {
+    for (int i = 0; i < 16; ++i) {
+        const int32_t fixed = static_cast<int32_t>(std::lround(m[i] * 65536.0));
+        write_u16(rdram, address + 2 * i, static_cast<uint16_t>(static_cast<uint32_t>(fixed) >> 16));
+        write_u16(rdram, address + 32 + 2 * i, static_cast<uint16_t>(fixed & 0xFFFF));
+    }
+}
+
+void write_guest_vertex(uint8_t* rdram, uint32_t address, const GuestVertex& v) {
+    const uint16_t halves[] = {static_cast<uint16_t>(v.x), static_cast<uint16_t>(v.y), static_cast<uint16_t>(v.z),
+                               v.flag, static_cast<uint16_t>(v.s), static_cast<uint16_t>(v.t)};
+    for (int i = 0; i < 6; ++i) write_u16(rdram, address + 2 * i, halves[i]);
+    const uint8_t bytes[] = {v.r, v.g, v.b, v.a};
+    for (int i = 0; i < 4; ++i) write_u8(rdram, address + 12 + i, bytes[i]);
+}
+
+void write_guest_vertices(uint8_t* rdram, uint32_t address, std::initializer_list<GuestVertex> vertices) {
+    for (const GuestVertex& v : vertices) {
+        write_guest_vertex(rdram, address, v);
+        address += 16;
+    }
+}
+
+void write_viewport(uint8_t* rdram, uint32_t address, std::initializer_list<int16_t> values) {
+    for (int16_t value : values) {
+        write_u16(rdram, address, static_cast<uint16_t>(value));
+        address += 2;
+    }
+}
+
 RSPTest::RSPTest() : state(rdram(), nullptr, nullptr) {
     state.ext.workloadQueue = &queue;
     state.ext.enhancementConfig = &enhancement;
@@ -17,11 +47,7 @@ RSPTest::RSPTest() : state(rdram(), nullptr, nullptr) {
 }
 
 void RSPTest::seed_fixed_matrix(uint32_t offset, const Kiln::Matrix4& m) {
-    for (int i = 0; i < 16; ++i) {
-        const int32_t fixed = static_cast<int32_t>(std::lround(m[i] * 65536.0));
-        seed_halves(guest(offset) + 2 * i, {static_cast<uint16_t>(static_cast<uint32_t>(fixed) >> 16)});
-        seed_halves(guest(offset) + 32 + 2 * i, {static_cast<uint16_t>(fixed & 0xFFFF)});
-    }
+    write_fixed_matrix(rdram(), guest(offset), m);
 }
 
 void RSPTest::seed_float_matrix(uint32_t offset, const Kiln::Matrix4& m) {
@@ -33,19 +59,11 @@ void RSPTest::seed_float_matrix(uint32_t offset, const Kiln::Matrix4& m) {
 }
 
 void RSPTest::seed_vertices(uint32_t offset, std::initializer_list<GuestVertex> vertices) {
-    for (const GuestVertex& v : vertices) {
-        seed_halves(guest(offset), {static_cast<uint16_t>(v.x), static_cast<uint16_t>(v.y), static_cast<uint16_t>(v.z),
-                                    v.flag, static_cast<uint16_t>(v.s), static_cast<uint16_t>(v.t)});
-        seed_bytes(guest(offset) + 12, {v.r, v.g, v.b, v.a});
-        offset += 16;
-    }
+    write_guest_vertices(rdram(), guest(offset), vertices);
 }
 
 void RSPTest::seed_viewport(uint32_t offset, std::initializer_list<int16_t> values) {
-    for (int16_t value : values) {
-        seed_halves(guest(offset), {static_cast<uint16_t>(value)});
-        offset += 2;
-    }
+    write_viewport(rdram(), guest(offset), values);
 }
 
 void RSPTest::seed_light(uint32_t offset, uint8_t r, uint8_t g, uint8_t b, int8_t x, int8_t y, int8_t z) {

@@ -30,6 +30,13 @@ struct GuestVertex {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
+// Guest records the geometry commands read, written at a guest address.
+void write_fixed_matrix(uint8_t* rdram, uint32_t address, const Kiln::Matrix4& m);
+void write_guest_vertices(uint8_t* rdram, uint32_t address, std::initializer_list<GuestVertex> vertices);
+void write_guest_vertex(uint8_t* rdram, uint32_t address, const GuestVertex& vertex);
+// Scale x, y, z, pad and translate x, y, z, pad, in quarter pixels.
+void write_viewport(uint8_t* rdram, uint32_t address, std::initializer_list<int16_t> values);
+
 class RSPTest : public GuestTest {
 protected:
     RSPTest();

@@ -40,9 +40,9 @@ protected:
         if (HasFatalFailure()) return;
         library = std::make_unique<ShaderLibrary>(false, false);
         ASSERT_TRUE(library->setupCommonPipelines(renderInterface.get(), device.get()));
-        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), single));
+        ASSERT_TRUE(library->setupMultisamplingPipelines(renderInterface.get(), device.get(), multisampling));
         shaders = std::make_unique<RasterShaderCache>(1, 2);
-        shaders->setup(device.get(), rhi::RenderShaderFormat::SPIRV, library.get(), single);
+        shaders->setup(device.get(), rhi::RenderShaderFormat::SPIRV, library.get(), multisampling);
         ASSERT_NE(shaders->getUber(), nullptr);
         shaders->getUber()->waitForPipelines();
         worker = std::make_unique<CommandWorker>(device.get(), "Workload Graphics", rhi::RenderCommandListType::DIRECT);
@@ -58,7 +58,7 @@ protected:
         shared->userConfig.resolutionMultiplier = kFrameTestScale;
         shared->userConfig.downsampleMultiplier = 1;
         shared->recreateTargets = false;
-        shared->renderTargetManager.setMultisampling(single);
+        shared->renderTargetManager.setMultisampling(multisampling);
         queue->setup({.device = device.get(),
                      .workloadGraphicsWorker = worker.get(),
                      .uploaders = {queueUploaders[0].get(), queueUploaders[1].get(), queueUploaders[2].get()},
@@ -182,7 +182,7 @@ protected:
         return {pixels.begin() + at, pixels.begin() + at + 4};
     }
 
-    rhi::RenderMultisampling single = makeMultisampling(1, false);
+    rhi::RenderMultisampling multisampling = makeMultisampling(1, false);
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RasterShaderCache> shaders;
     std::unique_ptr<CommandWorker> worker;
@@ -238,6 +238,68 @@ TEST_F(WorkloadRenderFrameTest, AFillAndATriangleReachTheTargetOverTheRAMRows) {
         EXPECT_EQ(written.bottom(true), static_cast<int32_t>(kFrameTestHeight * kFrameTestScale));
         EXPECT_EQ(queue->processedWorkloadId, workload.workloadId);
         EXPECT_EQ(queue->rendererGPUTimer.getIndex(), static_cast<uint32_t>(&c - cases) + 1);  // one GPU time a frame
+    }
+}
+
+// The same frame on 4x multisampled targets, where every interpolated frame
+// goes into its own single-sample interpolation target through a resolve.
+class WorkloadRenderFrameMultisampledTest : public WorkloadRenderFrameTest {
+protected:
+    WorkloadRenderFrameMultisampledTest() {
+        // Standard sample positions: the software device has no programmable ones.
+        multisampling.sampleCount = 4;
+        // A clock that stands still: no frame misses the game frame's budget
+        // however slow the software device is under the sanitizers.
+        queue->clockMicroseconds = [] { return int64_t(0); };
+    }
+};
+
+// A game rate of 30 on a 60 Hz target plans two frames; with 4 samples both
+// are resolved into interpolation targets 0 and 1 after the presented
+// framebuffer's pair is recorded, and the batch offers both.
+TEST_F(WorkloadRenderFrameMultisampledTest, InterpolatedFramesAreResolvedIntoTheInterpolationTargets) {
+    const std::vector<uint8_t> red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    // The first frame makes the framebuffer, which the present thread then shows.
+    submitAndFinish(buildWorkload());
+    Framebuffer* framebuffer = shared->framebufferManager.find(kFrameTestAddress);
+    ASSERT_NE(framebuffer, nullptr);
+    framebuffer->selectedForPresent = true;
+    {
+        std::lock_guard lock(shared->configurationMutex);
+        shared->userConfig.refreshRate = UserConfiguration::RefreshRate::Manual;
+        shared->userConfig.refreshRateTarget = 60;
+    }
+    Workload& workload = buildWorkload();
+    workload.gameRate = 30;
+    submitAndFinish(workload);
+
+    RenderTarget* own = colorTarget();
+    ASSERT_FALSE(own->isEmpty());
+    EXPECT_EQ(own->texture->desc().sampleCount, 4u);
+    {
+        std::lock_guard lock(shared->batchMutex);
+        const PresentBatch& batch = shared->presentBatches[shared->batchIndex];
+        EXPECT_EQ(batch.batchCount, 2u);
+        EXPECT_EQ(batch.available, 2u);
+        EXPECT_FALSE(batch.final);
+        ASSERT_GE(shared->interpolationTargets.size(), 2u);
+    }
+    EXPECT_EQ(queue->skips.deadline, 0u);
+    for (uint32_t t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        RenderTarget* target = shared->interpolationTargets[t].get();
+        ASSERT_FALSE(target->isEmpty());
+        ASSERT_EQ(target->width, kFrameTestWidth * kFrameTestScale);
+        ASSERT_EQ(target->height, kFrameTestHeight * kFrameTestScale);
+        EXPECT_EQ(target->texture->desc().sampleCount, 1u);
+        EXPECT_FLOAT_EQ(target->resolutionScale[1], float(kFrameTestScale));
+        const std::vector<uint8_t> pixels = readTexture(target->texture.get());
+        ASSERT_EQ(pixels.size(), size_t(target->width) * target->height * 4);
+        EXPECT_EQ(pixelAt(pixels, target->width, 4, 4), green);
+        EXPECT_EQ(pixelAt(pixels, target->width, 38, 58), green);
+        EXPECT_EQ(pixelAt(pixels, target->width, 62, 20), blue);
+        EXPECT_EQ(pixelAt(pixels, target->width, 78, 2), red);
+        EXPECT_EQ(pixelAt(pixels, target->width, 44, 56), red);
     }
 }
 

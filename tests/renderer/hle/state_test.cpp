@@ -15,6 +15,7 @@
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/workload.h"
 #include "tests/support/exact_line.h"
+#include "tests/support/frame_road.h"
 
 namespace {
 
@@ -582,18 +583,7 @@ namespace {
 
 using Kiln::VI;
 
-// A 320x240 16-bit picture of the framebuffer at `address` (NTSC timing).
-VI pictureOf(uint32_t address) {
-    VI vi;
-    vi.registers[VI::Status] = 2;
-    vi.registers[VI::Width] = 320;
-    vi.registers[VI::Origin] = address + 320 * 2;  // the VI starts one line in
-    vi.registers[VI::HStart] = 0x006C02EC;
-    vi.registers[VI::VStart] = 0x002501FF;
-    vi.registers[VI::XScale] = 0x200;
-    vi.registers[VI::YScale] = 0x400;
-    return vi;
-}
+using qv::test::ntsc_picture;
 
 // Other mode L with A zero, M blend colour, B memory alpha in the first cycle.
 constexpr uint32_t kBlendColourOverMemoryAlpha = 3u << 26 | 2u << 22 | 1u << 18;
@@ -628,7 +618,7 @@ protected:
 };
 
 TEST_F(ScreenUpdates, AnUnchangedPictureQueuesNoPresent) {
-    const VI vi = pictureOf(0x100000);
+    const VI vi = ntsc_picture(0x100000);
     state.updateScreen(vi, false);
     ASSERT_EQ(state.presentCounter, 1u);
     EXPECT_EQ(lastPresent().presentId, 1u);
@@ -643,7 +633,7 @@ TEST_F(ScreenUpdates, AnUnchangedPictureQueuesNoPresent) {
 }
 
 TEST_F(ScreenUpdates, AChangedRAMImageAloneIsPresentedAndEndsAFrame) {
-    const VI vi = pictureOf(0x100000);
+    const VI vi = ntsc_picture(0x100000);
     state.updateScreen(vi, false);
     state.updateScreen(vi, false);
     // The CPU draws into the shown image; no framebuffer record knows it.
@@ -658,7 +648,7 @@ TEST_F(ScreenUpdates, AChangedRAMImageAloneIsPresentedAndEndsAFrame) {
 
 TEST_F(ScreenUpdates, APictureReachingPastGuestRAMReadsZerosThere) {
     ram[qv::kRdramSize - 4] = 0x77;
-    const VI vi = pictureOf(qv::kRdramSize - 320 * 2 * 10);
+    const VI vi = ntsc_picture(qv::kRdramSize - 320 * 2 * 10);
     state.updateScreen(vi, false);
     const std::vector<uint8_t>& bytes = lastPresent().ramBytes;
     ASSERT_EQ(bytes.size(), 320u * 240 * 2);
@@ -668,8 +658,8 @@ TEST_F(ScreenUpdates, APictureReachingPastGuestRAMReadsZerosThere) {
 
 TEST_F(ScreenUpdates, PresentEarlyOnlyRecordsTheVIAndQueuesNothing) {
     enhancement.presentationMode = Kiln::EnhancementConfiguration::PresentEarly;
-    const VI first = pictureOf(0x100000);
-    const VI second = pictureOf(0x200000);
+    const VI first = ntsc_picture(0x100000);
+    const VI second = ntsc_picture(0x200000);
     state.updateScreen(first, false);
     state.updateScreen(second, false);
     EXPECT_EQ(state.presentCounter, 0u);
@@ -685,7 +675,7 @@ TEST_F(ScreenUpdates, PresentEarlyOnlyRecordsTheVIAndQueuesNothing) {
 }
 
 TEST_F(ScreenUpdates, WhilePausedEachUpdateQueuesTheLastFrameAgain) {
-    state.updateScreen(pictureOf(0x100000), false);
+    state.updateScreen(ntsc_picture(0x100000), false);
     workloads.writeCursor = 1;  // one workload handed over
     state.workloadCounter = 1;
     workloads.workloads[0].workloadId = 1;
@@ -694,7 +684,7 @@ TEST_F(ScreenUpdates, WhilePausedEachUpdateQueuesTheLastFrameAgain) {
     state.debuggerInspector.viewAddress = 0x180000;
 
     for (uint64_t round = 1; round <= 2; ++round) {
-        state.updateScreen(pictureOf(0x200000), false);
+        state.updateScreen(ntsc_picture(0x200000), false);
         const Workload& repeated = workloads.workloads[0];
         EXPECT_EQ(repeated.workloadId, 1 + round);
         EXPECT_EQ(repeated.repeat, 1u);
@@ -708,13 +698,13 @@ TEST_F(ScreenUpdates, WhilePausedEachUpdateQueuesTheLastFrameAgain) {
         EXPECT_EQ(presents.readCursor, 0u);
     }
     // The new VI was never looked at.
-    EXPECT_EQ(state.lastVI, pictureOf(0x100000));
+    EXPECT_EQ(state.lastVI, ntsc_picture(0x100000));
     EXPECT_EQ(presents.writeCursor, 1u);
 }
 
 TEST_F(ScreenUpdates, TheEarlyPresentLooksOnlyAtTheLastPairOfAnAddress) {
     enhancement.presentationMode = Kiln::EnhancementConfiguration::PresentEarly;
-    state.viHistory.push(pictureOf(0x100000), 320);
+    state.viHistory.push(ntsc_picture(0x100000), 320);
     struct Case {
         const char* name;
         bool firstBlends;
