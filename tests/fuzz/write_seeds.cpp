@@ -135,6 +135,28 @@ void write_rom_intake(Seeds& seeds) {
     }
 }
 
+void write_guest_inflate(Seeds& seeds) {
+    // The accelerator byte, then raw DEFLATE streams of each block kind.
+    const std::vector<uint8_t> data = deflate_corpus(6000, 11);
+    struct Stream {
+        const char* name;
+        uint8_t accelerator;
+        std::vector<uint8_t> bytes;
+    };
+    const Stream streams[] = {
+        {"dynamic.bin", 1, zlib_raw_deflate(data, 9)},
+        {"dynamic-walk.bin", 0, zlib_raw_deflate(data, 6)},
+        {"fixed.bin", 1, zlib_raw_deflate(data, 6, Z_FIXED)},
+        {"stored.bin", 0, zlib_raw_deflate(std::vector<uint8_t>(data.begin(), data.begin() + 300), 0)},
+        {"rle.bin", 1, zlib_raw_deflate(data, 6, Z_RLE)},
+    };
+    for (const Stream& stream : streams) {
+        std::vector<uint8_t> input{stream.accelerator};
+        input.insert(input.end(), stream.bytes.begin(), stream.bytes.end());
+        seeds.add("fuzz_guest_inflate", stream.name, input);
+    }
+}
+
 void write_texture_packs(Seeds& seeds) {
     Kiln::ReplacementDatabase database;
     database.textures.push_back({"tex/a", {"0123456789abcdef", "rice#1"}, Kiln::ReplacementOperation::Preload,
@@ -189,6 +211,7 @@ int main(int argc, char** argv) {
     qv::test::Seeds seeds{std::filesystem::path(argv[1])};
     qv::test::write_saves(seeds);
     qv::test::write_rom_intake(seeds);
+    qv::test::write_guest_inflate(seeds);
     qv::test::write_texture_packs(seeds);
     return 0;
 }
