@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <vector>
 
 // The PNG decoder is compiled into this file alone (static functions).
 #define STB_IMAGE_STATIC
@@ -15,11 +17,47 @@
 #pragma GCC diagnostic pop
 
 namespace Kiln {
+namespace {
+
+uint32_t bigEndian32(const uint8_t* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// The file without its empty IDAT chunks, or an empty vector when it has none.
+// Empty data chunks are valid PNG but make stb_image copy zero bytes from a
+// null buffer; without them the image is the same.
+std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t byteCount) {
+    constexpr size_t kSignature = 8, kChunkFrame = 12;  // length, type and CRC
+    std::vector<size_t> empty;
+    for (size_t at = kSignature; at < byteCount && byteCount - at >= kChunkFrame;) {
+        const uint32_t length = bigEndian32(bytes + at);
+        if (length == 0 && std::memcmp(bytes + at + 4, "IDAT", 4) == 0) empty.push_back(at);
+        if (length > byteCount - at - kChunkFrame) break;
+        at += kChunkFrame + length;
+    }
+    std::vector<uint8_t> kept;
+    if (empty.empty()) return kept;
+    kept.reserve(byteCount);
+    size_t from = 0;
+    for (size_t at : empty) {
+        kept.insert(kept.end(), bytes + from, bytes + at);
+        from = at + kChunkFrame;
+    }
+    kept.insert(kept.end(), bytes + from, bytes + byteCount);
+    return kept;
+}
+
+}  // namespace
 
 void PNGPixelsFree::operator()(uint8_t* pixels) const { stbi_image_free(pixels); }
 
 bool decodePNG(const uint8_t* bytes, size_t byteCount, uint32_t maxDimension, PNGImage& image) {
     image = PNGImage();
+    const std::vector<uint8_t> kept = withoutEmptyDataChunks(bytes, byteCount);
+    if (!kept.empty()) {
+        bytes = kept.data();
+        byteCount = kept.size();
+    }
     if (byteCount > static_cast<size_t>(INT_MAX)) return false;
     const int length = static_cast<int>(byteCount);
     int width = 0, height = 0, channels = 0;

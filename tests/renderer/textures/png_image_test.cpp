@@ -25,6 +25,23 @@ TEST(PNGImageTest, DecodesToRGBA8) {
     EXPECT_EQ(image.pixels.get()[5 * 3 * 4 - 1], static_cast<uint8_t>(19 * 7 + 3));
 }
 
+TEST(PNGImageTest, EmptyDataChunksAreSkipped) {
+    // An empty IDAT chunk (length 0, its CRC) after the header, then the pixels' chunk.
+    const std::vector<uint8_t> file = seed("rgba8.png");
+    std::vector<uint8_t> padded(file.begin(), file.begin() + 33);
+    padded.insert(padded.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
+    padded.insert(padded.end(), file.begin() + 33, file.end());
+    PNGImage plain, skipped;
+    ASSERT_TRUE(decodePNG(file.data(), file.size(), 16384, plain));
+    ASSERT_TRUE(decodePNG(padded.data(), padded.size(), 16384, skipped));
+    EXPECT_EQ(std::vector<uint8_t>(skipped.pixels.get(), skipped.pixels.get() + 60),
+              std::vector<uint8_t>(plain.pixels.get(), plain.pixels.get() + 60));
+    // The file the fuzzer found: a 400 x 200 image whose first data chunk is empty.
+    const std::vector<uint8_t> found = qv::test::read_test_file(std::string(OSTRIVEL_FUZZ_FINDINGS_DIR) +
+                                                                "/fuzz_png/empty-data-chunk.png");
+    decodePNG(found.data(), found.size(), 16384, skipped);  // read without undefined behaviour, whatever it holds
+}
+
 TEST(PNGImageTest, RefusesWhatItCannotReadAndSidesAboveTheLimit) {
     const std::vector<uint8_t> file = seed("rgba8.png");
     PNGImage image;
