@@ -19,27 +19,47 @@
 namespace Kiln {
 namespace {
 
+constexpr size_t kSignature = 8, kChunkFrame = 12;  // a chunk's length, type and CRC
+
 uint32_t bigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
 
-// The file without its empty IDAT chunks, or an empty vector when it has none.
-// Empty data chunks are valid PNG but make stb_image copy zero bytes from a
-// null buffer; without them the image is the same.
-std::vector<uint8_t> withoutEmptyDataChunks(const uint8_t* bytes, size_t byteCount) {
-    constexpr size_t kSignature = 8, kChunkFrame = 12;  // length, type and CRC
-    std::vector<size_t> empty;
-    for (size_t at = kSignature; at < byteCount && byteCount - at >= kChunkFrame;) {
+// Where the chunks before IEND lie. A file whose chunk runs past its end is
+// cut short: stb_image would first grow its buffer to the declared length (up
+// to 4 GiB for a few bytes), then fail. Empty IDAT chunks are valid PNG but
+// make stb_image copy zero bytes from a null buffer; without them the image is
+// the same.
+struct PNGChunks {
+    bool cutShort = false;
+    std::vector<size_t> emptyData;  // offsets of the empty IDAT chunks
+};
+
+PNGChunks scanChunks(const uint8_t* bytes, size_t byteCount) {
+    PNGChunks chunks;
+    for (size_t at = kSignature; at < byteCount;) {
+        if (byteCount - at < kChunkFrame) {
+            chunks.cutShort = true;
+            break;
+        }
         const uint32_t length = bigEndian32(bytes + at);
-        if (length == 0 && std::memcmp(bytes + at + 4, "IDAT", 4) == 0) empty.push_back(at);
-        if (length > byteCount - at - kChunkFrame) break;
+        if (length > byteCount - at - kChunkFrame) {
+            chunks.cutShort = true;
+            break;
+        }
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
+        if (length == 0 && std::memcmp(bytes + at + 4, "IDAT", 4) == 0) chunks.emptyData.push_back(at);
         at += kChunkFrame + length;
     }
+    return chunks;
+}
+
+// The file without the chunks at the offsets.
+std::vector<uint8_t> withoutEmptyChunks(const uint8_t* bytes, size_t byteCount, const std::vector<size_t>& offsets) {
     std::vector<uint8_t> kept;
-    if (empty.empty()) return kept;
     kept.reserve(byteCount);
     size_t from = 0;
-    for (size_t at : empty) {
+    for (size_t at : offsets) {
         kept.insert(kept.end(), bytes + from, bytes + at);
         from = at + kChunkFrame;
     }
@@ -53,12 +73,15 @@ void PNGPixelsFree::operator()(uint8_t* pixels) const { stbi_image_free(pixels);
 
 bool decodePNG(const uint8_t* bytes, size_t byteCount, uint32_t maxDimension, PNGImage& image) {
     image = PNGImage();
-    const std::vector<uint8_t> kept = withoutEmptyDataChunks(bytes, byteCount);
-    if (!kept.empty()) {
+    if (byteCount > static_cast<size_t>(INT_MAX) || byteCount < kSignature) return false;
+    const PNGChunks chunks = scanChunks(bytes, byteCount);
+    if (chunks.cutShort) return false;
+    std::vector<uint8_t> kept;
+    if (!chunks.emptyData.empty()) {
+        kept = withoutEmptyChunks(bytes, byteCount, chunks.emptyData);
         bytes = kept.data();
         byteCount = kept.size();
     }
-    if (byteCount > static_cast<size_t>(INT_MAX)) return false;
     const int length = static_cast<int>(byteCount);
     int width = 0, height = 0, channels = 0;
     // The decoder sizes its buffers from the header before reading the pixels.

@@ -55,6 +55,11 @@ TEST(PNGImageTest, RefusesWhatItCannotReadAndSidesAboveTheLimit) {
     const std::vector<uint8_t> huge = qv::test::read_test_file(std::string(OSTRIVEL_FUZZ_FINDINGS_DIR) +
                                                                "/fuzz_png/huge-declared-grey16.png");
     EXPECT_FALSE(decodePNG(huge.data(), huge.size(), 16384, image));
+    // An 896-byte file whose data chunk declares 3.7 GB is cut short: refused
+    // before the decoder grows its buffer to that size.
+    const std::vector<uint8_t> overlong = qv::test::read_test_file(std::string(OSTRIVEL_FUZZ_FINDINGS_DIR) +
+                                                                   "/fuzz_png/data-chunk-past-the-end.png");
+    EXPECT_FALSE(decodePNG(overlong.data(), overlong.size(), 16384, image));
 }
 
 }  // namespace
