@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -10,8 +11,16 @@
 #include "core/events/event_text.h"
 
 namespace qv {
+namespace {
+
+std::atomic<FatalEventHandler> fatal_event_handler{nullptr};
+
+}  // namespace
+
+void set_fatal_event_handler(FatalEventHandler handler) { fatal_event_handler.store(handler); }
 
 void fatal_event(std::string_view symbol, uint32_t address) {
+    if (FatalEventHandler handler = fatal_event_handler.load()) handler(symbol, address);
     std::string line = format_text("{\"event\":\"fatal\",\"symbol\":\"%s\",\"address\":\"0x%08X\",\"vi\":%" PRIu64
                                    ",\"gfx\":%" PRIu64 ",\"audio\":%" PRIu64 "}\n",
                                    json_escape(symbol).c_str(), address, vi_count.load(), gfx_task_count.load(),

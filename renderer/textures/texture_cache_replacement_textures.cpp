@@ -4,21 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-// The PNG decoder is compiled into this file alone (static functions).
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/textures/dds_header.h"
+#include "renderer/textures/png_image.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
 #include "renderer/rhi/render_device_limits.h"
@@ -171,19 +161,13 @@ Texture* TextureCache::loadTextureFromBytes(rhi::RenderDevice* device, rhi::Rend
     Texture* texture = new Texture();
     if (std::memcmp(fileBytes.data(), "DDS ", 4) == 0) {
         if (setDDS(texture, device, commandList, fileBytes.data(), fileBytes.size(), uploadResource)) return texture;
-    } else if (fileBytes[0] == 0x89 && fileBytes[1] == 'P' && fileBytes[2] == 'N' && fileBytes[3] == 'G' &&
-               fileBytes.size() <= static_cast<size_t>(INT32_MAX)) {
-        int width = 0, height = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(fileBytes.data(), static_cast<int>(fileBytes.size()), &width, &height,
-                                                &channels, 4);
-        if (pixels != nullptr && width > 0 && height > 0 &&
-            static_cast<uint32_t>(std::max(width, height)) <= rhi::maxTextureDimension(device)) {
-            setRGBA32(texture, device, commandList, pixels, static_cast<uint32_t>(width),
-                      static_cast<uint32_t>(height), static_cast<uint32_t>(width) * 4, uploadResource);
-            stbi_image_free(pixels);
+    } else if (fileBytes[0] == 0x89 && fileBytes[1] == 'P' && fileBytes[2] == 'N' && fileBytes[3] == 'G') {
+        PNGImage image;
+        if (decodePNG(fileBytes.data(), fileBytes.size(), rhi::maxTextureDimension(device), image)) {
+            setRGBA32(texture, device, commandList, image.pixels.get(), image.width, image.height, image.width * 4,
+                      uploadResource);
             return texture;
         }
-        stbi_image_free(pixels);
     }
     delete texture;
     return nullptr;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/events/call_trace.h"
 #include "core/events/event_counters.h"
 #include "core/events/event_text.h"
+#include "core/events/fatal_event.h"
+#include "core/guest/guest_memory.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 
@@ -38,6 +41,31 @@ TEST(EventStreamDeathTest, FatalEventReportsTheCounters) {
         },
         testing::ExitedWithCode(71),
         test::exact_line(R"({"event":"fatal","symbol":"x","address":"0x00000001","vi":12,"gfx":3,"audio":4})"));
+}
+
+struct ObservedFatal {
+    std::string symbol;
+    uint32_t address;
+};
+
+TEST(EventStreamDeathTest, AFatalEventHandlerObservesTheEventByThrowing) {
+    set_fatal_event_handler([](std::string_view symbol, uint32_t address) {
+        throw ObservedFatal{std::string(symbol), address};
+    });
+    testing::internal::CaptureStderr();
+    try {
+        read_u32(nullptr, 0x80900000);  // just past guest memory
+        ADD_FAILURE() << "no fatal event";
+    } catch (const ObservedFatal& fatal) {
+        EXPECT_EQ(fatal.symbol, "guest_bounds");
+        EXPECT_EQ(fatal.address, 0x80900000u);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no line for an observed event
+    // A handler that returns does not stop the line and the exit.
+    set_fatal_event_handler([](std::string_view, uint32_t) {});
+    EXPECT_EXIT(fatal_event("x", 2), testing::ExitedWithCode(71), test::fatal_line("x", 2));
+    set_fatal_event_handler(nullptr);
+    EXPECT_EXIT(fatal_event("y", 3), testing::ExitedWithCode(71), test::fatal_line("y", 3));
 }
 
 TEST(CallTraceTest, AtMost299CallEventsAcrossThreads) {

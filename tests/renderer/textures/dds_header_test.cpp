@@ -6,50 +6,14 @@
 #include <vector>
 
 #include "renderer/textures/texture_cache.h"
+#include "tests/support/dds_file.h"
 
 namespace Kiln {
 namespace {
 
-// A DDS header: legacy (128 bytes) or DX10 (148), fields at their file offsets.
-struct DDSHeaderFields {
-    uint32_t flags = 0, height = 0, width = 0, depth = 0, mips = 0;
-    uint32_t pixelFlags = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0, caps2 = 0;
-    bool dx10 = false;
-    uint32_t dxgi = 0, dimension = 3, misc = 0, arraySize = 1;
-};
-
-void putU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) { std::memcpy(&bytes[offset], &value, 4); }
-
-uint32_t fourCC(const char* code) {
-    uint32_t value;
-    std::memcpy(&value, code, 4);
-    return value;
-}
-
-std::vector<uint8_t> ddsFile(const DDSHeaderFields& f, size_t dataBytes = 0) {
-    std::vector<uint8_t> bytes((f.dx10 ? 148 : 128) + dataBytes);
-    std::memcpy(bytes.data(), "DDS ", 4);
-    putU32(bytes, 8, f.flags);
-    putU32(bytes, 12, f.height);
-    putU32(bytes, 16, f.width);
-    putU32(bytes, 24, f.depth);
-    putU32(bytes, 28, f.mips);
-    putU32(bytes, 80, f.dx10 ? 0x4 : f.pixelFlags);
-    putU32(bytes, 84, f.dx10 ? fourCC("DX10") : f.fourCC);
-    putU32(bytes, 88, f.bits);
-    putU32(bytes, 92, f.r);
-    putU32(bytes, 96, f.g);
-    putU32(bytes, 100, f.b);
-    putU32(bytes, 104, f.a);
-    putU32(bytes, 112, f.caps2);
-    if (f.dx10) {
-        putU32(bytes, 128, f.dxgi);
-        putU32(bytes, 132, f.dimension);
-        putU32(bytes, 136, f.misc);
-        putU32(bytes, 140, f.arraySize);
-    }
-    return bytes;
-}
+using qv::test::DDSHeaderFields;
+using qv::test::ddsFile;
+using qv::test::fourCC;
 
 DDSDescriptor decoded(const std::vector<uint8_t>& bytes) {
     DDSDescriptor descriptor;
