@@ -377,8 +377,8 @@ void matchGroupPair(MatchingRun& run, MatchingScratch& scratch, const Projection
         TileMatch& match = record.tiles[t];
         const GameFrameWorkload* history = historyOf(run.previous, record.previousWorkload);
         if (history != nullptr && s < history->tiles.size()) match = history->tiles[s];
-        const Float4 current = {tile.uls, tile.ult, tile.lrs, tile.lrt};
-        const Float4 previous = {previousTile.uls, previousTile.ult, previousTile.lrs, previousTile.lrt};
+        const Lanes4 current = {tile.uls, tile.ult, tile.lrs, tile.lrt};
+        const Lanes4 previous = {previousTile.uls, previousTile.ult, previousTile.lrs, previousTile.lrt};
         for (int c = 0; c < 4; ++c) {
             const float d = current[c] - previous[c];
             if (d != 0.0f) run.tilesChanged = true;
@@ -555,7 +555,7 @@ void FrameInterpolator::updateTransformMatch(TransformMatch& record, const Matri
         const float dx = currentMatrix[12] - previousMatrix[12];
         const float dy = currentMatrix[13] - previousMatrix[13];
         const float dz = currentMatrix[14] - previousMatrix[14];
-        const Float4& old = record.translationDelta;
+        const Lanes4& old = record.translationDelta;
         const float step = length3(dx, dy, dz);
         const float oldStep = length3(old[0], old[1], old[2]);
         const float l = std::max(step, 1e-6f);

@@ -31,7 +31,7 @@ float matrixDistance(const Matrix4& a, const Matrix4& b);
 
 struct TransformMatch {
     std::array<DecomposedTransform, 2> decompositions{};
-    Float4 translationDelta{};  // the last translation step, for the automatic position mode
+    Lanes4 translationDelta{};  // the last translation step, for the automatic position mode
     uint8_t currentSlot = 0;    // the current frame's decomposition; the other is the previous frame's
     bool interpolatePosition = false;
     bool interpolateRotation = false;
@@ -49,14 +49,14 @@ struct TransformMatch {
 };
 
 struct TileMatch {
-    Float4 delta{};  // per-frame step of uls, ult, lrs, lrt
-    Float4 base{};   // where the coordinates start at weight 0
+    Lanes4 delta{};  // per-frame step of uls, ult, lrs, lrt
+    Lanes4 base{};   // where the coordinates start at weight 0
     bool matched = false;
 };
 
 struct LookAtMatch {
-    Float4 deltaX{};  // current minus previous
-    Float4 deltaY{};
+    Lanes4 deltaX{};  // current minus previous
+    Lanes4 deltaY{};
     bool matched = false;
 };
 

@@ -26,10 +26,10 @@ Vector3 cross3(const Vector3& a, const Vector3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-float dot4(const Float4& a, const Float4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
+float dot4(const Lanes4& a, const Lanes4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 
 // The rotation matrix of q, one row per basis vector (row-vector convention).
-std::array<Vector3, 3> rotationRows(const Float4& q) {
+std::array<Vector3, 3> rotationRows(const Lanes4& q) {
     const float x = q[0], y = q[1], z = q[2], w = q[3];
     return {{{1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)},
              {2.0f * (x * y - z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z + x * w)},
@@ -37,8 +37,8 @@ std::array<Vector3, 3> rotationRows(const Float4& q) {
 }
 
 // The quaternion of an orthonormal, right-handed set of rows.
-Float4 quaternionFromRows(const std::array<Vector3, 3>& r) {
-    Float4 q{};
+Lanes4 quaternionFromRows(const std::array<Vector3, 3>& r) {
+    Lanes4 q{};
     const float trace = r[0][0] + r[1][1] + r[2][2];
     if (trace > 0.0f) {
         float s = std::sqrt(trace + 1.0f);
@@ -84,7 +84,7 @@ DecomposedTransform decomposeMatrix(const Matrix4& input) {
         q[3] = q[7] = q[11] = 0.0f;
         q[15] = 1.0f;
         const Matrix4 inverse = invertMatrix(q);
-        const Float4 rightSide = {m[3], m[7], m[11], m[15]};
+        const Lanes4 rightSide = {m[3], m[7], m[11], m[15]};
         for (int i = 0; i < 4; ++i) {
             result.perspective[i] = inverse[4 * i] * rightSide[0] + inverse[4 * i + 1] * rightSide[1] +
                                     inverse[4 * i + 2] * rightSide[2] + inverse[4 * i + 3] * rightSide[3];
@@ -96,8 +96,8 @@ DecomposedTransform decomposeMatrix(const Matrix4& input) {
     result.translation = {m[12], m[13], m[14], 0.0f};
 
     std::array<Vector3, 3> rows = {row0, row1, row2};
-    Float4& scale = result.scale;
-    Float4& skew = result.skew;
+    Lanes4& scale = result.scale;
+    Lanes4& skew = result.skew;
     scale[0] = length3(rows[0]);
     normalize3(rows[0]);
     skew[2] = dot3(rows[0], rows[1]);
@@ -126,8 +126,8 @@ DecomposedTransform decomposeMatrix(const Matrix4& input) {
     return result;
 }
 
-Matrix4 recomposeMatrix(const Float4& translation, const Float4& rotation, const Float4& skew, const Float4& scale,
-                        const Float4& perspective) {
+Matrix4 recomposeMatrix(const Lanes4& translation, const Lanes4& rotation, const Lanes4& skew, const Lanes4& scale,
+                        const Lanes4& perspective) {
     const std::array<Vector3, 3> r = rotationRows(rotation);
     Matrix4 m = kIdentityMatrix;
     for (int c = 0; c < 3; ++c) {
@@ -136,7 +136,7 @@ Matrix4 recomposeMatrix(const Float4& translation, const Float4& rotation, const
         m[8 + c] = scale[2] * (skew[1] * r[0][c] + skew[0] * r[1][c] + r[2][c]);
         m[12 + c] = translation[c];
     }
-    if (perspective == Float4{0.0f, 0.0f, 0.0f, 1.0f}) return m;
+    if (perspective == Lanes4{0.0f, 0.0f, 0.0f, 1.0f}) return m;
     Matrix4 perspectiveMatrix = kIdentityMatrix;
     for (int i = 0; i < 4; ++i) perspectiveMatrix[4 * i + 3] = perspective[i];
     return multiplyMatrices(m, perspectiveMatrix);
@@ -151,7 +151,7 @@ Matrix4 lerpMatrix(const Matrix4& a, const Matrix4& b, float t) {
 void reconcileFlip(DecomposedTransform& p, const DecomposedTransform& c) {
     const float x = p.rotation[0], y = p.rotation[1], z = p.rotation[2], w = p.rotation[3];
     // p's rotation followed by a half turn about X, Y and Z.
-    const std::array<Float4, 3> candidates = {Float4{w, z, -y, -x}, Float4{-z, w, x, -y}, Float4{y, -x, w, -z}};
+    const std::array<Lanes4, 3> candidates = {Lanes4{w, z, -y, -x}, Lanes4{-z, w, x, -y}, Lanes4{y, -x, w, -z}};
     float best = std::fabs(dot4(p.rotation, c.rotation));
     int chosen = -1;
     for (int axis = 0; axis < 3; ++axis) {
@@ -175,7 +175,7 @@ DecomposedTransform interpolateDecomposed(const DecomposedTransform& p, const De
         for (int i = 0; i < 3; ++i) result.translation[i] = blendValue(p.translation[i], c.translation[i], x);
     }
     if (blend.rotation) {
-        Float4 target = c.rotation;
+        Lanes4 target = c.rotation;
         float d = dot4(p.rotation, target);
         if (d <= 0.0f) {
             for (float& value : target) value = -value;
@@ -184,10 +184,10 @@ DecomposedTransform interpolateDecomposed(const DecomposedTransform& p, const De
         float weight = x;
         if (spherical) {
             const float theta = approximateAcos({d, d, d, d})[0];
-            const Float4 sines = approximateSin({theta, x * theta, 0.0f, 0.0f});
+            const Lanes4 sines = approximateSin({theta, x * theta, 0.0f, 0.0f});
             weight = sines[0] == 0.0f ? x : sines[1] / sines[0];
         }
-        Float4 q;
+        Lanes4 q;
         for (int i = 0; i < 4; ++i) q[i] = p.rotation[i] + (target[i] - p.rotation[i]) * weight;
         const float length = std::sqrt(dot4(q, q));
         if (length > 0.0f) {
@@ -208,7 +208,7 @@ DecomposedTransform interpolateDecomposed(const DecomposedTransform& p, const De
     return result;
 }
 
-Float4 approximateAcos(const Float4& input) {
+Lanes4 approximateAcos(const Lanes4& input) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 x = _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(one, _mm_loadu_ps(input.data())));
     const __m128 ax = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
@@ -221,12 +221,12 @@ Float4 approximateAcos(const Float4& input) {
     const __m128 r = _mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(one, ax)), poly);
     const __m128 negative = _mm_cmplt_ps(x, _mm_setzero_ps());
     const __m128 reflected = _mm_sub_ps(_mm_set1_ps(kDecompositionPi), r);
-    Float4 result;
+    Lanes4 result;
     _mm_storeu_ps(result.data(), _mm_or_ps(_mm_and_ps(negative, reflected), _mm_andnot_ps(negative, r)));
     return result;
 }
 
-Float4 approximateSin(const Float4& input) {
+Lanes4 approximateSin(const Lanes4& input) {
     const __m128 twoPi = _mm_set1_ps(2.0f * kDecompositionPi);
     const __m128 pi = _mm_set1_ps(kDecompositionPi);
     const __m128 halfPi = _mm_set1_ps(0.5f * kDecompositionPi);
@@ -244,7 +244,7 @@ Float4 approximateSin(const Float4& input) {
     poly = _mm_add_ps(_mm_mul_ps(poly, x2), _mm_set1_ps(0.00831094f));
     poly = _mm_add_ps(_mm_mul_ps(poly, x2), _mm_set1_ps(-0.16665578f));
     poly = _mm_add_ps(_mm_mul_ps(poly, x2), _mm_set1_ps(1.0f));
-    Float4 result;
+    Lanes4 result;
     _mm_storeu_ps(result.data(), _mm_mul_ps(x, poly));
     return result;
 }

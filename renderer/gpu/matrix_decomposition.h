@@ -9,14 +9,16 @@
 
 namespace Kiln {
 
-using Float4 = std::array<float, 4>;
+// Four float lanes, as the shaders' vec4 (the colour record Float4 of the
+// shader twins has named channels).
+using Lanes4 = std::array<float, 4>;
 
 struct DecomposedTransform {
-    Float4 rotation{};  // quaternion x, y, z, w
-    Float4 scale{};
-    Float4 skew{};  // x: third row along the second, y: third along the first, z: second along the first
-    Float4 translation{};
-    Float4 perspective{};
+    Lanes4 rotation{};  // quaternion x, y, z, w
+    Lanes4 scale{};
+    Lanes4 skew{};  // x: third row along the second, y: third along the first, z: second along the first
+    Lanes4 translation{};
+    Lanes4 perspective{};
     bool flipped = false;  // the 3x3 part mirrors (negative determinant)
     bool valid = false;
 };
@@ -25,8 +27,8 @@ struct DecomposedTransform {
 // below 2^-23.
 DecomposedTransform decomposeMatrix(const Matrix4& m);
 // The inverse of `decomposeMatrix`.
-Matrix4 recomposeMatrix(const Float4& translation, const Float4& rotation, const Float4& skew, const Float4& scale,
-                        const Float4& perspective);
+Matrix4 recomposeMatrix(const Lanes4& translation, const Lanes4& rotation, const Lanes4& skew, const Lanes4& scale,
+                        const Lanes4& perspective);
 // a + (b - a) * t per element, exactly b at t = 1.
 Matrix4 lerpMatrix(const Matrix4& a, const Matrix4& b, float t);
 
@@ -48,7 +50,7 @@ DecomposedTransform interpolateDecomposed(const DecomposedTransform& p, const De
 void reconcileFlip(DecomposedTransform& p, const DecomposedTransform& c);
 
 // Four lanes at once; acos clamps its argument to [-1, 1].
-Float4 approximateAcos(const Float4& x);
-Float4 approximateSin(const Float4& x);
+Lanes4 approximateAcos(const Lanes4& x);
+Lanes4 approximateSin(const Lanes4& x);
 
 }  // namespace Kiln

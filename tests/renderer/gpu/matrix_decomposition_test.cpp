@@ -153,9 +153,9 @@ TEST(MatrixDecomposition, AHandednessFlipKeepsScaleSignsConsistent) {
 
 TEST(MatrixDecomposition, AcosAndSinApproximationsStayWithinTenThousandths) {
     for (int i = 0; i <= 400; i += 4) {
-        Kiln::Float4 x;
+        Kiln::Lanes4 x;
         for (int lane = 0; lane < 4; ++lane) x[lane] = -1.0f + static_cast<float>(i + lane) / 200.0f;
-        const Kiln::Float4 acos = Kiln::approximateAcos(x);
+        const Kiln::Lanes4 acos = Kiln::approximateAcos(x);
         for (int lane = 0; lane < 4; ++lane) {
             if (x[lane] > 1.0f) continue;
             EXPECT_NEAR(acos[lane], std::acos(x[lane]), 1e-4f) << x[lane];
@@ -164,9 +164,9 @@ TEST(MatrixDecomposition, AcosAndSinApproximationsStayWithinTenThousandths) {
     EXPECT_NEAR(Kiln::approximateAcos({1.5f, -2.0f, 0, 0})[0], 0.0f, 1e-4f);  // clamped
     EXPECT_NEAR(Kiln::approximateAcos({1.5f, -2.0f, 0, 0})[1], 3.14159265f, 1e-4f);
     for (int i = -400; i <= 400; i += 4) {
-        Kiln::Float4 x;
+        Kiln::Lanes4 x;
         for (int lane = 0; lane < 4; ++lane) x[lane] = static_cast<float>(i + lane) / 40.0f;
-        const Kiln::Float4 sin = Kiln::approximateSin(x);
+        const Kiln::Lanes4 sin = Kiln::approximateSin(x);
         for (int lane = 0; lane < 4; ++lane) EXPECT_NEAR(sin[lane], std::sin(x[lane]), 1e-4f) << x[lane];
     }
 }
