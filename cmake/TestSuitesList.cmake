@@ -9,8 +9,8 @@ endif()
 
 # Suites that run the whole renderer against a window in real time: lavapipe
 # spreads each of them over every core, and with other tests beside them their
-# frames miss the time they are given. ctest gives them four slots (the whole
-# machine when it runs fewer jobs).
+# frames miss the time they are given. ctest runs them with no other test
+# beside them.
 set(whole_machine_suites ProgramRunTest FrameEndToEndTest)
 
 set(content "")
@@ -25,7 +25,7 @@ foreach(line IN LISTS lines)
     string(APPEND content "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
     string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
     if(suite IN_LIST whole_machine_suites)
-      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES PROCESSORS 4)\n")
+      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES RUN_SERIAL TRUE)\n")
     endif()
   endif()
 endforeach()
