@@ -12,6 +12,7 @@
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/game_editor.h"
 #include "renderer/hle/state.h"
+#include "tests/support/headless_imgui.h"
 
 namespace Kiln {
 namespace {
@@ -21,15 +22,7 @@ namespace {
 class GameEditorWindow : public ::testing::Test {
 protected:
     GameEditorWindow() : state(nullptr, nullptr, nullptr) {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1600.0f, 4000.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        context = qv::test::create_headless_imgui(ImVec2(1600.0f, 4000.0f));
         state.ext.userConfig = &user;
         state.ext.emulatorConfig = &emulator;
         state.ext.enhancementConfig = &enhancement;

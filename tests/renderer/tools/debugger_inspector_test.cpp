@@ -27,6 +27,7 @@
 #include "renderer/textures/texture_cache.h"
 #include "renderer/tools/file_dialog.h"
 #include "tests/support/frame_workload_builder.h"
+#include "tests/support/headless_imgui.h"
 #include "tests/support/temp_dir.h"
 
 namespace Kiln {
@@ -61,15 +62,7 @@ float lcgFloat(uint32_t& state) {
 class DebuggerTab : public ::testing::Test {
 protected:
     void SetUp() override {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1600, 8000);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        context = qv::test::create_headless_imgui(ImVec2(1600, 8000));
         FileDialog::setBackend([this](qv::FileChooser::Mode, const std::vector<qv::FileChooserFilter>& filters) {
             dialogFilters.push_back(filters);
             qv::FileChooserResult answer;

@@ -18,6 +18,7 @@
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
 #include "renderer/tools/file_dialog.h"
+#include "tests/support/headless_imgui.h"
 #include "tests/support/pack_builder.h"
 
 namespace Kiln {
@@ -37,15 +38,8 @@ std::string controlsPackDatabase(uint32_t hashVersion, const nlohmann::json& tex
 class TextureReplacementControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        context = ImGui::CreateContext();
+        context = qv::test::create_headless_imgui(ImVec2(900, 600));
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(900, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         io.ClipboardUserData = &clipboard;
         io.SetClipboardTextFn = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
         FileDialog::setBackend([this](qv::FileChooser::Mode, const std::vector<qv::FileChooserFilter>& filters) {
