@@ -1,9 +1,8 @@
 // The library's full-screen copy passes on the software device: a texture
 // rectangle copied onto a target (clamped at the source's edges), colour and
 // depth targets converted into each other (multisampled ones sample by
-// sample), a multisampled texture resolved,
-// the video-interface pass with its two samplers and its gamma, and the
-// change draws that put only the marked pixels of a RAM image on a target.
+// sample), a multisampled texture resolved, the video-interface pass with
+// its two samplers, its gamma and its pixel scaling, and the change draws that put only the marked pixels of a RAM image on a target.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "renderer/gpu/descriptor_sets.h"
+#include "renderer/gpu/pipeline_layout_builder.h"
 #include "renderer/gpu/shader_layouts.h"
 #include "renderer/gpu/shader_library.h"
 #include "renderer/rhi/render_descriptor_set.h"
@@ -344,6 +344,85 @@ TEST_F(CopyPassesTest, VideoInterfaceShowsTheVisiblePartWithGamma) {
             const uint8_t expected = uint8_t(std::lround(level * 255.0f));
             for (uint32_t y = c.margin; y < kTarget - c.margin; ++y) {
                 expectTexel(result, kTarget, x, y, {expected, expected, expected, 255}, 1);
+            }
+        }
+    }
+}
+
+TEST_F(CopyPassesTest, PixelScalingMixesOnlyPixelsStraddlingASourceEdge) {
+    // A 4×4 picture of grey columns (the rest of the 8×8 texture white) scaled
+    // up by 1.25 and 2.5: an output pixel inside one source column shows it
+    // exactly, one straddling an edge mixes both sides by area. The library's
+    // linear samplers filter anisotropically, and the software device widens
+    // even an explicit-level fetch by the coordinates' derivatives; the pass's
+    // shader is built here over the border sampler without anisotropy, as a
+    // device without anisotropic filtering sees it.
+    const rhi::RenderSamplerDesc samplerDesc =
+        Kiln::samplerFamilyDescription(RenderFilter::LINEAR, false)[9];
+    std::unique_ptr<RenderSampler> sampler = device->createSampler(samplerDesc);
+    ASSERT_TRUE(sampler != nullptr && sampler->valid());
+    Kiln::VideoInterfaceDescriptorSet set(device.get(), sampler.get());
+    Kiln::PipelineLayoutBuilder layoutBuilder;
+    layoutBuilder.begin(false, false);
+    layoutBuilder.addPushConstant(0, 0, 0, sizeof(Kiln::VideoInterfaceCB), RenderShaderStageFlag::PIXEL);
+    layoutBuilder.addDescriptorSet(set.setDesc());
+    layoutBuilder.end();
+    Kiln::LibraryPipeline pass;
+    pass.layout = device->createPipelineLayout(layoutBuilder.desc());
+    ASSERT_TRUE(pass.layout != nullptr && pass.layout->valid());
+    const Kiln::ShaderCode vertexCode =
+        Kiln::shaderCode(Kiln::EmbeddedShaders::fullscreen_triangle_vert, RenderShaderFormat::SPIRV);
+    const Kiln::ShaderCode pixelCode =
+        Kiln::shaderCode(Kiln::EmbeddedShaders::video_interface_pixel_scaling_frag, RenderShaderFormat::SPIRV);
+    std::unique_ptr<RenderShader> vertexShader =
+        device->createShader(vertexCode.data, vertexCode.size, "main", RenderShaderFormat::SPIRV);
+    std::unique_ptr<RenderShader> pixelShader =
+        device->createShader(pixelCode.data, pixelCode.size, "main", RenderShaderFormat::SPIRV);
+    RenderGraphicsPipelineDesc pipelineDesc;
+    pipelineDesc.pipelineLayout = pass.layout.get();
+    pipelineDesc.vertexShader = vertexShader.get();
+    pipelineDesc.pixelShader = pixelShader.get();
+    pipelineDesc.renderTargetCount = 1;
+    pipelineDesc.renderTargetFormat[0] = RenderFormat::B8G8R8A8_UNORM;
+    pass.pipeline = device->createGraphicsPipeline(pipelineDesc);
+    ASSERT_TRUE(pass.pipeline != nullptr && pass.pipeline->valid());
+
+    constexpr uint32_t kSource = 8;
+    constexpr float kLevels[4] = {16.0f, 96.0f, 176.0f, 240.0f};
+    std::vector<uint8_t> bytes;
+    for (uint32_t y = 0; y < kSource; ++y) {
+        for (uint32_t x = 0; x < kSource; ++x) {
+            const uint8_t level = x < 4 && y < 4 ? uint8_t(kLevels[x]) : 255;
+            bytes.insert(bytes.end(), {level, level, level, 255});
+        }
+    }
+    auto source = texture(kSource, kSource, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
+    fillTexture(source.get(), bytes);
+    set.get()->setTexture(set.gInput, source.get(), RenderTextureLayout::SHADER_READ);
+    for (const uint32_t target : {5u, 10u}) {
+        SCOPED_TRACE(testing::Message() << "4 -> " << target);
+        auto output = texture(target, target, RenderFormat::B8G8R8A8_UNORM, RenderTextureFlag::RENDER_TARGET);
+        Kiln::VideoInterfaceCB cb;
+        cb.videoResolution[0] = 4.0f;
+        cb.videoResolution[1] = 4.0f;
+        cb.textureResolution[0] = float(kSource);
+        cb.textureResolution[1] = float(kSource);
+        cb.gamma = 1.0f;
+        drawPass(pass, &cb, source.get(), output.get(), nullptr, set.get());
+        const std::vector<uint8_t> result = readTexture(output.get());
+        const float width = 4.0f / float(target);  // source columns per output pixel
+        for (uint32_t x = 0; x < target; ++x) {
+            // Area share of each source column under output column x.
+            const float left = float(x) * width, right = float(x + 1) * width;
+            float level = 0.0f;
+            for (int column = 0; column < 4; ++column) {
+                const float covered =
+                    std::max(0.0f, std::min(right, float(column + 1)) - std::max(left, float(column)));
+                level += covered / width * kLevels[column];
+            }
+            const uint8_t expected = uint8_t(std::lround(level));
+            for (uint32_t y = 0; y < target; ++y) {
+                expectTexel(result, target, x, y, {expected, expected, expected, 255}, 1);
             }
         }
     }
