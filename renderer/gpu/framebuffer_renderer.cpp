@@ -321,7 +321,6 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
     const float Y = 1.0f / u;
     const float e = params.extendedAspectPercentage;
     const int32_t a = int32_t(params.framebufferWidth);
-    const FixedRect framebufferRect(0, 0, a * 4, int32_t(params.framebufferHeight) * 4);
 
     auto placement = [&](float factor, float misalignment, uint16_t left, uint16_t right) {
         return FramebufferPlacement{a, factor, e, misalignment, left, right, sx, sy};
@@ -445,8 +444,9 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
                     (call.rectExtensionMode != 2 && (tileCopy || (noOrigins && spansHorizontally(call.rect, p.scissorRect))));
                 factor = stretched ? 1.0f : Y;
                 misalignment = stretched ? 0.0f : params.horizontalMisalignment;
+                // The rectangle's six positions are in rectangle space: its viewport places them.
                 drawViewport = framebufferViewportRect(
-                    framebufferRect, placement(factor, misalignment, call.rectLeftOrigin, call.rectRightOrigin));
+                    call.rect, placement(factor, misalignment, call.rectLeftOrigin, call.rectRightOrigin));
                 ownTransform = true;
             }
             record.triangleCount = call.triangleCount;

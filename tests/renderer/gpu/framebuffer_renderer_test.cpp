@@ -197,7 +197,7 @@ TEST(FramebufferRendererTest, FillsClearAndRectanglesStretchOnlyWhenTheySpanTheS
     const float W = 427.0f;
     const Expected expected[] = {
         {1.0f, 1 / W},                                        // spans, no origins: stretched
-        {321.0f / W, (321.0f / 2 + 53 - W / 2) / (W / 2) + 1 / W},  // a part: the image centred
+        {140.0f / W, (140.0f / 2 + 63 - W / 2) / (W / 2) + 1 / W},  // a part: its own place, narrowed about the centre
         {321.0f / W, (321.0f / 2 + 53 - W / 2) / (W / 2) + 1 / W},  // mode 2: never stretched
         {374.0f / W, (374.0f / 2 - W / 2) / (W / 2) + 1 / W},       // left origin: its left edge stays
     };
@@ -602,19 +602,17 @@ Kiln::DrawCall framebufferFill(Kiln::Workload& w, const Kiln::FixedRect& rect, u
     return call;
 }
 
-// A rectangle of the image (pixels) as two raw triangles in clip space (y
-// up), with texture coordinates over [0, texels) and a grey shade (white by
-// default).
+// A rectangle of the image (pixels) as the RDP writes one: two triangles in
+// rectangle space (y up), with texture coordinates over [0, texels) and a
+// grey shade (white by default).
 Kiln::DrawCall framebufferRectangle(Kiln::Workload& w, const Kiln::ShaderDescription& description, uint32_t left,
-                                    uint32_t top, uint32_t right, uint32_t bottom, uint32_t imageWidth,
-                                    uint32_t imageHeight, float texels, float shade = 1.0f) {
+                                    uint32_t top, uint32_t right, uint32_t bottom, float texels, float shade = 1.0f) {
     const Kiln::FixedRect rect(int32_t(left) * 4, int32_t(top) * 4, int32_t(right) * 4, int32_t(bottom) * 4);
     Kiln::DrawCall call = framebufferDraw(w, description, rect);
     call.rect = rect;
     call.rawFaceIndicesStart = uint32_t(w.rdpPosFloats.size() / 4);
     call.triangleCount = 2;
-    const float x0 = 2.0f * float(left) / float(imageWidth) - 1, x1 = 2.0f * float(right) / float(imageWidth) - 1;
-    const float y0 = 1 - 2.0f * float(top) / float(imageHeight), y1 = 1 - 2.0f * float(bottom) / float(imageHeight);
+    const float x0 = -1.0f, x1 = 1.0f, y0 = 1.0f, y1 = -1.0f;
     const float corners[6][4] = {{x0, y0, 0, 0}, {x1, y0, texels, 0}, {x0, y1, 0, texels},
                                  {x0, y1, 0, texels}, {x1, y0, texels, 0}, {x1, y1, texels, texels}};
     for (const auto& c : corners) {
@@ -711,9 +709,9 @@ TEST_F(FramebufferRendererDrawTest, ClearsUberDrawsVertexTestsAndDepthStateSwitc
     pair.lastProjection().addDrawCall(framebufferFill(w, image, 0xF801F801));
     pair.lastProjection().addDrawCall(framebufferFill(w, {32, 16, 64, 48}, 0x07C107C1));
     const Kiln::ShaderDescription white{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
-    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 40, 30, 0));
+    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 0));
     Kiln::DrawCall copy = framebufferRectangle(
-        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x30, Kiln::CycleType::Copy << 20, 0}, 0, 0, 4, 4, 40, 30, 0);
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x30, Kiln::CycleType::Copy << 20, 0}, 0, 0, 4, 4, 0);
     copy.scissor = Kiln::FixedRect();
     pair.lastProjection().addDrawCall(copy);
 
@@ -721,9 +719,9 @@ TEST_F(FramebufferRendererDrawTest, ClearsUberDrawsVertexTestsAndDepthStateSwitc
     Kiln::WorkloadFramebufferPair& decals = framebufferTestPair(w, 2, 40, 30);
     decals.addProjection(Kiln::Projection::Rectangle, 0);
     decals.lastProjection().addDrawCall(framebufferRectangle(
-        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0C10, kFramebufferNoDither, 0}, 0, 26, 20, 30, 40, 30, 0));
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0C10, kFramebufferNoDither, 0}, 0, 26, 20, 30, 0));
     decals.lastProjection().addDrawCall(framebufferRectangle(
-        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0020, kFramebufferNoDither, 0}, 20, 26, 40, 30, 40, 30, 0));
+        w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x0020, kFramebufferNoDither, 0}, 20, 26, 40, 30, 0));
 
     // Pair 3: two vertex-test groups of perspective triangles; the first
     // tests a vertex in front of the cleared depth and draws, the second one
@@ -876,7 +874,7 @@ TEST_F(FramebufferRendererGoldenTest, GoldenImagesOfASyntheticWorkloadAtScalesOn
         Kiln::DrawCall textured =
             framebufferRectangle(w, {kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither,
                                      kFramebufferTextured},
-                                 28, 18, 36, 26, 40, 30, 8);
+                                 28, 18, 36, 26, 8);
         textured.tileIndex = 0;
         textured.tileCount = 1;
         overlay.lastProjection().addDrawCall(textured);
@@ -925,11 +923,11 @@ TEST_F(FramebufferRendererNoiseTest, PostBlendNoiseAddsCentredOrDarkeningNoise) 
         pair.addProjection(Kiln::Projection::Rectangle, 0);
         pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
         pair.lastProjection().addDrawCall(framebufferRectangle(
-            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kNoiseDither, 0}, 0, 0, 20, 20, 40, 30, 0, 0.5f));
-        pair.lastProjection().addDrawCall(framebufferRectangle(w, flat, 20, 0, 40, 20, 40, 30, 0, 0.5f));
+            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kNoiseDither, 0}, 0, 0, 20, 20, 0, 0.5f));
+        pair.lastProjection().addDrawCall(framebufferRectangle(w, flat, 20, 0, 40, 20, 0, 0.5f));
         // The noise dither with depth update: no post-blend noise either.
         pair.lastProjection().addDrawCall(framebufferRectangle(
-            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x20, kNoiseDither, 0}, 0, 20, 20, 30, 40, 30, 0, 0.5f));
+            w, {kFramebufferShadeCCL, kFramebufferShadeCCH, 0x20, kNoiseDither, 0}, 0, 20, 20, 30, 0, 0.5f));
         renderFrame(w, {{0, both, true}}, 1.0f, nullptr);
 
         ASSERT_EQ(renderer->drawRecords.size(), 4u);
@@ -1012,7 +1010,7 @@ TEST_F(FramebufferRendererTileCopyTest, TileCopiesAreWrittenAtAFreeIndexAndSampl
         pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
         Kiln::DrawCall textured = framebufferRectangle(
             w, {kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither, kFramebufferTextured}, 8, 8, 16,
-            16, 40, 30, 8);
+            16, 8);
         textured.tileIndex = 0;
         textured.tileCount = 1;
         pair.lastProjection().addDrawCall(textured);
