@@ -186,6 +186,15 @@ void FrameRoad::writeTexturedFrame(uint32_t framebuffer, uint32_t triangles) {
     f3d::end_list(c);
 }
 
+void FrameRoad::writeCallFrame(uint32_t framebuffer, uint32_t list) {
+    namespace f3d = qv::f3d;
+    writePrologue(framebuffer);
+    GfxCursor c(rdram_, listEnd_);
+    f3d::call_list(c, list);
+    c.push(0xE9000000, 0);
+    f3d::end_list(c);
+}
+
 void FrameRoad::sendTask(Kiln::Application& app) const {
     app.state->rsp->reset();
     app.interpreter->loadUCodeGBI(kRoadText, kRoadData, true);

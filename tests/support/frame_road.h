@@ -47,6 +47,9 @@ public:
     // The fill and `triangles` textured triangles in loads of 16 vertices
     // (the classic microcode's most), with a state change every 500.
     void writeTexturedFrame(uint32_t framebuffer, uint32_t triangles);
+    // The fill, then a call of the display list at the guest address `list`
+    // (the prologue's matrices and viewport loaded), then the frame's end.
+    void writeCallFrame(uint32_t framebuffer, uint32_t list);
     // What the renderer context does with a graphics task for the list.
     void sendTask(Kiln::Application& app) const;
 
