@@ -19,24 +19,21 @@ namespace Particle = BurstParticle;
 using qv::reg::a0;
 using qv::reg::a1;
 
-constexpr uint32_t kBurstTiltFactor = 0x8030CBB0;       // f64, applied to the angle in 1/65536 turn
-constexpr uint32_t kBurstHeadingDivisor = 0x8030CBB8;   // f64
-constexpr uint32_t kBurstHeadingFactor = 0x8030CBC0;    // f64
-constexpr uint32_t kBurstTexRoomBytes = 0x1400;
-constexpr uint32_t kBurstTexRoomIds = 12;
-constexpr uint32_t kBurstTextureBase = 0x80000000;  // the image word carries the physical address with bit 31 set
+constexpr uint32_t kBurstTiltFactor = 0x8030CBB0;      // f64, applied to the angle in 1/65536 turn
+constexpr uint32_t kBurstHeadingDivisor = 0x8030CBB8;  // f64
+constexpr uint32_t kBurstHeadingFactor = 0x8030CBC0;   // f64
+constexpr uint32_t kBurstTextureBase = 0x80000000;     // the image word carries the physical address with bit 31 set
 constexpr int32_t kBurstMostTexels = 0x7FF;
 constexpr uint32_t kBurstLoadBreak = 0x80288DF0;
 constexpr uint32_t kBurstEntrySize = 8;
 constexpr uint32_t kBurstEntrySlot = 0;     // byte: the particle's slot
 constexpr uint32_t kBurstEntryTexture = 4;  // s32: the texture's physical address
-constexpr uint8_t kBurstAppear = 0, kBurstLoop = 1;
 
 // The combiner by the kind's image format: texel 0 times shade for colour and
 // alpha (RGBA and IA), colour only for intensity, none for the others.
 void burst_combiner(qv::GfxCursor& list, uint8_t format) {
     if (format == f3d::kRgba || format == f3d::kIa) f3d::set_combine(list, 0x121824, 0xFF33FFFF);  // G_CC_MODULATERGBA
-    if (format == f3d::kI) f3d::set_combine(list, 0x127E24, 0xFFFFF9FC);                          // G_CC_MODULATEI
+    if (format == f3d::kI) f3d::set_combine(list, 0x127E24, 0xFFFFF9FC);                           // G_CC_MODULATEI
 }
 
 // The block load of the kind's texture at `texture` into TMEM 0 and its
@@ -50,26 +47,26 @@ void burst_texture_load(const uint8_t* rdram, qv::GfxCursor& list, uint32_t kind
     const int32_t h = qv::read_u8(rdram, kind + Kind::kTextureHeight);
     int32_t last = 0, words = 0, line = 0;
     switch (size) {
-    case f3d::kSize4:
-        last = ((w * h + 3) >> 2) - 1;
-        words = w >> 4;
-        line = ((w >> 1) + 7) >> 3;
-        break;
-    case f3d::kSize8:
-        last = ((w * h + 1) >> 1) - 1;
-        words = std::max(1, w >> 3);
-        line = (w + 7) >> 3;
-        break;
-    case f3d::kSize16:
-        last = w * h - 1;
-        words = std::max(1, (2 * w) >> 3);
-        line = (2 * w + 7) >> 3;
-        break;
-    default:
-        last = w * h - 1;
-        words = std::max(1, (4 * w) >> 3);
-        line = (2 * w + 7) >> 3;
-        break;
+        case f3d::kSize4:
+            last = ((w * h + 3) >> 2) - 1;
+            words = w >> 4;
+            line = ((w >> 1) + 7) >> 3;
+            break;
+        case f3d::kSize8:
+            last = ((w * h + 1) >> 1) - 1;
+            words = std::max(1, w >> 3);
+            line = (w + 7) >> 3;
+            break;
+        case f3d::kSize16:
+            last = w * h - 1;
+            words = std::max(1, (2 * w) >> 3);
+            line = (2 * w + 7) >> 3;
+            break;
+        default:
+            last = w * h - 1;
+            words = std::max(1, (4 * w) >> 3);
+            line = (2 * w + 7) >> 3;
+            break;
     }
     last = std::min(last, kBurstMostTexels);
     const uint32_t load_size = size == f3d::kSize32 ? f3d::kSize32 : f3d::kSize16;
@@ -87,15 +84,22 @@ void burst_texture_load(const uint8_t* rdram, qv::GfxCursor& list, uint32_t kind
 // The particle's texture now: entry (animation frame) of its phase's animation.
 int16_t burst_texture_asset(const uint8_t* rdram, uint32_t kind, uint32_t particle) {
     const uint8_t phase = qv::read_u8(rdram, particle + Particle::kPhase);
-    const uint32_t field = phase == kBurstAppear ? Kind::kAppear : phase == kBurstLoop ? Kind::kLoop : Kind::kVanish;
+    const uint32_t field = phase == BurstPhase::kAppear ? Kind::kAppear
+                           : phase == BurstPhase::kLoop ? Kind::kLoop
+                                                        : Kind::kVanish;
     const uint32_t animation = qv::read_u32(rdram, kind + field);
-    return qv::read_s16(rdram, animation + 2 * static_cast<uint32_t>(qv::read_s16(rdram, particle + Particle::kAnimFrame)));
+    return qv::read_s16(rdram,
+                        animation + 2 * static_cast<uint32_t>(qv::read_s16(rdram, particle + Particle::kAnimFrame)));
 }
 
 class BurstDraw {
 public:
     BurstDraw(uint8_t* rdram, GuestCpuContext* ctx, uint32_t cursor_word, uint8_t bank)
-        : rdram_(rdram), ctx_(ctx), cursor_word_(cursor_word), bank_(bank), kind_(gBurstKind.get(rdram)),
+        : rdram_(rdram),
+          ctx_(ctx),
+          cursor_word_(cursor_word),
+          bank_(bank),
+          kind_(gBurstKind.get(rdram)),
           frame_(rdram, ctx, 0x228) {}
 
     void run() {
@@ -143,7 +147,9 @@ private:
         const int32_t x = qv::read_s32(rdram_, p + Particle::kX);
         const int32_t y = qv::read_s32(rdram_, p + Particle::kY);
         const int32_t z = qv::read_s32(rdram_, p + Particle::kZ);
-        auto camera = [&](uint32_t axis) { return qv::shift_right_arith(qv::read_s32(rdram_, gCameraEye.at(axis)), 11); };
+        auto camera = [&](uint32_t axis) {
+            return qv::shift_right_arith(qv::read_s32(rdram_, gCameraEye.at(axis)), 11);
+        };
         qv::call_guest(rdram_, ctx_, func_8026A6F0, camera(0), camera(1), camera(2), x, y, z);
         int32_t d = qv::result_s32(ctx_);
         if (d == 0) d = 1;
@@ -156,9 +162,9 @@ private:
         const auto tilt = static_cast<float>(static_cast<double>(static_cast<float>(e)) / 65536.0 *
                                              qv::read_f64(rdram_, kBurstTiltFactor));
         qv::call_guest(rdram_, ctx_, guRotateF, facing, tilt, 1.0f, 0.0f, 0.0f);
-        const auto heading = static_cast<float>(static_cast<double>(static_cast<float>(gCameraHeading.get(rdram_))) /
-                                                qv::read_f64(rdram_, kBurstHeadingDivisor) *
-                                                qv::read_f64(rdram_, kBurstHeadingFactor));
+        const auto heading =
+            static_cast<float>(static_cast<double>(static_cast<float>(gCameraHeading.get(rdram_))) /
+                               qv::read_f64(rdram_, kBurstHeadingDivisor) * qv::read_f64(rdram_, kBurstHeadingFactor));
         qv::call_guest(rdram_, ctx_, guRotateF, factor, heading, 0.0f, 1.0f, 0.0f);
         qv::call_guest(rdram_, ctx_, guMtxCatF, facing, factor, facing);
         qv::call_guest(rdram_, ctx_, guTranslateF, factor, static_cast<float>(x) / 32.0f, static_cast<float>(y) / 32.0f,
@@ -217,7 +223,8 @@ QV_GUEST_FUNCTION(0x8028A0A0, func_8028A0A0) {
     const uint32_t address = gBurstTexBase.get(rdram) + static_cast<uint32_t>(i) * size;
     if (i == count) {
         const auto entry = static_cast<uint32_t>(i);
-        if (entry >= kBurstTexRoomIds || static_cast<uint64_t>(entry + 1) * size > kBurstTexRoomBytes) {
+        if (entry >= BurstTextureCache::kRoomIds ||
+            static_cast<uint64_t>(entry + 1) * size > BurstTextureCache::kRoomBytes) {
             qv::fatal_event("gBurstTexIds", gBurstTexIds.address);
         }
         qv::write_s16(rdram, gBurstTexIds.at(entry), asset);

@@ -14,9 +14,7 @@ namespace Kind = BurstKind;
 namespace Particle = BurstParticle;
 using qv::reg::a0;
 
-constexpr uint32_t kBurstTexRoomBytes = 0x1400;
 constexpr uint8_t kBurstCooldownFrames = 3;
-constexpr uint8_t kBurstAppear = 0, kBurstLoop = 1, kBurstVanish = 3;
 constexpr int32_t kBurstLastHeading = 359;
 constexpr float kBurstSpeedUnit = 32.0f;  // world units per frame in one unit of the kind's speeds
 constexpr int32_t kBurstBounceScale = 16;
@@ -25,11 +23,16 @@ constexpr uint32_t kBurstBounceBreak = 0x802886A0;
 // Bits per texel of a texel size code 0..3; 0 for any other code.
 int32_t burst_texel_bits(uint8_t size_code) {
     switch (size_code) {
-    case 0: return 4;
-    case 1: return 8;
-    case 2: return 16;
-    case 3: return 32;
-    default: return 0;
+        case 0:
+            return 4;
+        case 1:
+            return 8;
+        case 2:
+            return 16;
+        case 3:
+            return 32;
+        default:
+            return 0;
     }
 }
 
@@ -123,14 +126,15 @@ private:
 
         const int32_t heading = random(0, kBurstLastHeading);
         qv::call_guest(rdram_, ctx_, guRotateF, rotation, static_cast<float>(heading), 0.0f, 1.0f, 0.0f);
-        qv::call_guest(rdram_, ctx_, guMtxXFMF, rotation, qv::read_f32(rdram_, offset), qv::read_f32(rdram_, offset + 4),
-                       qv::read_f32(rdram_, offset + 8), velocity, velocity + 4, velocity + 8);
+        qv::call_guest(rdram_, ctx_, guMtxXFMF, rotation, qv::read_f32(rdram_, offset),
+                       qv::read_f32(rdram_, offset + 4), qv::read_f32(rdram_, offset + 8), velocity, velocity + 4,
+                       velocity + 8);
         const uint32_t speeds[3] = {Particle::kSpeedX, Particle::kSpeedY, Particle::kSpeedZ};
         for (uint32_t axis = 0; axis < 3; ++axis) {
             set_half(p, speeds[axis], qv::trunc_w(qv::read_f32(rdram_, velocity + 4 * axis) * kBurstSpeedUnit));
         }
 
-        qv::write_u8(rdram_, p + Particle::kPhase, kBurstAppear);
+        qv::write_u8(rdram_, p + Particle::kPhase, BurstPhase::kAppear);
         set_half(p, Particle::kAnimFrame, 0);
         set_half(p, Particle::kFlight, 0);
         set_half(p, Particle::kAge, 0);
@@ -146,22 +150,23 @@ private:
         gBurstActive.set(rdram_, 1);
         const int16_t frame = half(p, Particle::kAnimFrame);
         switch (qv::read_u8(rdram_, p + Particle::kPhase)) {
-        case kBurstAppear:
-            if (frame == animation_count(Kind::kAppear)) {
-                qv::write_u8(rdram_, p + Particle::kPhase, kBurstLoop);
-                set_half(p, Particle::kAnimFrame, 0);
-            }
-            break;
-        case kBurstLoop:
-            if (frame == animation_count(Kind::kLoop)) set_half(p, Particle::kAnimFrame, 0);
-            break;
-        case kBurstVanish:
-            if (frame == animation_count(Kind::kVanish)) qv::write_u8(rdram_, p + Particle::kActive, 0);
-            break;
-        default: break;
+            case BurstPhase::kAppear:
+                if (frame == animation_count(Kind::kAppear)) {
+                    qv::write_u8(rdram_, p + Particle::kPhase, BurstPhase::kLoop);
+                    set_half(p, Particle::kAnimFrame, 0);
+                }
+                break;
+            case BurstPhase::kLoop:
+                if (frame == animation_count(Kind::kLoop)) set_half(p, Particle::kAnimFrame, 0);
+                break;
+            case BurstPhase::kVanish:
+                if (frame == animation_count(Kind::kVanish)) qv::write_u8(rdram_, p + Particle::kActive, 0);
+                break;
+            default:
+                break;
         }
         if (static_cast<int32_t>(qv::read_u8(rdram_, p + Particle::kLifetime)) == half(p, Particle::kAge)) {
-            qv::write_u8(rdram_, p + Particle::kPhase, kBurstVanish);
+            qv::write_u8(rdram_, p + Particle::kPhase, BurstPhase::kVanish);
             set_half(p, Particle::kAnimFrame, 0);
         }
     }
@@ -169,8 +174,10 @@ private:
     // Gravity builds up from the launch or the last bounce; a fall below the
     // floor puts the particle on it and throws it back up by 16 / divisor.
     void move(uint32_t p) {
-        qv::write_s32(rdram_, p + Particle::kX, qv::add32(qv::read_s32(rdram_, p + Particle::kX), half(p, Particle::kSpeedX)));
-        qv::write_s32(rdram_, p + Particle::kZ, qv::add32(qv::read_s32(rdram_, p + Particle::kZ), half(p, Particle::kSpeedZ)));
+        qv::write_s32(rdram_, p + Particle::kX,
+                      qv::add32(qv::read_s32(rdram_, p + Particle::kX), half(p, Particle::kSpeedX)));
+        qv::write_s32(rdram_, p + Particle::kZ,
+                      qv::add32(qv::read_s32(rdram_, p + Particle::kZ), half(p, Particle::kSpeedZ)));
         const auto gravity = static_cast<int8_t>(kind_byte(Kind::kGravity));
         const auto v = static_cast<int16_t>(half(p, Particle::kSpeedY) + gravity * half(p, Particle::kFlight));
         const int32_t y = qv::add32(qv::read_s32(rdram_, p + Particle::kY), v);
@@ -179,10 +186,12 @@ private:
         if (y < floor) {
             qv::write_s32(rdram_, p + Particle::kY, floor);
             const int32_t divisor = kind_byte(Kind::kBounceDivisor);
-            set_half(p, Particle::kSpeedY, qv::neg32(qv::div32(v * kBurstBounceScale, divisor, kBurstBounceBreak).quotient));
+            set_half(p, Particle::kSpeedY,
+                     qv::neg32(qv::div32(v * kBurstBounceScale, divisor, kBurstBounceBreak).quotient));
             set_half(p, Particle::kFlight, 0);
         }
-        for (uint32_t field : {Particle::kFlight, Particle::kAnimFrame, Particle::kAge}) set_half(p, field, half(p, field) + 1);
+        for (uint32_t field : {Particle::kFlight, Particle::kAnimFrame, Particle::kAge})
+            set_half(p, field, half(p, field) + 1);
     }
 
     uint8_t* rdram_;
@@ -200,7 +209,7 @@ QV_GUEST_FUNCTION(0x80288220, func_80288220) {
     gBurstCooldown.set(rdram, 0);
     const uint32_t heap = gHeapTop.get(rdram);
     gBurstTexBase.set(rdram, heap);
-    gHeapTop.set(rdram, heap + kBurstTexRoomBytes);
+    gHeapTop.set(rdram, heap + BurstTextureCache::kRoomBytes);
 }
 
 // Start: a0 = kind number, a1..a3 = x, y, z (world units), sp+16 = floor
@@ -225,7 +234,8 @@ QV_GUEST_FUNCTION(0x80288284, func_80288284) {
     gBurstKind.set(rdram, kind);
     gBurstFramesDone.set(rdram, 0);
     burst_write_quad(rdram, kind);
-    const int32_t texels = qv::read_u8(rdram, kind + Kind::kTextureWidth) * qv::read_u8(rdram, kind + Kind::kTextureHeight);
+    const int32_t texels =
+        qv::read_u8(rdram, kind + Kind::kTextureWidth) * qv::read_u8(rdram, kind + Kind::kTextureHeight);
     gBurstTexSize.set(rdram, texels * bits / 8);
     gBurstTexCount.set(rdram, 0);
     gBurstActive.set(rdram, 1);

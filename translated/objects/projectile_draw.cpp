@@ -25,9 +25,9 @@ constexpr float kProjectileScaleXY = 0.5f, kProjectileScaleZ = 0.35f;
 
 void projectile_material(qv::GfxCursor& list) {
     f3d::pipe_sync(list);
-    f3d::set_other_mode_h(list, 20, 2, 0);            // one cycle
+    f3d::set_other_mode_h(list, 20, 2, 0);           // one cycle
     f3d::set_other_mode_l(list, 3, 29, 0x00552078);  // anti-aliased z-buffered opaque surface
-    f3d::set_combine(list, 0xFFFFFF, 0xFFFE793C);     // shade colour and alpha
+    f3d::set_combine(list, 0xFFFFFF, 0xFFFE793C);    // shade colour and alpha
     f3d::clear_geometry_mode(list, 0xFFFFFFFF);
     f3d::set_geometry_mode(list, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading);
     f3d::texture(list, 0xFFFF, 0xFFFF, 0, 0, false);
@@ -36,8 +36,12 @@ void projectile_material(qv::GfxCursor& list) {
 class ProjectileDraw {
 public:
     ProjectileDraw(uint8_t* rdram, GuestCpuContext* ctx, uint32_t cursor_word, uint32_t frame_block)
-        : rdram_(rdram), ctx_(ctx), cursor_word_(cursor_word), frame_block_(frame_block),
-          list_(rdram, qv::read_u32(rdram, cursor_word)), frame_(rdram, ctx, 0x98) {}
+        : rdram_(rdram),
+          ctx_(ctx),
+          cursor_word_(cursor_word),
+          frame_block_(frame_block),
+          list_(rdram, qv::read_u32(rdram, cursor_word)),
+          frame_(rdram, ctx, 0x98) {}
 
     void run() {
         projectile_material(list_);
@@ -49,7 +53,8 @@ public:
             build_matrix(shot, frame_block_ + matrix);
             f3d::matrix(list_, f3d::kMtxPush, kProjectileSegmentBase + matrix);
             f3d::pipe_sync(list_);
-            f3d::set_prim_color(list_, 0, 0, static_cast<uint32_t>(qv::read_u8(rdram_, shot + Shot::kFlicker)) << 24 | 0xFF);
+            f3d::set_prim_color(list_, 0, 0,
+                                static_cast<uint32_t>(qv::read_u8(rdram_, shot + Shot::kFlicker)) << 24 | 0xFF);
             qv::call_guest(rdram_, ctx_, osVirtualToPhysical,
                            ProjectileKind::at(qv::read_u8(rdram_, shot + Shot::kKind)) + ProjectileKind::kModel);
             f3d::call_list(list_, qv::result_u32(ctx_));

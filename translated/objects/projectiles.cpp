@@ -25,20 +25,26 @@ constexpr uint8_t kProjectileShakeFrames = 10;
 constexpr int32_t kProjectileShakeAmplitude = 400;
 constexpr int16_t kProjectileImpactSound = 16;
 
-uint32_t projectile_kind(const uint8_t* rdram, uint32_t shot) { return Kind::at(qv::read_u8(rdram, shot + Shot::kKind)); }
+uint32_t projectile_kind(const uint8_t* rdram, uint32_t shot) {
+    return Kind::at(qv::read_u8(rdram, shot + Shot::kKind));
+}
 
 bool projectile_in_use(const uint8_t* rdram, uint32_t shot) { return qv::read_u8(rdram, shot + Shot::kInUse) != 0; }
 
 // An effect sprite at the projectile, with the kind's effect index and argument.
-void projectile_effect(uint8_t* rdram, GuestCpuContext* ctx, uint32_t shot, uint32_t index_field, uint32_t argument_field) {
+void projectile_effect(uint8_t* rdram, GuestCpuContext* ctx, uint32_t shot, uint32_t index_field,
+                       uint32_t argument_field) {
     const uint32_t kind = projectile_kind(rdram, shot);
     qv::GuestStackFrame frame(rdram, ctx, 0x18);
-    qv::call_guest(rdram, ctx, func_802AC61C, qv::read_s32(rdram, shot + Shot::kX), qv::read_s32(rdram, shot + Shot::kY),
-                   qv::read_s32(rdram, shot + Shot::kZ), static_cast<uint32_t>(qv::read_u8(rdram, kind + index_field)),
+    qv::call_guest(rdram, ctx, func_802AC61C, qv::read_s32(rdram, shot + Shot::kX),
+                   qv::read_s32(rdram, shot + Shot::kY), qv::read_s32(rdram, shot + Shot::kZ),
+                   static_cast<uint32_t>(qv::read_u8(rdram, kind + index_field)),
                    qv::read_s32(rdram, kind + argument_field));
 }
 
-uint16_t projectile_contact(const uint8_t* rdram, uint32_t field) { return qv::read_u16(rdram, CollisionQuery::field(field)); }
+uint16_t projectile_contact(const uint8_t* rdram, uint32_t field) {
+    return qv::read_u16(rdram, CollisionQuery::field(field));
+}
 
 // The heading of a launch from the horizontal delta (ex, ez): the quadrant's
 // delta over the horizontal distance, scaled per quadrant, through the angle

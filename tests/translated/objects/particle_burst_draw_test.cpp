@@ -52,7 +52,8 @@ protected:
         qv::write_f64(rdram(), 0x8030CBB0, 360.0);
         qv::write_f64(rdram(), 0x8030CBB8, 4096.0);
         qv::write_f64(rdram(), 0x8030CBC0, 360.0);
-        for (const char* name : {"guTranslateF", "guMtxCatF"}) calls_.on(name, std::string(name) == "guMtxCatF" ? 3 : 4).real();
+        for (const char* name : {"guTranslateF", "guMtxCatF"})
+            calls_.on(name, std::string(name) == "guMtxCatF" ? 3 : 4).real();
         calls_.on("guRotateF", 5).real();
         calls_.on("guMtxF2L", 2).real();
         calls_.on("func_802AD7D4", 1).returns(0x800);
@@ -84,8 +85,9 @@ protected:
     }
     // The 16 x 16 RGBA 16-bit load of the texture at physical address `t`.
     static GfxRows rgba16_load(uint32_t t) {
-        return {{0xE7000000, 0},          {0xFD100000, t | 0x80000000}, {0xF5100000, 0x07080200}, {0xE6000000, 0},
-                {0xF3000000, 0x070FF200}, {0xE7000000, 0},              {0xF5100800, 0x00080200}, {0xF2000000, 0x0003C03C}};
+        return {{0xE7000000, 0},          {0xFD100000, t | 0x80000000}, {0xF5100000, 0x07080200},
+                {0xE6000000, 0},          {0xF3000000, 0x070FF200},     {0xE7000000, 0},
+                {0xF5100800, 0x00080200}, {0xF2000000, 0x0003C03C}};
     }
     int loads() const { return static_cast<int>(lines_with("func_802A1040").size()); }
 };
@@ -106,13 +108,18 @@ TEST_F(ParticleBurstDrawTest, TheCombinerFollowsTheImageFormat) {
         uint8_t format;
         GfxRows combiner;
     };
-    const Case cases[] = {{0, {{0xFC121824, 0xFF33FFFF}}}, {3, {{0xFC121824, 0xFF33FFFF}}},
-                          {4, {{0xFC127E24, 0xFFFFF9FC}}}, {1, {}}, {2, {}}, {7, {}}};
+    const Case cases[] = {{0, {{0xFC121824, 0xFF33FFFF}}},
+                          {3, {{0xFC121824, 0xFF33FFFF}}},
+                          {4, {{0xFC127E24, 0xFFFFF9FC}}},
+                          {1, {}},
+                          {2, {}},
+                          {7, {}}};
     for (const Case& c : cases) {
         qv::write_u8(rdram(), kDrawKind + Kind::kFormat, c.format);
         qv::write_u32(rdram(), kDrawCursorWord, kDrawList);
         const GfxRows head(kRenderStateRgba.begin(), kRenderStateRgba.begin() + 4);
-        EXPECT_TRUE(same_f3d(kDrawList, draw(), head + c.combiner + GfxRows{{0xBB000001, 0xFFFFFFFF}})) << int(c.format);
+        EXPECT_TRUE(same_f3d(kDrawList, draw(), head + c.combiner + GfxRows{{0xBB000001, 0xFFFFFFFF}}))
+            << int(c.format);
     }
 }
 
@@ -136,9 +143,9 @@ TEST_F(ParticleBurstDrawTest, TheLowerTextureAddressIsDrawnFirst) {
     live(3, 0, 1);  // appear frame 1: asset 11
     live(7, 1, 1);  // loop frame 1: asset 21
     const uint32_t end = draw();
-    EXPECT_TRUE(same_f3d(kDrawList, end,
-                         kRenderStateRgba + rgba16_load(0x0800) + particle_rows(0, 7) + rgba16_load(0x1000) +
-                             particle_rows(0, 3)));
+    EXPECT_TRUE(same_f3d(
+        kDrawList, end,
+        kRenderStateRgba + rgba16_load(0x0800) + particle_rows(0, 7) + rgba16_load(0x1000) + particle_rows(0, 3)));
     EXPECT_EQ(lines_with("func_8028A0A0"), (Lines{"func_8028A0A0(0xB)", "func_8028A0A0(0x15)"}));
 }
 
@@ -150,21 +157,66 @@ TEST_F(ParticleBurstDrawTest, EachTexelSizeLoadsItsOwnWords) {
     };
     const uint32_t i = 0x80420000;
     const Case cases[] = {
-        {"4-bit I 32 x 16", 32, 16, 0, 4,
-         {{0xFD900000, i}, {0xF5900000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x0707F400}, {0xE7000000, 0},
-          {0xF5800400, 0x00080200}, {0xF2000000, 0x0007C03C}}},
-        {"8-bit IA 16 x 16", 16, 16, 1, 3,
-         {{0xFD700000, i}, {0xF5700000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x0707F400}, {0xE7000000, 0},
-          {0xF5680400, 0x00080200}, {0xF2000000, 0x0003C03C}}},
-        {"8-bit 4 wide: one word a line", 4, 8, 1, 0,
-         {{0xFD100000, i}, {0xF5100000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x0700F800}, {0xE7000000, 0},
-          {0xF5080200, 0x00080200}, {0xF2000000, 0x0000C01C}}},
-        {"16-bit 64 x 64: the block capped", 64, 64, 2, 0,
-         {{0xFD100000, i}, {0xF5100000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x077FF080}, {0xE7000000, 0},
-          {0xF5102000, 0x00080200}, {0xF2000000, 0x000FC0FC}}},
-        {"32-bit 8 x 8", 8, 8, 3, 0,
-         {{0xFD180000, i}, {0xF5180000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x0703F200}, {0xE7000000, 0},
-          {0xF5180400, 0x00080200}, {0xF2000000, 0x0001C01C}}},
+        {"4-bit I 32 x 16",
+         32,
+         16,
+         0,
+         4,
+         {{0xFD900000, i},
+          {0xF5900000, 0x07080200},
+          {0xE6000000, 0},
+          {0xF3000000, 0x0707F400},
+          {0xE7000000, 0},
+          {0xF5800400, 0x00080200},
+          {0xF2000000, 0x0007C03C}}},
+        {"8-bit IA 16 x 16",
+         16,
+         16,
+         1,
+         3,
+         {{0xFD700000, i},
+          {0xF5700000, 0x07080200},
+          {0xE6000000, 0},
+          {0xF3000000, 0x0707F400},
+          {0xE7000000, 0},
+          {0xF5680400, 0x00080200},
+          {0xF2000000, 0x0003C03C}}},
+        {"8-bit 4 wide: one word a line",
+         4,
+         8,
+         1,
+         0,
+         {{0xFD100000, i},
+          {0xF5100000, 0x07080200},
+          {0xE6000000, 0},
+          {0xF3000000, 0x0700F800},
+          {0xE7000000, 0},
+          {0xF5080200, 0x00080200},
+          {0xF2000000, 0x0000C01C}}},
+        {"16-bit 64 x 64: the block capped",
+         64,
+         64,
+         2,
+         0,
+         {{0xFD100000, i},
+          {0xF5100000, 0x07080200},
+          {0xE6000000, 0},
+          {0xF3000000, 0x077FF080},
+          {0xE7000000, 0},
+          {0xF5102000, 0x00080200},
+          {0xF2000000, 0x000FC0FC}}},
+        {"32-bit 8 x 8",
+         8,
+         8,
+         3,
+         0,
+         {{0xFD180000, i},
+          {0xF5180000, 0x07080200},
+          {0xE6000000, 0},
+          {0xF3000000, 0x0703F200},
+          {0xE7000000, 0},
+          {0xF5180400, 0x00080200},
+          {0xF2000000, 0x0001C01C}}},
     };
     for (const Case& c : cases) {
         set_texture(c.w, c.h, c.size, c.format);
@@ -185,9 +237,9 @@ TEST_F(ParticleBurstDrawTest, TheTiltFacesTheCameraHeight) {
     struct Case {
         const char* name;
         int32_t camera_y, y;
-        uint32_t distance;     // what the distance routine returns
-        uint32_t ratio;        // |q| handed to the angle routine
-        uint32_t tilt_degrees; // the f32 bits of the rotation about x
+        uint32_t distance;      // what the distance routine returns
+        uint32_t ratio;         // |q| handed to the angle routine
+        uint32_t tilt_degrees;  // the f32 bits of the rotation about x
     };
     // The angle routine answers 0x800 (1/32 turn): 11.25 degrees, negated above the particle.
     const Case cases[] = {
@@ -200,16 +252,21 @@ TEST_F(ParticleBurstDrawTest, TheTiltFacesTheCameraHeight) {
         calls_.clear();
         qv::write_u32(rdram(), kDrawCursorWord, kDrawList);
         const uint32_t distance = c.distance;
-        calls_.on("func_8026A6F0", 6).effect([distance](uint8_t*, GuestCpuContext* ctx) { ctx->set_u32(qv::reg::v0, distance); });
-        seed_words(gCameraEye.address, {320u << 11, static_cast<uint32_t>(c.camera_y) << 11, static_cast<uint32_t>(-320 * 2048)});
+        calls_.on("func_8026A6F0", 6).effect([distance](uint8_t*, GuestCpuContext* ctx) {
+            ctx->set_u32(qv::reg::v0, distance);
+        });
+        seed_words(gCameraEye.address,
+                   {320u << 11, static_cast<uint32_t>(c.camera_y) << 11, static_cast<uint32_t>(-320 * 2048)});
         live(2, 1, 3, 320, c.y, -320);
         draw();
         EXPECT_EQ(lines_with("func_8026A6F0"),
-                  Lines{qv::test::call_line("func_8026A6F0", {320, static_cast<uint32_t>(c.camera_y), static_cast<uint32_t>(-320),
-                                                              320, static_cast<uint32_t>(c.y), static_cast<uint32_t>(-320)})})
+                  Lines{qv::test::call_line("func_8026A6F0",
+                                            {320, static_cast<uint32_t>(c.camera_y), static_cast<uint32_t>(-320), 320,
+                                             static_cast<uint32_t>(c.y), static_cast<uint32_t>(-320)})})
             << c.name;
         EXPECT_EQ(lines_with("func_802AD7D4"), Lines{qv::test::call_line("func_802AD7D4", {c.ratio})}) << c.name;
-        EXPECT_EQ(lines_with("guRotateF")[0], qv::test::call_line("guRotateF", {0x807EFF80, c.tilt_degrees, 0x3F800000, 0, 0}))
+        EXPECT_EQ(lines_with("guRotateF")[0],
+                  qv::test::call_line("guRotateF", {0x807EFF80, c.tilt_degrees, 0x3F800000, 0, 0}))
             << c.name;
     }
 }
@@ -261,7 +318,8 @@ TEST_F(ParticleBurstDrawTest, ATextureOfTwoPhasesIsFetchedOncePerBurst) {
     qv::write_u32(rdram(), kDrawCursorWord, kDrawList);
     draw();
     EXPECT_EQ(loads(), 2);
-    EXPECT_EQ(lines_with("func_802A1040"), (Lines{"func_802A1040(0xB, 0x80420000, 0)", "func_802A1040(0xB, 0x80420000, 0)"}));
+    EXPECT_EQ(lines_with("func_802A1040"),
+              (Lines{"func_802A1040(0xB, 0x80420000, 0)", "func_802A1040(0xB, 0x80420000, 0)"}));
 }
 
 TEST_F(ParticleBurstDrawTest, TheFetchFindsAnEntryOrAppendsOne) {
@@ -275,7 +333,8 @@ TEST_F(ParticleBurstDrawTest, TheFetchFindsAnEntryOrAppendsOne) {
     EXPECT_EQ(fetch(-3), 0x00420200u);
     EXPECT_EQ(gBurstTexCount.get(rdram()), 2);
     EXPECT_EQ(qv::read_s16(rdram(), gBurstTexIds.at(1)), -3);
-    EXPECT_EQ(lines_with("func_802A1040"), (Lines{"func_802A1040(0x28, 0x80420000, 0)", "func_802A1040(0xFFFFFFFD, 0x80420200, 0)"}));
+    EXPECT_EQ(lines_with("func_802A1040"),
+              (Lines{"func_802A1040(0x28, 0x80420000, 0)", "func_802A1040(0xFFFFFFFD, 0x80420200, 0)"}));
 }
 
 TEST_F(ParticleBurstDrawTest, TheCacheEndsTheProgramBeforeItOverrunsEitherBound) {
@@ -284,7 +343,8 @@ TEST_F(ParticleBurstDrawTest, TheCacheEndsTheProgramBeforeItOverrunsEitherBound)
         int32_t size;
         int16_t fits;  // entries that fit: the tighter of 12 ids and 0x1400 bytes
     };
-    for (const Case& c : {Case{"twelve ids", 0x100, 12}, Case{"the block's bytes", 0x600, 3}, Case{"exactly full", 0x1400, 1}}) {
+    for (const Case& c :
+         {Case{"twelve ids", 0x100, 12}, Case{"the block's bytes", 0x600, 3}, Case{"exactly full", 0x1400, 1}}) {
         gBurstTexCount.set(rdram(), 0);
         gBurstTexSize.set(rdram(), c.size);
         for (int16_t n = 0; n < c.fits; ++n) qv::call_guest(rdram(), ctx(), func_8028A0A0, n);

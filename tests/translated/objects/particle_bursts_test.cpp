@@ -27,15 +27,27 @@ protected:
         for (uint32_t k = 0; k < Kind::kKindCount; ++k) qv::write_u32(rdram(), gBurstKinds.at(k), kind(k));
         // Kind 0: half size 20, speed 64 +- 8, lifetime 30 +- 4, a 16 x 8 texture of 16-bit texels,
         // gravity -2, 3 particles per frame for 2 frames, tilt up to 40 degrees, bounce divisor 3.
-        seed_kind(0, {.half = 20, .speed = 64, .spread = 8, .life = 30, .life_spread = 4, .w = 16, .h = 8,
-                      .gravity = -2, .per_frame = 3, .frames = 2, .tilt = 40, .divisor = 3, .size = 2});
+        seed_kind(0, {.half = 20,
+                      .speed = 64,
+                      .spread = 8,
+                      .life = 30,
+                      .life_spread = 4,
+                      .w = 16,
+                      .h = 8,
+                      .gravity = -2,
+                      .per_frame = 3,
+                      .frames = 2,
+                      .tilt = 40,
+                      .divisor = 3,
+                      .size = 2});
         seed_halves(kAppearAnim, {2, 11, 12});
         seed_halves(kLoopAnim, {3, 21, 22, 23});
         seed_halves(kVanishAnim, {1, 31});
         // The quad's z and flag come with the code segment and stay.
-        write_vertices(gBurstQuad.address, {{0, 0, 7, 1, 0, 0, 0}, {0, 0, 7, 1, 0, 0, 0}, {0, 0, 7, 1, 0, 0, 0},
-                                            {0, 0, 7, 1, 0, 0, 0}});
-        for (const char* name : {"guRotateF", "guMtxXFMF"}) calls_.on(name, std::string(name) == "guRotateF" ? 5 : 7).real();
+        write_vertices(gBurstQuad.address,
+                       {{0, 0, 7, 1, 0, 0, 0}, {0, 0, 7, 1, 0, 0, 0}, {0, 0, 7, 1, 0, 0, 0}, {0, 0, 7, 1, 0, 0, 0}});
+        for (const char* name : {"guRotateF", "guMtxXFMF"})
+            calls_.on(name, std::string(name) == "guRotateF" ? 5 : 7).real();
         qv::test::seed_trig_constants(rdram());
         qv::write_f32(rdram(), 0x8030DA00, static_cast<float>(3.141592653589793 / 180.0));  // degrees to radians
         calls_.on("func_8026A828", 2);  // every draw 0 unless a test scripts them
@@ -129,7 +141,8 @@ TEST_F(ParticleBurstsTest, AStartSetsTheBurstUpAndWritesTheQuadFromTheKind) {
     for (uint32_t i = 0; i < 4; ++i) {
         const Vertex got = read_vertex(ObjectVtx::at(gBurstQuad.address, i));
         EXPECT_EQ(std::vector<int>({got.x, got.y, got.z, got.flag, got.s, got.t}),
-                  std::vector<int>({v[i].x, v[i].y, v[i].z, v[i].flag, v[i].s, v[i].t})) << i;
+                  std::vector<int>({v[i].x, v[i].y, v[i].z, v[i].flag, v[i].s, v[i].t}))
+            << i;
         EXPECT_EQ(got.rgba, v[i].rgba) << i;
     }
 }
@@ -151,7 +164,8 @@ TEST_F(ParticleBurstsTest, TheTextureSizeFollowsTheTexelSizeAndAnUnknownSizeIsRe
     seed_kind(2, {.half = 99, .w = 8, .h = 8, .size = 4});
     gBurstTexCount.set(rdram(), 5);
     const std::vector<uint8_t> quad = guest_bytes(gBurstQuad.address, 64);
-    const std::vector<uint8_t> globals = guest_bytes(gBurstOriginX.address, gBurstTexSize.address + 4 - gBurstOriginX.address);
+    const std::vector<uint8_t> globals =
+        guest_bytes(gBurstOriginX.address, gBurstTexSize.address + 4 - gBurstOriginX.address);
     const uint32_t current = gBurstKind.get(rdram());
     EXPECT_EQ(start(2, 1, 2, 3, 4), 0u);
     EXPECT_EQ(guest_bytes(gBurstQuad.address, 64), quad);
@@ -220,12 +234,24 @@ TEST_F(ParticleBurstsTest, EmissionFillsTheLowestFreeSlotsAndDropsWhatDoesNotFit
 TEST_F(ParticleBurstsTest, TheRandomDrawsComeInTheGamesOrderAndShapeTheLaunch) {
     // Scripted draws per particle: tilt, speed spread, heading, lifetime spread.
     calls_.on("func_8026A828", 2).returns({0, 0, 0, 3, 90, 0xFFFFFFF8, 0, 0xFFFFFFFC});
-    seed_kind(0, {.half = 20, .speed = 64, .spread = 8, .life = 30, .life_spread = 4, .w = 16, .h = 8,
-                  .gravity = -2, .per_frame = 2, .frames = 1, .tilt = 40, .divisor = 3, .size = 2});
+    seed_kind(0, {.half = 20,
+                  .speed = 64,
+                  .spread = 8,
+                  .life = 30,
+                  .life_spread = 4,
+                  .w = 16,
+                  .h = 8,
+                  .gravity = -2,
+                  .per_frame = 2,
+                  .frames = 1,
+                  .tilt = 40,
+                  .divisor = 3,
+                  .size = 2});
     ASSERT_EQ(start(0, 100, 200, 300, 0), 1u);
     update();
-    const Lines golden = {"func_8026A828(0, 0x28)", "func_8026A828(0xFFFFFFF8, 8)", "func_8026A828(0, 0x167)",
-                          "func_8026A828(0xFFFFFFFC, 4)", "func_8026A828(0, 0x28)", "func_8026A828(0xFFFFFFF8, 8)",
+    const Lines golden = {"func_8026A828(0, 0x28)",  "func_8026A828(0xFFFFFFF8, 8)",
+                          "func_8026A828(0, 0x167)", "func_8026A828(0xFFFFFFFC, 4)",
+                          "func_8026A828(0, 0x28)",  "func_8026A828(0xFFFFFFF8, 8)",
                           "func_8026A828(0, 0x167)", "func_8026A828(0xFFFFFFFC, 4)"};
     EXPECT_TRUE(same_calls(lines_with("func_8026A828"), golden));
     // Particle 0: no tilt, speed 64 / 32 straight up; lifetime 33. Particle 1: tilted 90
@@ -293,7 +319,7 @@ TEST_F(ParticleBurstsTest, GravityBuildsUpAndABounceThrowsBackSixteenOverTheDivi
     const Case cases[] = {
         {"falling, above the floor", 3, 100, 10, 20, 70, 10, 21},
         {"landing exactly on the floor", 3, 30, 10, 20, 0, 10, 21},
-        {"through the floor", 3, 5, -20, 0, 0, 106, 1},         // -(-320 / 3) = 106, gravity again from 1
+        {"through the floor", 3, 5, -20, 0, 0, 106, 1},           // -(-320 / 3) = 106, gravity again from 1
         {"through with another divisor", 5, 5, -7, 0, 0, 22, 1},  // -(-112 / 5) = 22
         {"a divisor above the speed", 200, 5, -7, 0, 0, 0, 1},
     };

@@ -22,7 +22,7 @@ using qv::test::call_line;
 using qv::test::same_calls;
 using Lines = std::vector<std::string>;
 
-constexpr int32_t kCell = 1000;        // 16 x 16 cells: the level spans 0 .. 15999 on x and z
+constexpr int32_t kCell = 1000;  // 16 x 16 cells: the level spans 0 .. 15999 on x and z
 constexpr int32_t kLevelEdge = 16000;
 constexpr uint32_t kAngleOfRatio = 0x1230;  // what the fake angle routine adds to its ratio
 constexpr uint8_t kImpactEffect = 7, kTrailEffect = 9;
@@ -113,8 +113,8 @@ TEST_F(ProjectilesTest, ALaunchTakesTheLowestFreeSlotAndTheFifthIsRefused) {
     EXPECT_EQ(launch(0x00010280, {10, 20, 30}, {110, 70, 30}, 0x105, 0x100001A4), 1u);
     const uint32_t r = Shot::at(1);
     EXPECT_EQ(byte(1, Shot::kInUse), 1);
-    EXPECT_EQ(byte(1, Shot::kKind), 5);          // the low byte of sp+28
-    EXPECT_EQ(half(1, Shot::kStrength), 420);    // the low half of sp+32
+    EXPECT_EQ(byte(1, Shot::kKind), 5);        // the low byte of sp+28
+    EXPECT_EQ(half(1, Shot::kStrength), 420);  // the low half of sp+32
     EXPECT_EQ(guest_words(r + Shot::kX, 3), (std::vector<uint32_t>{110, 70, 30}));
     EXPECT_EQ(word(1, Shot::kLaunchHeight), 70);
     EXPECT_EQ(word(1, Shot::kFrames), 0);
@@ -140,10 +140,10 @@ TEST_F(ProjectilesTest, TheSpeedIsTheSignedLowHalfAlongTheUnitDirection) {
         int16_t vz;
     };
     const Case cases[] = {
-        {0x00000280, {0, 50, 0}, 0, 640, 0},      // straight up
-        {0x0001FF38, {0, 0, 100}, 0, 0, -200},    // 0xFF38: -200
-        {0xFFFF0064, {-70, 0, 0}, -100, 0, 0},    // 0x0064: 100
-        {0x00008000, {0, -9, 0}, 0, 32768, 0},    // -32768 downward: vy keeps 32 bits
+        {0x00000280, {0, 50, 0}, 0, 640, 0},    // straight up
+        {0x0001FF38, {0, 0, 100}, 0, 0, -200},  // 0xFF38: -200
+        {0xFFFF0064, {-70, 0, 0}, -100, 0, 0},  // 0x0064: 100
+        {0x00008000, {0, -9, 0}, 0, 32768, 0},  // -32768 downward: vy keeps 32 bits
     };
     for (const Case& c : cases) {
         qv::call_guest(rdram(), ctx(), func_80292240);
@@ -172,12 +172,12 @@ TEST_F(ProjectilesTest, EachQuadrantTakesItsDeltaItsScaleAndItsQuarterTurn) {
         int16_t heading;  // (ratio + 0x1230) >> 4, plus q x 0x400
     };
     const Case cases[] = {
-        {300, 400, 39321, (39321 + 0x1230) >> 4},                 // q0: ex, 65536
-        {300, -400, 26214, ((26214 + 0x1230) >> 4) + 0x400},      // q1: -ez, 32768
-        {-300, -400, 9830, ((9830 + 0x1230) >> 4) + 0x800},       // q2: -ex, 16384
-        {-300, 400, 6553, ((6553 + 0x1230) >> 4) + 0xC00},        // q3: ez, 8192
-        {0, -500, 32768, ((32768 + 0x1230) >> 4) + 0x400},        // ex = 0 belongs to q1 when ez < 0
-        {-500, 0, 0, (0x1230 >> 4) + 0xC00},                      // ez = 0 belongs to q3 when ex < 0: e = ez = 0
+        {300, 400, 39321, (39321 + 0x1230) >> 4},             // q0: ex, 65536
+        {300, -400, 26214, ((26214 + 0x1230) >> 4) + 0x400},  // q1: -ez, 32768
+        {-300, -400, 9830, ((9830 + 0x1230) >> 4) + 0x800},   // q2: -ex, 16384
+        {-300, 400, 6553, ((6553 + 0x1230) >> 4) + 0xC00},    // q3: ez, 8192
+        {0, -500, 32768, ((32768 + 0x1230) >> 4) + 0x400},    // ex = 0 belongs to q1 when ez < 0
+        {-500, 0, 0, (0x1230 >> 4) + 0xC00},                  // ez = 0 belongs to q3 when ex < 0: e = ez = 0
     };
     for (const Case& c : cases) {
         qv::call_guest(rdram(), ctx(), func_80292240);
@@ -206,11 +206,11 @@ TEST_F(ProjectilesTest, TheFlightFollowsTheArcAndThePitchIsTheDropClamped) {
         EXPECT_EQ(half(0, Shot::kPitch), previous - heights[n]) << n;
         EXPECT_EQ(word(0, Shot::kPrevY), heights[n]);
         EXPECT_EQ(word(0, Shot::kFrames), n + 1);
-        const std::string at = call_line("", {static_cast<uint32_t>(x), static_cast<uint32_t>(heights[n]),
-                                              static_cast<uint32_t>(z)});
+        const std::string at =
+            call_line("", {static_cast<uint32_t>(x), static_cast<uint32_t>(heights[n]), static_cast<uint32_t>(z)});
         const std::string args = at.substr(1, at.size() - 2);
-        const std::string x_z_y = call_line("", {static_cast<uint32_t>(x), static_cast<uint32_t>(z),
-                                                 static_cast<uint32_t>(heights[n])});
+        const std::string x_z_y =
+            call_line("", {static_cast<uint32_t>(x), static_cast<uint32_t>(z), static_cast<uint32_t>(heights[n])});
         EXPECT_TRUE(same_calls(calls_.lines(), tests_at(args, x_z_y.substr(1, x_z_y.size() - 2)))) << n;
         previous = heights[n];
     }
@@ -230,9 +230,12 @@ TEST_F(ProjectilesTest, LeavingTheLevelEndsAtOnceWithThatFramesPitch) {
         bool ends;
     };
     const Case cases[] = {
-        {"x = xmax", kLevelEdge, 500, 100, true},     {"x = -1", -1, 500, 100, true},
-        {"z = zmax", 100, 500, kLevelEdge, true},     {"z = -1", 100, 500, -1, true},
-        {"y < 0", 100, -1, 100, true},                {"the last inside", kLevelEdge - 1, 0, kLevelEdge - 1, false},
+        {"x = xmax", kLevelEdge, 500, 100, true},
+        {"x = -1", -1, 500, 100, true},
+        {"z = zmax", 100, 500, kLevelEdge, true},
+        {"z = -1", 100, 500, -1, true},
+        {"y < 0", 100, -1, 100, true},
+        {"the last inside", kLevelEdge - 1, 0, kLevelEdge - 1, false},
     };
     for (const Case& c : cases) {
         calls_.clear();
@@ -247,9 +250,9 @@ TEST_F(ProjectilesTest, LeavingTheLevelEndsAtOnceWithThatFramesPitch) {
         EXPECT_EQ(half(2, Shot::kPitch), 600 - c.y) << c.name;
         EXPECT_EQ(byte(2, Shot::kInUse), c.ends ? 0 : 1) << c.name;
         if (!c.ends) continue;
-        const std::string at = call_line("func_802AC61C", {static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y),
-                                                           static_cast<uint32_t>(c.z), kImpactEffect,
-                                                           static_cast<uint32_t>(kImpactArgument)});
+        const std::string at = call_line(
+            "func_802AC61C", {static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y), static_cast<uint32_t>(c.z),
+                              kImpactEffect, static_cast<uint32_t>(kImpactArgument)});
         EXPECT_TRUE(same_calls(calls_.lines(), {at})) << c.name;
         EXPECT_EQ(sounds(), std::vector<int>{16}) << c.name;
         EXPECT_EQ(gCameraShakeFrames.get(rdram()), 10) << c.name;
