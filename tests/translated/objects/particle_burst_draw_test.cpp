@@ -72,7 +72,7 @@ protected:
         qv::write_s16(rdram(), p + Particle::kAnimFrame, frame);
     }
     uint32_t draw(uint32_t bank = 0) {
-        qv::call_guest(rdram(), ctx(), func_80288DF0, kDrawCursorWord, bank);
+        qv::call_guest_indirect(rdram(), ctx(), 0x80288DF0, kDrawCursorWord, bank);
         return qv::read_u32(rdram(), kDrawCursorWord);
     }
     // The commands of one particle: its matrix in the bank, the quad, two triangles, the pop.
@@ -101,6 +101,10 @@ TEST_F(ParticleBurstDrawTest, NoBurstWritesNothing) {
 
 TEST_F(ParticleBurstDrawTest, ABurstWithoutParticlesWritesTheRenderStateOnly) {
     EXPECT_TRUE(same_f3d(kDrawList, draw(), kRenderStateRgba));
+    // The render state on its own entry, after what the draw wrote.
+    const uint32_t after = qv::read_u32(rdram(), kDrawCursorWord);
+    qv::call_guest_indirect(rdram(), ctx(), 0x80289EF4, kDrawCursorWord);
+    EXPECT_TRUE(same_f3d(after, qv::read_u32(rdram(), kDrawCursorWord), kRenderStateRgba));
 }
 
 TEST_F(ParticleBurstDrawTest, TheCombinerFollowsTheImageFormat) {
@@ -324,7 +328,7 @@ TEST_F(ParticleBurstDrawTest, ATextureOfTwoPhasesIsFetchedOncePerBurst) {
 
 TEST_F(ParticleBurstDrawTest, TheFetchFindsAnEntryOrAppendsOne) {
     auto fetch = [&](int16_t asset) {
-        qv::call_guest(rdram(), ctx(), func_8028A0A0, asset);
+        qv::call_guest_indirect(rdram(), ctx(), 0x8028A0A0, asset);
         return qv::result_u32(ctx());
     };
     EXPECT_EQ(fetch(40), 0x00420000u);
@@ -373,7 +377,7 @@ TEST_F(ParticleBurstDrawTest, TheSortOrdersBySignedTextureWordWithEveryGap) {
             qv::write_u32(rdram(), kDrawSortList + 8 * static_cast<uint32_t>(i), static_cast<uint32_t>(i) << 24);
             qv::write_s32(rdram(), kDrawSortList + 8 * static_cast<uint32_t>(i) + 4, word);
         }
-        qv::call_guest(rdram(), ctx(), func_8028A1D0, kDrawSortList, n);
+        qv::call_guest_indirect(rdram(), ctx(), 0x8028A1D0, kDrawSortList, n);
         std::vector<std::pair<int32_t, uint8_t>> got;
         for (int32_t i = 0; i < n; ++i) {
             got.emplace_back(qv::read_s32(rdram(), kDrawSortList + 8 * static_cast<uint32_t>(i) + 4),

@@ -78,10 +78,10 @@ protected:
     }
     uint32_t start(uint32_t number, int32_t x = 100, int32_t y = 200, int32_t z = 300, int32_t floor = 0) {
         qv::set_guest_args(rdram(), ctx(), number, x, y, z, floor);
-        func_80288284(rdram(), ctx());
+        qv::lookup_guest_function(0x80288284)(rdram(), ctx());
         return qv::result_u32(ctx());
     }
-    void update() { qv::call_guest(rdram(), ctx(), func_802886A0); }
+    void update() { qv::call_guest_indirect(rdram(), ctx(), 0x802886A0); }
     uint8_t byte(uint32_t k, uint32_t field) { return qv::read_u8(rdram(), Particle::at(k) + field); }
     int16_t half(uint32_t k, uint32_t field) { return qv::read_s16(rdram(), Particle::at(k) + field); }
     int32_t word(uint32_t k, uint32_t field) { return qv::read_s32(rdram(), Particle::at(k) + field); }
@@ -114,7 +114,7 @@ TEST_F(ParticleBurstsTest, TheLevelInitEmptiesTheSlotsAndTakesTheTextureBlock) {
     gBurstActive.set(rdram(), 1);
     gBurstCooldown.set(rdram(), 2);
     const uint32_t heap = gHeapTop.get(rdram());
-    qv::call_guest(rdram(), ctx(), func_80288220);
+    qv::call_guest_indirect(rdram(), ctx(), 0x80288220);
     EXPECT_EQ(active_count(), 0);
     EXPECT_EQ(gBurstActive.get(rdram()), 0);
     EXPECT_EQ(gBurstCooldown.get(rdram()), 0);

@@ -52,7 +52,7 @@ protected:
         qv::write_u8(rdram(), r + Shot::kFlicker, flicker);
     }
     uint32_t draw() {
-        qv::call_guest(rdram(), ctx(), func_80292EB8, kShotCursorWord, kShotFrameBlock);
+        qv::call_guest_indirect(rdram(), ctx(), 0x80292EB8, kShotCursorWord, kShotFrameBlock);
         return qv::read_u32(rdram(), kShotCursorWord);
     }
     // The fixed-point matrix of slot i back as floats.

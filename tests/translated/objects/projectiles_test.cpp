@@ -68,7 +68,7 @@ protected:
                     uint32_t strength = 420) {
         qv::set_guest_args(rdram(), ctx(), speed, origin[0], origin[1], origin[2], start[0], start[1], start[2], kind,
                            strength);
-        func_80292288(rdram(), ctx());
+        qv::lookup_guest_function(0x80292288)(rdram(), ctx());
         return qv::result_u32(ctx());
     }
     // A slot in flight at (x, y, z) moving by (vx, vz), on the arc from y with no upward speed.
@@ -86,7 +86,7 @@ protected:
         qv::write_u8(rdram(), r + Shot::kInUse, 1);
         qv::write_u8(rdram(), r + Shot::kFlicker, 255);
     }
-    void update() { qv::call_guest(rdram(), ctx(), func_80292830); }
+    void update() { qv::call_guest_indirect(rdram(), ctx(), 0x80292830); }
     int32_t word(uint32_t i, uint32_t field) { return qv::read_s32(rdram(), Shot::at(i) + field); }
     int16_t half(uint32_t i, uint32_t field) { return qv::read_s16(rdram(), Shot::at(i) + field); }
     uint8_t byte(uint32_t i, uint32_t field) { return qv::read_u8(rdram(), Shot::at(i) + field); }
@@ -126,7 +126,7 @@ TEST_F(ProjectilesTest, ALaunchTakesTheLowestFreeSlotAndTheFifthIsRefused) {
     EXPECT_EQ(guest_bytes(gProjectiles.address, 4 * Shot::kSize), before);
     EXPECT_TRUE(calls_.lines().empty());
     // The level init frees all four and nothing else.
-    qv::call_guest(rdram(), ctx(), func_80292240);
+    qv::call_guest_indirect(rdram(), ctx(), 0x80292240);
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(byte(i, Shot::kInUse), 0) << i;
     EXPECT_EQ(word(1, Shot::kX), 110);
 }
@@ -346,7 +346,7 @@ TEST_F(ProjectilesTest, OnlySlotsInUseFlyAndTheTrailOnlyForAKindWithOne) {
 
 TEST_F(ProjectilesTest, TheEndFreesTheSlotWithTheImpactTheShakeAndSound16) {
     fly(2, 700, 80, 900);
-    qv::call_guest(rdram(), ctx(), func_80292DDC, 2u);
+    qv::call_guest_indirect(rdram(), ctx(), 0x80292DDC, 2u);
     EXPECT_EQ(byte(2, Shot::kInUse), 0);
     EXPECT_TRUE(same_calls(calls_.lines(), {"func_802AC61C(0x2BC, 0x50, 0x384, 7, 0x55)"}));
     EXPECT_EQ(sounds(), std::vector<int>{16});
