@@ -27,19 +27,7 @@ protected:
         for (uint32_t k = 0; k < Kind::kKindCount; ++k) qv::write_u32(rdram(), gBurstKinds.at(k), kind(k));
         // Kind 0: half size 20, speed 64 +- 8, lifetime 30 +- 4, a 16 x 8 texture of 16-bit texels,
         // gravity -2, 3 particles per frame for 2 frames, tilt up to 40 degrees, bounce divisor 3.
-        seed_kind(0, {.half = 20,
-                      .speed = 64,
-                      .spread = 8,
-                      .life = 30,
-                      .life_spread = 4,
-                      .w = 16,
-                      .h = 8,
-                      .gravity = -2,
-                      .per_frame = 3,
-                      .frames = 2,
-                      .tilt = 40,
-                      .divisor = 3,
-                      .size = 2});
+        seed_kind(0, kind0());
         seed_halves(kAppearAnim, {2, 11, 12});
         seed_halves(kLoopAnim, {3, 21, 22, 23});
         seed_halves(kVanishAnim, {1, 31});
@@ -64,6 +52,21 @@ protected:
         uint8_t format = 0;
     };
     static uint32_t kind(uint32_t k) { return kKindData + 0x100 * k; }
+    static KindSpec kind0() {
+        return {.half = 20,
+                .speed = 64,
+                .spread = 8,
+                .life = 30,
+                .life_spread = 4,
+                .w = 16,
+                .h = 8,
+                .gravity = -2,
+                .per_frame = 3,
+                .frames = 2,
+                .tilt = 40,
+                .divisor = 3,
+                .size = 2};
+    }
     void seed_kind(uint32_t k, const KindSpec& s) {
         const uint32_t d = kind(k);
         seed_words(d, {kAppearAnim, kLoopAnim, kVanishAnim, static_cast<uint32_t>(s.half)});
@@ -234,19 +237,10 @@ TEST_F(ParticleBurstsTest, EmissionFillsTheLowestFreeSlotsAndDropsWhatDoesNotFit
 TEST_F(ParticleBurstsTest, TheRandomDrawsComeInTheGamesOrderAndShapeTheLaunch) {
     // Scripted draws per particle: tilt, speed spread, heading, lifetime spread.
     calls_.on("func_8026A828", 2).returns({0, 0, 0, 3, 90, 0xFFFFFFF8, 0, 0xFFFFFFFC});
-    seed_kind(0, {.half = 20,
-                  .speed = 64,
-                  .spread = 8,
-                  .life = 30,
-                  .life_spread = 4,
-                  .w = 16,
-                  .h = 8,
-                  .gravity = -2,
-                  .per_frame = 2,
-                  .frames = 1,
-                  .tilt = 40,
-                  .divisor = 3,
-                  .size = 2});
+    KindSpec two_at_once = kind0();
+    two_at_once.per_frame = 2;
+    two_at_once.frames = 1;
+    seed_kind(0, two_at_once);
     ASSERT_EQ(start(0, 100, 200, 300, 0), 1u);
     update();
     const Lines golden = {"func_8026A828(0, 0x28)",  "func_8026A828(0xFFFFFFF8, 8)",
