@@ -217,21 +217,32 @@ TEST_F(ParticleBurstsTest, AKindWithNoParticlesOrNoBurstFramesEndsAtOnce) {
 }
 
 TEST_F(ParticleBurstsTest, EmissionFillsTheLowestFreeSlotsAndDropsWhatDoesNotFit) {
-    seed_kind(0, {.w = 8, .h = 8, .per_frame = 5, .frames = 3, .size = 1});
-    ASSERT_EQ(start(0), 1u);
-    for (uint32_t k = 0; k < 48; ++k) live(k, 500, 0, 0);
-    qv::write_u8(rdram(), Particle::at(20) + Particle::kActive, 0);
-    update();
-    EXPECT_EQ(active_count(), 50);  // slot 20, then 48 and 49; two dropped
-    EXPECT_EQ(gBurstFramesDone.get(rdram()), 1);
-    for (uint32_t k : {20u, 48u, 49u}) {
-        EXPECT_EQ(word(k, Particle::kX), 100) << k;
-        EXPECT_EQ(half(k, Particle::kAge), 1) << k;  // launched, then aged by this frame's motion
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> free_below_48;
+        std::vector<uint32_t> filled;
+    };
+    const Case cases[] = {{"48 in use: 48 and 49, three dropped", {}, {48, 49}},
+                          {"slot 20 free too: 20 first, two dropped", {20}, {20, 48, 49}}};
+    for (const Case& c : cases) {
+        calls_.clear();
+        seed_kind(0, {.w = 8, .h = 8, .per_frame = 5, .frames = 3, .size = 1});
+        qv::call_guest(rdram(), ctx(), func_80288220);
+        ASSERT_EQ(start(0), 1u);
+        for (uint32_t k = 0; k < 48; ++k) live(k, 500, 0, 0);
+        for (uint32_t k : c.free_below_48) qv::write_u8(rdram(), Particle::at(k) + Particle::kActive, 0);
+        update();
+        EXPECT_EQ(active_count(), 50) << c.name;
+        EXPECT_EQ(gBurstFramesDone.get(rdram()), 1) << c.name;  // the frame counts as emitted
+        for (uint32_t k : c.filled) {
+            EXPECT_EQ(word(k, Particle::kX), 100) << c.name << " " << k;
+            EXPECT_EQ(half(k, Particle::kAge), 1) << c.name << " " << k;  // launched, then aged by the motion
+        }
+        EXPECT_EQ(lines_with("func_8026A828").size(), 4 * c.filled.size()) << c.name;
+        update();
+        EXPECT_EQ(gBurstFramesDone.get(rdram()), 2) << c.name;  // a frame with no free slot counts too
+        EXPECT_EQ(lines_with("func_8026A828").size(), 4 * c.filled.size()) << c.name;
     }
-    EXPECT_EQ(lines_with("func_8026A828").size(), 3u * 4);
-    update();
-    EXPECT_EQ(gBurstFramesDone.get(rdram()), 2);  // a full frame counts too
-    EXPECT_EQ(lines_with("func_8026A828").size(), 3u * 4);
 }
 
 TEST_F(ParticleBurstsTest, TheRandomDrawsComeInTheGamesOrderAndShapeTheLaunch) {
