@@ -493,3 +493,16 @@ inline constexpr uint32_t kBufferSize = 0x10000;
 inline constexpr uint32_t kRoom = 3276;
 static_assert(kReplayBuffer + kBufferSize == kRecordBuffer && kRoom * kSize <= kBufferSize);
 }  // namespace GhostSample
+
+// The particle bursts' phases and the room of their texture cache: twelve
+// asset ids, and textures of gBurstTexSize bytes each in a block of 0x1400.
+namespace BurstPhase {
+inline constexpr uint8_t kAppear = 0;
+inline constexpr uint8_t kLoop = 1;
+inline constexpr uint8_t kVanish = 3;
+}  // namespace BurstPhase
+namespace BurstTextureCache {
+inline constexpr uint32_t kRoomIds = 12;
+inline constexpr uint32_t kRoomBytes = 0x1400;
+static_assert(gBurstTexIds.at(kRoomIds) == gBurstTexCount.address, "the count follows the twelve ids");
+}  // namespace BurstTextureCache
