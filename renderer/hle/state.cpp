@@ -376,13 +376,17 @@ void State::beginExtendedMarker(const void* marker) {
     extendedMarker.marker = marker;
 }
 
-void State::endExtendedMarker() {
-    if (extendedMarker.marker == nullptr) return;
+const WorkloadMarker* State::endExtendedMarker() {
+    if (extendedMarker.marker == nullptr) return nullptr;
     flush();
+    const WorkloadMarker* appended = nullptr;
     if (extendedMarker.drawCount > 0) {
-        currentWorkload().markers.push_back(extendedMarker);
+        std::vector<WorkloadMarker>& markers = currentWorkload().markers;
+        markers.push_back(extendedMarker);
+        appended = &markers.back();
     }
     extendedMarker.marker = nullptr;
+    return appended;
 }
 
 void State::setTexcoordPeriod(int16_t s, int16_t t) {

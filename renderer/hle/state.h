@@ -142,7 +142,8 @@ public:
     void flush();
     // The draws between a begin and an end are listed under the marker.
     void beginExtendedMarker(const void* marker);
-    void endExtendedMarker();
+    // The marker appended to the workload, or none (no marker, or no draw since it was set).
+    const WorkloadMarker* endExtendedMarker();
     // The per-frame values the extended commands set; the frame's end resets them.
     void setTexcoordPeriod(int16_t s, int16_t t);
     void setRefreshRate(uint16_t rate) { refreshRateOverride = rate; }
