@@ -55,4 +55,11 @@ void DrawCallLibrary::appendEnabledLights(std::vector<FrameLight>& lights) const
     }
 }
 
+const LightPreset* DrawCallLibrary::findLightPreset(const std::string& name) const {
+    for (const LightPreset& preset : lightPresets) {
+        if (preset.name == name) return &preset;
+    }
+    return nullptr;
+}
+
 }  // namespace Kiln

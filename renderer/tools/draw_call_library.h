@@ -48,6 +48,8 @@ public:
     static uint64_t keyHash(const DrawCallKey& key);
     // Appends every enabled light of the light presets.
     void appendEnabledLights(std::vector<FrameLight>& lights) const;
+    // The light preset of that name, or none.
+    const LightPreset* findLightPreset(const std::string& name) const;
 
     std::map<std::string, PresetDrawCall> presets;
     std::vector<PresetMaterial> materials;
