@@ -48,6 +48,10 @@ public:
     static uint64_t keyHash(const DrawCallKey& key);
     // Appends every enabled light of the light presets.
     void appendEnabledLights(std::vector<FrameLight>& lights) const;
+    // Forgets every key's answer (not the material copies): the next search
+    // of each key sees the presets as they are now. The preset editor calls
+    // it after every change.
+    void forgetSearches();
     // The light preset of that name, or none.
     const LightPreset* findLightPreset(const std::string& name) const;
 
