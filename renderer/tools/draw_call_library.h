@@ -3,7 +3,8 @@
 // every enabled draw-call preset (in name order) whose filter passes names a
 // material preset, of which the library keeps a private copy the first time
 // it is used. The answer for a key is computed once and then remembered,
-// even when presets change afterwards. The library also holds the light
+// even when presets change afterwards, until the preset editor forgets the
+// answers after a change of its own. The library also holds the light
 // presets whose enabled lights every frame receives.
 #pragma once
 
