@@ -365,7 +365,10 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
                 record.type = FramebufferDrawRecord::FillRectangle;
                 Float4 value;
                 if (!params.hasColorTarget) {
+                    // A depth clear keeps its depth: a highlight colour is no depth value.
                     value.x = Depth16ToFloat(call.fillColor & 0xFFFF);
+                } else if (call.highlightColor != 0) {
+                    value = RGBA32ToFloat4(call.highlightColor);
                 } else if (p.colorSiz == 3) {
                     value = RGBA32ToFloat4(call.fillColor);
                 } else {

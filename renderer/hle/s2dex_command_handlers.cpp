@@ -41,6 +41,18 @@ bool s2dexFixBilerpMismatch(const State* state) {
 // A hash as the marker of the draws it stands for.
 const void* s2dexMarkerOf(uint64_t hash) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(hash)); }
 
+// Ends a background's marker: the draws it covered become one S2D command of
+// the workload, with the background's texture hash (the debugger lists them
+// with their replacement controls).
+void s2dexEndCommand(State* state, uint64_t hash) {
+    const WorkloadMarker* marker = state->endExtendedMarker();
+    if (marker == nullptr) return;
+    state->currentWorkload().s2dCommands.push_back({static_cast<uint32_t>(marker->framebufferPairIndex),
+                                                    static_cast<uint32_t>(marker->projectionIndex),
+                                                    static_cast<uint32_t>(marker->drawCallIndex), marker->drawCount,
+                                                    hash});
+}
+
 // 16-bit quantities of the background arithmetic wrap as signed halves.
 int32_t s2dexWrap16(int64_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
 
@@ -196,7 +208,7 @@ void s2dexBackgroundCopy(State* state, CommandPointer& pointer) {
             rdp.loadTile(7, 0, 0, uint16_t(lrs), uint16_t(lrt));
             rdp.drawTexRect(bg.frameX, bg.frameY, right, int32_t(bg.frameY) + bg.frameH - 4, 0, 0, 0, 4096, 1024, false);
             rdp.clearTileHash(0);
-            state->endExtendedMarker();
+            s2dexEndCommand(state, hash);
             return;
         }
     }
@@ -213,7 +225,7 @@ void s2dexBackgroundCopy(State* state, CommandPointer& pointer) {
             rdp.drawTexRect(bg.frameX, bg.frameY + y, right, bg.frameY + y + h - 4, 0, 0, 0, 4096, 1024, false);
         }
     }
-    state->endExtendedMarker();
+    s2dexEndCommand(state, hash);
 }
 
 // The one-cycle background: the visible part of the frame, cut into strips
@@ -405,7 +417,7 @@ void S2DEXStripPlanner::draw() {
             rdp_.drawTexRect(x0, y0 & ~3, x1, (y0 & ~3) + visH, 0, int16_t(sTex), int16_t(tFrac), int16_t(sw),
                              int16_t(sh), false);
             rdp_.clearTileHash(0);
-            state_->endExtendedMarker();
+            s2dexEndCommand(state_, hash);
             return;
         }
     }
@@ -443,7 +455,7 @@ void S2DEXStripPlanner::draw() {
         V += loadRows;
         tf = 0;
     }
-    state_->endExtendedMarker();
+    s2dexEndCommand(state_, hash);
 }
 
 void s2dexBackgroundOneCycle(State* state, CommandPointer& pointer) {

@@ -376,13 +376,17 @@ void State::beginExtendedMarker(const void* marker) {
     extendedMarker.marker = marker;
 }
 
-void State::endExtendedMarker() {
-    if (extendedMarker.marker == nullptr) return;
+const WorkloadMarker* State::endExtendedMarker() {
+    if (extendedMarker.marker == nullptr) return nullptr;
     flush();
+    const WorkloadMarker* appended = nullptr;
     if (extendedMarker.drawCount > 0) {
-        currentWorkload().markers.push_back(extendedMarker);
+        std::vector<WorkloadMarker>& markers = currentWorkload().markers;
+        markers.push_back(extendedMarker);
+        appended = &markers.back();
     }
     extendedMarker.marker = nullptr;
+    return appended;
 }
 
 void State::setTexcoordPeriod(int16_t s, int16_t t) {
@@ -754,11 +758,45 @@ void State::assignLightsAndMaterials(Workload& workload) {
                 if (!drawCallLibrary.presets.empty()) {
                     const DrawCallKey key = DrawCallKey::fromDrawCall(call, workload.callTiles);
                     const DrawCallLibrary::MatchRange matches = drawCallLibrary.findMatches(key, materialPresets);
-                    if (matches.first != matches.second) qv::not_built("Kiln::DrawCallLibrary preset materials");
+                    for (auto match = matches.first; match != matches.second; ++match) {
+                        applyMaterialPreset(workload, call, drawCallLibrary.materials[match->second]);
+                    }
                 }
                 workload.materials.push_back(call.material);
             }
         }
+    }
+}
+
+void State::applyMaterialPreset(Workload& workload, DrawCall& call, const PresetMaterial& material) {
+    material.attributes.applyEnabled(call.material);
+    call.interpolationEnabled = material.interpolationEnabled ? 1 : 0;
+    if (material.lightPresetName.empty()) return;
+    const LightPreset* preset = drawCallLibrary.findLightPreset(material.lightPresetName);
+    if (preset == nullptr) return;
+
+    // The lights sit around the draw's last world transform, their offsets
+    // scaled; the draw's primitive and environment colours tint them by the
+    // material's factors (0 leaves a light as it is, 1 multiplies it fully).
+    float origin[3] = {};
+    if (call.maxWorldTransformIndex < workload.worldTransforms.size()) {
+        const Matrix4& world = workload.worldTransforms[call.maxWorldTransformIndex];
+        for (int c = 0; c < 3; ++c) origin[c] = world[12 + c];
+    }
+    const float* prim = call.rdpParams.primColor;
+    const float* env = call.rdpParams.envColor;
+    auto tint = [](float by, float factor) { return 1.0f + (by - 1.0f) * factor; };
+    const float attenuation =
+        tint(prim[3], material.lightPrimAlphaAttenuation) * tint(env[3], material.lightEnvAlphaAttenuation);
+    for (const PresetLight& light : preset->lights) {
+        if (!light.enabled) continue;
+        FrameLight placed = light.light;
+        for (int c = 0; c < 3; ++c) {
+            placed.position[c] = origin[c] + light.light.position[c] * material.lightScale;
+            placed.color[c] = light.light.color[c] * tint(prim[c], material.lightPrimColorTint) *
+                              tint(env[c], material.lightEnvColorTint) * attenuation;
+        }
+        workload.lights.push_back(placed);
     }
 }
 

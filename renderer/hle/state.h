@@ -142,7 +142,8 @@ public:
     void flush();
     // The draws between a begin and an end are listed under the marker.
     void beginExtendedMarker(const void* marker);
-    void endExtendedMarker();
+    // The marker appended to the workload, or none (no marker, or no draw since it was set).
+    const WorkloadMarker* endExtendedMarker();
     // The per-frame values the extended commands set; the frame's end resets them.
     void setTexcoordPeriod(int16_t s, int16_t t);
     void setRefreshRate(uint16_t rate) { refreshRateOverride = rate; }
@@ -194,6 +195,9 @@ public:
     void setFrameRate(Workload& workload);
     // Step 17: the frame's lights and each draw's material.
     void assignLightsAndMaterials(Workload& workload);
+    // One matched material: its enabled attributes and interpolation flag,
+    // and the lights of its light preset placed and tinted for the draw.
+    void applyMaterialPreset(Workload& workload, DrawCall& call, const PresetMaterial& material);
     // Step 18: the workload's ids and debugger state (`repeat` 1 for a re-queue).
     void fillWorkloadHeader(Workload& workload, uint32_t repeat);
     // Step 20: a frame whose last pair is the picture the VI shows is shown now.

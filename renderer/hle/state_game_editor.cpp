@@ -151,6 +151,7 @@ void State::drawGameEditor() {
         drawGameEditorWindow(GameEditorDeviceInfo::of(ext.device, ext.shaderLibrary != nullptr &&
                                                                       ext.shaderLibrary->usesHDR),
                              selectDebugger);
+    drawCallLibraryInspector.draw(drawCallLibrary, materialPresets);
     inspector->endFrame();
     publishGameEditorChanges(changes);
 }

@@ -55,4 +55,16 @@ void DrawCallLibrary::appendEnabledLights(std::vector<FrameLight>& lights) const
     }
 }
 
+void DrawCallLibrary::forgetSearches() {
+    searchedKeys.clear();
+    matchesByKey.clear();
+}
+
+const LightPreset* DrawCallLibrary::findLightPreset(const std::string& name) const {
+    for (const LightPreset& preset : lightPresets) {
+        if (preset.name == name) return &preset;
+    }
+    return nullptr;
+}
+
 }  // namespace Kiln

@@ -3,7 +3,8 @@
 // every enabled draw-call preset (in name order) whose filter passes names a
 // material preset, of which the library keeps a private copy the first time
 // it is used. The answer for a key is computed once and then remembered,
-// even when presets change afterwards. The library also holds the light
+// even when presets change afterwards, until the preset editor forgets the
+// answers after a change of its own. The library also holds the light
 // presets whose enabled lights every frame receives.
 #pragma once
 
@@ -48,6 +49,12 @@ public:
     static uint64_t keyHash(const DrawCallKey& key);
     // Appends every enabled light of the light presets.
     void appendEnabledLights(std::vector<FrameLight>& lights) const;
+    // Forgets every key's answer (not the material copies): the next search
+    // of each key sees the presets as they are now. The preset editor calls
+    // it after every change.
+    void forgetSearches();
+    // The light preset of that name, or none.
+    const LightPreset* findLightPreset(const std::string& name) const;
 
     std::map<std::string, PresetDrawCall> presets;
     std::vector<PresetMaterial> materials;

@@ -11,6 +11,8 @@
 
 namespace Kiln {
 
+struct DrawMaterial;
+
 struct MaterialAttributes {
     enum Bit : uint32_t {
         IgnoreNormalFactor = 0,
@@ -59,6 +61,10 @@ struct MaterialAttributes {
     static MaterialAttributes fromJson(const nlohmann::json& value);
     // A new object with the nineteen keys.
     nlohmann::json toJson() const;
+    // Copies every field whose bit is set in `enabledAttributes` into a draw's
+    // material values (same layout) and adds those bits to the values' own
+    // mask, their last word; the other values stay.
+    void applyEnabled(DrawMaterial& material) const;
 };
 static_assert(sizeof(MaterialAttributes) == 108);
 

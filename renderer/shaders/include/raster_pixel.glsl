@@ -384,12 +384,11 @@ vec3 rasterDither(vec3 color, uint mode, uvec2 pixel) {
     return vec3((c << 3) | (c >> 2)) / 255.0;
 }
 
-// Shades one pixel of the draw. False when the pixel is discarded (alpha
-// compare, decal depth). resultAlpha.a is the share of the new colour in the
-// blend with memory.
-bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, vec4 smoothColor, vec4 flatColor,
-              out vec4 resultColor, out vec4 resultAlpha) {
-    RenderIndices indices = instanceRenderIndices[gConstants.renderIndex];
+// Shades one pixel of the draw as the RDP would. False when the pixel is
+// discarded (alpha compare, decal depth). resultAlpha.a is the share of the
+// new colour in the blend with memory.
+bool rasterShade(RenderParams rp, RenderIndices indices, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy,
+                 vec4 smoothColor, vec4 flatColor, out vec4 resultColor, out vec4 resultAlpha) {
     RDPParams params = instanceRDPParams[indices.instanceIndex];
     uint cycleType = rasterCycleType(rp);
     vec4 shadeColor = (rp.flags & kRasterFlagNoFlatColor) != 0u ? smoothColor : flatColor;
@@ -494,6 +493,32 @@ bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, ve
     float outAlpha = coverageDestination == 2u ? 1.0 : (coverageDestination == 3u ? 0.0 : float(alpha) / 255.0);
     resultColor = vec4(color, outAlpha);
     resultAlpha = vec4(float(share) / 255.0);
+    return true;
+}
+
+// The debugger's highlight (0xRRGGBBAA, 0 none) laid over the pixel's final
+// colour with its alpha as the weight: the blended result becomes
+// mix(colour * share + memory * (1 - share), highlight, weight), which the
+// dual-source blend gives with the share and colour below. The written alpha
+// (coverage) is left as the draw made it.
+void rasterHighlight(uint highlightColor, inout vec4 resultColor, inout vec4 resultAlpha) {
+    vec4 highlight = RGBA32ToFloat4(highlightColor);
+    if (highlightColor == 0u || highlight.a <= 0.0) return;
+    float share = resultAlpha.a;
+    float highlightedShare = highlight.a + (1.0 - highlight.a) * share;
+    vec3 color = (resultColor.rgb * share * (1.0 - highlight.a) + highlight.rgb * highlight.a) / highlightedShare;
+    resultColor = vec4(color, resultColor.a);
+    resultAlpha = vec4(highlightedShare);
+}
+
+// Shades one pixel of the draw and lays the debugger's highlight over it.
+bool rasterPS(RenderParams rp, vec4 fragCoord, vec2 uv, vec2 uvDx, vec2 uvDy, vec4 smoothColor, vec4 flatColor,
+              out vec4 resultColor, out vec4 resultAlpha) {
+    RenderIndices indices = instanceRenderIndices[gConstants.renderIndex];
+    if (!rasterShade(rp, indices, fragCoord, uv, uvDx, uvDy, smoothColor, flatColor, resultColor, resultAlpha)) {
+        return false;
+    }
+    rasterHighlight(indices.highlightColor, resultColor, resultAlpha);
     return true;
 }
 

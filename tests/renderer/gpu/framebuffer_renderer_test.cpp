@@ -1082,3 +1082,46 @@ TEST_F(FramebufferRendererDrawTest, SampledTargetsAreReadableWhenThePairDraws) {
     EXPECT_EQ(std::vector<uint8_t>(pixels.pixels.begin(), pixels.pixels.begin() + 4),
               (std::vector<uint8_t>{255, 0, 0, 255}));
 }
+
+class FramebufferRendererHighlightTest : public FramebufferRendererDrawTest {};
+
+TEST_F(FramebufferRendererHighlightTest, HighlightedDrawsAndFillsComeOutInTheHighlightColour) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    constexpr uint32_t kHover = 0xFF00FF80u;  // magenta at half weight
+    Kiln::Workload w;
+    w.resetDrawData();
+    const Kiln::FixedRect image = framebufferImageRect(40, 30);
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 0, 40, 30);
+    pair.addProjection(Kiln::Projection::Rectangle, 0);
+    pair.lastProjection().addDrawCall(framebufferFill(w, image, 0xF801F801));  // red, not highlighted
+    Kiln::DrawCall fill = framebufferFill(w, {0, 0, 40, 16}, 0xF801F801);
+    fill.highlightColor = kHover;
+    pair.lastProjection().addDrawCall(fill);
+    const Kiln::ShaderDescription white{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
+    Kiln::DrawCall picked = framebufferRectangle(w, white, 8, 16, 16, 24, 40, 30, 0);
+    picked.highlightColor = kHover;
+    pair.lastProjection().addDrawCall(picked);
+    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 40, 30, 0));
+
+    renderFrame(w, {{0, object(color, depth), true}}, 1.0f, nullptr);
+    ASSERT_EQ(renderer->renderIndices.size(), 4u);
+    EXPECT_EQ(renderer->renderIndices[2].highlightColor, kHover);
+    EXPECT_EQ(renderer->renderIndices[3].highlightColor, 0u);
+    const qv::test::RgbaImage pixels = readColor(color);
+    auto at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = framebufferPixel(pixels, x, y);
+        return std::vector<int>(p, p + 4);
+    };
+    // The highlighted fill clears to the highlight colour itself.
+    EXPECT_EQ(at(4, 2), (std::vector<int>{255, 0, 255, 128}));
+    EXPECT_EQ(at(20, 2), (std::vector<int>{255, 0, 0, 255}));
+    // The highlighted rectangle is white with half magenta over it; its neighbour stays white.
+    const std::vector<int> mixed = at(12, 20);
+    EXPECT_EQ(mixed[0], 255);
+    EXPECT_NEAR(mixed[1], 127, 1);
+    EXPECT_EQ(mixed[2], 255);
+    EXPECT_EQ(at(28, 20), (std::vector<int>{255, 255, 255, 255}));
+    EXPECT_EQ(at(20, 20), (std::vector<int>{255, 0, 0, 255}));
+}

@@ -189,6 +189,7 @@ qv::test::RgbaImage RasterDrawTest::draw(const std::vector<RasterDrawInput>& inp
         index.instanceIndex = uint32_t(i);
         index.rdpTileIndex = uint32_t(tiles.size());
         index.rdpTileCount = uint32_t(in.tiles.size());
+        index.highlightColor = in.highlightColor;
         indices.push_back(index);
         tiles.insert(tiles.end(), in.tiles.begin(), in.tiles.end());
         gpuTiles.insert(gpuTiles.end(), in.gpuTiles.begin(), in.gpuTiles.end());

@@ -34,6 +34,7 @@ struct RasterDrawInput {
     // Where the quad goes, in pixels of the target.
     uint32_t x = 0, y = 0, width = 0, height = 0;  // 0 width: the whole target
     float z = 0.5f;
+    uint32_t highlightColor = 0;  // the debugger's, 0xRRGGBBAA
 };
 
 class RasterDrawTest : public VulkanDeviceTest {

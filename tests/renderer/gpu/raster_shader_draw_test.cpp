@@ -411,6 +411,19 @@ TEST_F(RasterShaderDrawTest, CombinersAndBlendsMatchTheCpuReference) {
                 ASSERT_NEAR(int(image.pixels[p * 4 + ch]), expected * 255.0f, 1.0) << p << " " << ch;
             }
         }
+        // The debugger's highlight lies over the blended result, memory's part included.
+        in.highlightColor = 0xFF00FF80u;
+        const qv::test::RgbaImage highlighted = drawSpecialised(in);
+        const float weight = 128.0f / 255.0f;
+        const float magenta[3] = {1.0f, 0.0f, 1.0f};
+        for (size_t p = 0; p < 256; ++p) {
+            for (int ch = 0; ch < 3; ++ch) {
+                const float blended = float(byteOf(params.fogColor[ch])) / 255.0f * a + background[ch] * (1.0f - a);
+                const float expected = blended * (1.0f - weight) + magenta[ch] * weight;
+                ASSERT_NEAR(int(highlighted.pixels[p * 4 + ch]), expected * 255.0f, 1.5) << p << " " << ch;
+            }
+            ASSERT_EQ(highlighted.pixels[p * 4 + 3], image.pixels[p * 4 + 3]) << p;
+        }
     }
 }
 

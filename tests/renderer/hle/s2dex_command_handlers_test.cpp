@@ -244,6 +244,7 @@ TEST_F(S2DEXTest, TheFastPathWithoutAReplacementDrawsTheStripsUnderAMarker) {
     oneCycle({});
     const std::vector<S2DEXLoad> plain = loads();
     EXPECT_TRUE(workload().markers.empty());
+    EXPECT_TRUE(workload().s2dCommands.empty());
     clearWorkload();
     enhancementConfig.framebufferFastPath = true;
     oneCycle({});
@@ -252,6 +253,38 @@ TEST_F(S2DEXTest, TheFastPathWithoutAReplacementDrawsTheStripsUnderAMarker) {
     EXPECT_NE(workload().markers[0].marker, nullptr);
     EXPECT_EQ(workload().markers[0].drawCount, 2u);
     EXPECT_EQ(rdp().forcedHashes[0], 0u);
+    // The background's draws are one S2D command, named by its texture hash.
+    ASSERT_EQ(workload().s2dCommands.size(), 1u);
+    const S2DCommand& command = workload().s2dCommands[0];
+    EXPECT_EQ(command.framebufferPairIndex, 0u);
+    EXPECT_EQ(command.projectionIndex, 0u);
+    EXPECT_EQ(command.drawCallIndex, 2u);  // after the two draws of the plain background
+    EXPECT_EQ(command.drawCallCount, 2u);
+    EXPECT_EQ(command.textureHash, reinterpret_cast<uintptr_t>(workload().markers[0].marker));
+    EXPECT_NE(command.textureHash, 0u);
+}
+
+TEST_F(S2DEXTest, EachFastPathBackgroundIsAnS2DCommandAfterTheDrawsBeforeIt) {
+    enhancementConfig.framebufferFastPath = true;
+    BackgroundRecord strips;
+    strips.scaleH = 64;  // copy mode: two strips of 16 rows
+    strips.imageH = 128;
+    BackgroundRecord other = strips;
+    other.imagePtr = kImage + 0x10000;
+    seed_words(qv::kGuestBase + kImage + 0x10000, {0x12345678, 0x9ABCDEF0});
+    seedBackground(strips);
+    run({{0x02000000, kRecord}});
+    seedBackground(other);
+    run({{0x02000000, kRecord}});
+    ASSERT_EQ(workload().s2dCommands.size(), 2u);
+    const S2DCommand first = workload().s2dCommands[0];
+    const S2DCommand second = workload().s2dCommands[1];
+    EXPECT_EQ(first.drawCallIndex, 0u);
+    EXPECT_EQ(first.drawCallCount, 2u);
+    EXPECT_EQ(second.drawCallIndex, 2u);
+    EXPECT_EQ(second.drawCallCount, 2u);
+    EXPECT_EQ(second.projectionIndex, first.projectionIndex);
+    EXPECT_NE(first.textureHash, second.textureHash);
 }
 
 TEST_F(S2DEXTest, CopyModeStripsAreHalvedForColourIndexedImages) {

@@ -577,6 +577,90 @@ TEST_F(FrameAssembly, MaterialsAndPresetLights) {
     EXPECT_EQ(workload().materials[1].values[21], 0u);
 }
 
+// A material preset over every draw (the filter tests nothing), in the
+// material library and the draw-call library under `name`.
+Kiln::PresetMaterial& addEverywherePreset(Kiln::State& state, const std::string& name) {
+    Kiln::PresetDrawCall preset;
+    preset.enabled = true;
+    preset.materialPresetName = name;
+    state.drawCallLibrary.presets[name] = preset;
+    Kiln::PresetMaterial& material = state.materialPresets[name];
+    material.enabled = true;
+    return material;
+}
+
+TEST_F(FrameAssembly, MatchedMaterialsOverrideTheirEnabledAttributesInNameOrder) {
+    using Attr = Kiln::MaterialAttributes;
+    openPair(0x100000, 2, 320, 0x200000);
+    draw(Projection::Perspective, 0, kZCompare);
+    Kiln::PresetMaterial& shiny = addEverywherePreset(state, "a shiny");
+    shiny.attributes.specularExponent = 40.0f;
+    shiny.attributes.selfLight = {0.1f, 0.2f, 0.3f};
+    shiny.attributes.depthDecalBias = 0.5f;
+    shiny.attributes.solidAlphaMultiplier = 9.0f;  // its bit is not enabled
+    shiny.attributes.enabledAttributes = 1u << Attr::SpecularExponent | 1u << Attr::SelfLight | 1u << Attr::DepthDecalBias;
+    shiny.interpolationEnabled = false;
+    Kiln::PresetMaterial& later = addEverywherePreset(state, "b later");
+    later.attributes.specularExponent = 7.0f;
+    later.attributes.enabledAttributes = 1u << Attr::SpecularExponent;
+    state.drawCallLibrary.presets["c off"] = state.drawCallLibrary.presets["b later"];
+    state.drawCallLibrary.presets["c off"].enabled = false;
+    state.drawCallLibrary.presets["c off"].materialPresetName = "a shiny";
+
+    state.assignLightsAndMaterials(workload());
+    ASSERT_EQ(workload().materials.size(), 1u);
+    const Kiln::DrawMaterial& m = workload().materials[0];
+    EXPECT_EQ(m.values[12], std::bit_cast<uint32_t>(7.0f));  // the later preset wins
+    EXPECT_EQ(m.values[18], std::bit_cast<uint32_t>(0.1f));
+    EXPECT_EQ(m.values[20], std::bit_cast<uint32_t>(0.3f));
+    EXPECT_EQ(m.values[16], std::bit_cast<uint32_t>(0.5f));
+    EXPECT_EQ(m.values[13], std::bit_cast<uint32_t>(1.0f));  // the default stays
+    EXPECT_EQ(m.values[26], shiny.attributes.enabledAttributes);
+    EXPECT_EQ(pair(0).projections[0].drawCalls[0].interpolationEnabled, 1u);  // "b later" keeps interpolation
+    EXPECT_TRUE(workload().lights.empty());
+}
+
+TEST_F(FrameAssembly, AMatchedLightPresetAddsItsLightsAroundTheDrawTinted) {
+    openPair(0x100000, 2, 320, 0x200000);
+    Kiln::DrawCall& call = draw(Projection::Perspective, 0, kZCompare);
+    call.maxWorldTransformIndex = 1;
+    const float prim[4] = {0.5f, 1.0f, 0.25f, 0.5f};
+    std::copy(prim, prim + 4, call.rdpParams.primColor);
+    std::fill(std::begin(call.rdpParams.envColor), std::end(call.rdpParams.envColor), 1.0f);
+    workload().worldTransforms.resize(2);
+    workload().worldTransforms[1][12] = 10.0f;
+    workload().worldTransforms[1][13] = 20.0f;
+    workload().worldTransforms[1][14] = 30.0f;
+
+    Kiln::LightPreset lamp;
+    lamp.name = "lamp";
+    lamp.lights.resize(2);
+    lamp.lights[0].enabled = false;  // off: neither a frame light nor placed
+    Kiln::FrameLight& light = lamp.lights[1].light;
+    light.position[0] = 1.0f;
+    light.position[2] = -2.0f;
+    light.color[0] = light.color[1] = light.color[2] = 0.8f;
+    state.drawCallLibrary.lightPresets.push_back(lamp);
+    Kiln::PresetMaterial& material = addEverywherePreset(state, "lit");
+    material.lightPresetName = "lamp";
+    material.lightScale = 2.0f;
+    material.lightPrimColorTint = 1.0f;
+    material.lightPrimAlphaAttenuation = 0.5f;
+    addEverywherePreset(state, "missing lamp").lightPresetName = "no such preset";
+
+    state.assignLightsAndMaterials(workload());
+    // The frame's own light first, then the one placed for the draw.
+    ASSERT_EQ(workload().lights.size(), 2u);
+    const Kiln::FrameLight& placed = workload().lights[1];
+    EXPECT_FLOAT_EQ(placed.position[0], 12.0f);
+    EXPECT_FLOAT_EQ(placed.position[1], 20.0f);
+    EXPECT_FLOAT_EQ(placed.position[2], 26.0f);
+    // Prim alpha 0.5 at half attenuation keeps three quarters.
+    EXPECT_FLOAT_EQ(placed.color[0], 0.8f * 0.5f * 0.75f);
+    EXPECT_FLOAT_EQ(placed.color[1], 0.8f * 0.75f);
+    EXPECT_FLOAT_EQ(placed.color[2], 0.8f * 0.25f * 0.75f);
+}
+
 }  // namespace
 
 namespace {
