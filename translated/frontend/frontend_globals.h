@@ -115,7 +115,15 @@
     X(uint16_t, gWindowNextMask, 0x8036BB3E)       /* button that moves it on */                      \
     X(uint32_t, gWindowLastTick, 0x8036BB40)       /* gTickCount seen by the previous window frame */ \
     X(int32_t, gWindowArrowBob, 0x8036BB44)        /* offset 0..7 of the scroll arrows */             \
-    A(uint16_t, gWindowRevealText, 0x8036BB48, 52) /* the option being revealed, 16-bit codes */
+    A(uint16_t, gWindowRevealText, 0x8036BB48, 52) /* the option being revealed, 16-bit codes */\
+    /* The save-slot screens: the slot list of window 22 (built by the level-times table), the */     \
+    /* count of unusable slots, and the byte the main menu sets on its save-error path. */            \
+    A(uint8_t, gSlotScreenImages, 0x8021A7D0, 24)  /* per row of window 22: its picture */            \
+    A(uint8_t, gFileListSlots, 0x8021A7E8, 64)     /* per listed option: its slot */                  \
+    X(uint32_t, gFileListCount, 0x8021A828)        /* options listed */                               \
+    X(uint8_t, gUnusableSlotCount, 0x802154B0)     /* slots with status 0 at the last menu set-up */  \
+    X(uint8_t, gByte_8039C541, 0x8039C541)         /* the main menu's save-error path; cleared by */  \
+                                                   /* the game loop */
 // clang-format on
 
 QV_FRONTEND_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)

@@ -7,6 +7,7 @@
 
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
+#include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
 #include "translated/game/game_globals.h"
@@ -38,7 +39,6 @@ constexpr uint16_t kVehicleFrameLeft = InputState::kDpadLeft, kVehicleFrameRight
 constexpr uint32_t kVehicleFrameMoveUnits = 750;
 constexpr int32_t kVehicleFrameStickDeadZone = 10;
 constexpr uint32_t kVehicleFrameMatrixBytes = 64;
-constexpr uint32_t kVehicleFrameTaskMessage = 1234;
 constexpr uint32_t kSoundVehicleConfirm = 30, kSoundVehicleBack = 222;
 
 class VehicleSelectionFrame : ListSlotRoutine {
@@ -66,10 +66,8 @@ public:
         set_list(result());
         call(func_80274BF0, buffer_, list());
         set_list(result());
-        push(0xE9000000, 0);  // full sync
-        push(0xB8000000, 0);  // end of the list
-        gDisplayListLength.set(rdram_, (list() - (buffer_ + FrameRecord::kMainDisplayList)) / 8);
-        transfers();
+        front_end_frame::close_list(rdram_, list(), buffer_);
+        front_end_frame::drain_transfers(rdram_, ctx_);
     }
 
 private:
@@ -161,23 +159,12 @@ private:
 
     // The previous call's list goes to the scheduler; the next one is built in buffer_.
     void submit() {
-        const uint32_t index = gFrameIndex.get(rdram_);
-        call(func_80284E54, FrameRecord::at(index) + FrameRecord::kMainDisplayList, gDisplayListLength.get(rdram_), 1u,
-             1u, kVehicleFrameTaskMessage, 0u);
-        gFrameIndex.set(rdram_, static_cast<uint8_t>(index ^ 1u));
-    }
-
-    uint32_t physical(uint32_t address) {
-        call(osVirtualToPhysical, address);
-        return result();
+        front_end_frame::submit_previous_list(rdram_, ctx_);
+        gFrameIndex.set(rdram_, static_cast<uint8_t>(gFrameIndex.get(rdram_) ^ 1u));
     }
 
     void frame_set_up() {
-        push(0xBC000006, 0);
-        push(0xBC000806, physical(buffer_));
-        push(0xBC000406, physical(gStaticListBlock.get(rdram_)));
-        push(0x06000000, 0x01000038);
-        push(0x06000000, 0x01000010);
+        set_list(front_end_frame::write_segments(rdram_, ctx_, list(), buffer_));
         push(0xBA001402, 0x00300000);  // fill cycle
         push(0xFE000000, gDepthImage.get(rdram_));
         push(0xFF10013F, gDepthImage.get(rdram_));  // the depth buffer as a 16-bit, 320-wide colour image
@@ -310,11 +297,6 @@ private:
         push(0xBF000000, 0x00283C46);
         push(0xBF000000, 0x00000A14);
         push(0xBF000000, 0x0000141E);
-    }
-
-    void transfers() {
-        for (int32_t i = 0; i < gPendingLoads.get(rdram_); ++i) call(osRecvMesg, GameQueues::kRomStream, 0u, 1u);
-        for (int32_t i = 0; i < gPendingLoads.get(rdram_) - gPendingRawLoads.get(rdram_); ++i) call(func_802A57AC);
     }
 
     qv::GuestStackFrame frame_;

@@ -24,7 +24,6 @@ constexpr qv::GuestVar<uint64_t> gFrameStartTime{0x80364AD0};
 constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
-constexpr qv::GuestVar<uint8_t> gByte_8039C541{0x8039C541};
 constexpr qv::GuestVar<uint8_t> gByte_80365065{0x80365065};
 constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
 constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};  // the result screen chosen

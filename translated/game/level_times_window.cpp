@@ -13,9 +13,6 @@ namespace {
 
 constexpr uint32_t kCellTexts = 0x80219FD0;  // 64 texts of 32 bytes
 constexpr uint32_t kCellTextSize = 32;
-constexpr uint32_t kRowEntries = 0x8021A7D0;  // per row: its time entry
-constexpr uint32_t kCellSlots = 0x8021A7E8;   // per cell: its slot, 4 for none
-constexpr qv::GuestVar<uint32_t> gCellCount{0x8021A828};
 constexpr uint32_t kRankTexts = 0x8020D800;  // 4-byte texts, one per position
 constexpr uint32_t kCellFormat = 0x8020FF20;
 constexpr uint32_t kRankedFormat = 0x8020FF2C;
@@ -153,9 +150,9 @@ void TimesTable::finish_items() {
     const uint32_t cells = rows_ * kSlots;
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t cell = item(i);
-        qv::write_u8(rdram_, kCellSlots + i, qv::read_u8(rdram_, cell + WindowOption::kColour));
+        qv::write_u8(rdram_, gFileListSlots.at(i), qv::read_u8(rdram_, cell + WindowOption::kColour));
         if (i % kSlots == 0)
-            qv::write_u8(rdram_, kRowEntries + i / kSlots, qv::read_u8(rdram_, cell + WindowOption::kFirstImage));
+            qv::write_u8(rdram_, gSlotScreenImages.at(i / kSlots), qv::read_u8(rdram_, cell + WindowOption::kFirstImage));
         qv::write_u16(rdram_, cell + WindowOption::kConfirmSound, 30);
         qv::write_u16(rdram_, cell + WindowOption::kY,
                       static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowOption::kY) + 100 * (i / kSlots)));
@@ -176,7 +173,7 @@ void TimesTable::finish_items() {
     const uint32_t window = WindowRecord::at(kTimesWindow);
     qv::write_u16(rdram_, window + WindowRecord::kOptionCount, static_cast<uint16_t>(count));
     qv::write_u16(rdram_, window + WindowRecord::kCursor, 2);
-    gCellCount.set(rdram_, cells);
+    gFileListCount.set(rdram_, cells);
 }
 
 }  // namespace
