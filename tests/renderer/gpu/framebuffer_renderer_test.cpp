@@ -1100,10 +1100,10 @@ TEST_F(FramebufferRendererHighlightTest, HighlightedDrawsAndFillsComeOutInTheHig
     fill.highlightColor = kHover;
     pair.lastProjection().addDrawCall(fill);
     const Kiln::ShaderDescription white{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
-    Kiln::DrawCall picked = framebufferRectangle(w, white, 8, 16, 16, 24, 40, 30, 0);
+    Kiln::DrawCall picked = framebufferRectangle(w, white, 8, 16, 16, 24, 0);
     picked.highlightColor = kHover;
     pair.lastProjection().addDrawCall(picked);
-    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 40, 30, 0));
+    pair.lastProjection().addDrawCall(framebufferRectangle(w, white, 24, 16, 32, 24, 0));
 
     renderFrame(w, {{0, object(color, depth), true}}, 1.0f, nullptr);
     ASSERT_EQ(renderer->renderIndices.size(), 4u);
