@@ -70,3 +70,9 @@ inline uint32_t overlay_physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t 
     qv::call_guest(rdram, ctx, osVirtualToPhysical, address);
     return qv::result_u32(ctx);
 }
+
+// The length of (dx, dz) through the guest's sqrtf, the squares summed in 32 bits.
+inline float overlay_planar_distance(uint8_t* rdram, GuestCpuContext* ctx, int32_t dx, int32_t dz) {
+    qv::call_guest(rdram, ctx, sqrtf, static_cast<float>(qv::add32(qv::mul32(dx, dx), qv::mul32(dz, dz))));
+    return qv::result_f32(ctx);
+}

@@ -248,9 +248,7 @@ private:
 QV_GUEST_FUNCTION(0x80284ADC, func_80284ADC) {
     const int32_t x1 = static_cast<int16_t>(ctx->u32(a0)), z1 = static_cast<int16_t>(ctx->u32(a1));
     const int32_t x2 = static_cast<int16_t>(ctx->u32(a2)), z2 = static_cast<int16_t>(ctx->u32(a3));
-    const int32_t dx = x2 - x1, dz = z2 - z1;
-    qv::call_guest(rdram, ctx, sqrtf, static_cast<float>(qv::add32(qv::mul32(dx, dx), qv::mul32(dz, dz))));
-    const float d = qv::result_f32(ctx);
+    const float d = overlay_planar_distance(rdram, ctx, x2 - x1, z2 - z1);
     if (d < 1.0f) {
         qv::return_f32(ctx, 0.0f);
         return;

@@ -73,11 +73,7 @@ public:
     }
 
 private:
-    float planar_distance(int32_t dx, int32_t dz) {
-        const int32_t squares = qv::add32(qv::mul32(dx, dx), qv::mul32(dz, dz));
-        qv::call_guest(rdram_, ctx_, sqrtf, static_cast<float>(squares));
-        return qv::result_f32(ctx_);
-    }
+    float planar_distance(int32_t dx, int32_t dz) { return overlay_planar_distance(rdram_, ctx_, dx, dz); }
 
     // The angle table's quarter turn for a ratio 0..1, in 4096 per turn.
     int32_t quarter(float ratio) {

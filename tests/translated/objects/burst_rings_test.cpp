@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,13 +22,6 @@ constexpr uint32_t kList = 0x80481000;
 constexpr uint32_t kStartTick = 5000;
 constexpr float kFirstScale = 2.0f, kSecondScale = 1.0f, kRadiusFactor = 4.0f;
 constexpr double kGrowth = 0.5;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, value < 10 ? "%u" : "0x%X", value);
-    return text;
-}
-std::string word(float value) { return hex(std::bit_cast<uint32_t>(value)); }
 
 const GfxRows kDitherOff = {{0xE7000000, 0}, {0xBA000602, 0x000000C0}};
 const GfxRows kRedLayer = {{0xE7000000, 0}, {0xB900031D, 0x00504240}, {0xFCFFFFFF, 0xFFFDF6FB},
@@ -60,10 +51,9 @@ protected:
         gBurstRingCount.set(rdram(), 2);
         gBurstLastTick.set(rdram(), 99);
         qv::call_guest(rdram(), ctx(), func_80282728);
-        retrace(kStartTick);
+        set_retraces(kStartTick);
     }
 
-    void retrace(uint32_t tick) { qv::write_u32(rdram(), Scheduler::kInstance + Scheduler::kRetraceCount, tick); }
     void fail(bool burst) {
         gLevelFailed.set(rdram(), 1);
         gByte_803EF6FF.set(rdram(), burst ? 1 : 0);
@@ -110,8 +100,8 @@ TEST_F(BurstRingsTest, TheFirstDrawnFrameOfTheBurstStartsRingZeroAndItsRadius) {
     EXPECT_EQ(calls_by_name(), (Lines{"guTranslateF", "guScaleF", "guMtxCatF", "guMtxF2L", "osVirtualToPhysical",
                                       "osVirtualToPhysical", "osVirtualToPhysical", "func_802AC1A0"}));
     const Lines lines = calls_.lines();
-    EXPECT_EQ(lines[0].substr(lines[0].find(", ")), ", " + word(100.0f) + ", " + word(20.0f) + ", " + word(-200.0f) + ")");
-    EXPECT_EQ(lines[1].substr(lines[1].find(", ")), ", " + word(2.0f) + ", " + word(2.0f) + ", " + word(2.0f) + ")");
+    EXPECT_EQ(lines[0].substr(lines[0].find(", ")), ", " + recorded_float(100.0f) + ", " + recorded_float(20.0f) + ", " + recorded_float(-200.0f) + ")");
+    EXPECT_EQ(lines[1].substr(lines[1].find(", ")), ", " + recorded_float(2.0f) + ", " + recorded_float(2.0f) + ", " + recorded_float(2.0f) + ")");
     EXPECT_EQ(lines[3].substr(lines[3].find(", ")), ", 0x8036E4D8)");
     EXPECT_EQ(lines[7], "func_802AC1A0(0xA)");  // ring 0's scale after the step (2.5) times 4
     // The matrix is built from the scale before the step, at level object B in level units.
@@ -124,16 +114,16 @@ TEST_F(BurstRingsTest, TheFirstDrawnFrameOfTheBurstStartsRingZeroAndItsRadius) {
 TEST_F(BurstRingsTest, TheSecondRingStartsOnlyMoreThan10RetracesAfterTheFirst) {
     fail(true);
     draw();
-    retrace(kStartTick + 10);
+    set_retraces(kStartTick + 10);
     draw();
     EXPECT_EQ(gBurstRingCount.get(rdram()), 1);
-    retrace(kStartTick + 11);
+    set_retraces(kStartTick + 11);
     EXPECT_TRUE(same_f3d(kList, draw(), kDitherOff + kRedLayer + ring_rows(0x8036E4D8) + kClose));
     EXPECT_EQ(gBurstRingCount.get(rdram()), 2);  // drawn from the next frame on
     EXPECT_EQ(gBurstLastTick.get(rdram()), kStartTick + 11);
     EXPECT_EQ(scale(0), 3.5f);
     EXPECT_EQ(scale(1), kSecondScale);
-    retrace(kStartTick + 100);
+    set_retraces(kStartTick + 100);
     calls_.clear();
     EXPECT_TRUE(same_f3d(kList, draw(),
                          kDitherOff + kRedLayer + ring_rows(0x8036E4D8) + ring_rows(0x8036E518) + kClose));
@@ -145,7 +135,7 @@ TEST_F(BurstRingsTest, TheSecondRingStartsOnlyMoreThan10RetracesAfterTheFirst) {
 }
 
 TEST_F(BurstRingsTest, TheSecondTickTestWrapsIn32Bits) {
-    retrace(0xFFFFFFFA);  // the start tick + 10 wraps to 4, below the count itself
+    set_retraces(0xFFFFFFFA);  // the start tick + 10 wraps to 4, below the count itself
     fail(true);
     draw();
     EXPECT_EQ(gBurstRingCount.get(rdram()), 2);
@@ -155,7 +145,7 @@ TEST_F(BurstRingsTest, TheSecondTickTestWrapsIn32Bits) {
 TEST_F(BurstRingsTest, DrawBufferOneWritesItsOwnMatricesOnly) {
     fail(true);
     draw(1);
-    retrace(kStartTick + 11);
+    set_retraces(kStartTick + 11);
     draw(1);
     EXPECT_TRUE(same_f3d(kList, draw(1),
                          kDitherOff + kRedLayer + ring_rows(0x8036E558) + ring_rows(0x8036E598) + kClose));

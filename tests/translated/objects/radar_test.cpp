@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,6 @@ constexpr uint32_t kDegreesToRadians = 0x8030DA00;
 constexpr uint32_t kBackgroundRows = 32, kTileOneRow = 18;
 constexpr uint32_t kNeedleRows = 7;
 constexpr int32_t kNoTarget = 9999999;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, value < 10 ? "%u" : "0x%X", value);
-    return text;
-}
-std::string word(float value) { return hex(std::bit_cast<uint32_t>(value)); }
 
 GfxRows background_rows(uint32_t shift, uint32_t capped_alpha, uint32_t alpha) {
     return {{0x01030040, 0x020000C0}, {0x01020040, 0x020001C0},
@@ -127,7 +119,6 @@ protected:
         return qv::read_u32(rdram(), kCursorWord);
     }
     uint32_t rows(uint32_t end) const { return (end - kList) / 8; }
-    void retrace(uint32_t tick) { qv::write_u32(rdram(), Scheduler::kInstance + Scheduler::kRetraceCount, tick); }
     // The primitive colour word that follows the combiner w0 given.
     uint32_t alpha_after(uint32_t end, uint32_t combine) {
         for (uint32_t at = kList; at + 8 < end; at += 8) {
@@ -135,12 +126,7 @@ protected:
         }
         return 0xDEAD;
     }
-    std::string line_of(const std::string& name, int nth = 0) {
-        for (const std::string& line : calls_.lines()) {
-            if (line.rfind(name + "(", 0) == 0 && nth-- == 0) return line;
-        }
-        return "";
-    }
+    std::string line_of(const std::string& name, size_t nth = 0) { return lines_with(name + "(").at(nth); }
     int16_t vertex_x(uint32_t block, uint32_t v) { return qv::read_s16(rdram(), 0x802FD830 + 192 * block + 16 * v); }
     int16_t vertex_y(uint32_t block, uint32_t v) { return qv::read_s16(rdram(), 0x802FD832 + 192 * block + 16 * v); }
 
@@ -163,8 +149,8 @@ TEST_F(RadarTest, TheScaleFollowsThePlayersDistanceToLevelObjectB) {
         EXPECT_EQ(vertex_y(0, 0), 200 - 2) << c.e;
         EXPECT_EQ(vertex_x(0, 6), 55 + 1) << c.e;
         EXPECT_EQ(vertex_y(0, 6), 196 + 1) << c.e;
-        EXPECT_EQ(line_of("func_8026A610"), "func_8026A610(0, 0, " + hex(static_cast<uint32_t>(-10 * c.divisor)) + ", " +
-                                                hex(static_cast<uint32_t>(-5 * c.divisor)) + ")");
+        EXPECT_EQ(line_of("func_8026A610"), qv::test::call_line("func_8026A610", {0, 0, static_cast<uint32_t>(-10 * c.divisor),
+                                                                                  static_cast<uint32_t>(-5 * c.divisor)}));
         EXPECT_GT(rows(end), kBackgroundRows + kNeedleRows + 1) << c.e;
     }
 }
@@ -199,7 +185,7 @@ TEST_F(RadarTest, WithoutLevelObjectBOnlyTheBackgroundAndNeedleShowAtTheNearestS
 
 TEST_F(RadarTest, AtTheNearestScaleLevelObjectBsBlipBlinks) {
     for (uint32_t tick = 0; tick < 80; ++tick) {
-        retrace(tick);
+        set_retraces(tick);
         distance_->returns(1000);
         const bool shown = tick % 40 >= 21;
         EXPECT_EQ(rows(draw({10, 5}, {-3, 1}, 1200)), kBackgroundRows + 1 + (shown ? 6u : 3u) + kNeedleRows + 17 + 1)
@@ -210,7 +196,7 @@ TEST_F(RadarTest, AtTheNearestScaleLevelObjectBsBlipBlinks) {
 }
 
 TEST_F(RadarTest, ABlipOutsideItsWindowIsNotDrawnButItsVerticesAreRewritten) {
-    retrace(30);
+    set_retraces(30);
     struct Case {
         Pixels at;
         bool object_shown, target_shown;
@@ -232,13 +218,13 @@ TEST_F(RadarTest, ABlipOutsideItsWindowIsNotDrawnButItsVerticesAreRewritten) {
 }
 
 TEST_F(RadarTest, WithoutATargetItsBlipIsNotDrawn) {
-    retrace(30);
+    set_retraces(30);
     gTargetDistance.set(rdram(), kNoTarget);
     EXPECT_EQ(rows(draw({0, 0}, {0, 0}, 1200)), kBackgroundRows + 1 + 3 + kNeedleRows + 17 + 1);
 }
 
 TEST_F(RadarTest, OnlyTheBackgroundAndSweepAlphasAreCapped) {
-    retrace(30);
+    set_retraces(30);
     struct Case {
         int16_t hud;
         uint32_t background, plain, sweep, needle_mode;
@@ -259,7 +245,7 @@ TEST_F(RadarTest, TheSweepMatrixIsBuiltInTheFrameBlockAndItsAngleGrowsWithoutWra
     draw({0, 0}, {0, 0}, 1200);
     EXPECT_EQ(gRadarSweepAngle.get(rdram()), 362.0f);
     const std::string rotate = line_of("guRotate");
-    EXPECT_EQ(rotate, "guRotate(0x804905C0, " + word(358.0f) + ", 0, 0, " + word(1.0f) + ")");
+    EXPECT_EQ(rotate, "guRotate(0x804905C0, " + recorded_float(358.0f) + ", 0, 0, " + recorded_float(1.0f) + ")");
     const std::string cat = line_of("guMtxCatL");
     const std::string temporary = cat.substr(cat.find(", ") + 2, cat.rfind(", ") - cat.find(", ") - 2);
     EXPECT_EQ(cat, "guMtxCatL(0x804905C0, " + temporary + ", 0x804905C0)");
@@ -282,13 +268,13 @@ TEST_F(RadarTest, TheRadarAndNeedleTurnWithTheCameraYaw) {
     qv::call_guest(rdram(), ctx(), func_8028376C, kCursorWord, kBlock, 0u, 7 * 32 + 31, -2 * 32 + 5, 0, 0);
     // 30 - (50 - 10) = -10 about y; the needle -((0 + 3) + (2 - (50 - 1))) = 44 about z.
     const std::string radar = line_of("guRotateF", 0);
-    EXPECT_EQ(radar.substr(radar.find(", ")), ", " + word(-10.0f) + ", 0, " + word(1.0f) + ", 0)");
-    EXPECT_TRUE(line_of("func_802AD7D4").empty());
+    EXPECT_EQ(radar.substr(radar.find(", ")), ", " + recorded_float(-10.0f) + ", 0, " + recorded_float(1.0f) + ", 0)");
+    EXPECT_TRUE(lines_with("func_802AD7D4(").empty());
     std::string needle;
     for (const std::string& line : calls_.lines()) {
-        if (line.rfind("guRotateF(", 0) == 0 && line.find(word(44.0f)) != std::string::npos) needle = line;
+        if (line.rfind("guRotateF(", 0) == 0 && line.find(recorded_float(44.0f)) != std::string::npos) needle = line;
     }
-    EXPECT_EQ(needle.substr(needle.find(", ")), ", " + word(44.0f) + ", 0, 0, " + word(1.0f) + ")");
+    EXPECT_EQ(needle.substr(needle.find(", ")), ", " + recorded_float(44.0f) + ", 0, 0, " + recorded_float(1.0f) + ")");
 }
 
 TEST_F(RadarTest, TheBearingRoutineTakesEachQuadrantsFactors) {
@@ -310,7 +296,7 @@ TEST_F(RadarTest, TheBearingRoutineTakesEachQuadrantsFactors) {
         qv::call_guest(rdram(), ctx(), func_80284ADC, c.x1, c.z1, c.x2, c.z2);
         EXPECT_EQ(qv::result_f32(ctx()), c.bearing) << c.x2 << ", " << c.z2;
         const Lines expected = c.bearing == 0.0f ? Lines{"sqrtf(f12=0.0)"}
-                                                 : Lines{"sqrtf(f12=25.0)", "func_802AD7D4(" + hex(c.table_input) + ")"};
+                                                 : Lines{"sqrtf(f12=25.0)", qv::test::call_line("func_802AD7D4", {c.table_input})};
         EXPECT_TRUE(same_calls(calls_.lines(), expected)) << c.x2;
     }
 }

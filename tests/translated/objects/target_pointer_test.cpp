@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,13 +24,6 @@ constexpr uint32_t kDegreesToRadians = 0x8030DA00;
 constexpr uint32_t kPointerRows = 29;
 constexpr uint32_t kColourRow = 9;
 constexpr float kFar = 5000.0f;
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, value < 10 ? "%u" : "0x%X", value);
-    return text;
-}
-std::string word(float value) { return hex(std::bit_cast<uint32_t>(value)); }
 
 GfxRows pointer_rows(uint32_t colour, uint32_t render_mode) {
     return {{0x01030040, 0x02000080}, {0xB4000000, 0x0000ABCD}, {0x01020040, 0x02001580},
@@ -89,13 +80,7 @@ protected:
     // Level object B at distance e from a target at the origin, the player elsewhere.
     uint32_t draw_at_distance(int32_t e) { return draw({-40, -30}, {e, 0}, {0, 0}); }
     uint32_t colour() { return qv::read_u32(rdram(), kList + 8 * kColourRow + 4); }
-    void retrace(uint32_t tick) { qv::write_u32(rdram(), Scheduler::kInstance + Scheduler::kRetraceCount, tick); }
-    std::string line_of(const std::string& name, int nth = 0) {
-        for (const std::string& line : calls_.lines()) {
-            if (line.rfind(name + "(", 0) == 0 && nth-- == 0) return line;
-        }
-        return "";
-    }
+    std::string line_of(const std::string& name, size_t nth = 0) { return lines_with(name + "(").at(nth); }
 
     qv::test::CallRecorder::Callee* angles_ = nullptr;
 };
@@ -109,7 +94,7 @@ TEST_F(TargetPointerTest, TheColourRampsFromRedThroughYellowToGreen) {
     const Case cases[] = {{250, 255, 0},  {499, 255, 0},   {500, 255, 0},   {1000, 255, 128}, {1496, 255, 254},
                           {1500, 254, 255}, {2000, 126, 255}, {2492, 1, 255}, {5000, 0x7E, 255}, {5001, 0, 255},
                           {9000, 0, 255}};
-    retrace(16);
+    set_retraces(16);
     for (const Case& c : cases) {
         ASSERT_EQ(draw_at_distance(c.e), kList + 8 * kPointerRows) << c.e;
         EXPECT_EQ(colour(), c.red << 24 | c.green << 16 | 0xFF) << c.e;
@@ -118,7 +103,7 @@ TEST_F(TargetPointerTest, TheColourRampsFromRedThroughYellowToGreen) {
 
 TEST_F(TargetPointerTest, WithinTheBlinkDistanceTheArrowIsHidden16RetracesOfEach30) {
     for (uint32_t tick = 0; tick < 90; ++tick) {
-        retrace(tick);
+        set_retraces(tick);
         const bool shown = tick % 30 >= 16;
         EXPECT_EQ(draw_at_distance(249) != kList, shown) << tick;
         EXPECT_EQ(draw_at_distance(250) != kList, true) << tick;  // 250 itself does not blink
@@ -144,28 +129,28 @@ TEST_F(TargetPointerTest, TheBearingIsFoundByQuadrant) {
     const Case cases[] = {{{3, 4}, 3.0f / 5.0f, 0},      {{3, -4}, 4.0f / 5.0f, 0x400}, {{-3, -4}, 3.0f / 5.0f, 0x800},
                           {{-3, 4}, 4.0f / 5.0f, 0xC00}, {{0, -4}, 4.0f / 4.0f, 0x400}, {{-3, 0}, 0.0f, 0xC00},
                           {{5, 0}, 1.0f, 0}};
-    retrace(16);
+    set_retraces(16);
     for (const Case& c : cases) {
         calls_.clear();
         draw({0, 0}, {2000, 2000}, c.target);
         EXPECT_EQ(line_of("func_802AD7D4"),
-                  "func_802AD7D4(" + hex(static_cast<uint32_t>(static_cast<int32_t>(c.ratio * 65536.0))) + ")")
+                  qv::test::call_line("func_802AD7D4", {static_cast<uint32_t>(static_cast<int32_t>(c.ratio * 65536.0))}))
             << c.target.x << ", " << c.target.z;
         // With these constants the arrow turns by the bearing itself, in 4096 per turn.
         const std::string turn = line_of("guRotateF", 1);
-        EXPECT_EQ(turn.substr(turn.find(", ")), ", " + word(static_cast<float>(0x100 + c.offset)) + ", 0, 0, " +
-                                                    word(1.0f) + ")")
+        EXPECT_EQ(turn.substr(turn.find(", ")), ", " + recorded_float(static_cast<float>(0x100 + c.offset)) + ", 0, 0, " +
+                                                    recorded_float(1.0f) + ")")
             << c.target.x;
     }
 }
 
 TEST_F(TargetPointerTest, ThePlayerOnTheTargetTakesTheFirstQuadrantWithInputZero) {
-    retrace(16);
+    set_retraces(16);
     draw({7, 9}, {2000, 2000}, {7, 9});
     EXPECT_EQ(line_of("sqrtf"), "sqrtf(f12=0.0)");
     EXPECT_EQ(line_of("func_802AD7D4"), "func_802AD7D4(0)");
     const std::string turn = line_of("guRotateF", 1);
-    EXPECT_EQ(turn.substr(turn.find(", ")), ", " + word(256.0f) + ", 0, 0, " + word(1.0f) + ")");
+    EXPECT_EQ(turn.substr(turn.find(", ")), ", " + recorded_float(256.0f) + ", 0, 0, " + recorded_float(1.0f) + ")");
 }
 
 TEST_F(TargetPointerTest, TheTurnFollowsTheCameraHeadingThroughTheConstantChain) {
@@ -176,17 +161,17 @@ TEST_F(TargetPointerTest, TheTurnFollowsTheCameraHeadingThroughTheConstantChain)
     qv::write_f64(rdram(), 0x8030C810, 2.0);
     qv::write_f64(rdram(), 0x8030C818, 5.0);
     gCameraHeading.set(rdram(), 1024);
-    retrace(16);
+    set_retraces(16);
     draw({0, 0}, {2000, 2000}, {3, 4});
     // g1 = 256 x 360 / 4096 = 22.5; g2 = 90 - 22.5 - 10 = 57.5; g3 = 1024 x 360 / 4096 / 2 - 5 + 57.5 = 97.5.
     const std::string turn = line_of("guRotateF", 1);
-    EXPECT_EQ(turn.substr(turn.find(", ")), ", " + word(-97.5f) + ", 0, 0, " + word(1.0f) + ")");
+    EXPECT_EQ(turn.substr(turn.find(", ")), ", " + recorded_float(-97.5f) + ", 0, 0, " + recorded_float(1.0f) + ")");
     const std::string tilt = line_of("guRotateF", 0);
-    EXPECT_EQ(tilt.substr(tilt.find(", ")), ", " + word(20.0f) + ", " + word(1.0f) + ", 0, 0)");
+    EXPECT_EQ(tilt.substr(tilt.find(", ")), ", " + recorded_float(20.0f) + ", " + recorded_float(1.0f) + ", 0, 0)");
 }
 
 TEST_F(TargetPointerTest, TheMatrixGoesToTheFrameBlockAndTheListIsTheArrow) {
-    retrace(16);
+    set_retraces(16);
     EXPECT_TRUE(same_f3d(kList, draw({0, 0}, {1000, 0}, {0, 0}), pointer_rows(0xFF8000FF, 0x00552008)));
     EXPECT_EQ(line_of("guMtxF2L").substr(line_of("guMtxF2L").find(", ")), ", 0x80491580)");
     // The arrow stands 150 left, 230 down and 800 into the view.
@@ -197,7 +182,7 @@ TEST_F(TargetPointerTest, TheMatrixGoesToTheFrameBlockAndTheListIsTheArrow) {
 }
 
 TEST_F(TargetPointerTest, BelowFullHudAlphaTheArrowIsTranslucent) {
-    retrace(16);
+    set_retraces(16);
     gHudAlpha.set(rdram(), 180);
     EXPECT_TRUE(same_f3d(kList, draw({0, 0}, {9000, 0}, {0, 0}), pointer_rows(0x00FF00B4, 0x005041C8)));
 }
