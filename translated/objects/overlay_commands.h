@@ -64,6 +64,19 @@ inline void load_rgba16_texture_32(qv::GfxCursor& list, uint32_t address, qv::f3
     f3d::set_tile_size(list, 0, 0, 0, 31 << 2, 31 << 2);
 }
 
+// The render state of the textured world quads (the beacons, the flee item):
+// z-compared translucent surface, one cycle, texel 0 times shade, texturing on.
+inline void world_quad_render_state(qv::GfxCursor& list) {
+    namespace f3d = qv::f3d;
+    f3d::clear_geometry_mode(list, 0xFFFFFFFF);
+    f3d::set_geometry_mode(list, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading);
+    f3d::pipe_sync(list);
+    f3d::set_other_mode_h(list, 20, 2, 0);
+    f3d::set_other_mode_l(list, 3, 29, 0x00504A50);
+    f3d::set_combine(list, 0xFC121824, 0xFF33FFFF);
+    f3d::texture(list, 0xFFFF, 0xFFFF, 0, 0, true);
+}
+
 // A display-list address through the guest's osVirtualToPhysical, as the
 // burst rings, the target pointer and the radar build theirs.
 inline uint32_t overlay_physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
