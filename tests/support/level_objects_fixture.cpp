@@ -1,6 +1,7 @@
 #include "tests/support/level_objects_fixture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -318,5 +319,11 @@ std::vector<std::string> LevelObjectsTest::key_table() {
     }
     return found;
 }
+
+void LevelObjectsTest::set_retraces(uint32_t count) {
+    write_u32(rdram(), Scheduler::kInstance + Scheduler::kRetraceCount, count);
+}
+
+std::string LevelObjectsTest::recorded_float(float value) { return level_objects_hex(std::bit_cast<uint32_t>(value)); }
 
 }  // namespace qv::test

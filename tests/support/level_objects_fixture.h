@@ -87,6 +87,11 @@ protected:
     // The key table's taken slots in order, as "key(0x100, x, y, z, radius)".
     std::vector<std::string> key_table();
 
+    // For the screen overlays: the scheduler's count of all retraces, and a float argument
+    // as the recorder prints its word ("0x3F800000").
+    void set_retraces(uint32_t count);
+    static std::string recorded_float(float value);
+
     CallRecorder calls_;
     std::unique_ptr<FakeSoundPlayer> sounds_;
     std::vector<std::vector<uint8_t>> effects_;  // the templates handed to the effect copy, in order

@@ -9,6 +9,7 @@
 #include "translated/level/level_globals.h"
 #include "translated/objects/object_globals.h"
 #include "translated/objects/object_records.h"
+#include "translated/objects/overlay_commands.h"
 
 namespace {
 
@@ -88,15 +89,7 @@ private:
     static constexpr uint32_t kRotation = 0x20;
     static constexpr uint32_t kResults = 0x60;
 
-    void set_up() {
-        f3d::clear_geometry_mode(list_, 0xFFFFFFFF);
-        f3d::set_geometry_mode(list_, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading);
-        f3d::pipe_sync(list_);
-        f3d::set_other_mode_h(list_, 20, 2, 0);           // one cycle
-        f3d::set_other_mode_l(list_, 3, 29, 0x00504A50);  // z-buffered translucent surface
-        f3d::set_combine(list_, 0xFC121824, 0xFF33FFFF);  // texel 0 x shade
-        f3d::texture(list_, 0xFFFF, 0xFFFF, 0, 0, true);
-    }
+    void set_up() { world_quad_render_state(list_); }
 
     void rebuild(float yaw) {
         const uint8_t set = gRduVertexBuffer.get(rdram_) ^ 1;
