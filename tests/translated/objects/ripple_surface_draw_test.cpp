@@ -45,6 +45,17 @@ protected:
         const uint32_t v = ObjectVtx::at(box, k);
         return {qv::read_s16(rdram(), v), qv::read_s16(rdram(), v + 2), qv::read_s16(rdram(), v + 4)};
     }
+    // A grid of nx x nz cells 10 units wide from x = 0, z = 20 .. z1, set up.
+    void wide_grid(uint8_t nx, uint8_t nz, int16_t z1) {
+        Row grid;
+        grid.nx = nx;
+        grid.nz = nz;
+        grid.x0 = 0;
+        grid.x1 = static_cast<int16_t>(10 * nx);
+        grid.z1 = z1;
+        seed_row(grid);
+        setup();
+    }
     std::vector<uint8_t> normal(uint32_t buffer, uint32_t i, uint32_t j) { return guest_bytes(vertex(buffer, i, j) + 12, 4); }
 };
 
@@ -107,14 +118,7 @@ TEST_F(RippleSurfaceDrawTest, CrossFadeMaterialAndTheSubListOfATwoByOneGrid) {
 }
 
 TEST_F(RippleSurfaceDrawTest, SevenColumnsCloseASubListEveryTwoRows) {
-    Row seven;
-    seven.nx = 7;
-    seven.nz = 3;
-    seven.x0 = 0;
-    seven.x1 = 70;
-    seven.z1 = 50;
-    seed_row(seven);
-    setup();
+    wide_grid(7, 3, 50);
     const uint32_t end = draw(1, 1);
     const uint32_t sub = word(gRippleSubLists, 1), box = word(gRippleBoxBuffers, 1);
     const uint32_t first_list = 2 + 2 * 16 + 1;  // box load and cull, two chunks, end
@@ -130,13 +134,7 @@ TEST_F(RippleSurfaceDrawTest, SevenColumnsCloseASubListEveryTwoRows) {
 }
 
 TEST_F(RippleSurfaceDrawTest, TenColumnsGiveChunksSharingColumnSeven) {
-    Row ten;
-    ten.nx = 10;
-    ten.nz = 1;
-    ten.x0 = 0;
-    ten.x1 = 100;
-    seed_row(ten);
-    setup();
+    wide_grid(10, 1, 30);
     const uint32_t end = draw(0, 1);
     const uint32_t sub = word(gRippleSubLists, 0), box = word(gRippleBoxBuffers, 0);
     EXPECT_TRUE(same_f3d(kList + 8 * 22, end, GfxRows{{0x06000000, physical(sub)}} + kClose));
