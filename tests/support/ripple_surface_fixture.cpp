@@ -1,10 +1,10 @@
 #include "tests/support/ripple_surface_fixture.h"
 
 #include "core/guest/guest_toolkit.h"
+#include "tests/translated/math/float_math_seed.h"
 #include "translated/game/game_globals.h"
 #include "translated/objects/object_globals.h"
 #include "translated/objects/object_records.h"
-#include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
 

@@ -115,7 +115,7 @@ QV_GUEST_FUNCTION(0x80280F34, func_80280F34) {
     qv::GfxCursor list(rdram, qv::read_u32(rdram, cursor_word));
 
     f3d::pipe_sync(list);
-    f3d::set_other_mode_h(list, 20, 2, 0);            // one cycle
+    f3d::set_other_mode_h(list, 20, 2, 0);           // one cycle
     f3d::set_other_mode_l(list, 3, 29, 0x00504340);  // the cloud surface: blended, no z
     f3d::clear_geometry_mode(list, 0xFFFFFFFF);
     f3d::set_geometry_mode(list, f3d::kShade | f3d::kSmoothShading);
@@ -129,7 +129,8 @@ QV_GUEST_FUNCTION(0x80280F34, func_80280F34) {
     const uint32_t last = texels > kDriftMostTexels ? kDriftMostTexels : texels;
     const uint32_t words = (w * 2) >> 3 == 0 ? 1 : (w * 2) >> 3;
     const auto dxt = static_cast<uint32_t>(
-        qv::div32(static_cast<int32_t>(kDriftMostTexels + words), static_cast<int32_t>(words), kDriftLoadBreak).quotient);
+        qv::div32(static_cast<int32_t>(kDriftMostTexels + words), static_cast<int32_t>(words), kDriftLoadBreak)
+            .quotient);
     f3d::load_block(list, 7, last, dxt);
     f3d::pipe_sync(list);
     f3d::set_tile(list, f3d::kIa, f3d::kSize16, (w * 2 + 7) >> 3, 0, 0, 0, {.cm_t = f3d::kClamp, .cm_s = f3d::kClamp});
@@ -140,7 +141,8 @@ QV_GUEST_FUNCTION(0x80280F34, func_80280F34) {
     for (uint32_t j = 0; j < static_cast<uint32_t>(count); ++j) {
         const uint32_t quad = Quad::at(j);
         qv::call_guest(rdram, ctx, func_802CE65C, qv::read_s16(rdram, quad + Quad::kX) * 32,
-                       qv::read_s16(rdram, quad + Quad::kZ) * 32, static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kSpeed)),
+                       qv::read_s16(rdram, quad + Quad::kZ) * 32,
+                       static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kSpeed)),
                        static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kHeading)));
         auto x = static_cast<int16_t>(qv::read_s32(rdram, PointProbe::field(PointProbe::kStepX)) >> 5);
         auto z = static_cast<int16_t>(qv::read_s32(rdram, PointProbe::field(PointProbe::kStepZ)) >> 5);

@@ -23,7 +23,7 @@ using qv::reg::a1;
 using qv::reg::a2;
 using qv::reg::a3;
 
-constexpr uint32_t kOrbitAxisZ = 0x8030CD50;       // f32
+constexpr uint32_t kOrbitAxisZ = 0x8030CD50;         // f32
 constexpr uint32_t kSplineTimeDivisor = 0x8030CD48;  // f64
 constexpr float kOrbitAxisX = 0.2f, kOrbitAxisY = 0.7f;
 constexpr float kOrbitRadius = 90.0f;
@@ -97,17 +97,26 @@ QV_GUEST_FUNCTION(0x802933A0, func_802933A0) {
         translate_f(rdram, ctx, motion, 0.0f, 0.0f, 0.0f);
     } else {
         switch (kind) {
-        case 1: qv::call_guest(rdram, ctx, func_80294C50, motion, offset_x, offset_y, offset_z, state, parameter); break;
-        case 2: qv::call_guest(rdram, ctx, func_80294D24, motion, offset_x, offset_y, offset_z, state, parameter); break;
-        case 3:
-            qv::call_guest(rdram, ctx, func_80293F84, motion, x >> 5, z >> 5, offset_x, offset_y, offset_z, state, parameter);
-            break;
-        case 4:
-            qv::call_guest(rdram, ctx, func_802936AC, motion, x >> 5, z >> 5, prev_x >> 5, prev_z >> 5, offset_x, offset_y,
-                           offset_z, state, parameter);
-            break;
-        case 5: qv::call_guest(rdram, ctx, func_80294B64, motion, kSwingLargest, offset_x, offset_y, offset_z, state, parameter); break;
-        default: qv::jump_table_error("func_802933A0", 0x802933A0, 0);
+            case 1:
+                qv::call_guest(rdram, ctx, func_80294C50, motion, offset_x, offset_y, offset_z, state, parameter);
+                break;
+            case 2:
+                qv::call_guest(rdram, ctx, func_80294D24, motion, offset_x, offset_y, offset_z, state, parameter);
+                break;
+            case 3:
+                qv::call_guest(rdram, ctx, func_80293F84, motion, x >> 5, z >> 5, offset_x, offset_y, offset_z, state,
+                               parameter);
+                break;
+            case 4:
+                qv::call_guest(rdram, ctx, func_802936AC, motion, x >> 5, z >> 5, prev_x >> 5, prev_z >> 5, offset_x,
+                               offset_y, offset_z, state, parameter);
+                break;
+            case 5:
+                qv::call_guest(rdram, ctx, func_80294B64, motion, kSwingLargest, offset_x, offset_y, offset_z, state,
+                               parameter);
+                break;
+            default:
+                qv::jump_table_error("func_802933A0", 0x802933A0, 0);
         }
     }
     // A path that floats on the water takes its height from the offset alone.
@@ -157,7 +166,8 @@ QV_GUEST_FUNCTION(0x80294D24, func_80294D24) {
     if (!motion_paused(rdram)) state.set(0, qv::add32(state.word(0), step));
     rotate_f(rdram, ctx, rotation, static_cast<float>(state.word(0)), kOrbitAxisX, kOrbitAxisY,
              qv::read_f32(rdram, kOrbitAxisZ));
-    qv::call_guest(rdram, ctx, guMtxXFMF, rotation, bits(kOrbitRadius), bits(0.0f), bits(0.0f), point, point + 4, point + 8);
+    qv::call_guest(rdram, ctx, guMtxXFMF, rotation, bits(kOrbitRadius), bits(0.0f), bits(0.0f), point, point + 4,
+                   point + 8);
     float p[3];
     for (uint32_t axis = 0; axis < 3; ++axis) {
         p[axis] = qv::read_f32(rdram, point + 4 * axis);
@@ -229,7 +239,8 @@ QV_GUEST_FUNCTION(0x80293F84, func_80293F84) {
         }
         if (unwrap) {
             for (uint32_t k = 0; k < 3; ++k) {
-                qv::call_guest(rdram, ctx, func_8026A2E8, qv::read_f32(rdram, controls + 4 * k), controls + 4 * (k + 1));
+                qv::call_guest(rdram, ctx, func_8026A2E8, qv::read_f32(rdram, controls + 4 * k),
+                               controls + 4 * (k + 1));
             }
         }
         qv::call_guest(rdram, ctx, func_80294840, qv::read_f32(rdram, controls), qv::read_f32(rdram, controls + 4),
@@ -264,24 +275,25 @@ QV_GUEST_FUNCTION(0x80293F84, func_80293F84) {
 // columns the coefficients of t^3, t^2, t and 1, by the path's tension s.
 QV_GUEST_FUNCTION(0x802949B0, func_802949B0) {
     const double s = qv::read_f32(rdram, Path::at(ctx->u32(a0)) + Path::kTension);
-    const double basis[4][4] = {{-s, 2.0 * s, -s, 0.0},
-                                {2.0 - s, s - 3.0, 0.0, 1.0},
-                                {s - 2.0, 3.0 - 2.0 * s, s, 0.0},
-                                {s, -s, 0.0, 0.0}};
+    const double basis[4][4] = {
+        {-s, 2.0 * s, -s, 0.0}, {2.0 - s, s - 3.0, 0.0, 1.0}, {s - 2.0, 3.0 - 2.0 * s, s, 0.0}, {s, -s, 0.0, 0.0}};
     for (uint32_t r = 0; r < 4; ++r) {
-        for (uint32_t c = 0; c < 4; ++c) qv::write_f32(rdram, gObjectSplineBasis.at(4 * r + c), static_cast<float>(basis[r][c]));
+        for (uint32_t c = 0; c < 4; ++c)
+            qv::write_f32(rdram, gObjectSplineBasis.at(4 * r + c), static_cast<float>(basis[r][c]));
     }
 }
 
 // Spline value: f12, f14 = p0, p1, a2, a3 = p2, p3 (f32 bits); f0 = the curve
 // at gSplineT, its four coefficients truncated to whole numbers first.
 QV_GUEST_FUNCTION(0x80294840, func_80294840) {
-    const float p[4] = {ctx->f32(12), ctx->f32(14), std::bit_cast<float>(ctx->u32(a2)), std::bit_cast<float>(ctx->u32(a3))};
+    const float p[4] = {ctx->f32(12), ctx->f32(14), std::bit_cast<float>(ctx->u32(a2)),
+                        std::bit_cast<float>(ctx->u32(a3))};
     float k[4];
     for (uint32_t c = 0; c < 4; ++c) {
         float sum = p[0] * qv::read_f32(rdram, gObjectSplineBasis.at(c));
         for (uint32_t r = 1; r < 4; ++r) sum = sum + p[r] * qv::read_f32(rdram, gObjectSplineBasis.at(4 * r + c));
         k[c] = static_cast<float>(qv::trunc_w(sum));
     }
-    qv::return_f32(ctx, ((k[0] * gSplineT3.get(rdram) + k[1] * gSplineT2.get(rdram)) + k[2] * gSplineT.get(rdram)) + k[3]);
+    qv::return_f32(ctx,
+                   ((k[0] * gSplineT3.get(rdram) + k[1] * gSplineT2.get(rdram)) + k[2] * gSplineT.get(rdram)) + k[3]);
 }

@@ -21,7 +21,7 @@ constexpr int16_t kRippleMirrorTexel = 992;  // texel 31 in 10.5: neighbouring c
 constexpr int16_t kRippleFadeStep = 15;
 constexpr int16_t kRippleFadeEnd = 255;
 constexpr uint8_t kRippleFrames = 3;
-constexpr uint32_t kRippleSetupBreak = 0x8027E344;  // the division guards of the set-up
+constexpr uint32_t kRippleSetupBreak = 0x8027E344;   // the division guards of the set-up
 constexpr uint32_t kRippleUpdateBreak = 0x8027E9B8;  // and of the update
 
 uint32_t ripple_row(const uint8_t* rdram) { return Row::at(gRippleRow.get(rdram)); }
@@ -80,10 +80,11 @@ QV_GUEST_FUNCTION(0x8027E344, func_8027E344) {
     const uint32_t row = ripple_row(rdram);
     const RippleGrid grid = RippleGrid::of(rdram, row);
     const uint32_t vertex_bytes = grid.vertices() * ObjectVtx::kSize;
-    const auto sub_list_bytes = static_cast<uint32_t>(grid.nx * grid.nz * 16 + grid.nz * ((grid.nx >> 3) + 1) * 8) +
-                                kRippleSubListBase;
+    const auto sub_list_bytes =
+        static_cast<uint32_t>(grid.nx * grid.nz * 16 + grid.nz * ((grid.nx >> 3) + 1) * 8) + kRippleSubListBase;
     for (uint32_t b = 0; b < 2; ++b) qv::write_u32(rdram, gRippleVertexBuffers.at(b), ripple_take(rdram, vertex_bytes));
-    for (uint32_t b = 0; b < 2; ++b) qv::write_u32(rdram, gRippleBoxBuffers.at(b), ripple_take(rdram, kRippleBoxBlockSize));
+    for (uint32_t b = 0; b < 2; ++b)
+        qv::write_u32(rdram, gRippleBoxBuffers.at(b), ripple_take(rdram, kRippleBoxBlockSize));
     for (uint32_t b = 0; b < 2; ++b) qv::write_u32(rdram, gRippleSubLists.at(b), ripple_take(rdram, sub_list_bytes));
     gRipplePass.set(rdram, qv::read_u8(rdram, row + Row::kPass));
     gRippleMode.set(rdram, qv::read_u8(rdram, row + Row::kMode));
@@ -94,7 +95,8 @@ QV_GUEST_FUNCTION(0x8027E344, func_8027E344) {
             qv::write_u32(rdram, gRippleTextures.at(i), ripple_texture(rdram, ctx, asset));
         }
     } else {
-        qv::write_u32(rdram, gRippleTextures.at(0), ripple_texture(rdram, ctx, qv::read_s16(rdram, row + Row::kTextureId)));
+        qv::write_u32(rdram, gRippleTextures.at(0),
+                      ripple_texture(rdram, ctx, qv::read_s16(rdram, row + Row::kTextureId)));
     }
     gRippleFrame.set(rdram, 0);
     gRippleFade.set(rdram, 0);
@@ -154,7 +156,8 @@ QV_GUEST_FUNCTION(0x8027E9B8, func_8027E9B8) {
         for (int32_t i = 0; i <= grid.nx; ++i) {
             const float angle = static_cast<float>(qv::mul32(j + 1, dz)) / z_space + time / z_time;
             const uint32_t y = grid.vertex(buffer, i, j) + ObjectVtx::kY;
-            const float height = static_cast<float>(qv::read_s16(rdram, y)) + ripple_sine(rdram, ctx, angle) * z_amplitude;
+            const float height =
+                static_cast<float>(qv::read_s16(rdram, y)) + ripple_sine(rdram, ctx, angle) * z_amplitude;
             qv::write_s16(rdram, y, static_cast<int16_t>(qv::trunc_w(height)));
         }
     }
@@ -192,8 +195,9 @@ QV_GUEST_FUNCTION(0x8027EED8, func_8027EED8) {
     const float w = static_cast<float>(z - grid.z0) / dzf;
     const float z_angle = dzf * (w + 1.0f) / qv::read_f32(rdram, row + Row::kSpaceDivisorZ) +
                           time / qv::read_f32(rdram, row + Row::kTimeDivisorZ);
-    const float height = static_cast<float>(qv::read_s16(rdram, out)) +
-                         ripple_sine(rdram, ctx, z_angle) * static_cast<float>(qv::read_s16(rdram, row + Row::kAmplitudeZ));
+    const float height =
+        static_cast<float>(qv::read_s16(rdram, out)) +
+        ripple_sine(rdram, ctx, z_angle) * static_cast<float>(qv::read_s16(rdram, row + Row::kAmplitudeZ));
     qv::write_s16(rdram, out, static_cast<int16_t>(qv::trunc_w(height)));
     qv::return_u32(ctx, 1);
 }

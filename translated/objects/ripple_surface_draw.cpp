@@ -23,9 +23,9 @@ using qv::reg::a2;
 using qv::reg::a3;
 
 constexpr uint32_t kRippleTextureBase = 0x80000000;  // added to the stored texture address
-constexpr uint32_t kRippleBoxSize = 128;              // eight corner vertices
-constexpr uint32_t kRippleBoxRoom = 37;               // boxes in a 0x12C0-byte block
-constexpr uint32_t kRippleChunkMost = 8;              // vertices of a chunk row
+constexpr uint32_t kRippleBoxSize = 128;             // eight corner vertices
+constexpr uint32_t kRippleBoxRoom = 37;              // boxes in a 0x12C0-byte block
+constexpr uint32_t kRippleChunkMost = 8;             // vertices of a chunk row
 constexpr uint32_t kRippleBottomSlot = 8;
 constexpr uint32_t kRippleSubListFull = 32;  // loaded vertices that close a sub-list
 constexpr uint8_t kRippleAlpha = 0xAA;
@@ -41,14 +41,16 @@ void ripple_cross_fade_material(uint8_t* rdram, qv::GfxCursor& list, uint32_t ro
     const uint8_t frame = gRippleFrame.get(rdram);
     const uint8_t next = frame == 2 ? 0 : static_cast<uint8_t>(frame + 1);
     f3d::set_other_mode_h(list, 20, 2, 0x100000);  // two cycles
-    f3d::set_other_mode_l(list, 3, 29, qv::read_u32(rdram, row + Row::kRenderMode1) | qv::read_u32(rdram, row + Row::kRenderMode2));
+    f3d::set_other_mode_l(list, 3, 29,
+                          qv::read_u32(rdram, row + Row::kRenderMode1) | qv::read_u32(rdram, row + Row::kRenderMode2));
     f3d::clear_geometry_mode(list, 0xFFFFFFFF);
     const uint32_t z_buffer = qv::read_u8(rdram, row + Row::kZBuffer) != 0 ? f3d::kZBuffer : 0;
     f3d::set_geometry_mode(list, z_buffer | f3d::kShade | f3d::kSmoothShading | f3d::kCullBack);
     f3d::texture(list, 0xFFFF, 0xFFFF, 0, 0, true);
     f3d::set_combine(list, 0x277FFF, 0x1FFCFE3B);  // texel 1 over texel 0 by the LOD fraction
-    f3d::set_other_mode_h(list, 16, 1, 0);          // texture LOD per tile
-    cross_fade_textures(list, qv::read_u32(rdram, gRippleTextures.at(frame)), qv::read_u32(rdram, gRippleTextures.at(next)),
+    f3d::set_other_mode_h(list, 16, 1, 0);         // texture LOD per tile
+    cross_fade_textures(list, qv::read_u32(rdram, gRippleTextures.at(frame)),
+                        qv::read_u32(rdram, gRippleTextures.at(next)),
                         {.cm_t = f3d::kClamp, .mask_t = 5, .cm_s = f3d::kClamp, .mask_s = 5});
     f3d::set_prim_color(list, 0, static_cast<uint32_t>(gRippleFade.get(rdram)) & 0xFF, kRippleAlpha);
 }
@@ -57,14 +59,16 @@ void ripple_cross_fade_material(uint8_t* rdram, qv::GfxCursor& list, uint32_t ro
 void ripple_reflecting_material(uint8_t* rdram, qv::GfxCursor& list) {
     constexpr uint32_t kLighting = 0x20000, kTextureGen = 0x40000;
     const f3d::TileAxes clamp{.cm_t = f3d::kClamp, .cm_s = f3d::kClamp};
-    f3d::set_other_mode_h(list, 20, 2, 0);            // one cycle
+    f3d::set_other_mode_h(list, 20, 2, 0);           // one cycle
     f3d::set_other_mode_l(list, 3, 29, 0x00504A50);  // z-buffered translucent surface in both cycles
     f3d::clear_geometry_mode(list, 0xFFFFFFFF);
-    f3d::set_geometry_mode(list, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading | f3d::kCullBack | kLighting | kTextureGen);
+    f3d::set_geometry_mode(
+        list, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading | f3d::kCullBack | kLighting | kTextureGen);
     f3d::texture(list, 0x07C0, 0x07C0, 0, 0, true);
     f3d::set_combine(list, 0xFFFFFF, 0xFFFCF67B);  // texel 0, primitive alpha
     f3d::set_prim_color(list, 0, 0, kRippleAlpha);
-    f3d::set_texture_image(list, f3d::kRgba, f3d::kSize16, 1, qv::read_u32(rdram, gRippleTextures.at(0)) + kRippleTextureBase);
+    f3d::set_texture_image(list, f3d::kRgba, f3d::kSize16, 1,
+                           qv::read_u32(rdram, gRippleTextures.at(0)) + kRippleTextureBase);
     f3d::set_tile(list, f3d::kRgba, f3d::kSize16, 0, 0, 7, 0, clamp);
     f3d::load_sync(list);
     f3d::load_block(list, 7, 0x3FF, 0x100);
@@ -89,11 +93,16 @@ struct RippleBox {
 class RippleDraw {
 public:
     RippleDraw(uint8_t* rdram, GuestCpuContext* ctx, uint32_t cursor_word, uint32_t buffer)
-        : rdram_(rdram), ctx_(ctx), cursor_word_(cursor_word), row_(Row::at(gRippleRow.get(rdram))),
+        : rdram_(rdram),
+          ctx_(ctx),
+          cursor_word_(cursor_word),
+          row_(Row::at(gRippleRow.get(rdram))),
           list_(rdram, qv::read_u32(rdram, cursor_word)),
           sub_(rdram, qv::read_u32(rdram, gRippleSubLists.at(buffer))),
-          boxes_(qv::read_u32(rdram, gRippleBoxBuffers.at(buffer))), box_(boxes_),
-          vertices_(qv::read_u32(rdram, gRippleVertexBuffers.at(buffer))), frame_(rdram, ctx, 0x20) {}
+          boxes_(qv::read_u32(rdram, gRippleBoxBuffers.at(buffer))),
+          box_(boxes_),
+          vertices_(qv::read_u32(rdram, gRippleVertexBuffers.at(buffer))),
+          frame_(rdram, ctx, 0x20) {}
 
     void run() {
         const bool reflecting = gRippleMode.get(rdram_) != 0;
@@ -161,9 +170,7 @@ private:
         box_ += kRippleBoxSize;
     }
 
-    void normal(uint32_t p, uint32_t q, uint32_t r) {
-        qv::call_guest(rdram_, ctx_, func_802802D4, vertices_, p, q, r);
-    }
+    void normal(uint32_t p, uint32_t q, uint32_t r) { qv::call_guest(rdram_, ctx_, func_802802D4, vertices_, p, q, r); }
 
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
@@ -223,7 +230,8 @@ QV_GUEST_FUNCTION(0x8028072C, func_8028072C) {
     const int16_t low[3] = {static_cast<int16_t>(ctx->u32(a1)), static_cast<int16_t>(ctx->u32(a2)),
                             static_cast<int16_t>(ctx->u32(a3))};
     int16_t high[3];
-    for (uint32_t axis = 0; axis < 3; ++axis) high[axis] = static_cast<int16_t>(qv::guest_arg_u32(rdram, ctx, 4 + axis));
+    for (uint32_t axis = 0; axis < 3; ++axis)
+        high[axis] = static_cast<int16_t>(qv::guest_arg_u32(rdram, ctx, 4 + axis));
     for (uint32_t k = 0; k < 8; ++k) {
         const uint32_t corner = ObjectVtx::at(box, k);
         qv::write_s16(rdram, corner + ObjectVtx::kX, (k & 2) != 0 ? high[0] : low[0]);

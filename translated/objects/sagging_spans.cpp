@@ -58,23 +58,43 @@ QV_GUEST_FUNCTION(0x8027D810, func_8027D810) {
     const uint32_t level = ctx->u32(a0);
     if (level > 20) return;
     switch (level) {
-    case 0: span_sag(rdram, ctx, 1, 0x00320000); break;
-    case 4: span_sag(rdram, ctx, 1, 0x00A00000); break;
-    case 15:
-        span_sag(rdram, ctx, 1, 0x00410000);
-        span_sag(rdram, ctx, 2, 0x00410000);
-        break;
-    case 16:
-        span_sag(rdram, ctx, 1, 0x003C0000);
-        span_sag(rdram, ctx, 2, 0x003C0000);
-        break;
-    case 20:
-        span_sag(rdram, ctx, 1, 0x00820000);
-        span_sag(rdram, ctx, 2, 0x00820000);
-        break;
-    case 1: case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-    case 12: case 13: case 14: case 17: case 18: case 19: break;
-    default: qv::jump_table_error("func_8027D810", 0x8027D810, 0);
+        case 0:
+            span_sag(rdram, ctx, 1, 0x00320000);
+            break;
+        case 4:
+            span_sag(rdram, ctx, 1, 0x00A00000);
+            break;
+        case 15:
+            span_sag(rdram, ctx, 1, 0x00410000);
+            span_sag(rdram, ctx, 2, 0x00410000);
+            break;
+        case 16:
+            span_sag(rdram, ctx, 1, 0x003C0000);
+            span_sag(rdram, ctx, 2, 0x003C0000);
+            break;
+        case 20:
+            span_sag(rdram, ctx, 1, 0x00820000);
+            span_sag(rdram, ctx, 2, 0x00820000);
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 17:
+        case 18:
+        case 19:
+            break;
+        default:
+            qv::jump_table_error("func_8027D810", 0x8027D810, 0);
     }
 }
 
@@ -183,12 +203,31 @@ QV_GUEST_FUNCTION(0x8027E228, func_8027E228) {
         return;
     }
     switch (k) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 8: case 10: case 13: case 14: case 15: case 16:
-        qv::return_f32(ctx, qv::read_f32(rdram, kSpanWeights[k]));
-        break;
-    case 9: qv::return_f32(ctx, 0.0f); break;
-    case 6: case 7: case 11: case 12: no_weight(); break;
-    default: qv::jump_table_error("func_8027E228", 0x8027E228, 0);
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 8:
+        case 10:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+            qv::return_f32(ctx, qv::read_f32(rdram, kSpanWeights[k]));
+            break;
+        case 9:
+            qv::return_f32(ctx, 0.0f);
+            break;
+        case 6:
+        case 7:
+        case 11:
+        case 12:
+            no_weight();
+            break;
+        default:
+            qv::jump_table_error("func_8027E228", 0x8027E228, 0);
     }
 }
 

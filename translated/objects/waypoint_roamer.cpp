@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "core/guest/guest_toolkit.h"
-#include "translated/game/game_globals.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/game/game_globals.h"
 #include "translated/objects/object_globals.h"
 #include "translated/objects/object_records.h"
 
@@ -23,20 +23,25 @@ using qv::reg::a3;
 
 enum RoamDirection : int32_t { kPlusZ = 1, kMinusZ = 2, kPlusX = 4, kMinusX = 8 };
 
-constexpr int32_t kRoamWindow = 5;      // level units either side of a waypoint
+constexpr int32_t kRoamWindow = 5;       // level units either side of a waypoint
 constexpr int32_t kRoamEaseSnap = 2000;  // 1/65536 turn
 constexpr int32_t kRoamEaseStep = 10;    // degrees a frame
-constexpr float kRoamLift = 20000.0f;   // out of sight while blinking
+constexpr float kRoamLift = 20000.0f;    // out of sight while blinking
 constexpr uint32_t kRoamBlinkMask = 15;
 constexpr uint32_t kRoamBlinkHidden = 7;  // retraces of every 16 lifted
 
 int32_t roam_opposite(int32_t direction) {
     switch (direction) {
-    case kPlusZ: return kMinusZ;
-    case kMinusZ: return kPlusZ;
-    case kPlusX: return kMinusX;
-    case kMinusX: return kPlusX;
-    default: return 0;
+        case kPlusZ:
+            return kMinusZ;
+        case kMinusZ:
+            return kPlusZ;
+        case kPlusX:
+            return kMinusX;
+        case kMinusX:
+            return kPlusX;
+        default:
+            return 0;
     }
 }
 
@@ -102,7 +107,8 @@ QV_GUEST_FUNCTION(0x802936AC, func_802936AC) {
     const uint32_t direction_word = state, heading_word = state + 4, last_word = state + 8;
     const bool fleeing = gFleeTimer.get(rdram) != 0;
 
-    if (!fleeing && gFleeSoundHandle.get(rdram) != 0) qv::call_guest(rdram, ctx, func_802608C8, gFleeSoundHandle.get(rdram));
+    if (!fleeing && gFleeSoundHandle.get(rdram) != 0)
+        qv::call_guest(rdram, ctx, func_802608C8, gFleeSoundHandle.get(rdram));
     if (gPaused.get(rdram) != 0) {
         qv::write_s16(rdram, offset_x, static_cast<int16_t>(prev_x - home_x));
         qv::write_s16(rdram, offset_y, 0);
@@ -137,27 +143,28 @@ QV_GUEST_FUNCTION(0x802936AC, func_802936AC) {
         const int32_t from_x = prev_x - home_x, from_z = prev_z - home_z;
         int32_t target_heading = -1;
         switch (direction) {
-        case kPlusZ:
-            qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x));
-            qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z + step));
-            target_heading = 270;
-            break;
-        case kMinusZ:
-            qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x));
-            qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z - step));
-            target_heading = 90;
-            break;
-        case kPlusX:
-            qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x + step));
-            qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z));
-            target_heading = 0;
-            break;
-        case kMinusX:
-            qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x - step));
-            qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z));
-            target_heading = 180;
-            break;
-        default: break;  // no direction yet: the roamer stands at home
+            case kPlusZ:
+                qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x));
+                qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z + step));
+                target_heading = 270;
+                break;
+            case kMinusZ:
+                qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x));
+                qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z - step));
+                target_heading = 90;
+                break;
+            case kPlusX:
+                qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x + step));
+                qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z));
+                target_heading = 0;
+                break;
+            case kMinusX:
+                qv::write_s16(rdram, offset_x, static_cast<int16_t>(from_x - step));
+                qv::write_s16(rdram, offset_z, static_cast<int16_t>(from_z));
+                target_heading = 180;
+                break;
+            default:
+                break;  // no direction yet: the roamer stands at home
         }
         qv::write_s16(rdram, offset_y, 0);
         // Without a direction there is no heading to ease toward: the heading stays.
@@ -170,10 +177,12 @@ QV_GUEST_FUNCTION(0x802936AC, func_802936AC) {
     qv::call_guest(rdram, ctx, guRotateF, matrix, std::bit_cast<uint32_t>(heading), std::bit_cast<uint32_t>(0.0f),
                    std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(0.0f));
     if (fleeing && (gTickCount.get(rdram) & kRoamBlinkMask) < kRoamBlinkHidden) {
-        qv::call_guest(rdram, ctx, guTranslateF, translation, std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(kRoamLift),
-                       std::bit_cast<uint32_t>(0.0f));
+        qv::call_guest(rdram, ctx, guTranslateF, translation, std::bit_cast<uint32_t>(0.0f),
+                       std::bit_cast<uint32_t>(kRoamLift), std::bit_cast<uint32_t>(0.0f));
     } else {
-        auto offset = [&](uint32_t address) { return std::bit_cast<uint32_t>(static_cast<float>(qv::read_s16(rdram, address))); };
+        auto offset = [&](uint32_t address) {
+            return std::bit_cast<uint32_t>(static_cast<float>(qv::read_s16(rdram, address)));
+        };
         qv::call_guest(rdram, ctx, guTranslateF, translation, offset(offset_x), offset(offset_y), offset(offset_z));
     }
     qv::call_guest(rdram, ctx, guMtxCatF, matrix, translation, matrix);

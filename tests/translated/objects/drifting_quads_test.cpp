@@ -47,10 +47,11 @@ protected:
     void row(uint8_t count, uint8_t w, uint8_t h) {
         const uint32_t r = Level::at(kRow);
         qv::write_u8(rdram(), r + Level::kLevel, kLevel);
-        const int16_t halves[][2] = {{Level::kXMin, -100}, {Level::kZMin, -50}, {Level::kXMax, 100}, {Level::kZMax, 50},
-                                     {Level::kHeightMin, 10}, {Level::kHeightMax, 20}, {Level::kSpeedMin, 5},
-                                     {Level::kSpeedMax, 9}, {Level::kTextureId, kTexture}, {Level::kWidthMin, 20},
-                                     {Level::kWidthMax, 40}, {Level::kDepthMin, 10}, {Level::kDepthMax, 30}};
+        const int16_t halves[][2] = {{Level::kXMin, -100},   {Level::kZMin, -50},     {Level::kXMax, 100},
+                                     {Level::kZMax, 50},     {Level::kHeightMin, 10}, {Level::kHeightMax, 20},
+                                     {Level::kSpeedMin, 5},  {Level::kSpeedMax, 9},   {Level::kTextureId, kTexture},
+                                     {Level::kWidthMin, 20}, {Level::kWidthMax, 40},  {Level::kDepthMin, 10},
+                                     {Level::kDepthMax, 30}};
         for (const auto& [field, value] : halves) qv::write_s16(rdram(), r + static_cast<uint32_t>(field), value);
         qv::write_u8(rdram(), r + Level::kQuadCount, count);
         qv::write_u8(rdram(), r + Level::kTextureWidth, w);
@@ -73,7 +74,8 @@ protected:
     uint32_t vertices(uint32_t bank, uint32_t j) { return gDriftQuadVertices.address + 768 * bank + 64 * j; }
     Vertex corner(uint32_t bank, uint32_t j, uint32_t k) { return read_vertex(vertices(bank, j) + 16 * k); }
     static bool same_vertex(const Vertex& a, const Vertex& b) {
-        return a.x == b.x && a.y == b.y && a.z == b.z && a.flag == b.flag && a.s == b.s && a.t == b.t && a.rgba == b.rgba;
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.flag == b.flag && a.s == b.s && a.t == b.t &&
+               a.rgba == b.rgba;
     }
     void place(uint32_t j, int16_t x, int16_t z, int16_t speed, int16_t heading) {
         qv::write_s16(rdram(), Quad::at(j) + Quad::kX, x);
@@ -85,7 +87,8 @@ protected:
 
 TEST_F(DriftingQuadsTest, TheInitDrawsEachQuadsValuesInItsOrderAndWritesBothBanks) {
     row(2, 32, 16);
-    calls_.on("func_8026A828", 2).returns({10, 15, 0xFFFFFFEC, 31, 12, 7, 1024, 0xFFFFFF9D, 11, 49, 0xFFFFFFFB, 21, 5, 0});
+    calls_.on("func_8026A828", 2)
+        .returns({10, 15, 0xFFFFFFEC, 31, 12, 7, 1024, 0xFFFFFF9D, 11, 49, 0xFFFFFFFB, 21, 5, 0});
     init(0x100 + kLevel);  // only the low byte is compared
     EXPECT_TRUE(same_calls(calls_.lines(),
                            {"func_802A0CC8(0x77, 0)", "func_8026A828(0xFFFFFF9C, 0x64)", "func_8026A828(0xA, 0x14)",
@@ -155,9 +158,10 @@ TEST_F(DriftingQuadsTest, TheDrawMovesEachQuadWrapsItOntoTheOppositeEdgeAndRewri
     }
     calls_.clear();
     const uint32_t end = draw(1);
-    EXPECT_TRUE(same_calls(lines_with("func_802CE65C"), {"func_802CE65C(0xFFFFF3A0, 0, 5, 0)", "func_802CE65C(0xC40, 0x140, 7, 0x400)",
-                                                         "func_802CE65C(0x3C0, 0xFFFFFA00, 5, 0x800)",
-                                                         "func_802CE65C(0xFFFFFC40, 0x620, 9, 0xC00)"}));
+    EXPECT_TRUE(
+        same_calls(lines_with("func_802CE65C"),
+                   {"func_802CE65C(0xFFFFF3A0, 0, 5, 0)", "func_802CE65C(0xC40, 0x140, 7, 0x400)",
+                    "func_802CE65C(0x3C0, 0xFFFFFA00, 5, 0x800)", "func_802CE65C(0xFFFFFC40, 0x620, 9, 0xC00)"}));
     EXPECT_EQ(quad(0)[1], 100) << "exactly x max";
     EXPECT_EQ(quad(1)[1], -100) << "exactly x min";
     EXPECT_EQ(quad(2)[2], 50);
@@ -169,7 +173,8 @@ TEST_F(DriftingQuadsTest, TheDrawMovesEachQuadWrapsItOntoTheOppositeEdgeAndRewri
                         {0xF5700000, 0x07080000}, {0xE6000000, 0},          {0xF3000000, 0x071FF100},
                         {0xE7000000, 0},          {0xF5701000, 0x00080200}, {0xF2000000, 0x0007C03C}};
     for (uint32_t j = 0; j < 4; ++j) {
-        expected = expected + GfxRows{{0x04300040, 0x0036DD70 + 768 + 64 * j}, {0xBF000000, 0x00000A14}, {0xBF000000, 0x0000141E}};
+        expected = expected +
+                   GfxRows{{0x04300040, 0x0036DD70 + 768 + 64 * j}, {0xBF000000, 0x00000A14}, {0xBF000000, 0x0000141E}};
     }
     EXPECT_TRUE(same_f3d(kList, end, expected + GfxRows{{0xE7000000, 0}}));
     // Bank 1 has the new places; bank 0 keeps the old ones.
@@ -187,9 +192,10 @@ TEST_F(DriftingQuadsTest, TheLoadBlockCountsAtMost2048Texels) {
         uint8_t w, h;
         uint32_t load, tile, size;
     };
-    for (const Case& c : {Case{32, 16, 0x071FF100, 0xF5701000, 0x0007C03C}, Case{64, 64, 0x077FF080, 0xF5702000, 0x000FC0FC},
-                          Case{64, 32, 0x077FF080, 0xF5702000, 0x000FC07C}, Case{1, 2, 0x07001800, 0xF5700200, 0x00000004},
-                          Case{4, 4, 0x0700F800, 0xF5700200, 0x0000C00C}}) {
+    for (const Case& c :
+         {Case{32, 16, 0x071FF100, 0xF5701000, 0x0007C03C}, Case{64, 64, 0x077FF080, 0xF5702000, 0x000FC0FC},
+          Case{64, 32, 0x077FF080, 0xF5702000, 0x000FC07C}, Case{1, 2, 0x07001800, 0xF5700200, 0x00000004},
+          Case{4, 4, 0x0700F800, 0xF5700200, 0x0000C00C}}) {
         row(1, c.w, c.h);
         init();
         draw(0);

@@ -42,7 +42,8 @@ protected:
         qv::write_f64(rdram(), kSplineDivisor, 1000.0);
         // Path 1: four points (three in the loop), x = 10, 20, 30, 40; angle X = 0, 30, 60, 90.
         path(1, 4, 0.5f, 0, 0);
-        for (uint32_t i = 0; i < 4; ++i) point(1, i, static_cast<int16_t>(10 * (i + 1)), 0, 0, static_cast<int16_t>(30 * i));
+        for (uint32_t i = 0; i < 4; ++i)
+            point(1, i, static_cast<int16_t>(10 * (i + 1)), 0, 0, static_cast<int16_t>(30 * i));
     }
 
     void path(uint32_t n, int32_t count, float tension, uint8_t speed, uint8_t water) {
@@ -66,11 +67,14 @@ protected:
     }
     int32_t word(uint32_t n) { return qv::read_s32(rdram(), kState + 4 * n); }
     std::vector<int16_t> offsets() {
-        return {qv::read_s16(rdram(), kOffsets), qv::read_s16(rdram(), kOffsets + 2), qv::read_s16(rdram(), kOffsets + 4)};
+        return {qv::read_s16(rdram(), kOffsets), qv::read_s16(rdram(), kOffsets + 2),
+                qv::read_s16(rdram(), kOffsets + 4)};
     }
     float m(uint32_t row, uint32_t column) { return qv::read_f32(rdram(), kMatrix + 16 * row + 4 * column); }
-    void transform(int32_t x, int32_t y, int32_t z, uint32_t kind, uint32_t parameter, int32_t px = 0, int32_t py = 0, int32_t pz = 0) {
-        qv::call_guest(rdram(), ctx(), func_802933A0, x, y, z, kind, kSlot, kState, kListA, kListB, parameter, px, py, pz);
+    void transform(int32_t x, int32_t y, int32_t z, uint32_t kind, uint32_t parameter, int32_t px = 0, int32_t py = 0,
+                   int32_t pz = 0) {
+        qv::call_guest(rdram(), ctx(), func_802933A0, x, y, z, kind, kSlot, kState, kListA, kListB, parameter, px, py,
+                       pz);
     }
     std::vector<int32_t> position() {
         return {qv::read_s32(rdram(), gBuildingMotionPos.at(0)), qv::read_s32(rdram(), gBuildingMotionPos.at(1)),
@@ -78,7 +82,8 @@ protected:
     }
     // The slot's translation, integer halves of row 3.
     std::vector<int16_t> slot_translation() {
-        return {qv::read_s16(rdram(), kSlot + 24), qv::read_s16(rdram(), kSlot + 26), qv::read_s16(rdram(), kSlot + 28)};
+        return {qv::read_s16(rdram(), kSlot + 24), qv::read_s16(rdram(), kSlot + 26),
+                qv::read_s16(rdram(), kSlot + 28)};
     }
     void bob(uint32_t amplitude) {
         qv::call_guest(rdram(), ctx(), func_80294C50, kMatrix, kOffsets, kOffsets + 2, kOffsets + 4, kState, amplitude);
@@ -87,7 +92,8 @@ protected:
         qv::call_guest(rdram(), ctx(), func_80294D24, kMatrix, kOffsets, kOffsets + 2, kOffsets + 4, kState, step);
     }
     void swing(uint32_t delay) {
-        qv::call_guest(rdram(), ctx(), func_80294B64, kMatrix, 90u, kOffsets, kOffsets + 2, kOffsets + 4, kState, delay);
+        qv::call_guest(rdram(), ctx(), func_80294B64, kMatrix, 90u, kOffsets, kOffsets + 2, kOffsets + 4, kState,
+                       delay);
     }
     void spline(uint32_t n, uint32_t hx = 0, uint32_t hz = 0) {
         qv::call_guest(rdram(), ctx(), func_80293F84, kMatrix, hx, hz, kOffsets, kOffsets + 2, kOffsets + 4, kState, n);
@@ -95,8 +101,14 @@ protected:
 };
 
 TEST_F(MovingBuildingsTest, TheTransformCallsTheKindsRoutineThenPlacesTheBuildingAtHome) {
-    calls_.on({{"func_80294C50", 6}, {"func_80294D24", 6}, {"func_80293F84", 8}, {"func_802936AC", 10}, {"func_80294B64", 7}});
-    calls_.on("func_80294C50", 6).effect([](uint8_t* r, GuestCpuContext* c) { qv::write_s16(r, c->u32(qv::reg::a2), 5); });
+    calls_.on({{"func_80294C50", 6},
+               {"func_80294D24", 6},
+               {"func_80293F84", 8},
+               {"func_802936AC", 10},
+               {"func_80294B64", 7}});
+    calls_.on("func_80294C50", 6).effect([](uint8_t* r, GuestCpuContext* c) {
+        qv::write_s16(r, c->u32(qv::reg::a2), 5);
+    });
     const uint32_t m = kTransformFrame + 0x30, ox = kTransformFrame + 0x28, oy = ox + 2, oz = ox + 4;
     struct Case {
         uint32_t kind;
@@ -107,7 +119,9 @@ TEST_F(MovingBuildingsTest, TheTransformCallsTheKindsRoutineThenPlacesTheBuildin
         {1, call_line("func_80294C50", {m, ox, oy, oz, kState, 7}), {3200, 640 + 160, -960}},
         {2, call_line("func_80294D24", {m, ox, oy, oz, kState, 7}), {3200, 640, -960}},
         {3, call_line("func_80293F84", {m, 100, 0xFFFFFFE2, ox, oy, oz, kState, 7}), {3200, 640, -960}},
-        {4, call_line("func_802936AC", {m, 100, 0xFFFFFFE2, 0x69, 0xFFFFFFE0, ox, oy, oz, kState, 7}), {3200, 640, -960}},
+        {4,
+         call_line("func_802936AC", {m, 100, 0xFFFFFFE2, 0x69, 0xFFFFFFE0, ox, oy, oz, kState, 7}),
+         {3200, 640, -960}},
         {5, call_line("func_80294B64", {m, 0x5A, ox, oy, oz, kState, 7}), {3200, 640, -960}},
         {6, "", {3200, 640, -960}},
         {0x10001, "", {3200, 640, -960}},
@@ -118,9 +132,10 @@ TEST_F(MovingBuildingsTest, TheTransformCallsTheKindsRoutineThenPlacesTheBuildin
         for (uint32_t w = 0; w < 4; ++w) qv::write_u32(rdram(), kListA + 4 * w, 0xDDDDDDDD);
         for (uint32_t w = 0; w < 4; ++w) qv::write_u32(rdram(), kListB + 4 * w, 0xDDDDDDDD);
         transform(3200, 640, -960, c.kind, 7, 3360, 0, -1024);
-        EXPECT_TRUE(same_calls(calls_.lines(), c.call.empty() ? Lines{"osVirtualToPhysical(0x80490000)", "osVirtualToPhysical(0x80490000)"}
-                                                              : Lines{c.call, "osVirtualToPhysical(0x80490000)",
-                                                                      "osVirtualToPhysical(0x80490000)"}));
+        EXPECT_TRUE(same_calls(
+            calls_.lines(), c.call.empty()
+                                ? Lines{"osVirtualToPhysical(0x80490000)", "osVirtualToPhysical(0x80490000)"}
+                                : Lines{c.call, "osVirtualToPhysical(0x80490000)", "osVirtualToPhysical(0x80490000)"}));
         EXPECT_EQ(position(), c.position);
         // Exactly one command in each list.
         EXPECT_EQ(guest_words(kListA, 3), (std::vector<uint32_t>{0x01040040, 0x00490000, 0xDDDDDDDD}));
@@ -140,9 +155,12 @@ TEST_F(MovingBuildingsTest, AFloatingPathTakesItsHeightFromTheWaterOrStaysAtZero
     EXPECT_EQ(position(), (std::vector<int32_t>{3200 + 8 * 32, 0, -960 - 4 * 32}));
     EXPECT_EQ(slot_translation()[1], 0);
 
-    calls_.on("func_8027EED8", 3).returns(1).effect([](uint8_t* r, GuestCpuContext* c) { qv::write_s16(r, c->u32(qv::reg::a2), 42); });
+    calls_.on("func_8027EED8", 3).returns(1).effect([](uint8_t* r, GuestCpuContext* c) {
+        qv::write_s16(r, c->u32(qv::reg::a2), 42);
+    });
     transform(3200, 640, -960, 3, 2);
-    EXPECT_EQ(lines_with("func_8027EED8"), Lines{call_line("func_8027EED8", {108, 0xFFFFFFDE, kTransformFrame + 0x2A})});
+    EXPECT_EQ(lines_with("func_8027EED8"),
+              Lines{call_line("func_8027EED8", {108, 0xFFFFFFDE, kTransformFrame + 0x2A})});
     EXPECT_EQ(position(), (std::vector<int32_t>{3200 + 8 * 32, 42 * 32, -960 - 4 * 32}));
     EXPECT_EQ(slot_translation()[1], 42);
 
@@ -182,8 +200,9 @@ TEST_F(MovingBuildingsTest, TheOrbitKeepsRadius90AndDoesNotTurnTheBuilding) {
         EXPECT_EQ(word(0), 37 * frame);
         const float px = m(3, 0), py = m(3, 1), pz = m(3, 2);
         EXPECT_NEAR(std::sqrt(px * px + py * py + pz * pz), 90.0, 1e-3) << frame;
-        EXPECT_EQ(offsets(), (std::vector<int16_t>{static_cast<int16_t>(std::trunc(px)), static_cast<int16_t>(std::trunc(py)),
-                                                   static_cast<int16_t>(std::trunc(pz))}));
+        EXPECT_EQ(offsets(),
+                  (std::vector<int16_t>{static_cast<int16_t>(std::trunc(px)), static_cast<int16_t>(std::trunc(py)),
+                                        static_cast<int16_t>(std::trunc(pz))}));
         EXPECT_EQ(m(0, 0), 1.0f);
         EXPECT_EQ(m(1, 1), 1.0f);
     }
@@ -229,14 +248,16 @@ TEST_F(MovingBuildingsTest, TheBasisAtTensionOneHalfAndTheTruncatedCoefficients)
     gSplineT2.set(rdram(), 0.25f);
     gSplineT3.set(rdram(), 0.125f);
     // Coefficients -7.5, 10, 12.5, 10 are taken as -7, 10, 12, 10: 17.625 (not 17.8125).
-    qv::call_guest(rdram(), ctx(), func_80294840, 0.0f, 10.0f, std::bit_cast<uint32_t>(25.0f), std::bit_cast<uint32_t>(30.0f));
+    qv::call_guest(rdram(), ctx(), func_80294840, 0.0f, 10.0f, std::bit_cast<uint32_t>(25.0f),
+                   std::bit_cast<uint32_t>(30.0f));
     EXPECT_EQ(qv::result_f32(ctx()), 17.625f);
 }
 
 TEST_F(MovingBuildingsTest, TheSplineWalksItsSegmentsAndWrapsItsPointIndices) {
     std::vector<std::vector<float>> controls;
     calls_.on("func_80294840").effect([&controls](uint8_t*, GuestCpuContext* c) {
-        controls.push_back({c->f32(12), c->f32(14), std::bit_cast<float>(c->u32(qv::reg::a2)), std::bit_cast<float>(c->u32(qv::reg::a3))});
+        controls.push_back({c->f32(12), c->f32(14), std::bit_cast<float>(c->u32(qv::reg::a2)),
+                            std::bit_cast<float>(c->u32(qv::reg::a3))});
     });
     path(1, 4, 0.5f, 250, 0);
     // Three segments of a 4-point path; 250 a frame: a segment every four frames.

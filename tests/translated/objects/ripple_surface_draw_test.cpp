@@ -27,7 +27,9 @@ protected:
         return qv::read_u32(rdram(), kCursorWord);
     }
     uint32_t word(const qv::GuestVar<uint32_t>& table, uint32_t i) { return qv::read_u32(rdram(), table.at(i)); }
-    uint32_t grid(uint32_t buffer, uint32_t index) { return physical(ObjectVtx::at(word(gRippleVertexBuffers, buffer), index)); }
+    uint32_t grid(uint32_t buffer, uint32_t index) {
+        return physical(ObjectVtx::at(word(gRippleVertexBuffers, buffer), index));
+    }
 
     // A chunk of n top vertices from grid index top and n bottom ones from index bottom.
     GfxRows chunk(uint32_t buffer, uint32_t top, uint32_t bottom, uint32_t n) {
@@ -56,7 +58,9 @@ protected:
         seed_row(grid);
         setup();
     }
-    std::vector<uint8_t> normal(uint32_t buffer, uint32_t i, uint32_t j) { return guest_bytes(vertex(buffer, i, j) + 12, 4); }
+    std::vector<uint8_t> normal(uint32_t buffer, uint32_t i, uint32_t j) {
+        return guest_bytes(vertex(buffer, i, j) + 12, 4);
+    }
 };
 
 const GfxRows kClose = {{0xE7000000, 0}, {0xBA001001, 0x00010000}, {0xE7000000, 0}};
@@ -81,15 +85,28 @@ TEST_F(RippleSurfaceDrawTest, CrossFadeMaterialAndTheSubListOfATwoByOneGrid) {
     gRippleFade.set(rdram(), 75);
     const uint32_t end = draw(0, 1);
     const uint32_t sub = word(gRippleSubLists, 0), box = word(gRippleBoxBuffers, 0);
-    const GfxRows material = {
-        {0xE7000000, 0},          {0xBA001402, 0x00100000}, {0xB900031D, 0x00504A50},
-        {0xB6000000, 0xFFFFFFFF}, {0xB7000000, 0x00002205}, {0xBB000001, 0xFFFFFFFF},
-        {0xFC277FFF, 0x1FFCFE3B}, {0xBA001001, 0},          {0xFD100000, word(gRippleTextures, 2) + 0x80000000},
-        {0xF5100000, 0x07000000}, {0xE6000000, 0},          {0xF3000000, 0x073FF100},
-        {0xFD100000, word(gRippleTextures, 0) + 0x80000000}, {0xE8000000, 0}, {0xF5100100, 0x07000000},
-        {0xE6000000, 0},          {0xF3000000, 0x073FF100}, {0xF5101000, 0x00094250},
-        {0xF2002002, 0x0007E07E}, {0xF5101100, 0x01094250}, {0xF2002002, 0x0107E07E},
-        {0xFA00004B, 0x000000AA}};
+    const GfxRows material = {{0xE7000000, 0},
+                              {0xBA001402, 0x00100000},
+                              {0xB900031D, 0x00504A50},
+                              {0xB6000000, 0xFFFFFFFF},
+                              {0xB7000000, 0x00002205},
+                              {0xBB000001, 0xFFFFFFFF},
+                              {0xFC277FFF, 0x1FFCFE3B},
+                              {0xBA001001, 0},
+                              {0xFD100000, word(gRippleTextures, 2) + 0x80000000},
+                              {0xF5100000, 0x07000000},
+                              {0xE6000000, 0},
+                              {0xF3000000, 0x073FF100},
+                              {0xFD100000, word(gRippleTextures, 0) + 0x80000000},
+                              {0xE8000000, 0},
+                              {0xF5100100, 0x07000000},
+                              {0xE6000000, 0},
+                              {0xF3000000, 0x073FF100},
+                              {0xF5101000, 0x00094250},
+                              {0xF2002002, 0x0007E07E},
+                              {0xF5101100, 0x01094250},
+                              {0xF2002002, 0x0107E07E},
+                              {0xFA00004B, 0x000000AA}};
     EXPECT_TRUE(same_f3d(kList, end, material + GfxRows{{0x06000000, physical(sub)}} + kClose));
     // One chunk of 3 + 3 vertices and four triangles; loaded 6, so the box closes after the walk.
     const GfxRows chunk_words = {{0x04200030, physical(word(gRippleVertexBuffers, 0))},
@@ -156,10 +173,11 @@ TEST_F(RippleSurfaceDrawTest, AFlatReflectingGridEndsWithTheNormalsOfBothTriangl
     const uint32_t end = draw(0, 1);
     const uint32_t sub = word(gRippleSubLists, 0);
     const GfxRows material = {
-        {0xE7000000, 0},          {0xBA001402, 0},          {0xB900031D, 0x00504A50}, {0xB6000000, 0xFFFFFFFF},
-        {0xB7000000, 0x00062205}, {0xBB000001, 0x07C007C0}, {0xFCFFFFFF, 0xFFFCF67B}, {0xFA000000, 0x000000AA},
-        {0xFD100000, word(gRippleTextures, 0) + 0x80000000}, {0xF5100000, 0x07080200}, {0xE6000000, 0},
-        {0xF3000000, 0x073FF100}, {0xE7000000, 0},          {0xF5101000, 0x00080200}, {0xF2000000, 0x0007C07C}};
+        {0xE7000000, 0},          {0xBA001402, 0},          {0xB900031D, 0x00504A50},
+        {0xB6000000, 0xFFFFFFFF}, {0xB7000000, 0x00062205}, {0xBB000001, 0x07C007C0},
+        {0xFCFFFFFF, 0xFFFCF67B}, {0xFA000000, 0x000000AA}, {0xFD100000, word(gRippleTextures, 0) + 0x80000000},
+        {0xF5100000, 0x07080200}, {0xE6000000, 0},          {0xF3000000, 0x073FF100},
+        {0xE7000000, 0},          {0xF5101000, 0x00080200}, {0xF2000000, 0x0007C07C}};
     EXPECT_TRUE(same_f3d(kList, end, material + GfxRows{{0x06000000, physical(sub)}} + kClose));
     const std::vector<uint8_t> up = {0, 120, 0, 0}, down = {0, 0x88, 0, 0};
     EXPECT_EQ(normal(0, 0, 0), up);
@@ -175,7 +193,8 @@ TEST_F(RippleSurfaceDrawTest, TheNormalOfASlopedTriangleHasLength120) {
     write_vertices(v, {{0, 0, 0, 0, 0, 0, 0}, {30, 40, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 50, 0, 0, 0, 0}});
     qv::call_guest(rdram(), ctx(), func_802802D4, v, 0u, 1u, 3u);
     // (0, 0, 50) x (30, 40, 0) = (-2000, 1500, 0): length 2500, scaled by 120 / 2500.
-    for (uint32_t k : {0u, 1u, 3u}) EXPECT_EQ(guest_bytes(v + 16 * k + 12, 4), (std::vector<uint8_t>{0xA0, 72, 0, 0})) << k;
+    for (uint32_t k : {0u, 1u, 3u})
+        EXPECT_EQ(guest_bytes(v + 16 * k + 12, 4), (std::vector<uint8_t>{0xA0, 72, 0, 0})) << k;
     EXPECT_EQ(guest_bytes(v + 32 + 12, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
     // Degenerate: the length is taken as 1.
     write_vertices(v, {{5, 5, 5, 0, 0, 0, 0x11223344}, {5, 5, 5, 0, 0, 0, 0}, {5, 5, 5, 0, 0, 0, 0}});
@@ -197,7 +216,8 @@ TEST_F(RippleSurfaceDrawTest, ThirtySevenBandsFitTheBoxBlockAndAThirtyEighthEnds
     tall.nz = 75;
     seed_row(tall);
     setup();
-    EXPECT_EXIT(draw(0, 1), testing::ExitedWithCode(71), qv::test::fatal_line("gRippleBoxBuffers", word(gRippleBoxBuffers, 0)));
+    EXPECT_EXIT(draw(0, 1), testing::ExitedWithCode(71),
+                qv::test::fatal_line("gRippleBoxBuffers", word(gRippleBoxBuffers, 0)));
 }
 
 }  // namespace

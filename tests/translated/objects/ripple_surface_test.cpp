@@ -17,7 +17,9 @@ using Lines = std::vector<std::string>;
 
 class RippleSurfaceSetupTest : public qv::test::RippleSurfaceTest {
 protected:
-    int16_t height(uint32_t buffer, uint32_t i, uint32_t j) { return qv::read_s16(rdram(), vertex(buffer, i, j) + ObjectVtx::kY); }
+    int16_t height(uint32_t buffer, uint32_t i, uint32_t j) {
+        return qv::read_s16(rdram(), vertex(buffer, i, j) + ObjectVtx::kY);
+    }
     std::vector<int16_t> heights(uint32_t buffer) {
         std::vector<int16_t> all;
         for (uint32_t j = 0; j <= row_.nz; ++j) {
@@ -55,8 +57,10 @@ TEST_F(RippleSurfaceSetupTest, SetupTakesItsBlocksFromTheHeapAndLaysOutATwoByOne
     EXPECT_EQ(guest_words(gRippleSubLists.address, 2), (std::vector<uint32_t>{lists, lists + s}));
     // Mode 0: the three textures in id order, each where the loader put it.
     const uint32_t textures = lists + 2 * s;
-    EXPECT_TRUE(same_calls(calls_.lines(), {"func_802A0CC8(0x31, 0)", "func_802A0CC8(0x32, 0)", "func_802A0CC8(0x33, 0)"}));
-    EXPECT_EQ(guest_words(gRippleTextures.address, 3), (std::vector<uint32_t>{textures, textures + 2048, textures + 4096}));
+    EXPECT_TRUE(
+        same_calls(calls_.lines(), {"func_802A0CC8(0x31, 0)", "func_802A0CC8(0x32, 0)", "func_802A0CC8(0x33, 0)"}));
+    EXPECT_EQ(guest_words(gRippleTextures.address, 3),
+              (std::vector<uint32_t>{textures, textures + 2048, textures + 4096}));
     EXPECT_EQ(gHeapTop.get(rdram()), textures + 3 * 2048);
 
     // Two rows of three: x from -10 by 10, z from 20 by 10, s 992 on the odd row, t 992 on the odd column.
@@ -121,7 +125,8 @@ TEST_F(RippleSurfaceSetupTest, TheTextureFrameMovesEvery17UnpausedFrames) {
         int16_t fade;
     };
     int done = 0;
-    for (const Step& step : {Step{1, 0, 15}, Step{16, 0, 240}, Step{17, 1, 0}, Step{34, 2, 0}, Step{50, 2, 240}, Step{51, 0, 0}}) {
+    for (const Step& step :
+         {Step{1, 0, 15}, Step{16, 0, 240}, Step{17, 1, 0}, Step{34, 2, 0}, Step{50, 2, 240}, Step{51, 0, 0}}) {
         for (; done < step.frames; ++done) update(static_cast<uint32_t>(done & 1));
         EXPECT_EQ(gRippleFrame.get(rdram()), step.frame) << step.frames;
         EXPECT_EQ(gRippleFade.get(rdram()), step.fade) << step.frames;
@@ -151,9 +156,10 @@ TEST_F(RippleSurfaceSetupTest, TheQueryCountsTheEdgesInsideAndGivesTheBaseOutsid
         uint32_t v0;
         int16_t height;
     };
-    for (const Case& c : {Case{-10, 20, 1, height(0, 0, 0)}, Case{10, 30, 1, height(0, 2, 1)}, Case{0, 20, 1, height(0, 1, 0)},
-                          Case{0, 25, 1, 106}, Case{11, 25, 0, 100}, Case{-11, 25, 0, 100}, Case{0, 19, 0, 100},
-                          Case{0, 31, 0, 100}, Case{0x10000 - 10, 0x20014, 1, height(0, 0, 0)}}) {
+    for (const Case& c :
+         {Case{-10, 20, 1, height(0, 0, 0)}, Case{10, 30, 1, height(0, 2, 1)}, Case{0, 20, 1, height(0, 1, 0)},
+          Case{0, 25, 1, 106}, Case{11, 25, 0, 100}, Case{-11, 25, 0, 100}, Case{0, 19, 0, 100}, Case{0, 31, 0, 100},
+          Case{0x10000 - 10, 0x20014, 1, height(0, 0, 0)}}) {
         const Height h = query(c.x, c.z);
         EXPECT_EQ(h.v0, c.v0) << c.x << ", " << c.z;
         EXPECT_EQ(h.height, c.height) << c.x << ", " << c.z;

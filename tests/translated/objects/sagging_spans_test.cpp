@@ -106,12 +106,11 @@ TEST_F(SaggingSpansTest, LevelsWithoutSpansTouchNothing) {
 
 TEST_F(SaggingSpansTest, EachSpanLevelSagsItsRecordsWithItsAmplitude) {
     calls_.on("func_8027DA10", 3);
-    const std::map<int32_t, Lines> golden = {
-        {0, {"func_8027DA10(1, 7, 0x320000)"}},
-        {4, {"func_8027DA10(1, 7, 0xA00000)"}},
-        {15, {"func_8027DA10(1, 7, 0x410000)", "func_8027DA10(2, 7, 0x410000)"}},
-        {16, {"func_8027DA10(1, 7, 0x3C0000)", "func_8027DA10(2, 7, 0x3C0000)"}},
-        {20, {"func_8027DA10(1, 7, 0x820000)", "func_8027DA10(2, 7, 0x820000)"}}};
+    const std::map<int32_t, Lines> golden = {{0, {"func_8027DA10(1, 7, 0x320000)"}},
+                                             {4, {"func_8027DA10(1, 7, 0xA00000)"}},
+                                             {15, {"func_8027DA10(1, 7, 0x410000)", "func_8027DA10(2, 7, 0x410000)"}},
+                                             {16, {"func_8027DA10(1, 7, 0x3C0000)", "func_8027DA10(2, 7, 0x3C0000)"}},
+                                             {20, {"func_8027DA10(1, 7, 0x820000)", "func_8027DA10(2, 7, 0x820000)"}}};
     for (const auto& [level, lines] : golden) {
         calls_.clear();
         qv::call_guest(rdram(), ctx(), func_8027D810, level);
@@ -141,7 +140,11 @@ TEST_F(SaggingSpansTest, TheHeaviestWeightedLoadSetsTheSag) {
         {"type 9 weighs nothing", {{9, 1600, 800, 1, 0.5f}}, 0, 0.0f, {}},
         {"type 254 is never counted", {{254, 1600, 800, 1, 0.5f}}, 0, 0.0f, {}},
         {"the driver on foot counts while not aboard", {{0, 1600, 800, 1, 0.5f}}, 0, 1.0f, {}},
-        {"the driver on foot is ignored while aboard", {{0, 1600, 800, 1, 0.5f}, {2, 800, 800, 1, 0.25f}}, 1, 0.75f, {}},
+        {"the driver on foot is ignored while aboard",
+         {{0, 1600, 800, 1, 0.5f}, {2, 800, 800, 1, 0.25f}},
+         1,
+         0.75f,
+         {}},
         {"an inactive record inside gives none", {{1, 1600, 800, 0, 0.5f}}, 0, 0.0f, {}},
         {"outside both triangles gives none", {{1, 1600, 1601, 1, 0.5f}, {1, 3201, 800, 1, 0.5f}}, 0, 0.0f, {}},
         {"the boundary counts", {{1, 3200, 1600, 1, 0.5f}, {2, 1600, 0, 1, 0.5f}}, 0, 1.5f, {}},
@@ -160,7 +163,9 @@ TEST_F(SaggingSpansTest, TheHeaviestWeightedLoadSetsTheSag) {
             t_of[v.x] = v.t;
         }
         gDriverAboard.set(rdram(), c.driver_aboard);
-        calls_.on("func_8027DD88", 4).effect([&t_of](uint8_t*, GuestCpuContext* x) { x->set_f32(0, t_of.at(x->s32(qv::reg::a0))); });
+        calls_.on("func_8027DD88", 4).effect([&t_of](uint8_t*, GuestCpuContext* x) {
+            x->set_f32(0, t_of.at(x->s32(qv::reg::a0)));
+        });
         calls_.clear();
         EXPECT_EQ(load(), c.load * 3276800.0f);
         EXPECT_EQ(lines_with("func_8029A7E4"), c.prints);
@@ -224,9 +229,10 @@ TEST_F(SaggingSpansTest, TheTravellingRippleStartsOneTwentiethOfARadianFurtherEa
     qv::call_guest(rdram(), ctx(), func_8027D8F4, 3u, 2, 1000);
     const auto step = static_cast<float>(6.28318530717959 / 3.0);
     const float first = 1.0f, second = first + step;
-    EXPECT_TRUE(same_calls(lines_with("func_802C1F30"),
-                           {call_line("func_802C1F30", {3, 1, 0, static_cast<uint32_t>(qv::trunc_w(-guest_sine(first) * 1000.0f)), 0}),
-                            call_line("func_802C1F30", {3, 2, 0, static_cast<uint32_t>(qv::trunc_w(-guest_sine(second) * 1000.0f)), 0})}));
+    EXPECT_TRUE(same_calls(
+        lines_with("func_802C1F30"),
+        {call_line("func_802C1F30", {3, 1, 0, static_cast<uint32_t>(qv::trunc_w(-guest_sine(first) * 1000.0f)), 0}),
+         call_line("func_802C1F30", {3, 2, 0, static_cast<uint32_t>(qv::trunc_w(-guest_sine(second) * 1000.0f)), 0})}));
     EXPECT_EQ(gSpanRippleCounter.get(rdram()), 21);
     calls_.clear();
     qv::call_guest(rdram(), ctx(), func_8027D8F4, 3u, 0, 1000);

@@ -53,13 +53,16 @@ protected:
     void roam(int16_t px, int16_t pz, int32_t speed, int16_t bx = 0, int16_t bz = 0) {
         for (uint32_t i = 0; i < 3; ++i) qv::write_s16(rdram(), kOffsets + 2 * i, 0);  // as the transform leaves them
         qv::call_guest(rdram(), ctx(), func_802936AC, kMatrix, static_cast<int32_t>(bx), static_cast<int32_t>(bz),
-                       static_cast<int32_t>(px), static_cast<int32_t>(pz), kOffsets, kOffsets + 2, kOffsets + 4, kState, speed);
+                       static_cast<int32_t>(px), static_cast<int32_t>(pz), kOffsets, kOffsets + 2, kOffsets + 4, kState,
+                       speed);
     }
     std::vector<int16_t> offsets() {
-        return {qv::read_s16(rdram(), kOffsets), qv::read_s16(rdram(), kOffsets + 2), qv::read_s16(rdram(), kOffsets + 4)};
+        return {qv::read_s16(rdram(), kOffsets), qv::read_s16(rdram(), kOffsets + 2),
+                qv::read_s16(rdram(), kOffsets + 4)};
     }
     std::vector<float> translation() {
-        return {qv::read_f32(rdram(), kMatrix + 48), qv::read_f32(rdram(), kMatrix + 52), qv::read_f32(rdram(), kMatrix + 56)};
+        return {qv::read_f32(rdram(), kMatrix + 48), qv::read_f32(rdram(), kMatrix + 52),
+                qv::read_f32(rdram(), kMatrix + 56)};
     }
 };
 
@@ -77,7 +80,14 @@ TEST_F(WaypointRoamerTest, AtAWaypointTheRoamerTakesTheOpenExitTowardThePlayer) 
         {"a diagonal tie goes along x", 15, 0, 10, 10, false, kPlusX, {3, 0, 0}},
         {"a clear z lead goes along z", 15, 0, 10, -11, false, kMinusZ, {0, 0, -3}},
         {"-x on a tie behind", 15, 0, -7, 7, false, kMinusX, {-3, 0, 0}},
-        {"the preferred exit closed: the first side way", kMinusZ | kMinusX | kPlusX, kMinusZ, 0, 20, false, kPlusX, {3, 0, 0}},
+        {"the preferred exit closed: the first side way",
+         kMinusZ | kMinusX | kPlusX,
+         kMinusZ,
+         0,
+         20,
+         false,
+         kPlusX,
+         {3, 0, 0}},
         {"the other side way", kMinusZ | kMinusX, kMinusZ, 0, 20, false, kMinusX, {-3, 0, 0}},
         {"never straight back while another way is open", kPlusX | kMinusX, kPlusX, -30, 0, false, kPlusX, {3, 0, 0}},
         {"a dead end turns back", kMinusX, kPlusX, 30, 0, false, kMinusX, {-3, 0, 0}},
@@ -107,16 +117,19 @@ TEST_F(WaypointRoamerTest, TheWaypointWindowAndTheOneJustLeft) {
         int32_t last;
         bool found;
     };
-    for (const Case& c : {Case{35, -25, -1, true}, Case{44, -16, -1, true}, Case{45, -20, -1, false}, Case{40, -15, -1, false},
-                          Case{34, -20, -1, false}, Case{40, -20, 1, false}, Case{40, -20, 7, true}}) {
+    for (const Case& c :
+         {Case{35, -25, -1, true}, Case{44, -16, -1, true}, Case{45, -20, -1, false}, Case{40, -15, -1, false},
+          Case{34, -20, -1, false}, Case{40, -20, 1, false}, Case{40, -20, 7, true}}) {
         SCOPED_TRACE(std::to_string(c.px) + ", " + std::to_string(c.pz));
         state(kPlusX, 0, c.last);
         roam(c.px, c.pz, 2, 30, -30);
         EXPECT_EQ(word(0), c.found ? kPlusZ : kPlusX);
         EXPECT_EQ(word(2), c.found ? 1 : c.last);
         // Measured from the home (30, -30).
-        EXPECT_EQ(offsets(), c.found ? (std::vector<int16_t>{static_cast<int16_t>(c.px - 30), 0, static_cast<int16_t>(c.pz + 30 + 2)})
-                                     : (std::vector<int16_t>{static_cast<int16_t>(c.px - 30 + 2), 0, static_cast<int16_t>(c.pz + 30)}));
+        EXPECT_EQ(
+            offsets(),
+            c.found ? (std::vector<int16_t>{static_cast<int16_t>(c.px - 30), 0, static_cast<int16_t>(c.pz + 30 + 2)})
+                    : (std::vector<int16_t>{static_cast<int16_t>(c.px - 30 + 2), 0, static_cast<int16_t>(c.pz + 30)}));
     }
 }
 
@@ -147,7 +160,8 @@ TEST_F(WaypointRoamerTest, DuringAFleeTheRoamerIsLiftedForSevenOfEverySixteenRet
         state(kPlusZ, 270, -1);
         roam(10, 20, 2);
         const bool lifted = (tick & 15) < 7;
-        EXPECT_EQ(translation(), lifted ? (std::vector<float>{0.0f, 20000.0f, 0.0f}) : (std::vector<float>{10.0f, 0.0f, 23.0f}))
+        EXPECT_EQ(translation(),
+                  lifted ? (std::vector<float>{0.0f, 20000.0f, 0.0f}) : (std::vector<float>{10.0f, 0.0f, 23.0f}))
             << tick;
         EXPECT_EQ(offsets(), (std::vector<int16_t>{10, 0, 23})) << "the true place";
     }
