@@ -6,6 +6,7 @@
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
+#include "translated/objects/cross_fade_textures.h"
 #include "translated/objects/object_globals.h"
 #include "translated/objects/object_records.h"
 #include "translated/objects/textured_box_faces.h"
@@ -21,25 +22,11 @@ constexpr uint32_t kExplosiveBoxYawDivisor = 0x8030CCE0;  // f64
 constexpr uint32_t kExplosiveBoxYawFactor = 0x8030CCE8;   // f64
 constexpr uint32_t kExplosiveBoxMatrices = 0x600;         // in the frame block, 64 bytes per box
 constexpr uint32_t kExplosiveBoxSegmentBase = 0x02000000;
-constexpr uint32_t kExplosiveBoxTextureBase = 0x80000000;  // added to the loader's stored address
 constexpr uint32_t kExplosiveBoxFar = 0x3E0;              // texel 31 in S10.5
 
-// The two 32 x 32 RGBA 16-bit textures of a pair into TMEM 0 and 0x100, then render tiles 0 and 1.
+// The two textures of a pair cross-faded, wrapping every 32 texels.
 void explosive_box_texture_pair(qv::GfxCursor& list, uint32_t first, uint32_t second) {
-    f3d::set_texture_image(list, f3d::kRgba, f3d::kSize16, 1, first + kExplosiveBoxTextureBase);
-    f3d::set_tile(list, f3d::kRgba, f3d::kSize16, 0, 0, 7, 0, {});
-    f3d::load_sync(list);
-    f3d::load_block(list, 7, 0x3FF, 0x100);
-    f3d::set_texture_image(list, f3d::kRgba, f3d::kSize16, 1, second + kExplosiveBoxTextureBase);
-    f3d::tile_sync(list);
-    f3d::set_tile(list, f3d::kRgba, f3d::kSize16, 0, 0x100, 7, 0, {});
-    f3d::load_sync(list);
-    f3d::load_block(list, 7, 0x3FF, 0x100);
-    const f3d::TileAxes wrap32{.mask_t = 5, .mask_s = 5};
-    f3d::set_tile(list, f3d::kRgba, f3d::kSize16, 8, 0, 0, 0, wrap32);
-    f3d::set_tile_size(list, 0, 2, 2, 126, 126);
-    f3d::set_tile(list, f3d::kRgba, f3d::kSize16, 8, 0x100, 1, 0, wrap32);
-    f3d::set_tile_size(list, 1, 2, 2, 126, 126);
+    cross_fade_textures(list, first, second, {.mask_t = 5, .mask_s = 5});
 }
 
 class ExplosiveBoxDraw {
