@@ -9,6 +9,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
+#include "translated/frontend/screen_frame_start.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
@@ -38,7 +39,6 @@ constexpr uint16_t kVehicleFrameLeft = InputState::kDpadLeft, kVehicleFrameRight
 constexpr uint32_t kVehicleFrameMoveUnits = 750;
 constexpr int32_t kVehicleFrameStickDeadZone = 10;
 constexpr uint32_t kVehicleFrameMatrixBytes = 64;
-constexpr uint32_t kVehicleFrameTaskMessage = 1234;
 constexpr uint32_t kSoundVehicleConfirm = 30, kSoundVehicleBack = 222;
 
 class VehicleSelectionFrame : ListSlotRoutine {
@@ -160,31 +160,9 @@ private:
     }
 
     // The previous call's list goes to the scheduler; the next one is built in buffer_.
-    void submit() {
-        const uint32_t index = gFrameIndex.get(rdram_);
-        call(func_80284E54, FrameRecord::at(index) + FrameRecord::kMainDisplayList, gDisplayListLength.get(rdram_), 1u,
-             1u, kVehicleFrameTaskMessage, 0u);
-        gFrameIndex.set(rdram_, static_cast<uint8_t>(index ^ 1u));
-    }
+    void submit() { screen_frame_start::submit_previous_list(rdram_, ctx_); }
 
-    uint32_t physical(uint32_t address) {
-        call(osVirtualToPhysical, address);
-        return result();
-    }
-
-    void frame_set_up() {
-        push(0xBC000006, 0);
-        push(0xBC000806, physical(buffer_));
-        push(0xBC000406, physical(gStaticListBlock.get(rdram_)));
-        push(0x06000000, 0x01000038);
-        push(0x06000000, 0x01000010);
-        push(0xBA001402, 0x00300000);  // fill cycle
-        push(0xFE000000, gDepthImage.get(rdram_));
-        push(0xFF10013F, gDepthImage.get(rdram_));  // the depth buffer as a 16-bit, 320-wide colour image
-        push(0xF7000000, 0xFFFCFFFC);
-        push(0xF64FC3BC, 0x00000000);  // (0, 0) to (319, 239)
-        push(0xFF10013F, qv::read_u32(rdram_, gColorImages.at(gFrameIndex.get(rdram_))));
-    }
+    void frame_set_up() { set_list(screen_frame_start::push_set_up(rdram_, ctx_, list(), buffer_)); }
 
     void background() {
         call(func_80259450);
