@@ -21,6 +21,10 @@ using qv::test::same_calls;
 using Lines = std::vector<std::string>;
 namespace reg = qv::reg;
 
+bool contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 constexpr uint32_t kBuffer = 0x803156F8;
@@ -52,6 +56,10 @@ protected:
         calls.on("func_8025B300", 1).effect([this](uint8_t*, GuestCpuContext* c) {
             c->set_u32(reg::v0, lengths.at(std::min(measured++, lengths.size() - 1)));
         });
+        // The sine table of a quarter turn that sins reads.
+        for (uint32_t i = 0; i < 1024; ++i) {
+            qv::write_s16(rdram(), 0x803065D0 + 2 * i, static_cast<int16_t>(std::lround(32767.0 * std::sin(i * M_PI / 2048))));
+        }
         calls.on("sins", 1).real();
         calls.on("guPerspective", 7).real();
         calls.on("guLookAtReflect", 11).real();
@@ -116,7 +124,7 @@ TEST_F(AwardScreenTest, TextTimeline) {
 TEST_F(AwardScreenTest, MotionGrowsHoldsOneHundredFortySixFramesAndShrinks) {
     frame(10);
     EXPECT_EQ(gAwardMotion.get(rdram()), 0u);
-    EXPECT_NEAR(gAwardSize.get(rdram()), 4.0 * std::sin(10.0 / 90.0 * M_PI / 2), 2e-3);
+    EXPECT_NEAR(gAwardSize.get(rdram()), 4.0 * std::sin(10.0 / 90.0 * M_PI / 2), 0.01);  // the table's 4,096 steps a turn
     frame(20);
     EXPECT_EQ(gAwardMotion.get(rdram()), 0u);
     frame(45);  // 4 sin 45 degrees: past 2
@@ -208,7 +216,7 @@ TEST_F(AwardScreenTest, NameSizeFromBothLinesMeasures) {
         for (uint32_t y : {88u, 118u}) {
             const std::string shadow = call_line(
                 "func_80259CCC", {kBuffer, y == 88 ? kLine1 : kLine2, 0, 0, 157, 0, y, c.size, c.size, 1, 0, 0, 0, 84});
-            EXPECT_TRUE(std::find(calls.lines().begin(), calls.lines().end(), shadow) != calls.lines().end()) << shadow;
+            EXPECT_TRUE(contains(calls.lines(), shadow)) << shadow;
         }
     }
 }
@@ -267,8 +275,9 @@ TEST_F(AwardScreenTest, CameraOnlyInTheFirstTwoFrames) {
     for (uint32_t c : {0u, 1u}) {
         frame(c);
         const uint32_t B = kBuffer;
+        const Lines lines = calls.lines();
         EXPECT_TRUE(same_calls(
-            Lines(calls.lines().begin(), calls.lines().begin() + 4),
+            Lines(lines.begin(), lines.begin() + 4),
             {call_line("guPerspective", {B + 0x1240, 0x8035807C, bits(45.0f), 0x3FAAAAAB, bits(40.0f), bits(4000.0f),
                                          bits(1.0f)}),
              call_line("guLookAtReflect",

@@ -20,6 +20,10 @@ using qv::test::same_calls;
 using Lines = std::vector<std::string>;
 namespace reg = qv::reg;
 
+bool contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 constexpr uint32_t kBuffer0 = 0x803156F8, kBuffer1 = kBuffer0 + 0x21498;
@@ -179,7 +183,7 @@ TEST_F(IntroScreensTest, CuesZoomAndSpin) {
         EXPECT_EQ(gIntroZoom.get(rdram()), c.zoom);
         EXPECT_EQ(gIntroSpin.get(rdram()), c.spin);
         const std::string rotate = call_line("guRotate", {kSpinMatrices, bits(c.angle), 0, bits(1.0f), 0});
-        EXPECT_TRUE(std::find(calls.lines().begin(), calls.lines().end(), rotate) != calls.lines().end());
+        EXPECT_TRUE(contains(calls.lines(), rotate));
     }
 }
 
@@ -277,8 +281,9 @@ TEST_F(IntroScreensTest, CameraMatricesOnlyInTheFirstTwoFrames) {
             gPerspNorm.set(rdram(), 0);
             frame(pack, count);
             const uint32_t B = kBuffer0;
+            const Lines lines = calls.lines();
             EXPECT_TRUE(same_calls(
-                std::vector<std::string>(calls.lines().begin() + 5, calls.lines().end()),
+                Lines(lines.begin() + 5, lines.end()),
                 {call_line("guPerspective", {B + 0x1240, 0x8035807C, bits(45.0f), 0x3FAAAAAB, bits(40.0f), bits(8000.0f),
                                              bits(0.25f)}),
                  call_line("guTranslate", {B + 0x1280, 0, bits(pack == 1 ? -130.0f : 0.0f), 0}),

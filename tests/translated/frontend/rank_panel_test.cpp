@@ -39,7 +39,9 @@ protected:
         gWindowState.set(rdram(), 2);
         seed_halves(LevelInfoRecord::at(kLevel) + LevelInfoRecord::kRankScores, {1000, 2000, 3000, 4000});
         calls.on({{"func_80260650", 3}, {"func_80259DC8", 18}});
-        calls.on("func_80272C5C", 6).returns({kImages, 24});
+        calls.on("func_80272C5C", 6).effect([](uint8_t*, GuestCpuContext* c) {
+            c->set_u32(reg::v0, c->u32(reg::a2) == 4 ? kImages : kImages + 4);
+        });
         calls.on("func_80264A34", 3).real();
         auto marker = [](uint32_t w0) {
             return [=](uint8_t* ram, GuestCpuContext* c) {
