@@ -81,11 +81,6 @@ protected:
         qv::call_guest(rdram(), ctx(), func_801ED800, kList, kBuffer, 0x100u | index, kCounter);
         return qv::result_u32(ctx());
     }
-    bool called(const std::string& name) {
-        for (const std::string& line : calls.lines())
-            if (line.rfind(name + "(", 0) == 0) return true;
-        return false;
-    }
 
     CallRecorder calls;
     std::vector<uint32_t> lengths = {0};  // what the text measure returns, in turn
@@ -225,8 +220,8 @@ TEST_F(AwardScreenTest, ShadowsAndTextsAreSkippedWhileBothAlphasAreZero) {
     gAwardMotion.set(rdram(), 1);
     gAwardHold.set(rdram(), 50);
     frame(20);
-    EXPECT_FALSE(called("func_80259CCC"));
-    EXPECT_FALSE(called("func_80259DC8"));
+    EXPECT_TRUE(calls.lines_of("func_80259CCC").empty());
+    EXPECT_TRUE(calls.lines_of("func_80259DC8").empty());
 }
 
 TEST_F(AwardScreenTest, PulseBouncesBetweenItsEnds) {
@@ -285,8 +280,8 @@ TEST_F(AwardScreenTest, CameraOnlyInTheFirstTwoFrames) {
              call_line("guMtxIdent", {B + 0x1280}), call_line("guMtxIdent", {B + 0x12C0})}));
     }
     frame(2);
-    EXPECT_FALSE(called("guPerspective"));
-    EXPECT_FALSE(called("guMtxIdent"));
+    EXPECT_TRUE(calls.lines_of("guPerspective").empty());
+    EXPECT_TRUE(calls.lines_of("guMtxIdent").empty());
 }
 
 // The award count comes from save data: the name split keeps to the table's

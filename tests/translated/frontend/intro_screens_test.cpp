@@ -96,17 +96,6 @@ protected:
             if (words[i] == 0xFA000000) found.push_back(words[i + 1]);
         return found;
     }
-    Lines sounds() {
-        Lines found;
-        for (const std::string& line : calls.lines())
-            if (line.rfind("func_80260650(", 0) == 0) found.push_back(line);
-        return found;
-    }
-    bool called(const std::string& name) {
-        for (const std::string& line : calls.lines())
-            if (line.rfind(name + "(", 0) == 0) return true;
-        return false;
-    }
 
     CallRecorder calls;
 };
@@ -179,7 +168,7 @@ TEST_F(IntroScreensTest, CuesZoomAndSpin) {
         gIntroSpin.set(rdram(), c.spin_before);
         gIntroZoom.set(rdram(), 410.0f);
         frame(c.pack, c.count);
-        EXPECT_EQ(sounds(), c.cues);
+        EXPECT_EQ(calls.lines_of("func_80260650"), c.cues);
         EXPECT_EQ(gIntroZoom.get(rdram()), c.zoom);
         EXPECT_EQ(gIntroSpin.get(rdram()), c.spin);
         const std::string rotate = call_line("guRotate", {kSpinMatrices, bits(c.angle), 0, bits(1.0f), 0});
@@ -269,7 +258,7 @@ TEST_F(IntroScreensTest, FrameTwoHundredFiftyEndsTheScreen) {
         gDebugKeys.set(rdram(), c.boot_flag);
         frame(2, c.count, c.state);
         EXPECT_EQ(gGameStatePending.get(rdram()), c.pending);
-        EXPECT_EQ(sounds(), c.cue);
+        EXPECT_EQ(calls.lines_of("func_80260650"), c.cue);
     }
 }
 
@@ -294,8 +283,8 @@ TEST_F(IntroScreensTest, CameraMatricesOnlyInTheFirstTwoFrames) {
         }
     }
     frame(1, 2);
-    EXPECT_FALSE(called("guPerspective"));
-    EXPECT_FALSE(called("guTranslate"));
+    EXPECT_TRUE(calls.lines_of("guPerspective").empty());
+    EXPECT_TRUE(calls.lines_of("guTranslate").empty());
 }
 
 TEST_F(IntroScreensTest, PackModelDrawAppendsTenCommandsForTheCurrentFrameIndex) {

@@ -69,12 +69,6 @@ protected:
     uint8_t state(uint32_t i) { return qv::read_u8(rdram(), gRankItemState.at(i)); }
     int16_t alpha(uint32_t i) { return qv::read_s16(rdram(), gRankItemAlpha.at(i)); }
     int32_t timer(uint32_t i) { return qv::read_s32(rdram(), gRankItemTimer.at(i)); }
-    Lines calls_of(const std::string& name) {
-        Lines found;
-        for (const std::string& line : calls.lines())
-            if (line.rfind(name + "(", 0) == 0) found.push_back(line);
-        return found;
-    }
 
     CallRecorder calls;
 };
@@ -140,7 +134,7 @@ TEST_F(RankPanelTest, ItemsFadeInOneAfterTheOther) {
         Lines sounds;
         for (uint32_t f = 1; f <= 130; ++f) {
             panel();
-            for (const std::string& line : calls_of("func_80260650")) {
+            for (const std::string& line : calls.lines_of("func_80260650")) {
                 frames.push_back(f);
                 sounds.push_back(line);
             }
@@ -175,7 +169,7 @@ TEST_F(RankPanelTest, GoldenDrawOfAnItemFadingIn) {
     qv::call_guest(rdram(), ctx(), func_801EC49C, kList, 1u, 130u, 104u);
     EXPECT_EQ(state(1), 7);
     EXPECT_EQ(alpha(1), 99);
-    EXPECT_EQ(calls_of("func_80272ED8").back(), call_line("func_80272ED8", {kList, kImages + 4, 130, 104, 99, 1, bits(1.0f)}));
+    EXPECT_EQ(calls.lines_of("func_80272ED8").back(), call_line("func_80272ED8", {kList, kImages + 4, 130, 104, 99, 1, bits(1.0f)}));
 }
 
 TEST_F(RankPanelTest, TargetRankAndTimeText) {
@@ -231,7 +225,7 @@ TEST_F(RankPanelTest, KindOneDrawsItemZeroAloneWithoutATimeText) {
     item(0, 2, 255);
     item(1, 2, 255);
     panel();
-    EXPECT_EQ(calls_of("func_80272ED8").back(), call_line("func_80272ED8", {kList + 16, kImages + 2, 168, 104, 255, 1, bits(1.0f)}));
+    EXPECT_EQ(calls.lines_of("func_80272ED8").back(), call_line("func_80272ED8", {kList + 16, kImages + 2, 168, 104, 255, 1, bits(1.0f)}));
 }
 
 TEST_F(RankPanelTest, AClosingWindowOrTheStoredRoutineFadesTheItemsOut) {
@@ -247,7 +241,7 @@ TEST_F(RankPanelTest, AClosingWindowOrTheStoredRoutineFadesTheItemsOut) {
     EXPECT_EQ(alpha(1), 68);
     for (int f = 0; f < 8; ++f) panel();
     EXPECT_EQ(alpha(0), 0);  // stays at 0, still drawn
-    EXPECT_EQ(calls_of("func_80272ED8").size(), 2u);
+    EXPECT_EQ(calls.lines_of("func_80272ED8").size(), 2u);
 
     gWindowState.set(rdram(), 2);
     item(0, 2, 255);
