@@ -7,6 +7,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
+#include "translated/frontend/text_pulse.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
@@ -180,17 +181,7 @@ private:
         const int16_t name_alpha = gAwardNameAlpha.get(rdram_);
         shadow(line1, 0, 157, 88, size, name_alpha);
         shadow(line2, 0, 157, 118, size, name_alpha);
-        int32_t pulse = gAwardPulse.get(rdram_) + 15 * gAwardPulseStep.get(rdram_);
-        if (pulse > 255) {
-            pulse -= 30;
-            gAwardPulseStep.set(rdram_, static_cast<int8_t>(-gAwardPulseStep.get(rdram_)));
-        }
-        if (pulse < 0) {
-            pulse += 30;
-            gAwardPulseStep.set(rdram_, static_cast<int8_t>(-gAwardPulseStep.get(rdram_)));
-        }
-        gAwardPulse.set(rdram_, static_cast<int16_t>(pulse));
-        const auto p = static_cast<uint32_t>(pulse);
+        const uint32_t p = step_text_pulse(rdram_, gAwardPulse, gAwardPulseStep, 15);
         text(title1, title1_wide, 20, 26, title_alpha, p);
         text(title2, title2_wide, 200, 22, title_alpha, p);
         text(line1, 0, 85, size, name_alpha, p);

@@ -10,6 +10,7 @@
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
 #include "translated/frontend/screen_frame_start.h"
+#include "translated/frontend/text_pulse.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
@@ -179,17 +180,7 @@ private:
         const uint32_t wide = qv::read_u32(rdram_, kVehicleFrameTitleWide);
         call(func_80259CCC, buffer_, text, wide, 0u, 160u, 80u, 24u, 21u, 21u, 1u, 0u, 0u, 0u, 160u);
         if (Scheduler::unpaused_retraces(rdram_) % 20 < 16) {
-            int32_t pulse = gVehicleSelTitlePulse.get(rdram_) + 30 * gVehicleSelTitlePulseStep.get(rdram_);
-            if (pulse > 255) {
-                pulse -= 60;
-                gVehicleSelTitlePulseStep.set(rdram_, static_cast<int8_t>(-gVehicleSelTitlePulseStep.get(rdram_)));
-            }
-            if (pulse < 0) {
-                pulse += 60;
-                gVehicleSelTitlePulseStep.set(rdram_, static_cast<int8_t>(-gVehicleSelTitlePulseStep.get(rdram_)));
-            }
-            gVehicleSelTitlePulse.set(rdram_, static_cast<int16_t>(pulse));
-            const auto p = static_cast<uint32_t>(pulse);
+            const uint32_t p = step_text_pulse(rdram_, gVehicleSelTitlePulse, gVehicleSelTitlePulseStep, 30);
             call(func_80259DC8, buffer_, text, wide, 0u, 160u, 84u, 21u, 21u, 21u, 1u, 255u, 255u - p, 0u, 255u, 255u,
                  p, 0u, 255u);
         }
