@@ -136,6 +136,15 @@ void CallRecorder::note(const std::string& line) {
     lines_.push_back(line);
 }
 
+std::vector<std::string> CallRecorder::lines_of(std::string_view name) const {
+    const std::string prefix = std::string(name) + "(";
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (const std::string& line : lines_)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
+
 void append_lines(std::vector<std::string>& golden, std::initializer_list<const char*> lines, int count) {
     for (int k = 0; k < count; ++k) {
         for (const char* line : lines) golden.emplace_back(line);

@@ -93,6 +93,8 @@ public:
     void clear();
     // Adds a line of the test's own (a marker between phases of a scenario).
     void note(const std::string& line);
+    // The recorded calls of one callee, in order.
+    std::vector<std::string> lines_of(std::string_view name) const;
 
 private:
     mutable std::mutex mutex_;

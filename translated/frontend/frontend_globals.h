@@ -123,7 +123,37 @@
     X(uint32_t, gFileListCount, 0x8021A828)        /* options listed */                               \
     X(uint8_t, gUnusableSlotCount, 0x802154B0)     /* slots with status 0 at the last menu set-up */  \
     X(uint8_t, gByte_8039C541, 0x8039C541)         /* the main menu's save-error path; cleared by */  \
-                                                   /* the game loop */
+                                                   /* the game loop */                                 \
+    /* The resource packs, the intro screens, the award screen and the rank panel. */                 \
+    X(uint32_t, gPackLength, 0x802182C0)           /* stored length in, inflated length out */        \
+    X(uint32_t, gPackRomAddress, 0x802182C4)       /* ROM address of the pack last chosen */          \
+    X(uint32_t, gPackDisplayList, 0x802182C8)      /* the loaded pack's display list */               \
+    X(uint32_t, gPackTable, 0x802182CC)            /* its data table, bound to segment 6 */           \
+    A(uint8_t, gPackSpinMatrices, 0x802182D0, 2 * 64) /* its turntable matrix per frame index */      \
+    X(uint16_t, gIntroSpin, 0x802159D0)            /* turntable angle in degrees */                   \
+    X(uint32_t, gIntroLogoImage, 0x802159D4)       /* 256 x 32 intensity-alpha image */               \
+    X(uint32_t, gIntroMarkImage, 0x802159D8)       /* 40 x 24 intensity-alpha image */                \
+    X(uint16_t, gIntroPack, 0x802159DC)            /* 1 or 2 */                                       \
+    X(float, gIntroZoom, 0x802159E0)               /* camera distance */                              \
+    X(float, gIntroSpinSpeed, 0x802159E4)          /* degrees per frame */                            \
+    X(uint32_t, gAwardMotion, 0x80215960)          /* 0 grow, 1 hold, 2 shrink */                     \
+    X(uint32_t, gAwardTextState, 0x80215964)       /* 0 wait, 1 title in, 2 name in, 3 name out */    \
+    X(float, gAwardSpin, 0x80215968)               /* turntable angle in degrees */                   \
+    X(float, gAwardSize, 0x8021596C)                                                                  \
+    X(uint32_t, gAwardHold, 0x80215970)            /* frames left in the hold */                      \
+    X(int16_t, gAwardTitleAlpha, 0x80215974)                                                          \
+    X(int16_t, gAwardNameAlpha, 0x80215976)                                                           \
+    X(uint32_t, gAwardIndex, 0x80215978)           /* the slot's award count: its name's entry */     \
+    A(uint8_t, gAwardNameLine1, 0x80215980, 24)                                                       \
+    A(uint8_t, gAwardNameLine2, 0x80215998, 24)                                                       \
+    X(int16_t, gAwardPulse, 0x802159B0)            /* colour pulse 0..255 of the texts */             \
+    X(int8_t, gAwardPulseStep, 0x802084C0)         /* its direction (game data) */                    \
+    A(uint8_t, gRankItemState, 0x80215900, 2)      /* 0 wait, 1 fade in, 2 shown, 3 fade out, 4 wait */\
+    A(uint8_t, gRankItemRank, 0x80215902, 2)       /* item 0 always 3; 5 no rank, 0 no item */        \
+    A(int32_t, gRankItemTimer, 0x80215908, 2)      /* frames left in a waiting state */               \
+    A(int16_t, gRankItemAlpha, 0x80215910, 2)                                                         \
+    X(uint8_t, gRankImages, 0x80215914)            /* rank r is image + (r mod 5) */                  \
+    A(uint8_t, gRankTimeText, 0x80215470, 16)      /* the target time, cut to five characters */
 // clang-format on
 
 QV_FRONTEND_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)

@@ -25,3 +25,14 @@ static_assert(kBonusLevels + kBonusLevelCount == kNeighbours, "the neighbours fo
 static_assert(kNeighbours + kNeighbourCount == kPointX, "the sphere point follows the neighbours");
 static_assert(kPointZ + 4 == kSize, "the point ends the record");
 }  // namespace LevelMenuRecord
+
+// The award names of the front-end data: one 8-byte record per award count,
+// the word at +0 pointing at the name. Entries 0..30 exist.
+namespace AwardNameRecord {
+inline constexpr uint32_t kFirst = 0x802081C0;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kText = 0x00;  // u32: the name's byte string
+inline constexpr uint32_t kLast = 30;
+inline constexpr uint32_t kBreaks = 0x802082B8;  // byte per award: spaces before the line break
+constexpr uint32_t at(uint32_t award) { return kFirst + award * kSize; }
+}  // namespace AwardNameRecord

@@ -6,6 +6,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "core/hooks/ticker_icon_patches.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/frontend_records.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -31,9 +32,6 @@ constexpr uint32_t kTickerFarPlane = 0x8020ECDC;  // f32
 // Texts of the front-end data.
 constexpr uint32_t kTickerSlotNames = 0x80208358;      // u32[4]: a name per slot
 constexpr uint32_t kTickerHeaderPrefixes = 0x80208378;  // u32[2]
-constexpr uint32_t kTickerAwardTexts = 0x802081C0;      // 8-byte entries, the text first
-constexpr uint32_t kTickerAwardMost = 30;               // the table's last entry
-constexpr uint32_t kTickerAwardEntry = 8;
 constexpr uint32_t kTickerNameFormat = 0x8020EA6C;
 constexpr uint32_t kTickerHeaderFormat = 0x8020EA70;
 constexpr uint32_t kTickerRankFormat = 0x8020EA88;
@@ -97,9 +95,9 @@ private:
             return;
         }
         const uint32_t record = ticker_slot_record(slot_);
-        const uint32_t awards = std::min<uint32_t>(qv::read_u8(rdram_, record + SaveSlotRecord::kRank), kTickerAwardMost);
+        const uint32_t awards = std::min<uint32_t>(qv::read_u8(rdram_, record + SaveSlotRecord::kRank), AwardNameRecord::kLast);
         format(kTickerHeaderFormat, qv::read_u32(rdram_, kTickerHeaderPrefixes + 4 * (other ? 1u : 0u)), name_copy(record),
-               qv::read_u32(rdram_, kTickerAwardTexts + kTickerAwardEntry * awards));
+               qv::read_u32(rdram_, AwardNameRecord::at(awards) + AwardNameRecord::kText));
         const uint32_t items = qv::read_u8(rdram_, record + SaveSlotRecord::kStoryStep) >= 12 ? 4 : 3;
         for (uint32_t i = items; i >= 1; --i) {
             qv::write_s32(rdram_, gTickerIconStart.at(i), visible_length());

@@ -10,6 +10,8 @@
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
+#include "translated/frontend/screen_frame_start.h"
+#include "translated/frontend/text_pulse.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/game/sound_effects.h"
@@ -158,20 +160,9 @@ private:
     }
 
     // The previous call's list goes to the scheduler; the next one is built in buffer_.
-    void submit() {
-        front_end_frame::submit_previous_list(rdram_, ctx_);
-        gFrameIndex.set(rdram_, static_cast<uint8_t>(gFrameIndex.get(rdram_) ^ 1u));
-    }
+    void submit() { screen_frame_start::submit_previous_list(rdram_, ctx_); }
 
-    void frame_set_up() {
-        set_list(front_end_frame::write_segments(rdram_, ctx_, list(), buffer_));
-        push(0xBA001402, 0x00300000);  // fill cycle
-        push(0xFE000000, gDepthImage.get(rdram_));
-        push(0xFF10013F, gDepthImage.get(rdram_));  // the depth buffer as a 16-bit, 320-wide colour image
-        push(0xF7000000, 0xFFFCFFFC);
-        push(0xF64FC3BC, 0x00000000);  // (0, 0) to (319, 239)
-        push(0xFF10013F, qv::read_u32(rdram_, gColorImages.at(gFrameIndex.get(rdram_))));
-    }
+    void frame_set_up() { set_list(screen_frame_start::push_set_up(rdram_, ctx_, list(), buffer_)); }
 
     void background() {
         call(func_80259450);
@@ -188,17 +179,7 @@ private:
         const uint32_t wide = qv::read_u32(rdram_, kVehicleFrameTitleWide);
         call(func_80259CCC, buffer_, text, wide, 0u, 160u, 80u, 24u, 21u, 21u, 1u, 0u, 0u, 0u, 160u);
         if (Scheduler::unpaused_retraces(rdram_) % 20 < 16) {
-            int32_t pulse = gVehicleSelTitlePulse.get(rdram_) + 30 * gVehicleSelTitlePulseStep.get(rdram_);
-            if (pulse > 255) {
-                pulse -= 60;
-                gVehicleSelTitlePulseStep.set(rdram_, static_cast<int8_t>(-gVehicleSelTitlePulseStep.get(rdram_)));
-            }
-            if (pulse < 0) {
-                pulse += 60;
-                gVehicleSelTitlePulseStep.set(rdram_, static_cast<int8_t>(-gVehicleSelTitlePulseStep.get(rdram_)));
-            }
-            gVehicleSelTitlePulse.set(rdram_, static_cast<int16_t>(pulse));
-            const auto p = static_cast<uint32_t>(pulse);
+            const uint32_t p = step_text_pulse(rdram_, gVehicleSelTitlePulse, gVehicleSelTitlePulseStep, 30);
             call(func_80259DC8, buffer_, text, wide, 0u, 160u, 84u, 21u, 21u, 21u, 1u, 255u, 255u - p, 0u, 255u, 255u,
                  p, 0u, 255u);
         }

@@ -108,12 +108,6 @@ protected:
         calls.clear();
         qv::call_guest(rdram(), ctx(), func_801E7598);
     }
-    Lines calls_of(const std::string& name) {
-        Lines found;
-        for (const std::string& line : calls.lines())
-            if (line.rfind(name + "(", 0) == 0) found.push_back(line);
-        return found;
-    }
 
     CallRecorder calls;
 };
@@ -209,8 +203,8 @@ TEST_F(VehicleSelectionFrameTest, ConfirmAndBack) {
         gVehicleSelSavedType.set(rdram(), 0x107);
         gSelectedVehicleType.set(rdram(), 4);
         frame(1);
-        Lines acted = calls_of("func_80275390");
-        const Lines sounds = calls_of("func_80260650");
+        Lines acted = calls.lines_of("func_80275390");
+        const Lines sounds = calls.lines_of("func_80260650");
         acted.insert(acted.end(), sounds.begin(), sounds.end());
         EXPECT_TRUE(same_calls(acted, c.golden)) << c.buttons << " " << c.frames;
         EXPECT_EQ(gGameStatePending.get(rdram()), c.pending) << c.buttons;
@@ -254,7 +248,7 @@ TEST_F(VehicleSelectionFrameTest, PushesMoveAtOnceAndAHeldStickRepeats) {
         gVehicleSelRightHold.set(rdram(), c.right);
         frame(c.frame_index);
         std::vector<uint32_t> cues;
-        for (const std::string& line : calls_of("func_80260650"))
+        for (const std::string& line : calls.lines_of("func_80260650"))
             cues.push_back(std::stoul(line.substr(line.find(", ") + 2), nullptr, 0));
         EXPECT_EQ(gVehicleSelCursor.get(rdram()), c.cursor_after) << c.cursor << " " << int(c.stick);
         EXPECT_EQ(cues, c.cues) << c.cursor << " " << int(c.stick) << " " << c.buttons;
@@ -282,7 +276,7 @@ TEST_F(VehicleSelectionFrameTest, ArrowsByCursorAndModelsOutsideTheBand) {
         row(c.count, c.cursor);
         frame(0);
         std::vector<uint32_t> arrows;
-        for (const std::string& line : calls_of("func_80276130"))
+        for (const std::string& line : calls.lines_of("func_80276130"))
             arrows.push_back(std::stoul(line.substr(line.find(", ") + 2), nullptr, 0));
         EXPECT_EQ(arrows, c.arrows) << c.count << " " << c.cursor;
     }
@@ -304,7 +298,7 @@ TEST_F(VehicleSelectionFrameTest, ArrowsByCursorAndModelsOutsideTheBand) {
     gVehicleSelCamX.set(rdram(), 100.0f);
     qv::write_u32(rdram(), gVehicleSelSpin.at(0), 8);
     frame(1);
-    EXPECT_TRUE(calls_of("func_802021FC").empty());
+    EXPECT_TRUE(calls.lines_of("func_802021FC").empty());
     EXPECT_EQ(qv::read_u32(rdram(), gVehicleSelSpin.at(0)), 8u);
 }
 
@@ -314,8 +308,8 @@ TEST_F(VehicleSelectionFrameTest, TheFramesTransfersAreWaitedForAndDecoded) {
         gPendingRawLoads.set(ram, 1);
     });
     frame(0);
-    EXPECT_EQ(calls_of("osRecvMesg"), Lines(3, call_line("osRecvMesg", {0x80315180, 0, 1})));
-    EXPECT_EQ(calls_of("func_802A57AC").size(), 2u);
+    EXPECT_EQ(calls.lines_of("osRecvMesg"), Lines(3, call_line("osRecvMesg", {0x80315180, 0, 1})));
+    EXPECT_EQ(calls.lines_of("func_802A57AC").size(), 2u);
 }
 
 }  // namespace
