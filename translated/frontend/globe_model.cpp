@@ -141,7 +141,6 @@ QV_GUEST_FUNCTION(0x801F1568, func_801F1568) {
     const uint32_t size_word = frame.at(kSizeWord);
     qv::write_u32(rdram, size_word, GlobeBlock::kRomEnd - GlobeBlock::kRomStart);
     qv::call_guest(rdram, ctx, func_8028B4C4, GlobeBlock::kRomStart, block, size_word, GlobeBlock::kBlockKind, 0u, 1u);
-    gHeapTop.set(rdram, block);
     frontend_heap::take(rdram, qv::read_u32(rdram, size_word), "globe block", frontend_heap::kFrontEndSegment);
     const uint32_t end = gHeapTop.get(rdram);
     for (uint32_t n = 0; n < GlobeBlock::kMarkerPictureCount; ++n) {
