@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "translated/game/game_records.h"
+
 // One level of the level select, 48 bytes per level (front-end segment data;
 // only the sphere point at +0x24..+0x2C is written at run time).
 namespace LevelMenuRecord {
@@ -77,6 +79,12 @@ inline constexpr uint32_t kFieldVertices = 0x15C0;    // the quad field: 128 qua
 inline constexpr uint32_t kFieldQuads = 128;
 inline constexpr uint32_t kMainList = 0x48B0;
 inline constexpr uint32_t kBodyLists = 0xACB0;  // the seven body lists
+// The places the world frames use there for their own matrices, vertices and lists.
+static_assert(kProjection == FrameRecord::kProjection && kHaloProjection == FrameRecord::kLargeOrtho &&
+                  kLookAt == FrameRecord::kReflectView && kHaloModelView == FrameRecord::kIdentity &&
+                  kFieldVertices == FrameRecord::kShadowVertices && kMainList == FrameRecord::kMainDisplayList &&
+                  kBodyLists == FrameRecord::kBuildingSubListA,
+              "the level select's places in the frame graphics buffer");
 }  // namespace LevelSelectFrame
 
 // The globe's ROM block as it lies on the heap from H to its end E: the cell

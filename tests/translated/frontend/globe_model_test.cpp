@@ -5,6 +5,7 @@
 
 #include "tests/support/call_recorder.h"
 #include "tests/support/display_list_expect.h"
+#include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
@@ -179,6 +180,14 @@ TEST_F(GlobeModelTest, OddRowsTakeTheUpperRowFromSlots8To15AndFacesWindByTheirSi
     }
     // The cell pictures of face 3, row 4, column 5.
     EXPECT_EQ(command(cell_triangles(3, 4, 5) - 25, 1), kHeap + 840 * (49 * 3 + 7 * 4 + 5));
+}
+
+TEST_F(GlobeModelTest, AHeapWithoutRoomForTheListEndsTheProgramBeforeTheListIsWritten) {
+    constexpr uint32_t kTop = 0x801E7000 - kBlockSize - 0x100;  // the block fits, its list does not
+    gHeapTop.set(rdram(), kTop);
+    EXPECT_EXIT(build(), testing::ExitedWithCode(71),
+                qv::test::exact_line("{\"event\":\"heap_allocation\",\"allocation\":\"globe list\","
+                                     "\"heap_top\":\"0x801E6F00\",\"bytes\":63904,\"limit\":\"0x801E7000\"}"));
 }
 
 }  // namespace

@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
+#include "tests/translated/frontend/globe_sphere_seed.h"
 #include "tests/translated/math/float_math_seed.h"
 #include "translated/frontend/frontend_records.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = kPi / 180.0;
+constexpr double kDegree = qv::test::kGlobeDegree;
 
-// The front-end segment's constants of a sphere: latitudes folded at +-90
-// over the poles, longitudes wrapped into [-180, 180), degree-to-radian
-// scales; the marker divisors' floors with 1.0 standing in below them.
+// The globe placement on a sphere's constants, with the game's sine and
+// cosine and guRotateF's degree scale.
 class GlobePlacementTest : public qv::test::GuestTest {
 protected:
     static constexpr uint32_t kVertices = 0x80100000;
@@ -24,17 +23,8 @@ protected:
     static constexpr uint32_t kLatitude = 0x80100110, kLongitude = 0x80100114;
 
     GlobePlacementTest() {
-        const std::pair<uint32_t, double> constants[] = {
-            {0x802104C0, 90.0},   {0x802104C8, -90.0}, {0x802104D0, 0.0},     {0x802104D8, 180.0},
-            {0x802104E0, -180.0}, {0x802104E8, 180.0}, {0x802104F0, 180.0},   {0x802104F8, 360.0},
-            {0x80210500, -180.0}, {0x80210508, 360.0}, {0x80210510, kDegree}, {0x80210518, kDegree},
-            {0x80210520, kDegree}, {0x80210528, kDegree}, {0x80210530, kDegree}, {0x802104A0, 1e-4},
-            {0x802104B0, 1e-4}};
-        for (const auto& [address, value] : constants) qv::write_f64(rdram(), address, value);
-        qv::write_f32(rdram(), 0x802104A8, 1.0f);
+        qv::test::seed_globe_sphere(rdram());
         qv::test::seed_trig_constants(rdram());
-        qv::write_f32(rdram(), 0x802104B8, 1.0f);
-        qv::write_f32(rdram(), 0x80210498, 262.0f);                            // the marker sphere
         qv::write_f32(rdram(), 0x8030DA00, static_cast<float>(kDegree));      // guRotateF's scale
     }
 

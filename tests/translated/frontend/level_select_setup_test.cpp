@@ -7,6 +7,7 @@
 
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/translated/frontend/globe_sphere_seed.h"
 #include "tests/translated/math/float_math_seed.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
@@ -38,12 +39,7 @@ protected:
         gSfxBank.set(rdram(), kBank);
         gHeapTop.set(rdram(), kHeap);
         qv::test::seed_trig_constants(rdram());
-        const std::pair<uint32_t, double> sphere[] = {
-            {0x802104C0, 90.0},  {0x802104C8, -90.0}, {0x802104D0, 0.0},   {0x802104D8, 180.0},
-            {0x802104E0, -180.0}, {0x802104E8, 180.0}, {0x802104F0, 180.0}, {0x802104F8, 360.0},
-            {0x80210500, -180.0}, {0x80210508, 360.0}};
-        for (const auto& [address, value] : sphere) qv::write_f64(rdram(), address, value);
-        for (uint32_t a = 0x80210510; a <= 0x80210530; a += 8) qv::write_f64(rdram(), a, 3.14159265358979 / 180.0);
+        qv::test::seed_globe_sphere(rdram());
         seed_floats(0x8021030C, {20000.0f, 0.25f, 0.5f, 0.75f, kArriveZoom});  // far, glow, arrive zoom
         seed_floats(0x803087A0, {-10.0f, 10.0f});                              // the halo projection's planes
         for (uint32_t n = 0; n < 60; ++n) {
