@@ -3,6 +3,8 @@
 // sphere, and the four vertices of a square marker lying tangent to the
 // sphere at a point (for a level's angles plus an offset, or for any point).
 // They only compute: they write through the pointers they are given.
+#include <bit>
+
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_records.h"
 #include "translated/objects/object_records.h"
