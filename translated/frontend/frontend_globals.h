@@ -153,7 +153,53 @@
     A(int32_t, gRankItemTimer, 0x80215908, 2)      /* frames left in a waiting state */               \
     A(int16_t, gRankItemAlpha, 0x80215910, 2)                                                         \
     X(uint8_t, gRankImages, 0x80215914)            /* rank r is image + (r mod 5) */                  \
-    A(uint8_t, gRankTimeText, 0x80215470, 16)      /* the target time, cut to five characters */
+    A(uint8_t, gRankTimeText, 0x80215470, 16)      /* the target time, cut to five characters */       \
+    /* The level select: the screen's state, its lists and the globe's tables. */                     \
+    X(uint16_t, gLevelSelectState, 0x8021A924)     /* 0 arrive, 1 choose, 2 leave; others as 1 */     \
+    X(uint16_t, gLevelSelectMoving, 0x8021A926)    /* 1 a move is to start, 2 travelling, 0 rest */   \
+    X(uint8_t, gLevelSelectConfirmPending, 0x8021AB2E) /* confirm pressed during a move */            \
+    X(uint8_t, gLevelSelectLevel, 0x8021A905)      /* level the cursor is on */                       \
+    X(uint8_t, gLevelSelectPrevLevel, 0x8021A904)  /* level left when the last move started */        \
+    X(uint8_t, gLevelSelectStartLevel, 0x8021A906) /* level the screen started on */                  \
+    X(uint8_t, gLevelSelectCaptionLevel, 0x8021A908) /* level whose caption the panel shows */        \
+    X(int8_t, gLevelSelectTarget, 0x8021A907)      /* level the stick points to, negative none */     \
+    X(uint8_t, gLevelSelectStickReleased, 0x8021A930) /* 1 once the stick came back to rest */        \
+    X(float, gLevelSelectStickAngle, 0x8020E3D8)   /* stick direction, degrees (segment data) */      \
+    X(float, gLevelSelectZoom, 0x8021A918)         /* camera zoom distance */                         \
+    X(int16_t, gLevelSelectPanelAlpha, 0x8021AB2C) /* caption panel and markers, 0..255 */            \
+    X(uint8_t, gLevelSelectRegionAlpha, 0x8021AB21) /* 0..255, kept while the region is the globe */  \
+    X(int32_t, gLevelSelectRegion, 0x80217B6C)     /* a LevelSelectRegion code (a SceneNode index) */ \
+    X(float, gLevelSelectAngleB, 0x8021A91C)       /* view longitude, degrees */                      \
+    X(float, gLevelSelectAngleA, 0x8021A920)       /* view latitude, degrees */                       \
+    A(float, gLevelSelectViewPoint, 0x8021A90C, 3) /* view-sphere point under the two angles */       \
+    A(float, gLevelSelectAngleStep, 0x8021A934, 2) /* this frame's step of angle B, then A */         \
+    A(float, gLevelSelectTargetAngles, 0x8021AB60, 2) /* cursor level's longitude, latitude */        \
+    X(float, gLevelSelectMoveParam, 0x8021AB28)    /* progress of a move, 1.0 at its start */         \
+    X(uint32_t, gLevelSelectLoopSound, 0x8021AB38) /* handle of a looped sound, 0 none */             \
+    X(uint32_t, gLevelSelectArrivalFrame, 0x8021AB24) /* gTickCount when the arrive state ended */    \
+    A(uint32_t, gLevelSelectListEnd, 0x8021AB68, 2) /* end of the main list, of the second list */    \
+    A(uint32_t, gLevelSelectListLength, 0x8021AB58, 2) /* commands of the second and third lists */   \
+    X(uint32_t, gCurrentSlotRecord, 0x8021AB30)    /* SaveSlotRecord of gSaveSlot */                  \
+    X(uint32_t, gLevelSelectLevelInfo, 0x8021AB34) /* LevelInfoRecord of the cursor level */          \
+    X(uint32_t, gLevelSelectGlobeList, 0x8021A8F4)                                                    \
+    X(uint32_t, gLevelSelectFieldList, 0x8021A8F8)                                                    \
+    X(uint32_t, gLevelSelectMarkerList, 0x8021A8FC)                                                   \
+    X(uint32_t, gLevelSelectItemList, 0x8021A900)                                                     \
+    A(uint32_t, gLevelSelectPathVertexBuffers, 0x8021A928, 2) /* 0x17000 bytes each, heap */          \
+    X(float, gLevelSelectGlowCentre, 0x8021AB40)   /* the path glow */                                \
+    X(float, gLevelSelectGlowWidth, 0x8021AB44)                                                       \
+    X(float, gLevelSelectGlowGain, 0x8021AB48)                                                        \
+    X(uint8_t, gMenuSpriteBase, 0x8021A8F0)        /* first slot of the 19-image menu sprites */      \
+    X(uint8_t, gLevelSelectSpriteBase, 0x8021AB20) /* first slot of its 4-image sprite set */         \
+    A(uint8_t, gQuadFieldSpeeds, 0x802159F0, 128)  /* per quad: speed 80..199 */                      \
+    A(uint32_t, gLevelSelectMarkerTextures, 0x80215A70, 6) /* six 4,096-byte globe-block pictures */  \
+    A(uint8_t, gGlobeVertices, 0x80215A88, 384 * 16) /* face f's point (i, j) at 64f + i + 8j */      \
+    X(uint16_t, gQuadFieldPerspNorm, 0x80217288)   /* the field projection's normalisation */         \
+    X(uint32_t, gLevelSelectFieldTexture, 0x8021728C) /* three 512-byte field pictures */             \
+    A(int32_t, gGlobeGridX, 0x80217290, 64)        /* index i + 8j: the coordinate along i */         \
+    A(int32_t, gGlobeGridY, 0x80217390, 64)        /* the coordinate along j */                       \
+    A(int32_t, gGlobeGridS, 0x80217490, 64)        /* i x 1024 */                                     \
+    A(int32_t, gGlobeGridT, 0x80217590, 64)        /* j x 1024 */
 // clang-format on
 
 QV_FRONTEND_GLOBALS(QV_DECLARE_GAME_GLOBAL, QV_DECLARE_GAME_ARRAY)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "translated/game/game_records.h"
+
 // One level of the level select, 48 bytes per level (front-end segment data;
 // only the sphere point at +0x24..+0x2C is written at run time).
 namespace LevelMenuRecord {
@@ -36,3 +38,81 @@ inline constexpr uint32_t kLast = 30;
 inline constexpr uint32_t kBreaks = 0x802082B8;  // byte per award: spaces before the line break
 constexpr uint32_t at(uint32_t award) { return kFirst + award * kSize; }
 }  // namespace AwardNameRecord
+
+// The level select's scene, its region codes, its places in the frame
+// graphics buffers and the globe's ROM block.
+
+// One body of the level-select scene, 60 bytes, seven of them (front-end
+// segment data, written in place every frame): node 6 is the root, node 3 the
+// globe that carries the levels.
+namespace SceneNode {
+inline constexpr uint32_t kFirst = 0x8020BD30;  // gSceneNodes
+inline constexpr uint32_t kSize = 60;
+inline constexpr uint32_t kCount = 7;
+inline constexpr uint32_t kGlobe = 3;
+inline constexpr uint32_t kRoot = 6;
+inline constexpr uint32_t kBodySize = 0x00;    // f32: the scale is this over the globe's
+inline constexpr uint32_t kTurnPeriod = 0x08;  // f32, 0 does not turn
+inline constexpr uint32_t kDistance = 0x0C;    // f32: from the parent
+inline constexpr uint32_t kNextSibling = 0x10;  // u32 guest address, 0 none
+inline constexpr uint32_t kFirstChild = 0x14;   // u32 guest address, 0 none
+inline constexpr uint32_t kHaloColour = 0x18;   // byte r, g, b
+inline constexpr uint32_t kAngle = 0x1C;        // f32: around the parent, degrees
+inline constexpr uint32_t kPosition = 0x20;     // f32 x, y, z in the world
+inline constexpr uint32_t kEye = 0x2C;          // f32 x, y, z: the camera eye for this body
+inline constexpr uint32_t kDepthKey = 0x38;     // f32: distance from the camera eye
+constexpr uint32_t at(uint32_t node) { return kFirst + node * kSize; }
+static_assert(kDepthKey + 4 == kSize, "the depth key ends the node");
+static_assert(at(kRoot) == 0x8020BE98, "the root");
+}  // namespace SceneNode
+
+// The region a level lies in, as func_80264BA4 gives it: the SceneNode index
+// of the body the level select looks at.
+namespace LevelSelectRegion {
+inline constexpr int32_t kLevel40 = 0;
+inline constexpr int32_t kLevel46 = 1;
+inline constexpr int32_t kLevel45 = 2;
+inline constexpr int32_t kGlobe = 3;  // the main region: 41, 42 and every level outside 40..46
+inline constexpr int32_t kLevel44 = 4;
+inline constexpr int32_t kLevel43 = 5;
+inline constexpr int32_t kNone = 6;  // before the set-up's first region change
+static_assert(kGlobe == static_cast<int32_t>(SceneNode::kGlobe), "the main region is the globe's node");
+}  // namespace LevelSelectRegion
+
+// The level select's places in a frame graphics buffer (offsets from the buffer).
+namespace LevelSelectFrame {
+inline constexpr uint32_t kProjection = 0x0080;       // set-up, both buffers
+inline constexpr uint32_t kHaloProjection = 0x0100;   // screen-space projection of the halos
+inline constexpr uint32_t kLookAt = 0x0140;           // every frame
+inline constexpr uint32_t kHaloModelView = 0x01C0;
+inline constexpr uint32_t kViewTranslation = 0x1280;  // set-up, both buffers
+inline constexpr uint32_t kFieldVertices = 0x15C0;    // the quad field: 128 quads of four vertices
+inline constexpr uint32_t kFieldQuads = 128;
+inline constexpr uint32_t kMainList = 0x48B0;
+inline constexpr uint32_t kBodyLists = 0xACB0;  // the seven body lists
+// The places the world frames use there for their own matrices, vertices and lists.
+static_assert(kProjection == FrameRecord::kProjection && kHaloProjection == FrameRecord::kLargeOrtho &&
+                  kLookAt == FrameRecord::kReflectView && kHaloModelView == FrameRecord::kIdentity &&
+                  kFieldVertices == FrameRecord::kShadowVertices && kMainList == FrameRecord::kMainDisplayList &&
+                  kBodyLists == FrameRecord::kBuildingSubListA,
+              "the level select's places in the frame graphics buffer");
+}  // namespace LevelSelectFrame
+
+// The globe's ROM block as it lies on the heap from H to its end E: the cell
+// pictures from H, the quad field's pictures and six marker pictures below E.
+namespace GlobeBlock {
+inline constexpr uint32_t kRomStart = 0x66C900;
+inline constexpr uint32_t kRomEnd = 0x68B550;
+inline constexpr uint32_t kBlockKind = 13;
+inline constexpr uint32_t kFaces = 6;
+inline constexpr uint32_t kCells = 7;            // per face, along each side
+inline constexpr uint32_t kCellBytes = 840;      // five mip levels of 16-bit texels
+inline constexpr uint32_t kLevels = 5;
+inline constexpr uint32_t kFieldPictures = 0x6600;   // E minus this
+inline constexpr uint32_t kMarkerPictures = 0x6000;  // E minus this, then 0x1000 per picture
+inline constexpr uint32_t kMarkerPictureBytes = 0x1000;
+inline constexpr uint32_t kMarkerPictureCount = 6;
+constexpr uint32_t cell(uint32_t block, uint32_t face, uint32_t row, uint32_t column) {
+    return block + kCellBytes * (kCells * kCells * face + kCells * row + column);
+}
+}  // namespace GlobeBlock

@@ -850,3 +850,14 @@ inline constexpr uint32_t kAlpha = 0x0F;  // byte, after r, g, b
 constexpr uint32_t at(uint32_t vertex) { return kFirst + vertex * kSize; }
 static_assert(at(kCount) == 0x80208400, "the panel's display list follows its vertices");
 }  // namespace TickerPanelVertex
+
+// One of the six hidden items, 8 bytes (game data): the level that holds it.
+// A save slot's byte SaveSlotRecord::kOverlayFlags has bit k set once item k
+// is collected.
+namespace HiddenItemRecord {
+inline constexpr uint32_t kFirst = 0x802E8F38;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kCount = 6;
+inline constexpr uint32_t kLevel = 0x00;  // byte
+constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
+}  // namespace HiddenItemRecord

@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint32_t kStoryLoadModes = 0x802FDA60;    // byte per step: front-end load mode
 constexpr uint32_t kStoryMusicTracks = 0x802FDA70;  // byte per step: music track
-constexpr uint32_t kStoryHiddenItems = 0x802E8F38;  // six 8-byte records, byte 0 a level number
-constexpr uint32_t kStoryHiddenItemSize = 8;
-constexpr uint32_t kStoryHiddenItemCount = 6;
 constexpr uint32_t kStoryItemNames = 0x8020D7E4;    // front-end records of 48 bytes, word 0 a format argument
 constexpr uint32_t kStoryItemNameSize = 48;
 constexpr uint32_t kStoryStep4Text = 0x8036EBA0;
@@ -134,8 +131,8 @@ void story_step4_text(uint8_t* rdram, GuestCpuContext* ctx) {
     const uint8_t found = qv::read_u8(rdram, story_record(rdram) + SaveSlotRecord::kOverlayFlags);
     uint32_t entry = kStoryLevelCount;
     for (uint32_t level = 0; level < kStoryLevelCount && entry == kStoryLevelCount; ++level) {
-        for (uint32_t item = 0; item < kStoryHiddenItemCount; ++item) {
-            if (qv::read_u8(rdram, kStoryHiddenItems + item * kStoryHiddenItemSize) != level) continue;
+        for (uint32_t item = 0; item < HiddenItemRecord::kCount; ++item) {
+            if (qv::read_u8(rdram, HiddenItemRecord::at(item) + HiddenItemRecord::kLevel) != level) continue;
             if ((found >> item & 1) == 0) entry = level + 1;
             break;
         }
