@@ -326,6 +326,7 @@ SampleStatistics sample_statistics(std::vector<double> samples) {
 std::pair<uint32_t, uint32_t> largest_render_target(const Kiln::RenderTargetManager& manager) {
     std::pair<uint32_t, uint32_t> largest{0, 0};
     uint32_t largest_area = 0;
+    std::lock_guard lock(manager.mapMutex);
     for (const auto& [hash, target] : manager.targetMap) {
         const uint32_t area = target->width * target->height;
         if (area > largest_area) {

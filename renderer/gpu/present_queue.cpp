@@ -312,23 +312,30 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
                     break;
                 }
             }
-            if (!chosen->selectedForPresent) {
-                // Not one of the workload thread's batches: its target may be
-                // rewritten meanwhile.
-                targetLock.lock();
-            } else {
+            bool redrawnMeanwhile = !chosen->selectedForPresent;
+            if (chosen->selectedForPresent) {
                 std::lock_guard batchLock(shared.batchMutex);
                 // A batch not planned yet still shows the request once.
                 n = std::max(batch->batchCount, 1u);
+                // The batch's later frames redraw every framebuffer but the
+                // interpolated one into its own target.
+                redrawnMeanwhile = sampleCount < 2 && batch->batchCount > 1 &&
+                                   batch->interpolatedAddress != chosen->addressStart;
+            }
+            if (redrawnMeanwhile) {
+                // Its target may be rewritten by the workload thread meanwhile.
+                targetLock.lock();
             }
             if (qv::selection_trace_enabled()) traceSelection(shared, present.vi, *chosen, n, *batch);
             lastChosenAddress = chosen->addressStart;
+            // The framebuffer's own targets: while the workload thread draws
+            // a later frame of the batch, an override stands in for this key.
             const RenderTargetKey key{chosen->addressStart, chosen->width, chosen->siz, kRenderTargetUsageColor};
-            target = targets.get(key);
+            target = targets.get(key, true);
             if (target->isEmpty()) {
                 target = nullptr;
             } else if (chosen->lastWriteDiffers(kRenderTargetUsageColor)) {
-                RenderTarget* other = targets.get({key.address, key.width, key.siz, chosen->lastWriteType});
+                RenderTarget* other = targets.get({key.address, key.width, key.siz, chosen->lastWriteType}, true);
                 if (other != nullptr && !other->isEmpty()) {
                     CommandWorkerExecution execution(worker);
                     target->copyFromTargetOverRect(worker, other, chosen->lastWriteRect, ext.shaderLibrary);

@@ -4,6 +4,7 @@ namespace Kiln {
 
 RenderTarget* RenderTargetManager::get(const RenderTargetKey& key, bool ignoreOverride) {
     const uint64_t hash = key.hash();
+    std::lock_guard lock(mapMutex);
     if (!ignoreOverride) {
         auto found = overrideMap.find(hash);
         if (found != overrideMap.end()) return found->second;
@@ -16,11 +17,18 @@ RenderTarget* RenderTargetManager::get(const RenderTargetKey& key, bool ignoreOv
 }
 
 void RenderTargetManager::setOverride(const RenderTargetKey& key, RenderTarget* target) {
+    std::lock_guard lock(mapMutex);
     overrideMap[key.hash()] = target;
 }
 
-void RenderTargetManager::removeOverride(const RenderTargetKey& key) { overrideMap.erase(key.hash()); }
+void RenderTargetManager::removeOverride(const RenderTargetKey& key) {
+    std::lock_guard lock(mapMutex);
+    overrideMap.erase(key.hash());
+}
 
-void RenderTargetManager::destroyAll() { targetMap.clear(); }
+void RenderTargetManager::destroyAll() {
+    std::lock_guard lock(mapMutex);
+    targetMap.clear();
+}
 
 }  // namespace Kiln

@@ -367,7 +367,8 @@ void WorkloadQueue::processWorkload(uint32_t index) {
                 return batch.consumed == 0 || batch.consumed >= batch.available || !running;
             });
         }
-        shared.presentBatches[shared.batchIndex] = {0, 0, frameCount, false};
+        shared.presentBatches[shared.batchIndex] = {0, 0, frameCount, false,
+                                                    frames.interpolate ? interpolationKey.address : 0};
         const uint32_t sampleCount = shared.renderTargetManager.multisampling.sampleCount;
         const uint32_t needed = sampleCount > 1 && frames.interpolate ? frameCount : frameCount - 1;
         while (shared.interpolationTargets.size() < needed) {

@@ -52,6 +52,9 @@ struct PresentBatch {
     uint32_t available = 0;   // interpolation frames rendered so far
     uint32_t batchCount = 0;  // frames planned for this game frame
     bool final = false;       // no more frames will come
+    // The framebuffer whose later frames go to interpolation targets (0:
+    // none). The later frames redraw every other framebuffer in place.
+    uint32_t interpolatedAddress = 0;
 };
 
 // The workload thread's settings for one workload.

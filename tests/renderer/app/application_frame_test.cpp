@@ -90,7 +90,7 @@ protected:
         QueueSharedState& shared = *app.sharedQueueState;
         uint32_t width = 0, height = 0;
         {
-            std::lock_guard lock(shared.renderTargetListMutex);
+            std::lock_guard lock(shared.renderTargetManager.mapMutex);
             for (const auto& [hash, target] : shared.renderTargetManager.targetMap) {
                 if (target->width * target->height > width * height) {
                     width = target->width;

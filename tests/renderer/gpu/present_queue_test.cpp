@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "renderer/app/queue_shared_state.h"
@@ -109,6 +110,42 @@ TEST_F(PresentQueueTest, ABatchThatEndsEarlyShortensThePresent) {
     EXPECT_EQ(presents.presentationSkips, 1u);
     EXPECT_EQ(batch().consumed, 3u);
     EXPECT_EQ(presents.presentedId, 5u);
+}
+
+TEST_F(PresentQueueTest, TheFirstFrameTakesTheRenderTargetLockWhenTheBatchInterpolatesAnotherFramebuffer) {
+    // The batch's later frames redraw every framebuffer but the interpolated
+    // one into its own target: showing another one's target waits for the lock.
+    struct Case {
+        const char* name;
+        uint32_t interpolated;
+        bool waitsForTheLock;
+    };
+    const Case cases[] = {
+        {"the shown framebuffer is interpolated", kPresentShownAddress, false},
+        {"another framebuffer is interpolated", kPresentNewerAddress, true},
+    };
+    addInterpolationTargets(1);
+    for (const Case& c : cases) {
+        selectShownFramebuffer();
+        setBatch({0, 1, 2, false, c.interpolated});
+        presents.presentedId = 0;
+        std::unique_lock workloadDrawing(shared.renderTargetMutex);
+        std::thread presenter([&] { presents.presentOne(request, swapChainValid); });
+        if (c.waitsForTheLock) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard lock(presents.presentedIdMutex);
+            EXPECT_EQ(presents.presentedId, 0u) << c.name;
+        } else {
+            presents.waitForPresentId(5);
+        }
+        workloadDrawing.unlock();
+        presenter.join();
+        EXPECT_EQ(presents.presentedId, 5u) << c.name;
+        EXPECT_EQ(batch().consumed, 1u) << c.name;
+        // Given back after the first frame.
+        EXPECT_TRUE(shared.renderTargetMutex.try_lock()) << c.name;
+        shared.renderTargetMutex.unlock();
+    }
 }
 
 TEST_F(PresentQueueTest, SkipBufferingShowsANewerFramebufferOnlyWhenTheVIShowedItBefore) {

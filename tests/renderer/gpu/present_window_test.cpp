@@ -5,8 +5,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 
 #include "renderer/app/command_worker.h"
 #include "renderer/app/queue_shared_state.h"
@@ -26,6 +30,15 @@ constexpr int kWindowTestHeight = 200;
 
 // The colour a frame at a weight fills its target with, and its white corner.
 rhi::RenderColor windowTestColor(float weight) { return {weight, 0.25f, 1.0f - weight, 1.0f}; }
+
+bool windowTestNear(uint32_t pixel, uint32_t expected) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 2) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class PresentWindowTest : public VulkanWindowTest {
 protected:
@@ -61,7 +74,14 @@ protected:
         workloads.ext.presentQueue = &presents;
         workloads.ext.sharedQueueState = &shared;
         workloads.ext.shaderLibrary = library.get();
-        workloads.renderFrameReplacement = [this](const RenderFrameParams& params) { fillTarget(params); };
+        workloads.renderFrameReplacement = [this](const RenderFrameParams& params) {
+            if (drawFrame) {
+                drawFrame(params);
+            } else {
+                fillTarget(params.interpolationTarget != nullptr ? params.interpolationTarget : target,
+                           params.currentWeight);
+            }
+        };
         workloads.startThreads();
         presents.setup({.device = device.get(),
                         .swapChain = swapChain.get(),
@@ -84,19 +104,19 @@ protected:
         workloadWorker.reset();
         presentWorker.reset();
         shared.renderTargetManager.destroyAll();
+        shared.interpolationTargets.clear();
         library.reset();
         VulkanWindowTest::TearDown();
     }
 
     // The synthetic frame: the target filled by the weight, its top-left
     // quarter white.
-    void fillTarget(const RenderFrameParams& params) {
-        RenderTarget* into = params.interpolationTarget != nullptr ? params.interpolationTarget : target;
+    void fillTarget(RenderTarget* into, float weight) {
         CommandWorkerExecution execution(workloadWorker.get());
         execution->barriers(rhi::RenderBarrierStage::GRAPHICS,
                             rhi::RenderTextureBarrier{into->texture.get(), rhi::RenderTextureLayout::COLOR_WRITE});
         execution->setFramebuffer(into->getFramebuffer(workloadWorker.get()));
-        execution->clearColor(0, windowTestColor(params.currentWeight));
+        execution->clearColor(0, windowTestColor(weight));
         const rhi::RenderRect corner{0, 0, 160, 120};
         execution->clearColor(0, rhi::RenderColor{1.0f, 1.0f, 1.0f, 1.0f}, &corner, 1);
         execution->setFramebuffer(nullptr);
@@ -137,8 +157,9 @@ protected:
         return workload->workloadId;
     }
 
-    // A screen update showing the NTSC picture of the framebuffer.
-    void present() {
+    // A screen update showing the NTSC picture of the framebuffer; waits
+    // until it is presented unless `wait` is false.
+    uint64_t present(bool wait = true) {
         Present& request = presents.presents[presents.writeCursor];
         request = Present{};
         request.vi.registers[VI::Status] = 2;
@@ -151,8 +172,64 @@ protected:
         request.presentId = ++presentCounter;
         request.workloadId = workloadCounter;
         presents.advanceWriteCursor();
-        presents.waitForPresentId(request.presentId);
-        presents.waitForIdle();
+        if (wait) {
+            presents.waitForPresentId(request.presentId);
+            presents.waitForIdle();
+        }
+        return request.presentId;
+    }
+
+    // The synthetic frame drawn as the frame recording draws: under the
+    // render-target mutex, into the target the manager gives for the
+    // framebuffer, with the interpolation target standing in for it while a
+    // later frame of a batch is drawn. With `holdFirstInterpolatedFrame` the
+    // first of those frames waits, its stand-in set, until the test releases it.
+    void drawThroughManager(const RenderFrameParams& params) {
+        const RenderTargetKey key{kWindowTestAddress, 320, 2, kRenderTargetUsageColor};
+        std::lock_guard targetLock(shared.renderTargetMutex);
+        RenderTarget* interpolation = params.interpolationTarget;
+        if (interpolation != nullptr) {
+            interpolation->resize(workloadWorker.get(), 320, 240);
+            shared.renderTargetManager.setOverride(key, interpolation);
+        }
+        if (params.presentIndex == 1) {
+            std::unique_lock holdLock(holdMutex);
+            if (holdFirstInterpolatedFrame) {
+                frameHeld = true;
+                holdCondition.notify_all();
+                holdCondition.wait_for(holdLock, std::chrono::seconds(30),
+                                       [&] { return !holdFirstInterpolatedFrame; });
+            }
+        }
+        fillTarget(shared.renderTargetManager.get(key), params.currentWeight);
+        if (interpolation != nullptr) shared.renderTargetManager.removeOverride(key);
+    }
+
+    // Until the held frame has set its stand-in (at most a few seconds).
+    bool waitForHeldFrame() {
+        std::unique_lock holdLock(holdMutex);
+        return holdCondition.wait_for(holdLock, std::chrono::seconds(10), [&] { return frameHeld; });
+    }
+
+    void releaseHeldFrame() {
+        {
+            std::lock_guard holdLock(holdMutex);
+            holdFirstInterpolatedFrame = false;
+        }
+        holdCondition.notify_all();
+    }
+
+    // The window's centre, below the white corner, once it shows `expected`
+    // (or the last value read after a few seconds).
+    uint32_t waitForCentre(uint32_t expected) {
+        uint32_t centre = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            SDL_RaiseWindow(window);
+            centre = windowPixel(window, kWindowTestWidth / 2, kWindowTestHeight * 3 / 4);
+            if (windowTestNear(centre, expected)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        return centre;
     }
 
     std::unique_ptr<ShaderLibrary> library;
@@ -163,18 +240,14 @@ protected:
     PresentQueue presents;
     WorkloadQueue workloads;
     RenderTarget* target = nullptr;
+    std::function<void(const RenderFrameParams&)> drawFrame;  // set before the first workload
+    std::mutex holdMutex;
+    std::condition_variable holdCondition;
+    bool holdFirstInterpolatedFrame = false;  // guarded by holdMutex, as is frameHeld
+    bool frameHeld = false;
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;
 };
-
-bool windowTestNear(uint32_t pixel, uint32_t expected) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 2) {
-            return false;
-        }
-    }
-    return true;
-}
 
 TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
     workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
@@ -216,6 +289,51 @@ TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
         image.pixels.push_back(0xFF);
     }
     EXPECT_TRUE(qv::test::matches_golden(image, "present_weight_half_pillarbox", 2));
+}
+
+TEST_F(PresentWindowTest, ABatchShowsTheFramebuffersOwnTargetFirstWhileItsNextFrameIsDrawn) {
+    // The 30 Hz game on a 120 Hz target: four frames a game frame once the
+    // framebuffer has been shown, the first of them in its own target.
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        shared.userConfig.refreshRate = UserConfiguration::RefreshRate::Manual;
+        shared.userConfig.refreshRateTarget = 120;
+    }
+    drawFrame = [this](const RenderFrameParams& params) { drawThroughManager(params); };
+    // A clock that stands still: no frame misses its share of the game frame.
+    workloads.clockMicroseconds = [] { return int64_t{0}; };
+    workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
+    present();
+    ASSERT_TRUE(shared.framebufferManager.find(kWindowTestAddress)->selectedForPresent);
+
+    // The next game frame's second frame is being drawn, its stand-in set,
+    // when the present shows the first: that is the framebuffer's own target
+    // at weight 0.25.
+    {
+        std::lock_guard holdLock(holdMutex);
+        holdFirstInterpolatedFrame = true;
+    }
+    submitWorkload(false, 1.0f);
+    ASSERT_TRUE(waitForHeldFrame());
+    const uint64_t shown = present(false);
+    presents.waitForPresentId(shown);
+    const uint32_t expectedFirst = 0x4040BF;  // (0.25, 0.25, 0.75)
+    const uint32_t first = waitForCentre(expectedFirst);
+    releaseHeldFrame();
+    presents.waitForIdle();
+    EXPECT_TRUE(windowTestNear(first, expectedFirst)) << std::hex << first;
+    EXPECT_EQ(presents.presentedImages, 1u + 4u);
+
+    // Both threads at full speed for a while; the last game frame, with no
+    // other behind it, ends at weight 1.
+    for (int frame = 0; frame < 24; ++frame) {
+        submitWorkload(false, 1.0f);
+        present(frame % 2 == 1);
+    }
+    workloads.waitForIdle();
+    const uint32_t expectedLast = 0xFF4000;  // (1, 0.25, 0)
+    const uint32_t last = waitForCentre(expectedLast);
+    EXPECT_TRUE(windowTestNear(last, expectedLast)) << std::hex << last;
 }
 
 }  // namespace
