@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr qv::GuestVar<uint8_t> gMenuSpriteBase{0x8021A8F0};  // first sprite slot of the row pictures
-
 constexpr uint32_t kSlotsWindow = 22;
 constexpr uint32_t kSlots = 4;
 constexpr uint16_t kStepButtons = InputState::kButtonZ | InputState::kButtonR;
