@@ -142,8 +142,8 @@ QV_GUEST_FUNCTION(0x80280F34, func_80280F34) {
         const uint32_t quad = Quad::at(j);
         qv::call_guest(rdram, ctx, func_802CE65C, qv::read_s16(rdram, quad + Quad::kX) * 32,
                        qv::read_s16(rdram, quad + Quad::kZ) * 32,
-                       static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kSpeed)),
-                       static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kHeading)));
+                       static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kHeading)),
+                       static_cast<int32_t>(qv::read_s16(rdram, quad + Quad::kSpeed)));
         auto x = static_cast<int16_t>(qv::read_s32(rdram, PointProbe::field(PointProbe::kStepX)) >> 5);
         auto z = static_cast<int16_t>(qv::read_s32(rdram, PointProbe::field(PointProbe::kStepZ)) >> 5);
         if (x > x_max) x = x_min;

@@ -86,7 +86,7 @@ private:
         if (speed() == 0) return;
         qv::call_guest(rdram_, ctx_, func_802CE958, index_);
         if (result() != 0) return;
-        qv::call_guest(rdram_, ctx_, func_802CE65C, word(Block::kX), word(Block::kZ), speed(), heading());
+        qv::call_guest(rdram_, ctx_, func_802CE65C, word(Block::kX), word(Block::kZ), heading(), speed());
         set_word(Block::kX, qv::read_s32(rdram_, PointProbe::field(PointProbe::kStepX)));
         set_word(Block::kZ, qv::read_s32(rdram_, PointProbe::field(PointProbe::kStepZ)));
         qv::call_guest(rdram_, ctx_, func_802CE6F8, word(Block::kX), word(Block::kZ), word(Block::kY));

@@ -36,8 +36,8 @@ protected:
         row(4, 32, 16);
         // Heading-advance: heading 0 -x, 1024 +x, 2048 -z, 3072 +z, by the speed in level units.
         calls_.on("func_802CE65C", 4).effect([](uint8_t* r, GuestCpuContext* c) {
-            const int32_t step = 32 * c->s32(qv::reg::a2);
-            const uint32_t heading = c->u32(qv::reg::a3);
+            const uint32_t heading = c->u32(qv::reg::a2);
+            const int32_t step = 32 * c->s32(qv::reg::a3);
             const int32_t dx = heading == 0 ? -step : heading == 1024 ? step : 0;
             const int32_t dz = heading == 2048 ? -step : heading == 3072 ? step : 0;
             qv::write_s32(r, PointProbe::field(PointProbe::kStepX), c->s32(qv::reg::a0) + dx);
@@ -160,8 +160,8 @@ TEST_F(DriftingQuadsTest, TheDrawMovesEachQuadWrapsItOntoTheOppositeEdgeAndRewri
     const uint32_t end = draw(1);
     EXPECT_TRUE(
         same_calls(lines_with("func_802CE65C"),
-                   {"func_802CE65C(0xFFFFF3A0, 0, 5, 0)", "func_802CE65C(0xC40, 0x140, 7, 0x400)",
-                    "func_802CE65C(0x3C0, 0xFFFFFA00, 5, 0x800)", "func_802CE65C(0xFFFFFC40, 0x620, 9, 0xC00)"}));
+                   {"func_802CE65C(0xFFFFF3A0, 0, 0, 5)", "func_802CE65C(0xC40, 0x140, 0x400, 7)",
+                    "func_802CE65C(0x3C0, 0xFFFFFA00, 0x800, 5)", "func_802CE65C(0xFFFFFC40, 0x620, 0xC00, 9)"}));
     EXPECT_EQ(quad(0)[1], 100) << "exactly x max";
     EXPECT_EQ(quad(1)[1], -100) << "exactly x min";
     EXPECT_EQ(quad(2)[2], 50);

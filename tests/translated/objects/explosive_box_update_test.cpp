@@ -48,7 +48,7 @@ protected:
         calls_.on("sqrtf", 0, true).real();
         // The point advance moves along x by the speed; the floor keeps the height on ordinary ground.
         calls_.on("func_802CE65C", 4).effect([](uint8_t* ram, GuestCpuContext* ctx) {
-            qv::write_s32(ram, PointProbe::field(PointProbe::kStepX), ctx->s32(qv::reg::a0) + ctx->s32(qv::reg::a2));
+            qv::write_s32(ram, PointProbe::field(PointProbe::kStepX), ctx->s32(qv::reg::a0) + ctx->s32(qv::reg::a3));
             qv::write_s32(ram, PointProbe::field(PointProbe::kStepZ), ctx->s32(qv::reg::a1));
         });
         calls_.on("func_802CE6F8", 3).effect([this](uint8_t* ram, GuestCpuContext* ctx) {
@@ -339,7 +339,7 @@ TEST_F(ExplosiveBoxUpdateTest, ContactsBlockTakeTheBisectorOrBounce) {
         seed_words(gExplosiveBoxPrevPlayerPos.address, {0, 0, 0});
         set_player(0, 0, 0, 3);
         update(3, c.touch ? 3 : 2);
-        Lines golden = {"func_802CE958(0x100)", "func_802CE65C(0xC80, 0xFFFFF9C0, 0x14, 0x64)",
+        Lines golden = {"func_802CE958(0x100)", "func_802CE65C(0xC80, 0xFFFFF9C0, 0x64, 0x14)",
                         "func_802CE6F8(0xC94, 0xFFFFF9C0, 0x40)", "func_802CE4F0(" + kSlidAt + ")",
                         "func_802CDF94(0x60)"};
         if (c.touch) golden.push_back("sqrtf(f12=0.0)");
@@ -375,7 +375,7 @@ TEST_F(ExplosiveBoxUpdateTest, ABuildingHitExplodesTheBoxAndItsBurstComesOnTheFi
         calls_.on("func_802CDB70", 2).returns(1);
         update(3, 2);
         const Lines golden = {"func_802CE958(0x100)",
-                              "func_802CE65C(0xC80, 0xFFFFF9C0, 0x14, 0x64)",
+                              "func_802CE65C(0xC80, 0xFFFFF9C0, 0x64, 0x14)",
                               "func_802CE6F8(0xC94, 0xFFFFF9C0, 0x40)",
                               "func_802CE4F0(" + kSlidAt + ")",
                               "func_802CDF94(0x60)",
@@ -416,7 +416,7 @@ TEST_F(ExplosiveBoxUpdateTest, ObjectBsTouchFailsTheLevelAndExplodesTheBoxOnce) 
           "func_802CE90C(0x100)"},
          {"play(16)"}},
         {"sliding box: no building test for it", 20, false,
-         {"func_802CE958(0x100)", "func_802CE65C(0xC80, 0xFFFFF9C0, 0x14, 0x64)",
+         {"func_802CE958(0x100)", "func_802CE65C(0xC80, 0xFFFFF9C0, 0x64, 0x14)",
           "func_802CE6F8(0xC94, 0xFFFFF9C0, 0x40)", "func_802CE4F0(" + kSlidAt + ")", "func_802CDF94(0x60)",
           "func_8028DD64(0)", "func_802CDA10(" + kSlidAt + ")", "func_802CE90C(0x100)"},
          {"play(16)"}},

@@ -49,7 +49,7 @@ protected:
         calls_.on("func_802A6F6C").returns(kBisectorHeading);
         // The point advance moves along x by the speed; the floor keeps the height.
         calls_.on("func_802CE65C", 4).effect([](uint8_t* ram, GuestCpuContext* ctx) {
-            qv::write_s32(ram, PointProbe::field(PointProbe::kStepX), ctx->s32(qv::reg::a0) + ctx->s32(qv::reg::a2));
+            qv::write_s32(ram, PointProbe::field(PointProbe::kStepX), ctx->s32(qv::reg::a0) + ctx->s32(qv::reg::a3));
             qv::write_s32(ram, PointProbe::field(PointProbe::kStepZ), ctx->s32(qv::reg::a1));
         });
         calls_.on("func_802CE6F8", 3).effect([this](uint8_t* ram, GuestCpuContext* ctx) {
@@ -273,7 +273,7 @@ TEST_F(PushBlockUpdateTest, ANarrowContactJamsAWideOneTurnsTheBlock) {
     place(0, 3200, 64, -1600, 20);
     update(3);
     const Lines golden = {"func_802CE958(0)",
-                          "func_802CE65C(0xC80, 0xFFFFF9C0, 0x14, 0x64)",
+                          "func_802CE65C(0xC80, 0xFFFFF9C0, 0x64, 0x14)",
                           "func_802CE6F8(0xC94, 0xFFFFF9C0, 0x40)",
                           "func_802CE4F0(" + kSlidAt + ")",
                           "func_802CDF94(0x60)",
