@@ -11,7 +11,7 @@ endif()
 # spreads each of them over every core, and with other tests beside them their
 # frames miss the time they are given. ctest runs them with no other test
 # beside them.
-set(whole_machine_suites ProgramRunTest FrameEndToEndTest)
+set(whole_machine_suites ProgramRunTest FrameEndToEndTest WindowScreenTest)
 
 set(content "")
 string(REPLACE "\n" ";" lines "${listing}")

@@ -56,6 +56,19 @@ const json* member(const json::object_t& object, const char* key) {
     return found == object.end() ? nullptr : &found->second;
 }
 
+// An unsigned field. A number with a fraction or an exponent arrives as a
+// double; one that a uint32_t cannot hold is refused rather than converted.
+uint32_t unsignedOf(const json& value) {
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!(number > -1.0 && number < 4294967296.0)) {
+            throw json::out_of_range::create(406, "number out of range for an unsigned field", &value);
+        }
+        return static_cast<uint32_t>(number);
+    }
+    return value.get<uint32_t>();
+}
+
 std::string stringOr(const json::object_t& object, const char* key, const char* otherwise = "") {
     const json* value = member(object, key);
     return value != nullptr ? value->get<std::string>() : std::string(otherwise);
@@ -79,7 +92,7 @@ ReplacementConfiguration readConfiguration(const json* value) {
     const json::object_t& object = objectOf(*value);
     ReplacementConfiguration config;
     const json* version = member(object, "configurationVersion");
-    config.configurationVersion = version != nullptr ? version->get<uint32_t>() : 1;
+    config.configurationVersion = version != nullptr ? unsignedOf(*version) : 1;
     const json* autoPath = member(object, "autoPath");
     config.autoPath =
         autoPath != nullptr ? enumFromJson<ReplacementAutoPath>(*autoPath, kAutoPathNames) : ReplacementAutoPath::Kiln;
@@ -94,7 +107,7 @@ ReplacementConfiguration readConfiguration(const json* value) {
         config.defaultShift = config.configurationVersion >= 3 ? ReplacementShift::Half : ReplacementShift::None;
     }
     const json* hashVersion = member(object, "hashVersion");
-    config.hashVersion = hashVersion != nullptr ? hashVersion->get<uint32_t>() : 1;
+    config.hashVersion = hashVersion != nullptr ? unsignedOf(*hashVersion) : 1;
     return config;
 }
 

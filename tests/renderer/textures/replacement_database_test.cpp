@@ -136,6 +136,21 @@ TEST(ReplacementDatabaseTest, ValuesOfTheWrongTypeRaiseTheLibrarysTypeError) {
     }
 }
 
+TEST(ReplacementDatabaseTest, VersionsOutsideAnUnsignedWordAreRefusedAndOthersTruncated) {
+    for (const char* document : {R"({"configuration": {"hashVersion": 5.44e95}})",
+                                 R"({"configuration": {"configurationVersion": -1.0}})",
+                                 R"({"configuration": {"hashVersion": 4294967296.0}})"}) {
+        SCOPED_TRACE(document);
+        ReplacementDatabase database = readText(R"({"extraFiles": ["kept"]})");
+        EXPECT_THROW(database.read(json::parse(document)), json::out_of_range);
+        EXPECT_EQ(database.extraFiles, std::vector<std::string>{"kept"});  // left as it was
+    }
+    ReplacementDatabase database =
+        readText(R"({"configuration": {"configurationVersion": 3.0, "hashVersion": 2.75}})");
+    EXPECT_EQ(database.config.configurationVersion, 3u);
+    EXPECT_EQ(database.config.hashVersion, 2u);
+}
+
 TEST(ReplacementDatabaseTest, WritesSortedKeysWithFourSpacesAndAFinalLineBreak) {
     const ReplacementDatabase database = readText(R"({
         "configuration": {"autoPath": "rice", "defaultOperation": "preload", "hashVersion": 4},
