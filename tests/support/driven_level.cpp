@@ -26,11 +26,11 @@ namespace {
 constexpr uint32_t kOnFootIgnoreList = 0x80305CB0;  // one byte, then the get-out rules
 constexpr uint32_t kGetOutRules = 0x80305CB1;
 constexpr uint32_t kType1IgnoreList = 0x80305CE0;
-constexpr uint32_t kGetOutTable = 0x802E8BF8;     // a word per type
-constexpr uint32_t kType1Floats = 0x8030D8A4;     // type 1's aim divisor and turn divisor
+constexpr uint32_t kGetOutTable = 0x802E8BF8;        // a word per type
+constexpr uint32_t kType1Floats = 0x8030D8A4;        // type 1's aim divisor and turn divisor
 constexpr uint32_t kTextureAnimations = 0x802C23B4;  // the descriptor list the keyed channels are made from
 constexpr uint32_t kType1Texture = 0x802C2390;       // type 1's keyed channel
-constexpr int32_t kFallBase = -1;  // the level header's fall base: gravity pulls down
+constexpr int32_t kFallBase = -1;                    // the level header's fall base: gravity pulls down
 
 // The synthetic model block of a type: the offset words the modules and the
 // record creation read, a matrix descriptor, and the collision-box source.
@@ -114,9 +114,10 @@ void DrivenLevelTest::record_off_path_callees() {
         if (std::string_view(callee.name) == "func_80260650") continue;  // the sound player's
         calls_.on(callee.name, callee.words, callee.f12);
     }
-    // The driving path itself, recorded on its way through.
+    // The driving path itself, recorded on its way through: the controller
+    // read, the dispatchers, the on-foot update and type 1's parked update.
     for (const char* real : {"func_8028A3E4", "func_8024AE2C", "func_8028A470", "func_8024B188", "func_8024B618",
-                             "func_802AEEC8", "func_8024B7AC", "func_8024B5E8"}) {
+                             "func_802AEEC8", "func_8024B7AC", "func_8024B5E8", "func_802B02A0"}) {
         calls_.on(real).real();
     }
     calls_.on("osGetTime").returns_u64(1234567);
@@ -136,8 +137,12 @@ void DrivenLevelTest::record_off_path_callees() {
     calls_.on("func_802A396C").effect([this](uint8_t*, GuestCpuContext* c) {
         c->set_u32(reg::s2, load_model(c->u32(reg::t3)));
     });
-    calls_.on({{"func_8029E558"}, {"func_8029F85C"}, {"func_8029F9D4"}, {"func_802ABBEC"}, {"func_802ABD54"},
-               {"func_802A6274"}, {"func_8025BBE8", 3}, {"func_8029A7E4", 1}});
+    for (const char* name :
+         {"func_8029E558", "func_8029F85C", "func_8029F9D4", "func_802ABBEC", "func_802ABD54", "func_802A6274"}) {
+        calls_.on(name);
+    }
+    calls_.on("func_8025BBE8", 3);  // the input recording
+    calls_.on("func_8029A7E4", 1);  // the debug print
 }
 
 uint32_t DrivenLevelTest::load_model(uint32_t type) {
@@ -152,11 +157,15 @@ uint32_t DrivenLevelTest::load_model(uint32_t type) {
     write_u32(rdram(), model + kMatrixDescriptor + 4, kBodyMatrix);
     write_s32(rdram(), model + kShadowPoints, -1);
     gHeapTop.set(rdram(), model + kModelSize);
-    calls_.note("model(" + std::to_string(type) + ") = " + hex(model));
     return model;
 }
 
 void DrivenLevelTest::add_wall(uint32_t cell, const FaceSpec& face) { cells_.at(cell).push_back(face); }
+
+void DrivenLevelTest::add_floor(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t height) {
+    world_.add_placed({x0, height, z0}, {x1, height, z0}, {x0, height, z1}, 1);
+    world_.add_placed({x1, height, z0}, {x1, height, z1}, {x0, height, z1}, 1);
+}
 
 void DrivenLevelTest::set_get_out_rule(uint8_t type, uint8_t side) {
     // Level, type, side, distance factor, condition (0: always); a level of -1 ends the rows.
@@ -168,8 +177,9 @@ LevelBytes DrivenLevelTest::cell_faces() const {
     for (const std::vector<FaceSpec>& cell : cells_) {
         LevelBytes run;
         for (const FaceSpec& face : cell) {
-            run.face({face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
-                     face.heading)
+            run.face(
+                   {face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
+                   face.heading)
                 .u8({face.origin_side, 0});
         }
         section.u32({section.size() + 4 + run.size()}).append(run);
@@ -249,20 +259,22 @@ void DrivenLevelTest::guarded(const std::function<void()>& run) {
 
 FrameState DrivenLevelTest::run_frame(const PadInput& pad) {
     pad_ = pad;
+    calls_.clear();
     guarded([&] { func_802475D8(rdram(), ctx()); });
     gModeFrames.set(rdram(), gModeFrames.get(rdram()) + 1);
     gPlayFrames.set(rdram(), gPlayFrames.get(rdram()) + 1);
     if (gPaused.get(rdram()) == 0) gUnpausedFrames.set(rdram(), gUnpausedFrames.get(rdram()) + 1);
     sounds_->handle_events();
 
-    FrameState state{gVehicleType.get(rdram()),
-                     gBoardRequest.get(rdram()),
-                     {read_s32(rdram(), gPlayerPos.at(0)), read_s32(rdram(), gPlayerPos.at(1)),
-                      read_s32(rdram(), gPlayerPos.at(2))},
-                     gPlayerSpeed.get(rdram()),
-                     collision_.range_a(),
-                     collision_.range_b(),
-                     {}};
+    FrameState state{
+        gVehicleType.get(rdram()),
+        gBoardRequest.get(rdram()),
+        {read_s32(rdram(), gPlayerPos.at(0)), read_s32(rdram(), gPlayerPos.at(1)), read_s32(rdram(), gPlayerPos.at(2))},
+        gPlayerSpeed.get(rdram()),
+        collision_.range_a(),
+        collision_.range_b(),
+        {},
+        calls_.lines()};
     for (uint8_t type : types_) {
         const VehicleInstance::Layout layout = *VehicleInstance::of_type(type);
         state.positions[type] = {read_s32(rdram(), layout.x()), read_s32(rdram(), layout.y()),

@@ -2,18 +2,21 @@
 // step (func_802475D8) with scripted controller input.
 //
 // The level: flat terrain at height 0 over the collision grid, wall faces in
-// grid cells of cell face list A, no buildings, and the vehicles of a
-// placement list, built from a synthetic level block by the level start's own
-// header, keyed-channel, cell-face and all-types init steps, with a synthetic
-// model block per type. Every routine on the driving path is the real one:
-// the boarding and leave steps, the controller read, the parked pass, the
+// grid cells of cell face list A, raised floors of placed triangles, no
+// buildings, and the vehicles of a placement list, built from a synthetic
+// level block by the level start's own header, keyed-channel, cell-face and
+// all-types init steps, with a synthetic model block per type.
+//
+// Every routine on the driving path is the real one: the boarding and leave
+// steps, the controller read, the parked pass and the parked updates, the
 // driven updates of the modules with the shared driving, ground, collision
-// and deflection routines, the record updates. Recorded by a CallRecorder
-// instead (their lines tell what the path asked of them): the frame step's
-// other callees, the model section loader, the part-animation pass with its
-// channel set-up and blends, shadow points, trigger volumes, sprite effects,
-// the input recording and the debug print. Sounds go to a FakeSoundPlayer; the
-// system's controller calls take the pad of the frame from the script.
+// and deflection routines, the record updates; the dispatchers are recorded
+// on their way through. Recorded by a CallRecorder instead (their lines tell
+// what the path asked of them): the frame step's other callees, the model
+// section loader, the part-animation pass with its channel set-up and blends,
+// shadow points, trigger volumes, sprite effects, the input recording and the
+// debug print. Sounds go to a FakeSoundPlayer; the system's controller calls
+// take the pad of the frame from the script.
 //
 // A fatal event (a routine not built, a stray guest address) is thrown as
 // FatalEvent instead of ending the process, and every event line the game
@@ -60,8 +63,9 @@ struct FrameState {
     uint8_t board_request;
     std::array<int32_t, 3> player;  // gPlayerPos
     int16_t player_speed;
-    uint16_t range_a, range_b;  // the contact range the frame's last collision query left
+    uint16_t range_a, range_b;                            // the contact range the frame's last collision query left
     std::map<uint8_t, std::array<int32_t, 3>> positions;  // x, y, z of each placed type's instance
+    std::vector<std::string> calls;                       // the lines recorded during the frame
 };
 
 class DrivenLevelTest : public GuestTest {
@@ -72,7 +76,7 @@ protected:
     // The collision grid: kGridCells x kGridCells cells of kCellSize world units from (0, 0).
     static constexpr uint16_t kGridCells = 4;
     static constexpr int32_t kCellSize = 8192;
-    static constexpr int32_t kSoundBank = 0x80380000;
+    static constexpr uint32_t kSoundBank = 0x80380000;
     // The radii of the extra boxes of the synthetic models, world units.
     static constexpr int32_t kDriverBoxRadius = 78;
     static constexpr int32_t kType1BoxRadius = 683;
@@ -82,6 +86,9 @@ protected:
 
     // A wall face in cell `cell` of the collision grid (row by row), for the level start.
     void add_wall(uint32_t cell, const FaceSpec& face);
+    // A raised floor over the rectangle (x0, z0)..(x1, z1) at `height`: two
+    // placed triangles, the surfaces of the ground probe's first query.
+    void add_floor(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t height);
     // The one get-out rule of the game data: leaving `type` on the current level
     // places the driver on `side` (0 +z, 1 -z, 2 +x, 3 -x) at the full distance.
     void set_get_out_rule(uint8_t type, uint8_t side);

@@ -78,7 +78,8 @@ std::vector<uint8_t> LevelBlockBytes::bytes() const {
     for (uint32_t field = kFirstOffset; field < kHeaderSize; field += 4) {
         put_u32(block, field, static_cast<uint32_t>(block.size()));
         const auto found = sections_.find(field);
-        if (found != sections_.end()) block.insert(block.end(), found->second.bytes().begin(), found->second.bytes().end());
+        if (found != sections_.end())
+            block.insert(block.end(), found->second.bytes().begin(), found->second.bytes().end());
     }
     return block;
 }

@@ -17,16 +17,19 @@ using qv::test::PadInput;
 
 constexpr uint16_t kButtonA = 0x8000, kButtonZ = 0x2000;
 constexpr int kFrames = 60;
-constexpr int kWalkFrames = 10;   // then A until frame kBrakeFrame, then Z
+constexpr int kWalkFrames = 10;  // then A until frame kBrakeFrame, then Z
 constexpr int kBrakeFrame = 20;
 constexpr uint8_t kOnFoot = 0, kType1 = 1;
 
 // On one line along +z, both facing +z: the driver at z 7232, the vehicle
 // 960 ahead at 8192, and the wall (facing -z, back toward them) at 9600, all
-// in the grid's column 1 (x 12288); the wall stands in cell 5 (column 1, row 1).
+// in the grid's column 1 (x 12288); the wall stands in cell 5 (column 1, row
+// 1). The vehicle stands on a floor 8 units above the terrain that reaches
+// the wall, so that its record stays active and the parked pass updates it.
 constexpr int16_t kX = 384, kDriverZ = 226, kVehicleZ = 256;  // units of 32
 constexpr int32_t kWallZ = 9600;
 constexpr uint32_t kWallCell = 5;
+constexpr int32_t kFloorHeight = 8;
 constexpr uint16_t kNoContactA = 0, kNoContactB = 4095;
 
 // Walk: the stick up walks straight ahead (the camera's yaw is 0). Aboard:
@@ -62,6 +65,7 @@ protected:
 
     std::vector<FrameState> play(bool wall, int16_t vehicle_x = kX) {
         if (wall) add_wall(kWallCell, qv::test::wall_z(kWallZ, 8192, 16384, 2000));
+        add_floor(32 * vehicle_x - 1024, 7680, 32 * vehicle_x + 1024, 11264, kFloorHeight);
         start_level({{kOnFoot, kX, 0, kDriverZ, 0}, {kType1, vehicle_x, 0, kVehicleZ, 0}});
         std::vector<FrameState> frames;
         for (int frame = 0; frame < kFrames; ++frame) {
@@ -92,10 +96,14 @@ protected:
         return static_cast<int>(std::count(played.begin(), played.end(), id));
     }
 
-    // Boarding and leaving put the control-mode marker 64 (mode 0) into the input recording.
-    int control_mode_markers() const {
-        const std::vector<std::string> recorded = calls_.lines_of("func_8025BBE8");
-        return static_cast<int>(std::count(recorded.begin(), recorded.end(), "func_8025BBE8(0x40, 0, 0)"));
+    // The frames that recorded the line.
+    static std::vector<int> frames_with(const std::vector<FrameState>& frames, const std::string& line) {
+        std::vector<int> found;
+        for (size_t frame = 0; frame < frames.size(); ++frame) {
+            const std::vector<std::string>& calls = frames[frame].calls;
+            if (std::count(calls.begin(), calls.end(), line) != 0) found.push_back(static_cast<int>(frame));
+        }
+        return found;
     }
 
     void expect_no_events() const {
@@ -115,13 +123,15 @@ TEST_F(DrivenLevel, WalkBoardDriveIntoTheWallStopAndLeave) {
     const int boarded = first_frame(frames, 0, [](const FrameState& f) { return f.vehicle_type == kType1; });
     ASSERT_GT(boarded, 1);
     EXPECT_LE(boarded, kWalkFrames);
-    for (int frame = 1; frame < boarded; ++frame) EXPECT_GT(z_of(frames[frame], kOnFoot), z_of(frames[frame - 1], kOnFoot));
+    for (int frame = 1; frame < boarded; ++frame)
+        EXPECT_GT(z_of(frames[frame], kOnFoot), z_of(frames[frame - 1], kOnFoot));
     EXPECT_EQ(frames[boarded - 1].board_request, kType1);
     EXPECT_EQ(frames[boarded - 2].board_request, 0);
 
     // The vehicle drives toward the wall until its box reaches it: on that
     // frame the free directions are the half-turn facing away from the wall.
-    const int wall = first_frame(frames, boarded, [](const FrameState& f) { return f.vehicle_type == kType1 && contact(f); });
+    const int wall =
+        first_frame(frames, boarded, [](const FrameState& f) { return f.vehicle_type == kType1 && contact(f); });
     ASSERT_GT(wall, boarded);
     EXPECT_EQ(frames[wall].range_a, 1024);
     EXPECT_EQ(frames[wall].range_b, 3072);
@@ -144,15 +154,26 @@ TEST_F(DrivenLevel, WalkBoardDriveIntoTheWallStopAndLeave) {
     for (int frame = left; frame < kFrames; ++frame) {
         const std::array<int32_t, 3> driver = frames[frame].positions.at(kOnFoot);
         const int32_t step = std::min(frame - left + 1, walk_out) * 100;
-        EXPECT_EQ(driver, (std::array<int32_t, 3>{parked[0], parked[1], parked[2] - step})) << frame;
+        EXPECT_EQ(driver[0], parked[0]) << frame;
+        EXPECT_EQ(driver[2], parked[2] - step) << frame;
         EXPECT_EQ(frames[frame].positions.at(kType1), parked) << frame;
     }
+
+    // The parked pass updated the vehicle on its floor whenever it was not
+    // driven, once a frame; boarding and leaving put the control-mode marker
+    // 64 (mode 0) into the input recording.
+    std::vector<int> parked_frames;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame < boarded || frame >= left) parked_frames.push_back(frame);
+    }
+    EXPECT_EQ(frames_with(frames, "func_802B02A0()"), parked_frames);
+    EXPECT_EQ(frames[0].positions.at(kType1)[1], kFloorHeight);
+    EXPECT_EQ(frames_with(frames, "func_8025BBE8(0x40, 0, 0)"), (std::vector<int>{boarded, left}));
 
     // The engine ran from boarding to leaving; nothing was refused.
     EXPECT_EQ(count_sound(54), 1);
     EXPECT_EQ(count_sound(43), 0);
     EXPECT_EQ(sounds_->events().back().rfind("stop(", 0), 0u);
-    EXPECT_EQ(control_mode_markers(), 2);
     expect_no_events();
 }
 
@@ -167,7 +188,7 @@ TEST_F(DrivenLevel, WithoutTheWallTheVehicleDrivesOnWithoutAContact) {
         }
         furthest = std::max(furthest, z_of(frames[frame], kType1));
     }
-    EXPECT_GT(furthest + kType1BoxRadius, kWallZ + kType1BoxRadius / 2);  // well into where the wall stood
+    EXPECT_GT(furthest, kWallZ - kType1BoxRadius / 2);  // its box well into where the wall stood
     EXPECT_EQ(count_sound(43), 0);
     expect_no_events();
 }
@@ -180,7 +201,7 @@ TEST_F(DrivenLevel, AVehicleOutOfReachIsNeverBoarded) {
     EXPECT_GT(z_of(frames.back(), kOnFoot), 32 * kDriverZ);  // it walked
     EXPECT_EQ(frames.back().positions.at(kType1), frames.front().positions.at(kType1));
     EXPECT_TRUE(sounds_played().empty());  // no engine, and Z on foot asks nothing to refuse
-    EXPECT_EQ(control_mode_markers(), 0);
+    EXPECT_TRUE(frames_with(frames, "func_8025BBE8(0x40, 0, 0)").empty());
     expect_no_events();
 }
 
