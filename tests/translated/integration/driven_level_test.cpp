@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/support/driven_level.h"
+#include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
 
 namespace {
 
@@ -169,6 +171,10 @@ TEST_F(DrivenLevel, WalkBoardDriveIntoTheWallStopAndLeave) {
     EXPECT_EQ(frames_with(frames, "func_802B02A0()"), parked_frames);
     EXPECT_EQ(frames[0].positions.at(kType1)[1], kFloorHeight);
     EXPECT_EQ(frames_with(frames, "func_8025BBE8(0x40, 0, 0)"), (std::vector<int>{boarded, left}));
+
+    // The slot remembers the type boarded, and the driver is on foot again.
+    EXPECT_EQ(qv::read_u32(rdram(), SaveSlotRecord::current(rdram()) + SaveSlotRecord::kVehiclesBoarded), 1u << kType1);
+    EXPECT_EQ(gDriverAboard.get(rdram()), 0u);
 
     // The engine ran from boarding to leaving; nothing was refused.
     EXPECT_EQ(count_sound(54), 1);
