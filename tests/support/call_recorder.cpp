@@ -117,7 +117,9 @@ CallRecorder::Callee& CallRecorder::on(std::string_view name, int words, bool f1
     return *self;
 }
 
-void CallRecorder::on(std::initializer_list<Signature> callees) {
+void CallRecorder::on(std::initializer_list<Signature> callees) { on(std::vector<Signature>(callees)); }
+
+void CallRecorder::on(const std::vector<Signature>& callees) {
     for (const Signature& signature : callees) on(signature.name, signature.words, signature.f12);
 }
 

@@ -88,6 +88,7 @@ public:
     Callee& on(std::string_view name, int words = 0, bool f12 = false);
     // Several callees with their default behaviour.
     void on(std::initializer_list<Signature> callees);
+    void on(const std::vector<Signature>& callees);
 
     std::vector<std::string> lines() const;
     void clear();

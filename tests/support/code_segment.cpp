@@ -51,6 +51,17 @@ void seed_skid_factor(uint8_t* rdram, float factor) { write_f32(rdram, kSkidFact
 
 void seed_turn_factor(uint8_t* rdram, float factor) { write_f32(rdram, kTurnFactor, factor); }
 
+void seed_engine_pitch_scales(uint8_t* rdram) {
+    write_f32(rdram, kEnginePitchScales, kEnginePitchScalePlaceholder);
+    write_f32(rdram, kEnginePitchScales + 4, kEnginePitchScalePlaceholder);
+}
+
+void seed_stick_constants(uint8_t* rdram) {
+    // K1: a full turn in degrees; K2..K4: the camera yaw over 360 as a fraction of a turn; K5, K6: degrees.
+    const double constants[6] = {360.0, 0.0, 0.0, 360.0, 360.0, 360.0};
+    for (uint32_t k = 0; k < 6; ++k) write_f64(rdram, kStickConstants + 8 * k, constants[k]);
+}
+
 void seed_post_hit_rates(uint8_t* rdram, std::initializer_list<PostHitRate> rows) {
     uint32_t address = kPostHitRates;
     auto write_row = [&](const PostHitRate& row) {

@@ -41,6 +41,17 @@ inline constexpr uint32_t kTurnFactor = 0x8030D8A0;
 inline constexpr float kTurnFactorPlaceholder = 0.5f;
 void seed_turn_factor(uint8_t* rdram, float factor = kTurnFactorPlaceholder);
 
+// The engine's pitch ratio per unit of engine level (f32 at 0x8030D940 for
+// every vehicle type but 1, at 0x8030D944 for type 1): placeholders.
+inline constexpr uint32_t kEnginePitchScales = 0x8030D940;
+inline constexpr float kEnginePitchScalePlaceholder = 0.02f;
+void seed_engine_pitch_scales(uint8_t* rdram);
+
+// The stick steering's constants K1..K6 (doubles at 0x8030CCB0): placeholders
+// that make a full turn 360 degrees and add nothing for the camera's yaw 0.
+inline constexpr uint32_t kStickConstants = 0x8030CCB0;
+void seed_stick_constants(uint8_t* rdram);
+
 // The post-hit follow rates at 0x80305C58: rows of s32 level, rate and delay
 // (frames), written with the row of rate 0 that ends the table. The game's
 // rows are its own; tests give theirs.

@@ -45,4 +45,43 @@ LevelBytes& LevelBytes::zeros(uint32_t count) {
     return *this;
 }
 
+namespace {
+constexpr uint32_t kFirstOffset = 0x20, kHeaderSize = 0xC8;
+
+void put_u32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value) {
+    for (uint32_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+}  // namespace
+
+LevelBlockBytes& LevelBlockBytes::grid(uint32_t field, uint16_t width, uint16_t height, uint16_t cell_x,
+                                       uint16_t cell_z) {
+    const uint16_t values[4] = {width, height, cell_x, cell_z};
+    for (uint32_t i = 0; i < 4; ++i) {
+        header_[field + 2 * i] = static_cast<uint8_t>(values[i] >> 8);
+        header_[field + 2 * i + 1] = static_cast<uint8_t>(values[i]);
+    }
+    return *this;
+}
+
+LevelBlockBytes& LevelBlockBytes::word(uint32_t field, uint32_t value) {
+    put_u32(header_, field, value);
+    return *this;
+}
+
+LevelBlockBytes& LevelBlockBytes::section(uint32_t field, const LevelBytes& bytes) {
+    sections_[field] = bytes;
+    return *this;
+}
+
+std::vector<uint8_t> LevelBlockBytes::bytes() const {
+    std::vector<uint8_t> block = header_;
+    for (uint32_t field = kFirstOffset; field < kHeaderSize; field += 4) {
+        put_u32(block, field, static_cast<uint32_t>(block.size()));
+        const auto found = sections_.find(field);
+        if (found != sections_.end())
+            block.insert(block.end(), found->second.bytes().begin(), found->second.bytes().end());
+    }
+    return block;
+}
+
 }  // namespace qv::test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 namespace qv::test {
@@ -24,6 +25,24 @@ public:
 
 private:
     std::vector<uint8_t> bytes_;
+};
+
+// A level block: the 200-byte header with its grids and words, then the
+// sections in the order of their header offsets (0x20 to 0xC4), so that
+// section N runs from offset(N) to offset(N + 4); a section not given is empty.
+class LevelBlockBytes {
+public:
+    // Grid A, B or C (header +0x00, +0x08, +0x10): width and height in cells,
+    // cell size x and z in units of 32.
+    LevelBlockBytes& grid(uint32_t field, uint16_t width, uint16_t height, uint16_t cell_x, uint16_t cell_z);
+    // A header word that is not an offset (+0x18, +0x1C).
+    LevelBlockBytes& word(uint32_t field, uint32_t value);
+    LevelBlockBytes& section(uint32_t field, const LevelBytes& bytes);
+    std::vector<uint8_t> bytes() const;
+
+private:
+    std::vector<uint8_t> header_ = std::vector<uint8_t>(0xC8, 0);
+    std::map<uint32_t, LevelBytes> sections_;
 };
 
 }  // namespace qv::test

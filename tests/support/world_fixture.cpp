@@ -178,6 +178,14 @@ FaceSpec wall_x(int32_t x, int32_t z0, int32_t z1, int32_t height, uint16_t head
     return face;
 }
 
+FaceSpec wall_z(int32_t z, int32_t x0, int32_t x1, int32_t height, uint16_t heading) {
+    const auto u = [](int32_t v) { return static_cast<int16_t>(v / 32); };
+    const int32_t length = x1 - x0;
+    FaceSpec face{{u(x0), 0, u(z)}, {u(x1 + length), 0, u(z)}, {u(x0), u(2 * height), u(z)}};
+    face.heading = heading;
+    return face;
+}
+
 void build_face(uint8_t* rdram, uint32_t record, const FaceSpec& face) {
     const int64_t a[3] = {face.a[0] * 8, face.a[1] * 8, face.a[2] * 8};
     const int64_t b[3] = {face.b[0] * 8, face.b[1] * 8, face.b[2] * 8};
@@ -467,9 +475,9 @@ uint32_t CollisionWorld::add_extra_box(uint8_t owner, int32_t x, int32_t y, int3
     return record;
 }
 
-uint32_t CollisionWorld::write_box_source(uint16_t main_radius, const std::vector<BoxItem>& items) {
-    write_u16(rdram_, kSourceArea + CollisionBoxSource::kMainRadius, main_radius);
-    uint32_t item = kSourceArea + CollisionBoxSource::kItems;
+uint32_t CollisionWorld::write_box_source(uint16_t main_radius, const std::vector<BoxItem>& items, uint32_t at) {
+    write_u16(rdram_, at + CollisionBoxSource::kMainRadius, main_radius);
+    uint32_t item = at + CollisionBoxSource::kItems;
     for (const BoxItem& box : items) {
         write_s16(rdram_, item + CollisionBoxSource::kX, box.x);
         write_s16(rdram_, item + CollisionBoxSource::kY, box.y);

@@ -98,6 +98,8 @@ struct FaceSpec {
 // A vertical wall square to the x axis at x (world units) facing the origin
 // side, spanning z0..z1 and y 0..height (world units, multiples of 32).
 FaceSpec wall_x(int32_t x, int32_t z0, int32_t z1, int32_t height, uint16_t heading = 3072);
+// The same square to the z axis at z, spanning x0..x1, facing -z by default.
+FaceSpec wall_z(int32_t z, int32_t x0, int32_t x1, int32_t height, uint16_t heading = 2048);
 
 // The face builder's contract: fills the 96-byte record from the spec.
 void build_face(uint8_t* rdram, uint32_t record, const FaceSpec& face);
@@ -182,8 +184,8 @@ public:
     uint32_t add_main_box(uint8_t type, int32_t x, int32_t y, int32_t z, int32_t radius, int8_t enabled = 1);
     uint32_t add_extra_box(uint8_t owner, int32_t x, int32_t y, int32_t z, int32_t radius, int8_t active = 1,
                            uint16_t id = 0);
-    // A CollisionBoxSource at kSourceArea; returns its end address.
-    uint32_t write_box_source(uint16_t main_radius, const std::vector<BoxItem>& items);
+    // A CollisionBoxSource at `at` (kSourceArea unless given); returns its end address.
+    uint32_t write_box_source(uint16_t main_radius, const std::vector<BoxItem>& items, uint32_t at = kSourceArea);
 
     // The query record as a begin leaves it at (x, y, z) world units.
     void begin_query(int32_t x, int32_t y, int32_t z);

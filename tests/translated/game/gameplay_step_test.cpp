@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/call_recorder.h"
+#include "tests/support/frame_step_callees.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -14,31 +15,6 @@ using qv::test::CallRecorder;
 using qv::test::same_calls;
 using Lines = std::vector<std::string>;
 
-// Every callee of the frame step with its declared arguments.
-const std::initializer_list<CallRecorder::Signature> kCallees = {
-    {"func_80285AB0", 1}, {"func_80275390", 2},  {"func_802753C0"},    {"func_80258544", 8},
-    {"func_8024B8F4", 2}, {"func_80279778", 10}, {"osGetTime"},        {"func_8028A3E4"},
-    {"func_80284E54", 6}, {"func_802A5720"},     {"func_80260B40", 2}, {"func_80261570", 0, true},
-    {"func_802A45D4", 1}, {"func_80261E9C", 2},  {"func_802BA148"},    {"func_802B8794"},
-    {"func_802683E0"},    {"func_8024AE2C"},     {"func_8028A470"},    {"func_80260650", 3},
-    {"func_8024B188"},    {"func_8024B618"},     {"func_802B899C"},    {"func_802AEEC8"},
-    {"func_802B8AE4"},    {"func_8026510C"},     {"func_8024B7AC"},    {"func_80294F00"},
-    {"func_802BA354"},    {"func_8026B10C"},     {"func_802C1B9C"},    {"func_8024A92C", 1},
-    {"func_802D291C"},    {"func_8029DDC8"},     {"func_802C1AA0"},    {"func_802BC5E0"},
-    {"func_8024B5E8"},    {"func_8028F794", 1},  {"func_80291FAC", 1}, {"func_802688C4", 1},
-    {"func_8026FEC4"},    {"func_80281CE4"},     {"func_80297804", 3}, {"func_8029E0AC"},
-    {"func_8024A348"},    {"func_8024ADD8"},     {"func_802794A4"},    {"func_802A5510", 1},
-    {"func_802BD1F8", 8}, {"func_80295C70", 3},  {"func_802A4CDC", 5}, {"func_8027E9B8", 1},
-    {"func_802C0574"},    {"func_802BCA2C"},     {"func_8028DF14", 1}, {"func_802906C0", 1},
-    {"func_80292830"},    {"func_8028C874", 1},  {"func_8026420C"},    {"func_80262BF4"},
-    {"func_802A64A4"},    {"func_802886A0"},     {"func_802CF1A4"},    {"func_80279514", 6},
-    {"func_80277620", 1}, {"func_8027D810", 1},  {"func_802C2054"},    {"func_8026A9B4"},
-    {"func_8024C414", 2}, {"func_802639B4", 3},  {"func_8025C878", 4}, {"func_80295EFC", 5},
-    {"func_8029A1A8", 2}, {"func_8025C5D0"},     {"func_8026AF6C", 1}, {"func_8024C404", 3},
-    {"alCSPGetState", 1}, {"func_8029A518", 2},  {"func_80259C24", 2}, {"func_80274BF0", 2},
-    {"func_8026BBD0", 3}, {"func_8024BDA4", 1},  {"func_802559F8", 2}, {"osRecvMesg", 3},
-    {"func_802A57AC"},
-};
 
 constexpr uint32_t kRecord0 = 0x803156F8;
 constexpr uint32_t kRecord1 = 0x80336B90;
@@ -48,7 +24,7 @@ constexpr uint16_t kZ = 0x2000, kR = 0x0010, kStart = 0x1000, kCUp = 0x0008, kCD
 class GameplayStepTest : public qv::test::GuestTest {
 protected:
     GameplayStepTest() {
-        calls.on(kCallees);
+        calls.on(qv::test::frame_step_callees());
         calls.on("osGetTime").returns_u64(kTime);
         // The draw passes answer fixed display-list pointers.
         calls.on("func_8024C414").returns(0x80100000).effect([](uint8_t* r, GuestCpuContext*) {

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 
+#include "tests/support/code_segment.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/register_contract.h"
 #include "translated/game/game_globals.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr uint32_t kPadX = 0x80370BDA, kPadY = 0x80370BDB;
 constexpr uint32_t kButtons = 0x80470000;
 
-void seed_constants(uint8_t* rdram) {
-    write_f64(rdram, 0x8030CCB0, 360.0);  // K1: a full turn in degrees
-    write_f64(rdram, 0x8030CCB8, 0.0);    // K2..K4: the camera yaw over 360 as a fraction of a turn
-    write_f64(rdram, 0x8030CCC0, 0.0);
-    write_f64(rdram, 0x8030CCC8, 360.0);
-    write_f64(rdram, 0x8030CCD0, 360.0);  // K5: degrees
-    write_f64(rdram, 0x8030CCD8, 360.0);  // K6
-}
-
 // The arcsine table lookup, exact: a0 = the 0.16 ratio, v0 = the angle in 1/65536 of a turn.
 void exact_arcsine(uint8_t*, GuestCpuContext* ctx) {
     const double ratio = ctx->s32(reg::a0) / 65536.0;
@@ -37,7 +29,7 @@ void exact_arcsine(uint8_t*, GuestCpuContext* ctx) {
 
 class StickSteeringTest : public test::GuestTest {
 protected:
-    StickSteeringTest() : arcsine_("func_802AD7D4", exact_arcsine) { seed_constants(rdram()); }
+    StickSteeringTest() : arcsine_("func_802AD7D4", exact_arcsine) { test::code_segment::seed_stick_constants(rdram()); }
 
     // One direct steering call with the stick (x, y) and the vehicle's heading.
     void steer(int8_t x, int8_t y, uint16_t heading, uint32_t type = 2) {
@@ -207,7 +199,7 @@ TEST_F(StickSteeringTest, TheMappersSetButtonBitsByTheirRules) {
 
 // Every routine changes only its result.
 void steering_world(uint8_t* rdram, GuestCpuContext* ctx) {
-    seed_constants(rdram);
+    test::code_segment::seed_stick_constants(rdram);
     write_s8(rdram, kPadX, 40);
     write_s8(rdram, kPadY, 40);
     ctx->set_u32(reg::a0, kPadX);

@@ -1,0 +1,127 @@
+// A level to drive in, run frame after frame through the game's own frame
+// step (func_802475D8) with scripted controller input.
+//
+// The level: flat terrain at height 0 over the collision grid, wall faces in
+// grid cells of cell face list A, raised floors of placed triangles, no
+// buildings, and the vehicles of a placement list, built from a synthetic
+// level block by the level start's own header, keyed-channel, cell-face and
+// all-types init steps, with a synthetic model block per type.
+//
+// Every routine on the driving path is the real one: the boarding and leave
+// steps, the controller read, the parked pass and the parked updates, the
+// driven updates of the modules with the shared driving, ground, collision
+// and deflection routines, the record updates; the dispatchers are recorded
+// on their way through. Recorded by a CallRecorder instead (their lines tell
+// what the path asked of them): the frame step's other callees, the model
+// section loader, the part-animation pass with its channel set-up and blends,
+// shadow points, trigger volumes, sprite effects, the input recording and the
+// debug print. Sounds go to a FakeSoundPlayer; the system's controller calls
+// take the pad of the frame from the script.
+//
+// A fatal event (a routine not built, a stray guest address) is thrown as
+// FatalEvent instead of ending the process, and every event line the game
+// writes (guards included) is kept in events().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/call_recorder.h"
+#include "tests/support/fake_sound_player.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/level_data_builder.h"
+#include "tests/support/world_fixture.h"
+
+namespace qv::test {
+
+struct FatalEvent : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A vehicle of the placement list, in units of 32 world units, as the level data holds it.
+struct VehiclePlacementSpec {
+    uint8_t type;
+    int16_t x, y, z;
+    int16_t heading;  // 12-bit
+};
+
+// The controller of one frame: the button word and the stick.
+struct PadInput {
+    uint16_t buttons = 0;
+    int8_t stick_x = 0, stick_y = 0;
+};
+
+// What one frame left.
+struct FrameState {
+    uint8_t vehicle_type;  // gVehicleType
+    uint8_t board_request;
+    std::array<int32_t, 3> player;  // gPlayerPos
+    int16_t player_speed;
+    uint16_t range_a, range_b;                            // the contact range the frame's last collision query left
+    std::map<uint8_t, std::array<int32_t, 3>> positions;  // x, y, z of each placed type's instance
+    std::vector<std::string> calls;                       // the lines recorded during the frame
+};
+
+class DrivenLevelTest : public GuestTest {
+protected:
+    static constexpr uint32_t kLevelBlock = 0x80200000;
+    static constexpr uint32_t kHeap = 0x80600000;
+    static constexpr int32_t kGetOutDistance = 1200;  // the get-out table's word for every type
+    // The collision grid: kGridCells x kGridCells cells of kCellSize world units from (0, 0).
+    static constexpr uint16_t kGridCells = 4;
+    static constexpr int32_t kCellSize = 8192;
+    static constexpr uint32_t kSoundBank = 0x80380000;
+    // The radii of the extra boxes of the synthetic models, world units.
+    static constexpr int32_t kDriverBoxRadius = 78;
+    static constexpr int32_t kType1BoxRadius = 683;
+
+    DrivenLevelTest();
+    ~DrivenLevelTest() override;
+
+    // A wall face in cell `cell` of the collision grid (row by row), for the level start.
+    void add_wall(uint32_t cell, const FaceSpec& face);
+    // A raised floor over the rectangle (x0, z0)..(x1, z1) at `height`: two
+    // placed triangles, the surfaces of the ground probe's first query.
+    void add_floor(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t height);
+    // The one get-out rule of the game data: leaving `type` on the current level
+    // places the driver on `side` (0 +z, 1 -z, 2 +x, 3 -x) at the full distance.
+    void set_get_out_rule(uint8_t type, uint8_t side);
+    // The level block with its header, the walls in cell face list A and the
+    // placements, written to kLevelBlock and run through the level start's steps.
+    void start_level(const std::vector<VehiclePlacementSpec>& placements);
+    // One frame of play with this controller input, as the game loop runs it:
+    // the frame step, then the loop's frame counters, then the sound player's turn.
+    FrameState run_frame(const PadInput& pad);
+
+    // Ids of every sound the game started, in order.
+    std::vector<int> sounds_played() const;
+    // Event lines (JSON) the game wrote on stderr since the fixture was made.
+    const std::vector<std::string>& events() const { return events_; }
+
+    WorldFixture world_;
+    CollisionWorld collision_;
+    CallRecorder calls_;
+    std::unique_ptr<FakeSoundPlayer> sounds_;
+
+private:
+    // Runs game code, keeping the event lines it writes.
+    void guarded(const std::function<void()>& run);
+    LevelBytes cell_faces() const;
+    static std::vector<std::vector<SurfaceSpec>> flat_terrain();
+    void record_off_path_callees();
+    void seed_game_data();
+    uint32_t load_model(uint32_t type);
+
+    PadInput pad_;
+    std::vector<std::vector<FaceSpec>> cells_;
+    std::vector<uint8_t> types_;
+    std::vector<std::string> events_;
+};
+
+}  // namespace qv::test
