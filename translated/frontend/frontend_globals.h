@@ -181,6 +181,8 @@
     A(uint32_t, gLevelSelectListLength, 0x8021AB58, 2) /* commands of the second and third lists */   \
     X(uint32_t, gCurrentSlotRecord, 0x8021AB30)    /* SaveSlotRecord of gSaveSlot */                  \
     X(uint32_t, gLevelSelectLevelInfo, 0x8021AB34) /* LevelInfoRecord of the cursor level */          \
+    A(float, gFloat_80217B54, 0x80217B54, 3)       /* the scene camera's eye x, y, z */               \
+    A(uint8_t, gLevelSelectLights, 0x8020E3A8, 2 * 24) /* per frame index: ambient +0, light +8 */    \
     X(uint32_t, gLevelSelectGlobeList, 0x8021A8F4)                                                    \
     X(uint32_t, gLevelSelectFieldList, 0x8021A8F8)                                                    \
     X(uint32_t, gLevelSelectMarkerList, 0x8021A8FC)                                                   \
