@@ -12,6 +12,7 @@
 namespace LevelMenuRecord {
 inline constexpr uint32_t kFirst = 0x8020D810;  // gLevelMenuTable
 inline constexpr uint32_t kSize = 48;
+inline constexpr uint32_t kCaption = 0x04;    // u32 x 2: the caption's two strings
 inline constexpr uint32_t kLatitude = 0x10;   // f32, degrees
 inline constexpr uint32_t kLongitude = 0x14;  // f32, degrees
 inline constexpr uint32_t kBonusLevels = 0x18;  // s8[4]: the level opened by bonus item b, -1 ends
