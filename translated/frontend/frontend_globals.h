@@ -192,6 +192,7 @@
     X(float, gLevelSelectGlowWidth, 0x8021AB44)                                                       \
     X(float, gLevelSelectGlowGain, 0x8021AB48)                                                        \
     X(uint8_t, gMenuSpriteBase, 0x8021A8F0)        /* first slot of the 19-image menu sprites */      \
+    A(uint32_t, gMenuSprites, 0x8020E350, 19)      /* their ROM ranges; a u16 of 0 at +0 for none */  \
     X(uint8_t, gLevelSelectSpriteBase, 0x8021AB20) /* first slot of its 4-image sprite set */         \
     A(uint8_t, gQuadFieldSpeeds, 0x802159F0, 128)  /* per quad: speed 80..199 */                      \
     A(uint32_t, gLevelSelectMarkerTextures, 0x80215A70, 6) /* six 4,096-byte globe-block pictures */  \

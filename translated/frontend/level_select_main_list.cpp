@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kVehicleSprites = 0x8020E350;  // per vehicle type 4 bytes, its first image id at +0
-constexpr uint32_t kVehicleSpriteBytes = 4;
 constexpr uint32_t kVehicleTypes = 19;
 constexpr uint32_t kSpriteRegistry = 64;  // images the sprite code keeps kind and flag bytes for
 constexpr uint8_t kTwoImageSprite = 2, kPatchableSprite = 1;
@@ -97,7 +95,7 @@ bool MainList::vehicle_shown(uint32_t type) const {
     const uint32_t boarded = qv::read_u32(rdram_, gCurrentSlotRecord.get(rdram_) + SaveSlotRecord::kVehiclesBoarded);
     return (qv::read_u32(rdram_, level + LevelInfoRecord::kVehicleMask) >> type & 1) != 0 &&
            (qv::read_u8(rdram_, level + LevelInfoRecord::kKind) == kAnyVehicleKind || (boarded >> type & 1) != 0) &&
-           qv::read_u16(rdram_, kVehicleSprites + kVehicleSpriteBytes * type) != 0;
+           qv::read_u16(rdram_, gMenuSprites.at(type)) != 0;
 }
 
 // The texture-rectangle patch is for the menu's two-image sprites, above the console's resolution.

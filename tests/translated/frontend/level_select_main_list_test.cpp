@@ -69,7 +69,7 @@ protected:
         qv::write_u32(rdram(), LevelMenuRecord::at(kLevel) + LevelMenuRecord::kCaption + 4, kCaption2);
         gCurrentSlotRecord.set(rdram(), SaveSlotRecord::at(1));
         gMenuSpriteBase.set(rdram(), kSpriteBase);
-        for (uint32_t i = 0; i < 19; ++i) qv::write_u16(rdram(), 0x8020E350 + 4 * i, static_cast<uint16_t>(0x100 + i));
+        for (uint32_t i = 0; i < 19; ++i) qv::write_u16(rdram(), gMenuSprites.at(i), static_cast<uint16_t>(0x100 + i));
         for (uint32_t image = 0; image < 64; ++image) {
             qv::write_u8(rdram(), gSpriteBands.at(image), 2);
             qv::write_u8(rdram(), gSpriteFlags.at(image), 1);
@@ -227,7 +227,7 @@ TEST_F(LevelSelectMainListTest, VehiclesNotShownTakeNoPlaceAndANinthEndsTheColum
         SCOPED_TRACE(c.what);
         vehicles(c.mask, c.kind, c.boarded);
         for (uint32_t i = 0; i < 19; ++i) {
-            qv::write_u16(rdram(), 0x8020E350 + 4 * i, i == c.missing_sprite ? 0 : static_cast<uint16_t>(0x100 + i));
+            qv::write_u16(rdram(), gMenuSprites.at(i), i == c.missing_sprite ? 0 : static_cast<uint16_t>(0x100 + i));
         }
         build();
         Lines golden;
