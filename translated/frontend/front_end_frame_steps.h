@@ -29,7 +29,8 @@ inline uint32_t physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address)
 }
 
 // Segment 0 at 0, segment 2 at the work area, segment 1 at the start-up lists,
-// and the two start-up lists; returns the advanced list pointer.
+// and the two start-up lists; returns the advanced list pointer. The level
+// select's main list starts the same way.
 inline uint32_t write_segments(uint8_t* rdram, GuestCpuContext* ctx, uint32_t gfx, uint32_t area) {
     gfx = qv::write_gfx_command(rdram, gfx, 0xBC000006, 0);
     gfx = qv::write_gfx_command(rdram, gfx, 0xBC000806, physical(rdram, ctx, area));

@@ -181,6 +181,8 @@
     A(uint32_t, gLevelSelectListLength, 0x8021AB58, 2) /* commands of the second and third lists */   \
     X(uint32_t, gCurrentSlotRecord, 0x8021AB30)    /* SaveSlotRecord of gSaveSlot */                  \
     X(uint32_t, gLevelSelectLevelInfo, 0x8021AB34) /* LevelInfoRecord of the cursor level */          \
+    A(float, gFloat_80217B54, 0x80217B54, 3)       /* the scene camera's eye x, y, z */               \
+    A(uint8_t, gLevelSelectLights, 0x8020E3A8, 2 * 24) /* per frame index: ambient +0, light +8 */    \
     X(uint32_t, gLevelSelectGlobeList, 0x8021A8F4)                                                    \
     X(uint32_t, gLevelSelectFieldList, 0x8021A8F8)                                                    \
     X(uint32_t, gLevelSelectMarkerList, 0x8021A8FC)                                                   \
@@ -190,6 +192,7 @@
     X(float, gLevelSelectGlowWidth, 0x8021AB44)                                                       \
     X(float, gLevelSelectGlowGain, 0x8021AB48)                                                        \
     X(uint8_t, gMenuSpriteBase, 0x8021A8F0)        /* first slot of the 19-image menu sprites */      \
+    A(uint32_t, gMenuSprites, 0x8020E350, 19)      /* their ROM ranges; a u16 of 0 at +0 for none */  \
     X(uint8_t, gLevelSelectSpriteBase, 0x8021AB20) /* first slot of its 4-image sprite set */         \
     A(uint8_t, gQuadFieldSpeeds, 0x802159F0, 128)  /* per quad: speed 80..199 */                      \
     A(uint32_t, gLevelSelectMarkerTextures, 0x80215A70, 6) /* six 4,096-byte globe-block pictures */  \

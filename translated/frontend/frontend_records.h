@@ -12,6 +12,7 @@
 namespace LevelMenuRecord {
 inline constexpr uint32_t kFirst = 0x8020D810;  // gLevelMenuTable
 inline constexpr uint32_t kSize = 48;
+inline constexpr uint32_t kCaption = 0x04;    // u32 x 2: the caption's two strings
 inline constexpr uint32_t kLatitude = 0x10;   // f32, degrees
 inline constexpr uint32_t kLongitude = 0x14;  // f32, degrees
 inline constexpr uint32_t kBonusLevels = 0x18;  // s8[4]: the level opened by bonus item b, -1 ends
@@ -62,9 +63,40 @@ inline constexpr uint32_t kPosition = 0x20;     // f32 x, y, z in the world
 inline constexpr uint32_t kEye = 0x2C;          // f32 x, y, z: the camera eye for this body
 inline constexpr uint32_t kDepthKey = 0x38;     // f32: distance from the camera eye
 constexpr uint32_t at(uint32_t node) { return kFirst + node * kSize; }
+// The index of the node at a guest address, as the scene code computes it.
+constexpr int32_t index_of(uint32_t node) { return static_cast<int32_t>(node - kFirst) / static_cast<int32_t>(kSize); }
 static_assert(kDepthKey + 4 == kSize, "the depth key ends the node");
 static_assert(at(kRoot) == 0x8020BE98, "the root");
 }  // namespace SceneNode
+
+// The scene's matrices of one node, 256 bytes per node: per frame index i the
+// node's accumulated fixed-point matrix at +64i and its scale at +128 + 64i.
+namespace SceneNodeMatrices {
+inline constexpr uint32_t kFirst = 0x80217B70;
+inline constexpr uint32_t kSize = 256;
+inline constexpr uint32_t kAccumulated = 0;
+inline constexpr uint32_t kScale = 128;
+constexpr uint32_t at(uint32_t node) { return kFirst + node * kSize; }
+constexpr uint32_t accumulated(uint32_t node, uint32_t frame) { return at(node) + kAccumulated + 64 * frame; }
+constexpr uint32_t scale(uint32_t node, uint32_t frame) { return at(node) + kScale + 64 * frame; }
+}  // namespace SceneNodeMatrices
+
+// One of the seven draw entries the scene sorts by its node's depth key.
+namespace SceneDrawEntry {
+inline constexpr uint32_t kFirst = 0x80218270;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kNode = 0x00;  // s32: the SceneNode index
+inline constexpr uint32_t kList = 0x04;  // u32: the node's body list
+constexpr uint32_t at(uint32_t entry) { return kFirst + entry * kSize; }
+static_assert(SceneNodeMatrices::at(SceneNode::kCount) == kFirst, "the draw entries follow the node matrices");
+}  // namespace SceneDrawEntry
+
+// The four 16-byte vertices of a body's halo per frame index, 128 bytes per node.
+namespace SceneHaloVertices {
+inline constexpr uint32_t kFirst = 0x80217690;
+inline constexpr uint32_t kSize = 128;
+constexpr uint32_t at(uint32_t node, uint32_t frame) { return kFirst + node * kSize + 64 * frame; }
+}  // namespace SceneHaloVertices
 
 // The region a level lies in, as func_80264BA4 gives it: the SceneNode index
 // of the body the level select looks at.

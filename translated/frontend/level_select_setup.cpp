@@ -15,12 +15,11 @@
 
 namespace {
 
-constexpr uint32_t kFar = 0x8021030C;          // f32: far plane of the projection
-constexpr uint32_t kGlowStart = 0x80210310;    // f32 x 3: the path glow's centre, width and gain
-constexpr uint32_t kArriveZoom = 0x8021031C;   // f32: zoom distance at the start of an arrive
-constexpr uint32_t kMenuSprites = 0x8020E350;  // 19 ROM ranges of two images
+constexpr uint32_t kFar = 0x8021030C;                 // f32: far plane of the projection
+constexpr uint32_t kGlowStart = 0x80210310;           // f32 x 3: the path glow's centre, width and gain
+constexpr uint32_t kArriveZoom = 0x8021031C;          // f32: zoom distance at the start of an arrive
 constexpr uint32_t kLevelSelectSprites = 0x8020E39C;  // 4 ROM ranges of one image
-constexpr uint32_t kAspect = 0x3FAAAAAB;       // 4/3 in single precision
+constexpr uint32_t kAspect = 0x3FAAAAAB;              // 4/3 in single precision
 // The world frame draw's screen-space projection planes, for the halos.
 constexpr uint32_t kHaloOrthoNear = 0x803087A0, kHaloOrthoFar = 0x803087A4;
 
@@ -166,6 +165,6 @@ QV_GUEST_FUNCTION(0x801F885C, func_801F885C) {
 // Loads the 19-image menu sprite set.
 QV_GUEST_FUNCTION(0x801FDE50, func_801FDE50) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
-    qv::call_guest(rdram, ctx, func_80272C5C, kMenuSprites, 0u, 19u, 2u, 1u, 1.0f);
+    qv::call_guest(rdram, ctx, func_80272C5C, gMenuSprites.address, 0u, 19u, 2u, 1u, 1.0f);
     gMenuSpriteBase.set(rdram, static_cast<uint8_t>(qv::result_u32(ctx)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -143,6 +144,120 @@ TEST_F(QuadFieldTest, TheListLoadsThePicturesAtQuads0_43And86) {
     EXPECT_EQ(vertex_loads, 32u);
     EXPECT_EQ(loaded_before, (std::vector<uint32_t>{0, 43, 86}));
     EXPECT_EQ(rows[kListCommands - 2].w0, 0xE7000000u);
+}
+
+TEST_F(QuadFieldTest, TheDrawSetsTheFieldsRenderStateAndCallsItsList) {
+    constexpr uint32_t kList = 0x80200000;
+    gLevelSelectFieldList.set(rdram(), 0x80140000);
+    qv::call_guest(rdram(), ctx(), func_801FE5D0, kList);
+    EXPECT_EQ(qv::result_u32(ctx()), kList + 72);
+    EXPECT_TRUE(qv::test::same_list(rdram(), kList, qv::result_u32(ctx()),
+                                    {{0xE7000000, 0},
+                                     {0xBA001402, 0},
+                                     {0xB6000000, 0xFFFFFFFF},
+                                     {0xB7000000, 0x00000204},
+                                     {0xB900031D, 0x0F0A7008},
+                                     {0xFCFFFFFF, 0xFFFCF279},
+                                     {0xBA000C02, 0x00002000},
+                                     {0x06000000, 0x80140000},
+                                     {0xE7000000, 0}}));
+}
+
+// One frame of the field's flight into buffer 1 from buffer 0: zoom 10,
+// speed divisor 100, so a quad of speed s moves s / 10 toward the viewer.
+class QuadFieldFlightTest : public qv::test::GuestTest {
+protected:
+    static constexpr uint32_t kPrevious = 0x80316CB8, kThis = 0x80338150;
+    static constexpr int16_t kFar = 20000;
+
+    QuadFieldFlightTest() {
+        gFrameIndex.set(rdram(), 1);
+        gLevelSelectZoom.set(rdram(), 10.0f);
+        gLevelSelectRegion.set(rdram(), 5);
+        qv::write_f64(rdram(), 0x80210538, 100.0);
+        for (uint32_t j = 0; j < 128; ++j) {
+            quad(j, {1000, 1000, 1100, 1100}, {-500, -400, -400, -500}, {kFar, kFar, kFar, kFar}, 0);
+        }
+        calls.on("func_801FDCA4", 3);
+    }
+    void quad(uint32_t j, std::array<int16_t, 4> x, std::array<int16_t, 4> y, std::array<int16_t, 4> z, uint8_t speed) {
+        for (uint32_t v = 0; v < 4; ++v) {
+            const uint32_t vertex = kPrevious + 64 * j + 16 * v;
+            qv::write_s16(rdram(), vertex, x[v]);
+            qv::write_s16(rdram(), vertex + 2, y[v]);
+            qv::write_s16(rdram(), vertex + 4, z[v]);
+        }
+        qv::write_u8(rdram(), gQuadFieldSpeeds.at(j), speed);
+    }
+    std::array<int16_t, 4> moved(uint32_t j, uint32_t field) {
+        std::array<int16_t, 4> values{};
+        for (uint32_t v = 0; v < 4; ++v) values[v] = qv::read_s16(rdram(), kThis + 64 * j + 16 * v + field);
+        return values;
+    }
+    void fly() {
+        const std::vector<uint8_t> previous = guest_bytes(kPrevious, 8192);
+        qv::call_guest(rdram(), ctx(), func_801FD748);
+        EXPECT_EQ(guest_bytes(kPrevious, 8192), previous);  // last frame's table stays as it was
+    }
+    std::string reseeded(uint32_t j) { return call_line("func_801FDCA4", {kThis, j, 25000}); }
+
+    CallRecorder calls;
+};
+
+TEST_F(QuadFieldFlightTest, OutsideTheGlobeOnlyTheDepthMovesOnItSideways) {
+    struct Case {
+        int32_t region;
+        std::array<int16_t, 4> x, y;
+    };
+    // Steps of -2.5 degrees (angle B) and 1.5 degrees (angle A): 100 units left, 60 units up.
+    const Case cases[] = {{5, {1000, 1000, 1100, 1100}, {-500, -400, -400, -500}},
+                          {3, {1100, 1100, 1200, 1200}, {-440, -340, -340, -440}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        gLevelSelectRegion.set(rdram(), c.region);
+        seed_floats(gLevelSelectAngleStep.address, {-2.5f, 1.5f});
+        quad(0, {1000, 1000, 1100, 1100}, {-500, -400, -400, -500}, {900, 950, 1000, 1050}, 120);
+        calls.clear();
+        fly();
+        EXPECT_EQ(moved(0, 0), c.x);
+        EXPECT_EQ(moved(0, 2), c.y);
+        EXPECT_EQ(moved(0, 4), (std::array<int16_t, 4>{888, 938, 988, 1038}));
+        EXPECT_EQ(moved(1, 4), (std::array<int16_t, 4>{kFar, kFar, kFar, kFar}));  // speed 0 keeps z
+        EXPECT_TRUE(same_calls(calls.lines(), {}));
+    }
+}
+
+TEST_F(QuadFieldFlightTest, QuadsBeyondAnEdgeWrapWholeOrAreReplaced) {
+    // 0: all four beyond x 4000: wraps whole. 1: the same along y.
+    quad(1, {100, 100, 200, 200}, {-4010, -4050, -4050, -4010}, {kFar, kFar, kFar, kFar}, 0);
+    quad(0, {4010, 4010, 4050, 4050}, {100, 200, 200, 100}, {kFar, kFar, kFar, kFar}, 0);
+    // 2: two vertices between 3890 and 4000 wrap with the two beyond the edge.
+    quad(2, {3950, 3950, 4010, 4010}, {100, 200, 200, 100}, {kFar, kFar, kFar, kFar}, 0);
+    // 3: two vertices inside 3890 keep their side: replaced.
+    quad(3, {3800, 3800, 4010, 4010}, {100, 200, 200, 100}, {kFar, kFar, kFar, kFar}, 0);
+    // 4: the last vertex passes z = 0; 5: the first three only.
+    quad(4, {100, 100, 200, 200}, {100, 200, 200, 100}, {50, 50, 50, 5}, 100);
+    quad(5, {100, 100, 200, 200}, {100, 200, 200, 100}, {5, 5, 5, 50}, 100);
+    calls.clear();
+    fly();
+    EXPECT_EQ(moved(0, 0), (std::array<int16_t, 4>{-3770, -3770, -3730, -3730}));
+    EXPECT_EQ(moved(1, 2), (std::array<int16_t, 4>{3770, 3730, 3730, 3770}));
+    EXPECT_EQ(moved(1, 0), (std::array<int16_t, 4>{100, 100, 200, 200}));  // x has no overflow
+    EXPECT_EQ(moved(2, 0), (std::array<int16_t, 4>{-3830, -3830, -3770, -3770}));
+    EXPECT_EQ(moved(5, 4), (std::array<int16_t, 4>{-5, -5, -5, 40}));
+    EXPECT_TRUE(same_calls(calls.lines(), {reseeded(3), reseeded(4)}));
+}
+
+TEST_F(QuadFieldFlightTest, AQuadInsideTheCentreWindowInBothAxesIsReplaced) {
+    // The window over the zoom: 1000 / 10 in x, 500 / 10 in y.
+    qv::write_f64(rdram(), 0x80210540, 1000.0);
+    qv::write_f64(rdram(), 0x80210548, 500.0);
+    for (uint32_t j = 0; j < 3; ++j) quad(j, {99, 99, 300, 300}, {49, 300, 300, 49}, {kFar, kFar, kFar, kFar}, 0);
+    quad(1, {100, 100, 300, 300}, {49, 300, 300, 49}, {kFar, kFar, kFar, kFar}, 0);  // x at the window
+    quad(2, {-99, -99, 300, 300}, {50, 300, 300, 50}, {kFar, kFar, kFar, kFar}, 0);  // y at the window
+    calls.clear();
+    fly();
+    EXPECT_TRUE(same_calls(calls.lines(), {reseeded(0)}));
 }
 
 }  // namespace
