@@ -96,15 +96,15 @@ TEST_F(HiddenItemsTest, SetUpPlacesTheItemOnlyForPlayInALevelThatHoldsOne) {
         gHeapTop.set(rdram(), kHeap);
         qv::fill_guest(rdram(), kHeap, 0xEE, 0x80);
         gGameStatePending.set(rdram(), c.pending);
-        qv::write_u8(rdram(), kSlotFound, 0x25);
+        qv::write_u8(rdram(), kSlotFound, 0x2D);
         gHiddenItemsFound.set(rdram(), 0);
         gByte_8039CAB7.set(rdram(), 1);
         gHiddenItemTouched.set(rdram(), 1);
         qv::call_guest(rdram(), ctx(), func_80297530, c.level);
 
         EXPECT_EQ(calls.lines_of("func_8029766C").size(), c.looked_up ? 1u : 0u);
-        EXPECT_EQ(gHiddenItemsFound.get(rdram()), 0x25);  // copied from the slot in every case
-        EXPECT_EQ(gByte_8039CAB7.get(rdram()), c.active ? 1 : 0);
+        EXPECT_EQ(gHiddenItemsFound.get(rdram()), 0x2D);           // copied from the slot in every case
+        EXPECT_EQ(gByte_8039CAB7.get(rdram()), c.active ? 1 : 0);  // also for item 3, found before
         if (!c.active) {
             EXPECT_EQ(gHeapTop.get(rdram()), kHeap);
             EXPECT_TRUE(calls.lines_of("guTranslate").empty());
