@@ -69,6 +69,7 @@ protected:
     }
     void build(uint8_t found) {
         qv::write_u8(rdram(), kSlotFound, found);
+        gHeapTop.set(rdram(), kHeap);
         calls.clear();
         qv::call_guest(rdram(), ctx(), func_802979E0, kHere);
     }
@@ -89,11 +90,11 @@ TEST_F(HintWindowTest, TheHintAndDigitFollowTheItemsLeftElsewhere) {
         uint8_t hint;
         char digit;
     };
-    for (const Case& c :
-         {Case{"all six found", 0x3F, 6, '0'}, Case{"the last one is here", 0x37, 6, '0'},
-          Case{"three left, one here: past a found item and this level", 0x07, 5, '2'},
-          Case{"two left, one here: round to hint 0", 0x17, 0, '1'}, Case{"none found: this hint", 0x00, 3, '5'},
-          Case{"this one found, three left elsewhere", 0x0E, 3, '3'}}) {
+    for (const Case& c : {Case{"all six found", 0x3F, 6, '0'}, Case{"the last one is here", 0x37, 6, '0'},
+                          Case{"three left, one here: past a found item and this level", 0x07, 5, '2'},
+                          Case{"two left, one here: round to hint 0", 0x17, 0, '1'},
+                          Case{"none found: the hint at this item's number", 0x00, 3, '5'},
+                          Case{"this one found, three left elsewhere", 0x0E, 3, '3'}}) {
         SCOPED_TRACE(c.what);
         HintWindowTest::rows(c.hint, {"Hint 9 to 7", "Hint find 3 more, 4 here", "5 left"});
         build(c.found);
