@@ -117,7 +117,7 @@ private:
     // A 16-bit image loaded whole as one block and set up as render tile 0.
     void load_block(uint32_t format, uint32_t image, uint32_t width, uint32_t height, f3d::TileAxes axes) {
         const uint32_t line = width * 2 / 8;
-        c_.push(0xFD000000 | f3d::bits(format, 21, 3) | f3d::bits(f3d::kSize16, 19, 2), image);
+        f3d::set_texture_image(c_, format, f3d::kSize16, 1, image);
         f3d::set_tile(c_, format, f3d::kSize16, 0, 0, 7, 0, axes);
         f3d::load_sync(c_);
         f3d::load_block(c_, 7, width * height - 1, (2048 + line - 1) / line);
