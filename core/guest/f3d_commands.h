@@ -79,6 +79,23 @@ inline void triangle(GfxCursor& c, uint32_t v0, uint32_t v1, uint32_t v2) {
 inline void texture_rectangle(GfxCursor& c, uint32_t ulx, uint32_t uly, uint32_t lrx, uint32_t lry, uint32_t tile) {
     c.push(0xE4000000 | bits(lrx, 12, 12) | bits(lry, 0, 12), bits(tile, 24, 3) | bits(ulx, 12, 12) | bits(uly, 0, 12));
 }
+// The scissored TEXRECT with its two half words: signed 10.2 corners are
+// clipped at 0 (the screen's left and top edges) and the texture start s, t
+// (10.5) moves on by what is cut off, at the steps dsdx, dtdy (5.10).
+inline void scissored_texture_rectangle(GfxCursor& c, int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, uint32_t tile,
+                                        int32_t s, int32_t t, int32_t dsdx, int32_t dtdy) {
+    const auto clip = [](int32_t v) { return static_cast<uint32_t>(v < 0 ? 0 : v); };
+    const auto cut = [](int32_t corner, int32_t step) {
+        if (corner >= 0) return 0;
+        const int32_t moved = (corner * step) >> 7;  // texels under the cut-off pixels, in 10.5
+        if (step < 0) return moved > 0 ? moved : 0;
+        return moved < 0 ? moved : 0;
+    };
+    texture_rectangle(c, clip(ulx), clip(uly), clip(lrx), clip(lry), tile);
+    rdp_half_2(c, bits(static_cast<uint32_t>(s - cut(ulx, dsdx)), 16, 16) |
+                      bits(static_cast<uint32_t>(t - cut(uly, dtdy)), 0, 16));
+    rdp_half_cont(c, bits(static_cast<uint32_t>(dsdx), 16, 16) | bits(static_cast<uint32_t>(dtdy), 0, 16));
+}
 // 0xE6, 0xE7, 0xE8: load, pipe and tile synchronisation.
 inline void load_sync(GfxCursor& c) { c.push(0xE6000000, 0); }
 inline void pipe_sync(GfxCursor& c) { c.push(0xE7000000, 0); }

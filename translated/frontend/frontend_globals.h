@@ -90,6 +90,17 @@
     X(uint32_t, gMessageDelay, 0x80364A64)         /* frames before a message window may close */     \
     X(int8_t, gMessageDigit, 0x80364A71)           /* digit over a message window, -1 none */         \
     X(uint8_t, gLoadedSaveSlot, 0x80364AE9)        /* slot whose data the game last took up */        \
+    /* The hidden items, the hint window and the demo input display (the item's position, model */   \
+    /* words and active byte, the display's opacity and loaded byte are game and level globals). */  \
+    X(uint32_t, gInputDisplayImage, 0x8039CA90)    /* 80 x 80 controller picture, RGBA16 */           \
+    X(uint32_t, gInputDisplayDot, 0x8039CA94)      /* 12 x 10 dot, IA16 */                            \
+    X(uint32_t, gInputDisplayShoulder, 0x8039CA98) /* 32 x 6 shoulder button, RGBA16 */               \
+    X(uint32_t, gInputDisplayTrigger, 0x8039CA9C)  /* 24 x 24 Z trigger, RGBA16 */                    \
+    X(uint8_t, gHiddenItemIndex, 0x8039CAB6)       /* item number of this level's item */             \
+    X(uint8_t, gHiddenItemTouched, 0x8039CAB8)     /* 1 after a touch until the player moved away */  \
+    X(uint32_t, gHiddenItemMatrices, 0x8039CAC4)   /* two translations, bound to segment 7 */         \
+    X(uint8_t, gHiddenItemsFound, 0x8039CAC8)      /* bit n: item n found */                          \
+    X(uint8_t, gHintItem, 0x8039CAD0)              /* the hint window's hint, 6 when none is left */  \
     /* The scheduler's retrace count, 60 per second (Scheduler::kRetraceCount). */                    \
     X(uint32_t, gTickCount, 0x803156C4)                                                               \
     /* The window system (the words at 0x8036BB14-0x8036BB1C and gWindowScale are game globals). */   \

@@ -148,3 +148,49 @@ constexpr uint32_t cell(uint32_t block, uint32_t face, uint32_t row, uint32_t co
     return block + kCellBytes * (kCells * kCells * face + kCells * row + column);
 }
 }  // namespace GlobeBlock
+
+// The hint window's tables (code segment data). Hint k (0..5 the items in
+// hint order, kAllFound when none is left to find) has up to kRows text rows,
+// ended by a row whose 8-bit text is 0, and five selectable row numbers in
+// increasing order, the first the default cursor.
+namespace HintTable {
+inline constexpr uint32_t kOrder = 0x802FF180;  // byte per hint 0..5: the level of its item
+inline constexpr uint32_t kTexts = 0x802FF188;
+inline constexpr uint32_t kTextsSize = 160;  // per hint
+inline constexpr uint32_t kRowSize = 8;
+inline constexpr uint32_t kRows = 20;
+inline constexpr uint32_t kText = 0x0;      // u32: 8-bit text, 0 ends the rows
+inline constexpr uint32_t kWideText = 0x4;  // u32: 16-bit text
+inline constexpr uint32_t kSelectable = 0x802FF5E8;
+inline constexpr uint32_t kSelectableCount = 5;  // per hint
+inline constexpr uint32_t kAllFound = 6;
+constexpr uint32_t row(uint32_t hint, uint32_t row) { return kTexts + hint * kTextsSize + row * kRowSize; }
+constexpr uint32_t selectable(uint32_t hint) { return kSelectable + hint * kSelectableCount; }
+static_assert(kRows * kRowSize == kTextsSize, "twenty rows per hint");
+static_assert(row(kAllFound + 1, 0) == kSelectable, "the selectable rows follow the seven hints' texts");
+}  // namespace HintTable
+
+// The ghost's render modes (code segment data): a render mode of the ghost
+// model's lists and its translucent replacement, six pairs.
+namespace GhostRenderMode {
+inline constexpr uint32_t kFirst = 0x802FF11C;  // gGhostRenderModes
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kCount = 6;
+inline constexpr uint32_t kFind = 0x0;     // u32
+inline constexpr uint32_t kReplace = 0x4;  // u32
+constexpr uint32_t at(uint32_t pair) { return kFirst + pair * kSize; }
+}  // namespace GhostRenderMode
+
+// The quad of one level inside which the world draws its own list of
+// sections, 44 bytes (code segment data, one record).
+namespace ZoneSectionRecord {
+inline constexpr uint32_t kFirst = 0x802FF150;  // gZoneSectionTable
+inline constexpr uint32_t kSize = 44;
+inline constexpr uint32_t kCornerX = 0x00;   // s32[4]
+inline constexpr uint32_t kCornerZ = 0x10;   // s32[4]
+inline constexpr uint32_t kSections = 0x20;  // s8[8], -1 ends the list
+inline constexpr uint32_t kSectionCount = 8;
+inline constexpr uint32_t kLevel = 0x28;  // byte
+static_assert(kSections + kSectionCount == kLevel && kLevel + 4 == kSize, "the level byte follows the sections");
+static_assert(GhostRenderMode::at(GhostRenderMode::kCount) <= kFirst, "the render modes lie before the zone record");
+}  // namespace ZoneSectionRecord

@@ -15,7 +15,7 @@ inline void load_rgba16_tile(qv::GfxCursor& c, uint32_t picture, uint32_t width,
                              uint32_t h) {
     namespace f3d = qv::f3d;
     const f3d::TileAxes clamped{.cm_t = f3d::kClamp, .cm_s = f3d::kClamp};
-    const uint32_t line = w * 2 / 8;  // 64-bit words per row of the tile
+    const uint32_t line = (w * 2 + 7) / 8;  // 64-bit words per row of the tile, a part word counting whole
     c.push(0xFD000000 | f3d::bits(f3d::kSize16, 19, 2) | (width - 1), picture);
     f3d::set_tile(c, f3d::kRgba, f3d::kSize16, line, 0, 7, 0, clamped);
     f3d::load_sync(c);

@@ -859,5 +859,9 @@ inline constexpr uint32_t kFirst = 0x802E8F38;
 inline constexpr uint32_t kSize = 8;
 inline constexpr uint32_t kCount = 6;
 inline constexpr uint32_t kLevel = 0x00;  // byte
+inline constexpr uint32_t kX = 0x02;      // s16: the item's place in the level
+inline constexpr uint32_t kY = 0x04;      // s16
+inline constexpr uint32_t kZ = 0x06;      // s16
 constexpr uint32_t at(uint32_t item) { return kFirst + item * kSize; }
+static_assert(kZ + 2 == kSize, "the position ends the record");
 }  // namespace HiddenItemRecord

@@ -119,6 +119,34 @@ TEST_F(F3dCommandsTest, CommandsEncodeTheGamesWords) {
     }
 }
 
+// The scissored rectangle cuts its corners at the screen's left and top edges
+// and starts its texture by as many texels further in as the cut pixels
+// cover at its steps (back toward the origin for a flipped texture).
+TEST_F(F3dCommandsTest, AScissoredRectangleMovesItsTextureByWhatIsCutOff) {
+    struct Rect {
+        const char* what;
+        int32_t ulx, uly, lrx, lry, s, t, dsdx, dtdy;
+        uint32_t w0, w1, st, steps;
+    };
+    for (const Rect& r : {
+             Rect{"on the screen", 40, 80, 164, 204, 0, 0, 0x400, 0x400, 0xE40A40CC, 0x00028050, 0, 0x04000400},
+             Rect{"93 pixels left of the edge", -372, 40, 80, 120, 0, 0, 0x400, 0x400, 0xE4050078, 0x00000028,
+                  0x0BA00000, 0x04000400},
+             Rect{"flipped, 10 pixels cut", -40, 8, 40, 48, 992, 0, -0x400, 0x400, 0xE4028030, 0x00000008, 0x02A00000,
+                  0xFC000400},
+             Rect{"2 pixels above the edge at half steps", 0, -8, 40, 20, 0, 64, 0x400, 0x200, 0xE4028014, 0,
+                  0x00000060, 0x04000200},
+             Rect{"wholly left of the edge", -400, 0, -8, 8, 0, 0, 0x400, 0x400, 0xE4000008, 0, 0x0C800000, 0x04000400},
+         }) {
+        constexpr uint32_t kList = 0x80200000;
+        GfxCursor cursor(rdram(), kList);
+        scissored_texture_rectangle(cursor, r.ulx, r.uly, r.lrx, r.lry, 0, r.s, r.t, r.dsdx, r.dtdy);
+        EXPECT_EQ(cursor.address(), kList + 24) << r.what;
+        EXPECT_EQ(guest_words(kList, 6), (std::vector<uint32_t>{r.w0, r.w1, 0xB3000000, r.st, 0xB2000000, r.steps}))
+            << r.what;
+    }
+}
+
 // Fields wider than their place are cut to it, never carried into the command byte.
 TEST_F(F3dCommandsTest, FieldsStayInsideTheirBits) {
     GfxCursor cursor(rdram(), 0x80200000);
