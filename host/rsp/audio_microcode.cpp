@@ -561,12 +561,8 @@ public:
     // whole block.
     template <bool Aligned>
     void mix(uint32_t in, uint32_t dry_left, uint32_t wet_left, uint32_t dry_right, uint32_t wet_right) {
-        const rsp::MulfPairs left = rsp::mulf_operand(left_high_);
-        const rsp::MulfPairs right = rsp::mulf_operand(right_high_);
-        gains_[0] = rsp::mulf_result(left, dry_);
-        gains_[1] = rsp::mulf_result(left, wet_);
-        gains_[2] = rsp::mulf_result(right, dry_);
-        gains_[3] = rsp::mulf_result(right, wet_);
+        gains(left_high_, gained_[0], gains_[0], gains_[1]);
+        gains(right_high_, gained_[1], gains_[2], gains_[3]);
         input_ = load<Aligned>(input_, in);
         mix_into<Aligned>(dry_left, gains_[0]);
         mix_into<Aligned>(wet_left, gains_[1]);
@@ -610,6 +606,22 @@ private:
         }
     }
 
+    // The volume a side's gains were last taken from.
+    struct Gained {
+        __m128i volume{};
+        bool taken = false;
+    };
+
+    // A side's dry and wet gains (VMULF), taken again only when its volume changed: once
+    // a ramp has reached its target the volume stays, and so do the gains.
+    void gains(__m128i volume, Gained& gained, __m128i& dry, __m128i& wet) const {
+        if (gained.taken && _mm_movemask_epi8(_mm_cmpeq_epi16(volume, gained.volume)) == 0xFFFF) return;
+        const rsp::MulfPairs pairs = rsp::mulf_operand(volume);
+        dry = rsp::mulf_result(pairs, dry_);
+        wet = rsp::mulf_result(pairs, wet_);
+        gained = {volume, true};
+    }
+
     static void advance(__m128i& high, __m128i& low, __m128i rate_high, __m128i rate_low) {
         const __m128i sum = _mm_add_epi16(low, rate_low);
         const __m128i carry = rsp::lanes::ult(sum, low);
@@ -639,6 +651,7 @@ private:
     const __m128i keep_;
     __m128i left_high_, left_low_, right_high_, right_low_, input_, mix_;
     __m128i gains_[4];
+    Gained gained_[2];  // left, right
     __m128i vcc_hi_, vcc_lo_, vce_;
 };
 
