@@ -420,7 +420,7 @@ public:
     // accumulator, and the carry flags are clear here (the VSUBs at the run's start
     // cleared them and nothing in the loop sets them), so VADD is a saturating add. Then
     // VMUDN and three VMADNs pick the sums into the lanes of the output.
-    void filter(ReversedDmem& mirror, uint32_t out) {
+    [[gnu::always_inline]] void filter(ReversedDmem& mirror, uint32_t out) {
         const __m128i tap_indexes = ReversedDmem::indexes(address_);
         const __m128i set_indexes = ReversedDmem::indexes(coefficient_);
         tap_pair<0>(mirror, tap_indexes, set_indexes);
@@ -511,7 +511,7 @@ private:
 
 // out x K6 + in x gain by VMULF then VMACF's result alone. The one case in which their
 // sum wraps needs K6 = -32768, so any other K6 leaves out its test.
-__m128i mixed(__m128i out, __m128i keep, __m128i in, __m128i gain) {
+[[gnu::always_inline]] inline __m128i mixed(__m128i out, __m128i keep, __m128i in, __m128i gain) {
     if (rsp::element(keep, 0) == 0x8000) return rsp::mulf_macf_result(out, keep, in, gain);
     return rsp::mulf_macf_unwrapped(out, keep, in, gain);
 }
@@ -678,6 +678,10 @@ private:
     static uint32_t buffer(uint32_t offset) { return offset + kBufferBase; }
 
     // ---- Commands ----
+    // The four loops that take most of a frame are built twice, for any x86-64 processor
+    // and with AVX2, whose three-operand forms save most of the register copies of the
+    // SSE2 code (the same operations, so the same results); the loader picks one once.
+    // The helpers they call are inlined into each build.
     uint32_t clear_buff();
     uint32_t load_buff();
     uint32_t save_buff();
@@ -688,15 +692,15 @@ private:
     uint32_t interleave();
     uint32_t dmem_move();
     uint32_t set_loop();
-    uint32_t mixer();
+    [[gnu::target_clones("avx2", "default")]] uint32_t mixer();
     uint32_t adpcm();
-    uint32_t adpcm_decode();
+    [[gnu::target_clones("avx2", "default")]] uint32_t adpcm_decode();
     uint32_t polef();
     uint32_t polef_filter();
     uint32_t resample();
-    uint32_t resample_run();
+    [[gnu::target_clones("avx2", "default")]] uint32_t resample_run();
     uint32_t envmixer();
-    uint32_t envmixer_mix();
+    [[gnu::target_clones("avx2", "default")]] uint32_t envmixer_mix();
 
     uint8_t* rdram_;
     uint32_t r_[32] = {};
@@ -979,7 +983,7 @@ uint32_t AudioRsp::set_loop() {
 
 // out = out x K6 + in x gain, 32 bytes per step, by VMULF then VMACF's result alone (as in
 // the envelope mixer), with the registers in locals until the steps are done.
-uint32_t AudioRsp::mixer() {
+[[gnu::target_clones("avx2", "default")]] uint32_t AudioRsp::mixer() {
     const uint32_t count = rsp::lhu(kParamCount, 0);
     if (count == 0) return next();
     uint32_t in = buffer(w1() >> 16);
@@ -1019,7 +1023,7 @@ uint32_t AudioRsp::adpcm() {
 
 // Decodes 9-byte frames of 16 samples from in to out + 32 while output remains, then
 // saves the last 32 bytes written as the state.
-uint32_t AudioRsp::adpcm_decode() {
+[[gnu::target_clones("avx2", "default")]] uint32_t AudioRsp::adpcm_decode() {
     uint32_t in = rsp::lhu(kParamIn, 0);
     const uint32_t out = rsp::lhu(kParamOut, 0);
     int32_t count = static_cast<int32_t>(rsp::lh(kParamCount, 0));
@@ -1148,7 +1152,7 @@ uint32_t AudioRsp::resample() {
     return dma_return(kResampleRun);
 }
 
-uint32_t AudioRsp::resample_run() {
+[[gnu::target_clones("avx2", "default")]] uint32_t AudioRsp::resample_run() {
     const uint32_t in = rsp::lhu(kParamIn, 0);
     uint32_t out = rsp::lhu(kParamOut, 0);
     int32_t count = static_cast<int32_t>(rsp::lh(kParamCount, 0));
@@ -1215,7 +1219,7 @@ uint32_t AudioRsp::envmixer() {
     return dma_return(kEnvmixerMix);
 }
 
-uint32_t AudioRsp::envmixer_mix() {
+[[gnu::target_clones("avx2", "default")]] uint32_t AudioRsp::envmixer_mix() {
     const uint32_t f = flags();
     const bool aux = (f & A_AUX) != 0;
     uint32_t in = rsp::lhu(kParamIn, 0);
