@@ -106,67 +106,134 @@ inline __m128i clamp32(__m128i lo, __m128i hi) {
 inline __m128i widen_lo(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
 inline __m128i widen_hi(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
 
+// The largest lane, read as unsigned; the largest magnitude of a lane read as signed.
+inline int64_t largest_unsigned(__m128i v) {
+    __m128i x = _mm_xor_si128(v, bias());
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+    x = _mm_max_epi16(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    x = _mm_max_epi16(x, _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(x) ^ 0x8000);
+}
+inline int64_t largest_magnitude(__m128i v) {
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    return largest_unsigned(_mm_sub_epi16(_mm_xor_si128(v, sign), sign));  // |-32768| wraps to 0x8000
+}
+
 }  // namespace lanes
 
-// acc = the 48-bit value hi:mid:lo of each lane.
-inline void set_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) {
-    vu.acc_hi = hi;
-    vu.acc_mid = mid;
-    vu.acc_lo = lo;
+// ---- The accumulator as a value ----------------------------------------------------------
+
+// A 48-bit value per lane as three 16-bit slices: the accumulator, or a product on its
+// way there. Commands that keep their working registers in locals while a loop runs use
+// these values; the register operations below keep the accumulator in the unit.
+struct Wide {
+    __m128i hi, mid, lo;
+};
+
+// a + b, with the carries between the slices propagated.
+inline Wide wide_sum(Wide a, Wide b) {
+    const __m128i sum_lo = _mm_add_epi16(a.lo, b.lo);
+    const __m128i carry_lo = lanes::ult(sum_lo, b.lo);  // mask: carry into mid
+    const __m128i mid_raw = _mm_add_epi16(a.mid, b.mid);
+    const __m128i carry_mid = lanes::ult(mid_raw, b.mid);
+    const __m128i carry_through = _mm_and_si128(carry_lo, _mm_cmpeq_epi16(mid_raw, lanes::ones()));  // mid + 1 wraps
+    return {_mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(a.hi, b.hi), carry_mid), carry_through),
+            _mm_sub_epi16(mid_raw, carry_lo), sum_lo};
 }
+
+// a + (hi:mid << 16): nothing is added to lo, so only the mid + hi carry matters.
+inline Wide wide_sum_high(Wide a, __m128i hi, __m128i mid) {
+    const __m128i sum_mid = _mm_add_epi16(a.mid, mid);
+    return {_mm_sub_epi16(_mm_add_epi16(a.hi, hi), lanes::ult(sum_mid, mid)), sum_mid, a.lo};
+}
+
+// s x t with s signed and t unsigned (VMUDM, VMADM).
+inline Wide product_su(__m128i s, __m128i t) {
+    const __m128i hi = lanes::mulhi_su(s, t);
+    return {_mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t)};
+}
+// s x t with s unsigned and t signed (VMUDN, VMADN).
+inline Wide product_us(__m128i s, __m128i t) { return product_su(t, s); }
+// (s x t) << 16, s and t signed (VMUDH, VMADH).
+inline Wide product_high(__m128i s, __m128i t) {
+    return {_mm_mulhi_epi16(s, t), _mm_mullo_epi16(s, t), _mm_setzero_si128()};
+}
+
+// sat16(a >> 16): the result of VMADH, VMADM and VMACF.
+inline __m128i clamp_high(Wide a) { return lanes::clamp32(a.mid, a.hi); }
+// VMADN's result: a's low slice while a fits in 32 signed bits; beyond, 0 below and
+// 0xFFFF above.
+inline __m128i clamp_low(Wide a) {
+    const __m128i in_range = _mm_cmpeq_epi16(a.hi, _mm_srai_epi16(a.mid, 15));
+    const __m128i clamped = _mm_xor_si128(_mm_srai_epi16(a.hi, 15), lanes::ones());
+    return lanes::pick(in_range, a.lo, clamped);
+}
+
+inline Wide accumulator(const RspVectorUnit& vu) { return {vu.acc_hi, vu.acc_mid, vu.acc_lo}; }
+
+// acc = the 48-bit value hi:mid:lo of each lane.
+inline void set_acc(RspVectorUnit& vu, Wide value) {
+    vu.acc_hi = value.hi;
+    vu.acc_mid = value.mid;
+    vu.acc_lo = value.lo;
+}
+inline void set_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) { set_acc(vu, Wide{hi, mid, lo}); }
 
 // acc += hi:mid:lo, with the carries between the slices propagated.
 inline void add_acc(RspVectorUnit& vu, __m128i hi, __m128i mid, __m128i lo) {
-    const __m128i sum_lo = _mm_add_epi16(vu.acc_lo, lo);
-    const __m128i carry_lo = lanes::ult(sum_lo, lo);  // mask: carry into mid
-    const __m128i mid_raw = _mm_add_epi16(vu.acc_mid, mid);
-    const __m128i carry_mid = lanes::ult(mid_raw, mid);
-    const __m128i carry_through = _mm_and_si128(carry_lo, _mm_cmpeq_epi16(mid_raw, lanes::ones()));  // mid + 1 wraps
-    vu.acc_lo = sum_lo;
-    vu.acc_mid = _mm_sub_epi16(mid_raw, carry_lo);
-    vu.acc_hi = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(vu.acc_hi, hi), carry_mid), carry_through);
+    set_acc(vu, wide_sum(accumulator(vu), Wide{hi, mid, lo}));
 }
 
 // sat16(acc >> 16).
-inline __m128i acc_clamped(const RspVectorUnit& vu) { return lanes::clamp32(vu.acc_mid, vu.acc_hi); }
+inline __m128i acc_clamped(const RspVectorUnit& vu) { return clamp_high(accumulator(vu)); }
 
 // ---- Multiplies ------------------------------------------------------------------------
 
 // 2 x (s x t) as hi:mid:lo, s and t signed.
-struct Wide {
-    __m128i hi, mid, lo;
-};
 inline Wide doubled_product(__m128i s, __m128i t) {
     const __m128i lo = _mm_mullo_epi16(s, t);
     const __m128i hi = _mm_mulhi_epi16(s, t);
     return {_mm_srai_epi16(hi, 15), _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15)), _mm_slli_epi16(lo, 1)};
 }
 
-// VMULF's result alone, sat16((2 x s x t + 0x8000) >> 16), for code whose next
-// accumulator operation replaces the accumulator: the high half of 2st, the low half's
-// top bit, the rounding bit, and -1 for the one product that overflows (-32768 squared,
-// the only one whose high half is 0x4000).
-inline __m128i mulf_result(__m128i s, __m128i t) {
-    const __m128i lo = _mm_mullo_epi16(s, t);
-    const __m128i hi = _mm_mulhi_epi16(s, t);
-    const __m128i doubled = _mm_or_si128(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
-    const __m128i rounded = _mm_add_epi16(doubled, _mm_and_si128(_mm_srli_epi16(lo, 14), _mm_set1_epi16(1)));
-    return _mm_add_epi16(rounded, _mm_cmpeq_epi16(hi, _mm_set1_epi16(0x4000)));
+// VMULF's result alone, sat16((2 x s x t + 0x8000) >> 16) = sat16((st + 0x4000) >> 15),
+// for code whose next accumulator operation replaces the accumulator: PMADDWD of the
+// pairs (s, 1) and (t, 0x4000) forms st + 0x4000 in 32 bits, which cannot overflow (the
+// largest, -32768 squared, saturates to 32767 as VMULF's does). An operand paired once
+// serves several products.
+struct MulfPairs {
+    __m128i low, high;
+};
+inline MulfPairs mulf_operand(__m128i s) {
+    const __m128i one = _mm_set1_epi16(1);
+    return {_mm_unpacklo_epi16(s, one), _mm_unpackhi_epi16(s, one)};
 }
+inline MulfPairs mulf_factor(__m128i t) {
+    const __m128i rounding = _mm_set1_epi16(0x4000);
+    return {_mm_unpacklo_epi16(t, rounding), _mm_unpackhi_epi16(t, rounding)};
+}
+inline __m128i mulf_result(MulfPairs s, MulfPairs t) {
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(s.low, t.low), 15),
+                           _mm_srai_epi32(_mm_madd_epi16(s.high, t.high), 15));
+}
+inline __m128i mulf_result(__m128i s, __m128i t) { return mulf_result(mulf_operand(s), mulf_factor(t)); }
 
 // The result of VMULF (s, t) then VMACF (u, v), sat16((2st + 2uv + 0x8000) >> 16), for
 // code whose next accumulator operation replaces the accumulator: st + uv in 32 bits per
 // lane (PMADDWD), which wraps only when all four are -32768 (then the result is 32767).
-inline __m128i mulf_macf_result(__m128i s, __m128i t, __m128i u, __m128i v) {
+// mulf_macf_unwrapped leaves that case out, for callers whose t is never -32768.
+inline __m128i mulf_macf_unwrapped(__m128i s, __m128i t, __m128i u, __m128i v) {
     const __m128i rounding = _mm_set1_epi32(0x4000);
     const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi16(s, u), _mm_unpacklo_epi16(t, v));
     const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi16(s, u), _mm_unpackhi_epi16(t, v));
-    const __m128i sum = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, rounding), 15),
-                                        _mm_srai_epi32(_mm_add_epi32(high, rounding), 15));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, rounding), 15),
+                           _mm_srai_epi32(_mm_add_epi32(high, rounding), 15));
+}
+inline __m128i mulf_macf_result(__m128i s, __m128i t, __m128i u, __m128i v) {
     const __m128i min = lanes::bias();
     const __m128i wrapped = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(s, min), _mm_cmpeq_epi16(t, min)),
                                           _mm_and_si128(_mm_cmpeq_epi16(u, min), _mm_cmpeq_epi16(v, min)));
-    return lanes::pick(wrapped, _mm_set1_epi16(0x7FFF), sum);
+    return lanes::pick(wrapped, _mm_set1_epi16(0x7FFF), mulf_macf_unwrapped(s, t, u, v));
 }
 
 template <int E>
@@ -190,66 +257,43 @@ inline void vmacf(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
 
 template <int E>
 inline void vmudh(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
-    const __m128i s = vu.vr[vs];
-    const __m128i t = select<E>(vu.vr[vt]);
-    const __m128i lo = _mm_mullo_epi16(s, t);
-    const __m128i hi = _mm_mulhi_epi16(s, t);
-    set_acc(vu, hi, lo, _mm_setzero_si128());
-    vu.vr[vd] = lanes::clamp32(lo, hi);
+    const Wide p = product_high(vu.vr[vs], select<E>(vu.vr[vt]));
+    set_acc(vu, p);
+    vu.vr[vd] = lanes::clamp32(p.mid, p.hi);
 }
 
 template <int E>
 inline void vmadh(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
     const __m128i t = select<E>(vu.vr[vt]);
-    // (s x t) << 16: nothing in lo, so only the mid + hi carry matters.
-    const __m128i lo = _mm_mullo_epi16(s, t);
-    const __m128i hi = _mm_mulhi_epi16(s, t);
-    const __m128i mid = _mm_add_epi16(vu.acc_mid, lo);
-    const __m128i carry = lanes::ult(mid, lo);
-    vu.acc_mid = mid;
-    vu.acc_hi = _mm_sub_epi16(_mm_add_epi16(vu.acc_hi, hi), carry);
+    set_acc(vu, wide_sum_high(accumulator(vu), _mm_mulhi_epi16(s, t), _mm_mullo_epi16(s, t)));
     vu.vr[vd] = acc_clamped(vu);
 }
 
 template <int E>
 inline void vmudm(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
-    const __m128i s = vu.vr[vs];
-    const __m128i t = select<E>(vu.vr[vt]);
-    const __m128i hi = lanes::mulhi_su(s, t);
-    set_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
-    vu.vr[vd] = hi;
+    const Wide p = product_su(vu.vr[vs], select<E>(vu.vr[vt]));
+    set_acc(vu, p);
+    vu.vr[vd] = p.mid;
 }
 
 template <int E>
 inline void vmadm(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
-    const __m128i s = vu.vr[vs];
-    const __m128i t = select<E>(vu.vr[vt]);
-    const __m128i hi = lanes::mulhi_su(s, t);
-    add_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
+    set_acc(vu, wide_sum(accumulator(vu), product_su(vu.vr[vs], select<E>(vu.vr[vt]))));
     vu.vr[vd] = acc_clamped(vu);
 }
 
 template <int E>
 inline void vmudn(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
-    const __m128i s = vu.vr[vs];
-    const __m128i t = select<E>(vu.vr[vt]);
-    const __m128i hi = lanes::mulhi_su(t, s);
-    const __m128i lo = _mm_mullo_epi16(s, t);
-    set_acc(vu, _mm_srai_epi16(hi, 15), hi, lo);
-    vu.vr[vd] = lo;
+    const Wide p = product_us(vu.vr[vs], select<E>(vu.vr[vt]));
+    set_acc(vu, p);
+    vu.vr[vd] = p.lo;
 }
 
 template <int E>
 inline void vmadn(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
-    const __m128i s = vu.vr[vs];
-    const __m128i t = select<E>(vu.vr[vt]);
-    const __m128i hi = lanes::mulhi_su(t, s);
-    add_acc(vu, _mm_srai_epi16(hi, 15), hi, _mm_mullo_epi16(s, t));
-    // acc_lo while acc fits in 32 signed bits; beyond, 0 below and 0xFFFF above.
-    const __m128i in_range = _mm_cmpeq_epi16(vu.acc_hi, _mm_srai_epi16(vu.acc_mid, 15));
-    const __m128i clamped = _mm_xor_si128(_mm_srai_epi16(vu.acc_hi, 15), lanes::ones());
-    vu.vr[vd] = lanes::pick(in_range, vu.acc_lo, clamped);
+    set_acc(vu, wide_sum(accumulator(vu), product_us(vu.vr[vs], select<E>(vu.vr[vt]))));
+    vu.vr[vd] = clamp_low(accumulator(vu));
 }
 
 template <int E>
@@ -263,7 +307,28 @@ inline void vmudl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
 
 // VADD and VSUB clamp vs +- T +- carry with 16-bit saturating arithmetic: the saturated
 // vs +- T, moved by the carry with saturation, is exact except where vs +- T already lay
-// beyond the limit the carry moves away from; those lanes keep that limit.
+// beyond the limit the carry moves away from; those lanes keep that limit. VADD's result,
+// sat16(s + t + carry) with the carry a mask (-1 where set):
+inline __m128i add_with_carry(__m128i s, __m128i t, __m128i carry) {
+    const __m128i wrapped = _mm_add_epi16(s, t);
+    const __m128i saturated = _mm_adds_epi16(s, t);
+    const __m128i low = lanes::bias();  // -32768
+    // Below -32768 (saturated to it, while the wrapped sum is not -32768 itself) stays there.
+    const __m128i below = _mm_andnot_si128(_mm_cmpeq_epi16(wrapped, low), _mm_cmpeq_epi16(saturated, low));
+    const __m128i moved = _mm_adds_epi16(saturated, _mm_srli_epi16(carry, 15));
+    return lanes::pick(_mm_and_si128(below, carry), low, moved);
+}
+
+// The same where every lane of t has one sign (a broadcast element): saturating adds
+// then need no correction. For t >= 0, s + t saturates only upwards, where adding the
+// carry changes nothing; for t < 0, t + carry cannot wrap.
+inline __m128i add_with_carry_uniform(__m128i s, __m128i t, __m128i carry) {
+    const int signs = _mm_movemask_epi8(t) & 0xAAAA;  // the top bit of each lane
+    if (signs == 0) return _mm_adds_epi16(_mm_adds_epi16(s, t), _mm_srli_epi16(carry, 15));
+    if (signs == 0xAAAA) return _mm_adds_epi16(s, _mm_sub_epi16(t, carry));
+    return add_with_carry(s, t, carry);
+}
+
 template <int E>
 inline void vadd(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
@@ -278,11 +343,7 @@ inline void vadd(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
         return;
     }
     vu.acc_lo = _mm_sub_epi16(wrapped, carry);
-    const __m128i low = lanes::bias();  // -32768
-    // Below -32768 (saturated to it, while the wrapped sum is not -32768 itself) stays there.
-    const __m128i below = _mm_andnot_si128(_mm_cmpeq_epi16(wrapped, low), _mm_cmpeq_epi16(saturated, low));
-    const __m128i moved = _mm_adds_epi16(saturated, _mm_srli_epi16(carry, 15));
-    vu.vr[vd] = lanes::pick(_mm_and_si128(below, carry), low, moved);
+    vu.vr[vd] = add_with_carry(s, t, carry);
     vu.vco_lo = _mm_setzero_si128();
     vu.vco_hi = _mm_setzero_si128();
 }
@@ -342,19 +403,33 @@ inline void vge(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     vu.vr[vd] = vu.acc_lo;
 }
 
+// VCL and VGE where VCO is clear in every lane (after VADD, VSUB or VGE), as values:
+// the result and the one flag each sets from the compare. VCL sets vcc_hi = vs >= T
+// unsigned, keeps vcc_lo and clears vce, its result the unsigned minimum; VGE sets
+// vcc_lo = vs >= T signed and clears vcc_hi, its result the signed maximum.
+struct Clip {
+    __m128i result, flag;
+};
+inline Clip clip_below_unsigned(__m128i s, __m128i t) {
+    const __m128i ge = _mm_xor_si128(lanes::ult(s, t), lanes::ones());
+    return {lanes::pick(ge, t, s), ge};
+}
+inline Clip clip_above_signed(__m128i s, __m128i t) {
+    const __m128i ge = _mm_or_si128(_mm_cmpgt_epi16(s, t), _mm_cmpeq_epi16(s, t));
+    return {lanes::pick(ge, s, t), ge};
+}
+
 template <int E>
 inline void vcl(RspVectorUnit& vu, unsigned vd, unsigned vs, unsigned vt) {
     const __m128i s = vu.vr[vs];
     const __m128i t = select<E>(vu.vr[vt]);
     const __m128i neg = vu.vco_lo;
     const __m128i ne = vu.vco_hi;
-    if (_mm_movemask_epi8(_mm_or_si128(neg, ne)) == 0) {
-        // VCO clear in every lane (the common case): vcc_hi = vs >= T unsigned, vcc_lo
-        // kept, and the result the unsigned minimum.
-        const __m128i ge = _mm_xor_si128(lanes::ult(s, t), lanes::ones());
-        vu.vcc_hi = ge;
-        vu.acc_lo = lanes::pick(ge, t, s);
-        vu.vr[vd] = vu.acc_lo;
+    if (_mm_movemask_epi8(_mm_or_si128(neg, ne)) == 0) {  // VCO clear in every lane (the common case)
+        const Clip clip = clip_below_unsigned(s, t);
+        vu.vcc_hi = clip.flag;
+        vu.acc_lo = clip.result;
+        vu.vr[vd] = clip.result;
         vu.vce = neg;
         return;
     }
@@ -557,32 +632,38 @@ inline __m128i host_bytes_from(int first) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + 16 - first));
 }
 
+// LQV at a (already wrapped) as a value: register bytes 0..n-1 from DMEM a..a+n-1,
+// n = 16 - (a mod 16), the rest those of `previous`.
+inline __m128i load_quad(__m128i previous, uint32_t a) {
+    const int k = static_cast<int>(a & 15);
+    if (k == 0) return dmem_block(a);
+    // RSP byte i (host 15 - i) takes block byte k + i (host 15 - k - i): a shift up by k.
+    const __m128i loaded = shift_host_bytes(dmem_block(a & ~15u), k);
+    return lanes::pick(host_bytes_from(k), loaded, previous);
+}
+
+// SQV at a (already wrapped): DMEM a..a+n-1 from register bytes 0..n-1, n = 16 - (a mod 16).
+inline void store_quad(uint32_t a, __m128i reg) {
+    if ((a & 15) == 0) {
+        set_dmem_block(a, reg);
+        return;
+    }
+    const uint32_t n = 16 - (a & 15);
+    for (uint32_t k = 0; k < n; ++k) dmem_byte(a + k) = reg_byte(reg, k);
+}
+
 // LQV: register bytes 0..n-1 from DMEM a..a+n-1, n = 16 - (a mod 16); the rest unchanged.
 template <int E>
 inline void lqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
-    const uint32_t a = vector_address(base, offset, 16);
-    const int k = static_cast<int>(a & 15);
-    if (k == 0) {
-        vu.vr[vt] = dmem_block(a);
-        return;
-    }
-    // RSP byte i (host 15 - i) takes block byte k + i (host 15 - k - i): a shift up by k.
-    const __m128i loaded = shift_host_bytes(dmem_block(a & ~15u), k);
-    vu.vr[vt] = lanes::pick(host_bytes_from(k), loaded, vu.vr[vt]);
+    vu.vr[vt] = load_quad(vu.vr[vt], vector_address(base, offset, 16));
 }
 
 // SQV: DMEM a..a+n-1 from register bytes 0..n-1, n = 16 - (a mod 16).
 template <int E>
 inline void sqv(RspVectorUnit& vu, unsigned vt, uint32_t base, int32_t offset) {
     static_assert(E == 0);
-    const uint32_t a = vector_address(base, offset, 16);
-    if ((a & 15) == 0) {
-        set_dmem_block(a, vu.vr[vt]);
-        return;
-    }
-    const uint32_t n = 16 - (a & 15);
-    for (uint32_t k = 0; k < n; ++k) dmem_byte(a + k) = reg_byte(vu.vr[vt], k);
+    store_quad(vector_address(base, offset, 16), vu.vr[vt]);
 }
 
 // LRV: k = a mod 16; register bytes 16-k..15 from DMEM a-k..a-1; the rest unchanged.
