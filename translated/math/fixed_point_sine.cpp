@@ -117,7 +117,8 @@ int32_t fixed_point_series_in_memory(uint8_t* rdram, uint32_t sp, uint64_t ra, u
     qv::write_u64(rdram, frame + 8, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(angle))));
     qv::write_u64(rdram, frame + 16, a0);
     const float argument = series_argument(rdram, angle);
-    const SeriesValue value = series == FixedSeries::Sine ? sine_series(rdram, argument) : cosine_series(rdram, argument);
+    const SeriesValue value =
+        series == FixedSeries::Sine ? sine_series(rdram, argument) : cosine_series(rdram, argument);
     return fixed_result(rdram, value.value);
 }
 

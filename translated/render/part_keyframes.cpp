@@ -171,7 +171,9 @@ int32_t spline_value(const uint8_t* rdram, const SplineKeys& keys, uint32_t fiel
 }
 
 // The keys the spline builders read, from t5, t6, t7 and s0.
-SplineKeys spline_keys_in(const GuestCpuContext* ctx) { return {ctx->u32(t5), ctx->u32(t6), ctx->u32(t7), ctx->u32(s0)}; }
+SplineKeys spline_keys_in(const GuestCpuContext* ctx) {
+    return {ctx->u32(t5), ctx->u32(t6), ctx->u32(t7), ctx->u32(s0)};
+}
 
 constexpr qv::RegisterSet kSplineBuilderChanges = qv::RegisterSet::gprs({a3}) | kFixedSineFloatChanges;
 constexpr qv::RegisterSet kLinearBuilderChanges = qv::RegisterSet::gprs({a0}) | kFixedSineFloatChanges;
@@ -261,10 +263,8 @@ struct PoseComponent {
     KeyframeAxis axis;
 };
 constexpr PoseComponent kPoseComponents[5] = {
-    {PartKey::kScale, true, true, KeyframeAxis::X},
-    {PartKey::kRotationZ, false, false, KeyframeAxis::Z},
-    {PartKey::kRotationY, false, false, KeyframeAxis::Y},
-    {PartKey::kRotationX, false, false, KeyframeAxis::X},
+    {PartKey::kScale, true, true, KeyframeAxis::X},        {PartKey::kRotationZ, false, false, KeyframeAxis::Z},
+    {PartKey::kRotationY, false, false, KeyframeAxis::Y},  {PartKey::kRotationX, false, false, KeyframeAxis::X},
     {PartKey::kTranslation, true, false, KeyframeAxis::X},
 };
 

@@ -25,8 +25,8 @@ struct FacePlane {
 inline FacePlane face_plane(const uint8_t* rdram, uint32_t face) {
     namespace SR = StructureRecord;
     auto fields = [&] {
-        return FacePlane{read_s64(rdram, face + SR::kPlaneA),        read_s64(rdram, face + SR::kPlaneB),
-                         read_s64(rdram, face + SR::kPlaneC),        read_s64(rdram, face + SR::kPlaneD),
+        return FacePlane{read_s64(rdram, face + SR::kPlaneA),       read_s64(rdram, face + SR::kPlaneB),
+                         read_s64(rdram, face + SR::kPlaneC),       read_s64(rdram, face + SR::kPlaneD),
                          read_f32(rdram, face + SR::kNormalLength), read_f32(rdram, face + SR::kNormalLengthSquared)};
     };
     constexpr uint32_t kPlaneBytes = SR::kNormalLengthSquared + 4;

@@ -226,11 +226,16 @@ FixedProduct write_product(uint8_t* rdram, uint32_t a, const FixedProduct& produ
 constexpr uint16_t kDiagonal = 1u << 0 | 1u << 5 | 1u << 10 | 1u << 15;
 constexpr uint16_t shape_elements(FixedShape shape) {
     switch (shape) {
-        case FixedShape::Scale: return kDiagonal;
-        case FixedShape::RotationX: return kDiagonal | 1u << 6 | 1u << 9;
-        case FixedShape::RotationY: return kDiagonal | 1u << 2 | 1u << 8;
-        case FixedShape::RotationZ: return kDiagonal | 1u << 1 | 1u << 4;
-        case FixedShape::Translation: return kDiagonal | 1u << 12 | 1u << 13 | 1u << 14;
+        case FixedShape::Scale:
+            return kDiagonal;
+        case FixedShape::RotationX:
+            return kDiagonal | 1u << 6 | 1u << 9;
+        case FixedShape::RotationY:
+            return kDiagonal | 1u << 2 | 1u << 8;
+        case FixedShape::RotationZ:
+            return kDiagonal | 1u << 1 | 1u << 4;
+        case FixedShape::Translation:
+            return kDiagonal | 1u << 12 | 1u << 13 | 1u << 14;
     }
     return 0xFFFF;
 }
@@ -242,8 +247,7 @@ FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b) {
     return write_product(rdram, a, matrix_product(a_matrix, read_matrix(rdram, b)));
 }
 
-FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix,
-                               FixedShape shape) {
+FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix, FixedShape shape) {
     // B's values are b_matrix; outside guest RAM it is read as the guest
     // reads it, so that a stray B faults where the guest's reads would.
     const Matrix a_matrix = read_matrix(rdram, a);

@@ -28,8 +28,7 @@ enum class FixedShape { Scale, RotationX, RotationY, RotationZ, Translation };
 
 // The same product for a B known to be `b_matrix`, of that shape: the terms
 // of its zero elements, which add 0, are left out. The result is the same.
-FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix,
-                               FixedShape shape);
+FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix, FixedShape shape);
 
 // What func_802ACCCC does with s2 = A and a0 = B, writing only the registers
 // it names (a1, a2, a3, t0, t1, t3): for a caller that knows it runs its own

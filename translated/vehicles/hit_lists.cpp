@@ -6,10 +6,10 @@
 // The current list has room for 12 identifiers: a 13th is not appended (one
 // "hit_list_full" event), so the previous list's end pointer that follows the
 // entries survives. Walks stop at a list's room whatever its end pointer says.
+#include "translated/vehicles/hit_lists.h"
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
-#include "translated/vehicles/hit_lists.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 

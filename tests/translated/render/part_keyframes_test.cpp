@@ -181,8 +181,8 @@ protected:
     PoseInMemoryTest() {
         test::code_segment::seed_sine_constants(rdram());
         test::seed_angle_turn(rdram());
-        const int32_t d[16] = {0x12345, -0x8000,  0x3000, 0,      0x400,   0x11111, -0x2222, 0,
-                               -0x777,  0x9000,   0xF000, 0,      0x50000, -0x6000, 0x7000,  0x10000};
+        const int32_t d[16] = {0x12345, -0x8000, 0x3000, 0, 0x400,   0x11111, -0x2222, 0,
+                               -0x777,  0x9000,  0xF000, 0, 0x50000, -0x6000, 0x7000,  0x10000};
         test::write_fixed_matrix(rdram(), kMatrix, d);
         test::fill_canaries(ctx(), kStackTop);
         ctx()->set_u32(reg::s2, kMatrix);
@@ -257,8 +257,9 @@ TEST_F(PoseInMemoryTest, TheLinearTransformLeavesWhatItsCalleesWould) {
         test::write_part_key(rdram(), kRecord + PartKey::kSize, c.k1);
         ctx()->set_u32(reg::s3, kRecord);
         ctx()->set_f32(30, c.t);
-        EXPECT_EQ(expect_same_outcome(func_8029EF80, {"func_802ACCCC", "fsin", "icos12", "func_8029F608", "func_8029F3D0"}),
-                  c.moves);
+        EXPECT_EQ(
+            expect_same_outcome(func_8029EF80, {"func_802ACCCC", "fsin", "icos12", "func_8029F608", "func_8029F3D0"}),
+            c.moves);
     }
 }
 
@@ -285,7 +286,8 @@ TEST_F(PoseInMemoryTest, TheSplineTransformLeavesWhatItsCalleesWould) {
         ctx()->set_u32(reg::s1, kRecord);
         ctx()->set_u32(reg::s2, kMatrix);
         ctx()->set_f32(30, t);
-        EXPECT_TRUE(expect_same_outcome(func_8029E730, {"func_802ACCCC", "isin12", "fcos", "func_8029EB58", "func_8029EDEC"}));
+        EXPECT_TRUE(
+            expect_same_outcome(func_8029E730, {"func_802ACCCC", "isin12", "fcos", "func_8029EB58", "func_8029EDEC"}));
     }
 }
 

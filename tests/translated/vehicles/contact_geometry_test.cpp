@@ -216,8 +216,8 @@ TEST_F(ContactGeometryTest, ThePassesTouchTheFacesTheFaceTestsTouch) {
             ctx()->set_u32(reg::t8, 3);
             func_8029AB88(rdram(), ctx());
             set_fpu_rounding_mode(0);
-            EXPECT_EQ(ctx()->u32(reg::a1), expected ? 1u : 0u) << "mode " << mode << " (" << x << ", " << y << ", " << z
-                                                                << ") r " << r;
+            EXPECT_EQ(ctx()->u32(reg::a1), expected ? 1u : 0u)
+                << "mode " << mode << " (" << x << ", " << y << ", " << z << ") r " << r;
             (expected ? touched : set_aside) += 1;
         }
     }
