@@ -7,7 +7,8 @@
 //
 // The faces lie at places drawn from a generator seeded at run time, about
 // one in twenty within reach of the sphere, so the compiler cannot fold the
-// walk; touched faces go to a first hit list that keeps nothing.
+// walk; touched faces go to the game's own first hit list, which holds the
+// box's number after the first pass.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -27,7 +28,6 @@ constexpr uint32_t kFirstFace = qv::test::CollisionWorld::kCellArea + 0x8000;  /
 struct World {
     qv::GuestRam ram = qv::allocate_guest_ram();
     GuestCpuContext ctx = GuestCpuContext::fresh(0x807F0000);
-    qv::GuestFake hit_list{"func_802BCCD4", [](uint8_t*, GuestCpuContext*) {}};
     qv::GuestFake impact{"func_802A6274", [](uint8_t*, GuestCpuContext*) {}};
 
     World() {

@@ -67,10 +67,16 @@ inline float read_f32(const uint8_t* rdram, uint32_t address) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-// A guest doubleword: the high word at A, the low word at A + 4 (the console's order).
+// A guest doubleword: the high word at A, the low word at A + 4 (the console's
+// order). In host order the two words read as one 64-bit value with its halves
+// swapped, so one load and a rotation give the doubleword.
+namespace detail {
+inline uint64_t swap_word_halves(uint64_t value) { return value << 32 | value >> 32; }
+}  // namespace detail
 inline uint64_t read_u64(const uint8_t* rdram, uint32_t address) {
-    guest_offset(address, 8);
-    return (static_cast<uint64_t>(read_u32(rdram, address)) << 32) | read_u32(rdram, address + 4);
+    uint64_t words;
+    std::memcpy(&words, rdram + guest_offset(address, 8), sizeof words);
+    return detail::swap_word_halves(words);
 }
 inline int64_t read_s64(const uint8_t* rdram, uint32_t address) {
     return static_cast<int64_t>(read_u64(rdram, address));
@@ -111,9 +117,8 @@ inline void write_f32(uint8_t* rdram, uint32_t address, float value) {
     write_u32(rdram, address, bits);
 }
 inline void write_u64(uint8_t* rdram, uint32_t address, uint64_t value) {
-    guest_offset(address, 8);
-    write_u32(rdram, address, static_cast<uint32_t>(value >> 32));
-    write_u32(rdram, address + 4, static_cast<uint32_t>(value));
+    const uint64_t words = detail::swap_word_halves(value);
+    std::memcpy(rdram + guest_offset(address, 8), &words, sizeof words);
 }
 inline void write_s64(uint8_t* rdram, uint32_t address, int64_t value) {
     write_u64(rdram, address, static_cast<uint64_t>(value));

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv {
 
 [[noreturn]] void mips_break(uint32_t break_address);
@@ -22,27 +26,74 @@ inline int32_t s32_from_integral_double(double integral) {
     return static_cast<int32_t>(integral);
 }
 
+namespace detail {
+
+// The host's own conversions give the same results as the rules above: SSE2's
+// cvttsd2si truncates and cvtsd2si rounds in the current mode, and both give
+// 0x80000000 for NaN and for every value whose integer lies outside 32 bits.
+// Each is one instruction where the library's rounding functions are calls.
+inline int32_t host_trunc_w(double value) {
+#if defined(__SSE2__)
+    return _mm_cvttsd_si32(_mm_set_sd(value));
+#else
+    return s32_from_integral_double(std::trunc(value));
+#endif
+}
+
+inline int32_t host_cvt_w(double value) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(value));
+#else
+    return s32_from_integral_double(std::nearbyint(value));
+#endif
+}
+
+}  // namespace detail
+
 // trunc.w.s / trunc.w.d: toward zero.
-inline int32_t trunc_w(double value) { return s32_from_integral_double(std::trunc(value)); }
-// round.w.*: to nearest, ties to even, whatever the rounding mode.
+inline int32_t trunc_w(double value) { return detail::host_trunc_w(value); }
+// round.w.*: to nearest, ties to even, whatever the rounding mode. Outside
+// (-2^31 - 0.5, 2^31 - 0.5) the rounded value is -2^31 or lies outside 32
+// bits, and NaN fails both comparisons.
 inline int32_t round_w(double value) {
-    if (!std::isfinite(value)) return INT32_MIN;
-    double r = std::round(value);
-    if (std::fabs(value - std::trunc(value)) == 0.5) r = 2.0 * std::round(value / 2.0);
-    return s32_from_integral_double(r);
+    if (!(value > -2147483648.5 && value < 2147483647.5)) return INT32_MIN;
+    const int32_t whole = detail::host_trunc_w(value);
+    const double fraction = value - static_cast<double>(whole);  // exact at these magnitudes
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) return whole + 1;
+    if (fraction < -0.5 || (fraction == -0.5 && (whole & 1) != 0)) return whole - 1;
+    return whole;
 }
 // To nearest with halves away from zero, whatever the rounding mode. No
 // conversion instruction does this; hand-written guest code builds it.
-inline int32_t round_half_away_w(double value) { return s32_from_integral_double(std::round(value)); }
-inline int32_t floor_w(double value) { return s32_from_integral_double(std::floor(value)); }
-inline int32_t ceil_w(double value) { return s32_from_integral_double(std::ceil(value)); }
+inline int32_t round_half_away_w(double value) {
+    if (!(value > -2147483648.5 && value < 2147483647.5)) return INT32_MIN;
+    const int32_t whole = detail::host_trunc_w(value);
+    const double fraction = value - static_cast<double>(whole);  // exact at these magnitudes
+    if (fraction >= 0.5) return whole + 1;
+    if (fraction <= -0.5) return whole - 1;
+    return whole;
+}
+inline int32_t floor_w(double value) {
+    if (!(value >= -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
+    const int32_t whole = detail::host_trunc_w(value);
+    return value < static_cast<double>(whole) ? whole - 1 : whole;
+}
+inline int32_t ceil_w(double value) {
+    if (!(value > -2147483649.0 && value <= 2147483647.0)) return INT32_MIN;
+    const int32_t whole = detail::host_trunc_w(value);
+    return value > static_cast<double>(whole) ? whole + 1 : whole;
+}
 // cvt.w.*: by the current rounding mode (the host's mode follows the guest's).
 inline int32_t cvt_w(double value) {
-    // The compiler treats nearbyint as a pure function and would reuse an
-    // earlier result across a rounding-mode change; the barrier makes every
-    // conversion its own.
+    // The compiler treats the conversion as a pure function of its operand and
+    // would reuse an earlier result across a rounding-mode change; the barrier
+    // makes every conversion its own.
+#if defined(__SSE2__)
+    __asm__ volatile("" : "+x"(value));
+#else
     __asm__ volatile("" : "+g"(value));
-    return s32_from_integral_double(std::nearbyint(value));
+#endif
+    return detail::host_cvt_w(value);
 }
 
 // To unsigned 32 bits toward zero, as the compiler's sequence does it: values

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 
 #include "core/guest/guest_cpu_context.h"
@@ -53,39 +52,58 @@ RegisterSet changed_registers(const GuestCpuContext& before, const GuestCpuConte
 
 // Restores, when it goes out of scope, every register outside `changed` to the
 // value it had when the keeper was made.
+//
+// Inline, and keeping only the registers it restores, so that a routine's
+// constant set folds into the few copies of the registers it keeps. A single n
+// is the low (n even) or high (n odd) half of slot n & ~1: a named single keeps
+// the routine's value while its partner comes back. The odd slots hold no
+// single and stay as the routine left them.
 class KeepRegisters {
 public:
-    KeepRegisters(GuestCpuContext* ctx, RegisterSet changed) : ctx_(ctx), saved_(*ctx), changed_(changed) {}
-    // Inline so that a routine's constant set folds into a few copies.
-    ~KeepRegisters() {
-        const uint32_t gpr_results = changed_.gpr_mask();
-        const uint32_t fpr_results = changed_.fpr_mask();
-        uint64_t results[32] = {};
-        uint32_t single_results[32] = {};
+    KeepRegisters(GuestCpuContext* ctx, RegisterSet changed)
+        : ctx_(ctx), gpr_results_(changed.gpr_mask()), fpr_results_(changed.fpr_mask()), status_(ctx->status) {
 #pragma GCC unroll 32
         for (int n = 0; n < 32; ++n) {
-            if ((gpr_results >> n) & 1u) results[n] = ctx_->gpr[n];
-            if ((fpr_results >> n) & 1u) single_results[n] = ctx_->f32_bits(n);
+            if (!is_result(gpr_results_, n)) gpr_[n] = ctx->gpr[n];
         }
-        std::memcpy(ctx_->gpr, saved_.gpr, sizeof ctx_->gpr);
-        // Single n is the low (n even) or high (n odd) half of slot n & ~1;
-        // the odd slots hold no single and stay as the routine left them.
 #pragma GCC unroll 16
-        for (int n = 0; n < 32; n += 2) ctx_->fpr[n] = saved_.fpr[n];
+        for (int n = 0; n < 32; n += 2) {
+            if (!is_result(fpr_results_, n) || !is_result(fpr_results_, n + 1)) fpr_[n / 2] = ctx->fpr[n];
+        }
+    }
+    ~KeepRegisters() {
 #pragma GCC unroll 32
         for (int n = 0; n < 32; ++n) {
-            if ((gpr_results >> n) & 1u) ctx_->gpr[n] = results[n];
-            if ((fpr_results >> n) & 1u) ctx_->set_f32_bits(n, single_results[n]);
+            if (!is_result(gpr_results_, n)) ctx_->gpr[n] = gpr_[n];
         }
-        ctx_->status = saved_.status;
+#pragma GCC unroll 16
+        for (int n = 0; n < 32; n += 2) {
+            constexpr uint64_t kLow = 0x00000000FFFFFFFFull;
+            const bool low = is_result(fpr_results_, n), high = is_result(fpr_results_, n + 1);
+            if (!low && !high) {
+                ctx_->fpr[n] = fpr_[n / 2];
+            } else if (!low) {
+                ctx_->fpr[n] = (ctx_->fpr[n] & ~kLow) | (fpr_[n / 2] & kLow);
+            } else if (!high) {
+                ctx_->fpr[n] = (ctx_->fpr[n] & kLow) | (fpr_[n / 2] & ~kLow);
+            }
+        }
+        ctx_->status = status_;
     }
     KeepRegisters(const KeepRegisters&) = delete;
     KeepRegisters& operator=(const KeepRegisters&) = delete;
 
 private:
+    static constexpr bool is_result(uint32_t mask, int n) { return (mask >> n) & 1u; }
+
     GuestCpuContext* ctx_;
-    GuestCpuContext saved_;
-    RegisterSet changed_;
+    uint32_t gpr_results_;
+    uint32_t fpr_results_;
+    uint32_t status_;
+    // Zeroed so that no entry is ever read unset; the stores of the entries a
+    // constant set never restores are dropped by the compiler.
+    uint64_t gpr_[32] = {};
+    uint64_t fpr_[16] = {};  // the even slots
 };
 
 }  // namespace qv

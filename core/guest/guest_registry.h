@@ -27,6 +27,8 @@
 #define QV_GUEST_DIRECT_FUNCTION(address, name) QV_GUEST_FUNCTION(address, name)
 #define QV_GUEST_ALIAS(address, name) static_assert(true)
 #define QV_GUEST_DECLARE(address, name) static_assert(true)
+// Whether a call of `name` by name runs its own body (false while a GuestFake stands in for it).
+#define QV_RUNS_OWN_BODY(name) ::qv::runs_own_body(::qv::guest_slots::name, &name##_body)
 
 namespace qv {
 
@@ -51,6 +53,14 @@ GuestFunction* lookup_guest_function(uint32_t address);
 
 // Whether the address is a key of the lookup (no fatal event).
 bool is_guest_function_address(uint32_t address);
+
+// Whether the slot still holds the body (see QV_RUNS_OWN_BODY). A routine that
+// calls a chain of helpers may, when every one of them runs its own body, make
+// their reads and writes of guest memory itself, in their order, without the
+// register traffic between them; with a fake in place it calls them.
+inline bool runs_own_body(const std::atomic<GuestFunction*>& slot, GuestFunction* body) {
+    return slot.load(std::memory_order_relaxed) == body;
+}
 
 // Replaces a guest function for the lifetime of the object, for calls by
 // name and through the lookup alike; the previous function comes back after.

@@ -10,10 +10,15 @@
 
 namespace qv {
 
+// Inline, as every routine with a frame opens one on each call.
 class GuestStackFrame {
 public:
-    GuestStackFrame(uint8_t* rdram, GuestCpuContext* ctx, uint32_t size);
-    ~GuestStackFrame();
+    GuestStackFrame(uint8_t* rdram, GuestCpuContext* ctx, uint32_t size)
+        : rdram_(rdram), ctx_(ctx), size_(size), base_(ctx->u32(reg::sp) - size) {
+        if (size > 0) guest_offset(base_, size);  // the whole frame must lie in guest memory
+        ctx_->set_u32(reg::sp, base_);
+    }
+    ~GuestStackFrame() { ctx_->set_u32(reg::sp, base_ + size_); }
     GuestStackFrame(const GuestStackFrame&) = delete;
     GuestStackFrame& operator=(const GuestStackFrame&) = delete;
 
@@ -25,8 +30,8 @@ public:
     uint32_t at(uint32_t offset) const { return base_ + offset; }
 
     // Saves and restores a register as a 64-bit guest doubleword, as sd/ld do.
-    void save_register(int r, uint32_t offset);
-    void restore_register(int r, uint32_t offset);
+    void save_register(int r, uint32_t offset) { write_u64(rdram_, at(offset), ctx_->gpr[r]); }
+    void restore_register(int r, uint32_t offset) { ctx_->gpr[r] = read_u64(rdram_, at(offset)); }
 
 private:
     uint8_t* rdram_;

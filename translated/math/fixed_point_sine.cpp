@@ -37,30 +37,14 @@ float reduce_by_period(const uint8_t* rdram, float x) {
     return x;
 }
 
-// The body shared by isin12 and icos12 around the series routine.
-void fixed_point_series(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* series) {
-    qv::KeepRegisters keep(ctx, kFixedSineChanges);
-    qv::GuestStackFrame frame(rdram, ctx, kFixedSineFrameSize);
-    frame.save_register(qv::reg::ra, 0);
-    frame.save_register(qv::reg::v1, 8);
-    frame.save_register(qv::reg::a0, 16);
+// What fsin and fcos leave: the value in f0 and the sign flag in a0.
+struct SeriesValue {
+    float value;
+    uint32_t negate;
+};
 
-    float angle = static_cast<float>(ctx->u32(qv::reg::v1) & 0xFFF) * kAngleFactor.get(rdram);
-    ctx->set_f32(qv::freg::f12, angle);
-    series(rdram, ctx);
-    int32_t value = qv::cvt_w(ctx->f32(qv::freg::f0) * kOutputScale.get(rdram));
-
-    frame.restore_register(qv::reg::ra, 0);
-    frame.restore_register(qv::reg::v1, 8);
-    frame.restore_register(qv::reg::a0, 16);
-    ctx->set_s32(qv::reg::fp, value);
-    ctx->set_f32_bits(qv::freg::f0, static_cast<uint32_t>(value));
-}
-
-}  // namespace
-
-QV_GUEST_DIRECT_FUNCTION(0x00000000, fcos) {
-    float x = std::fabs(ctx->f32(qv::freg::f12));
+SeriesValue cosine_series(const uint8_t* rdram, float argument) {
+    float x = std::fabs(argument);
     uint32_t negate = 0;
     x = reduce_by_period(rdram, x);
     if (x > kHalfPeriod.get(rdram)) x = kPeriod.get(rdram) - x;
@@ -73,12 +57,11 @@ QV_GUEST_DIRECT_FUNCTION(0x00000000, fcos) {
     float result = (((1.0f - s * kCosX2.get(rdram)) + q * kCosX4.get(rdram)) - (q * s) * kCosX6.get(rdram)) +
                    (q * q) * kCosX8.get(rdram);
     if (negate != 0) result = -result;
-    ctx->set_u32(qv::reg::a0, negate);
-    ctx->set_f32(qv::freg::f0, result);
+    return {result, negate};
 }
 
-QV_GUEST_DIRECT_FUNCTION(0x00000000, fsin) {
-    float x = ctx->f32(qv::freg::f12);
+SeriesValue sine_series(const uint8_t* rdram, float argument) {
+    float x = argument;
     uint32_t negate = 0;
     if (x < 0.0f) {
         x = std::fabs(x);
@@ -94,8 +77,65 @@ QV_GUEST_DIRECT_FUNCTION(0x00000000, fsin) {
     float q = s * s;
     float result = (((1.0f - s * kSinX3.get(rdram)) + q * kSinX5.get(rdram)) - (q * s) * kSinX7.get(rdram)) * x;
     if (negate != 0) result = -result;
-    ctx->set_u32(qv::reg::a0, negate);
-    ctx->set_f32(qv::freg::f0, result);
+    return {result, negate};
+}
+
+// The series argument of a 12-bit angle (f12), and the 16.16 result of the series value.
+float series_argument(const uint8_t* rdram, uint32_t angle) {
+    return static_cast<float>(angle & 0xFFF) * kAngleFactor.get(rdram);
+}
+int32_t fixed_result(const uint8_t* rdram, float value) { return qv::cvt_w(value * kOutputScale.get(rdram)); }
+
+// The body shared by isin12 and icos12 around the series routine.
+void fixed_point_series(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* series) {
+    qv::KeepRegisters keep(ctx, kFixedSineChanges);
+    qv::GuestStackFrame frame(rdram, ctx, kFixedSineFrameSize);
+    frame.save_register(qv::reg::ra, 0);
+    frame.save_register(qv::reg::v1, 8);
+    frame.save_register(qv::reg::a0, 16);
+
+    ctx->set_f32(qv::freg::f12, series_argument(rdram, ctx->u32(qv::reg::v1)));
+    series(rdram, ctx);
+    int32_t value = fixed_result(rdram, ctx->f32(qv::freg::f0));
+
+    frame.restore_register(qv::reg::ra, 0);
+    frame.restore_register(qv::reg::v1, 8);
+    frame.restore_register(qv::reg::a0, 16);
+    ctx->set_s32(qv::reg::fp, value);
+    ctx->set_f32_bits(qv::freg::f0, static_cast<uint32_t>(value));
+}
+
+}  // namespace
+
+int32_t fixed_point_series_in_memory(uint8_t* rdram, uint32_t sp, uint64_t ra, uint32_t angle, uint64_t a0,
+                                     FixedSeries series) {
+    // The frame isin12 opens: checked whole, then ra, v1 and a0 saved (v1
+    // sign-extended, as a 32-bit register value is).
+    const uint32_t frame = sp - kFixedSineFrameSize;
+    qv::guest_offset(frame, kFixedSineFrameSize);
+    qv::write_u64(rdram, frame, ra);
+    qv::write_u64(rdram, frame + 8, static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(angle))));
+    qv::write_u64(rdram, frame + 16, a0);
+    const float argument = series_argument(rdram, angle);
+    const SeriesValue value =
+        series == FixedSeries::Sine ? sine_series(rdram, argument) : cosine_series(rdram, argument);
+    return fixed_result(rdram, value.value);
+}
+
+bool fixed_sine_runs_own_bodies() {
+    return QV_RUNS_OWN_BODY(isin12) && QV_RUNS_OWN_BODY(icos12) && QV_RUNS_OWN_BODY(fsin) && QV_RUNS_OWN_BODY(fcos);
+}
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, fcos) {
+    const SeriesValue value = cosine_series(rdram, ctx->f32(qv::freg::f12));
+    ctx->set_u32(qv::reg::a0, value.negate);
+    ctx->set_f32(qv::freg::f0, value.value);
+}
+
+QV_GUEST_DIRECT_FUNCTION(0x00000000, fsin) {
+    const SeriesValue value = sine_series(rdram, ctx->f32(qv::freg::f12));
+    ctx->set_u32(qv::reg::a0, value.negate);
+    ctx->set_f32(qv::freg::f0, value.value);
 }
 
 QV_GUEST_DIRECT_FUNCTION(0x00000000, isin12) { fixed_point_series(rdram, ctx, fsin); }

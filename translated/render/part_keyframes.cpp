@@ -14,12 +14,19 @@
 // 0; the linear builders take key k's and key k + 1's values in a0-a2 and
 // a3, t0, t1 (angles: a0 and a1) and leave a0 non-zero when they built one.
 // Builders change the floating registers of isin12 and icos12 besides.
+//
+// When the builders, isin12, icos12, their series and the product all run
+// their own bodies, the two transforms make the reads and writes of guest
+// memory those routines would make, in their order, without the register
+// traffic between them (PoseInMemory); the transforms keep every register, so
+// nothing else of those calls can be seen.
 #include <array>
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/math/fixed_point_sine.h"
 #include "translated/render/part_animation_records.h"
 #include "translated/render/render_globals.h"
+#include "translated/vehicles/fixed_point_matrices.h"
 
 namespace {
 
@@ -41,6 +48,7 @@ using qv::reg::t5;
 using qv::reg::t6;
 using qv::reg::t7;
 using qv::reg::v1;
+using qv::vehicles::FixedShape;
 
 // The full turn in sixteenths of the game's 16-bit angles, from the code segment.
 constexpr qv::GuestVar<float> gFloat_8030D870{0x8030D870};
@@ -59,36 +67,26 @@ KeyframeMatrix keyframe_identity() {
     return m;
 }
 
-void build_scale(uint8_t* rdram, int32_t x, int32_t y, int32_t z) {
+KeyframeMatrix scale_matrix(int32_t x, int32_t y, int32_t z) {
     KeyframeMatrix m{};
     m[0] = static_cast<int16_t>(x) * 256;
     m[5] = static_cast<int16_t>(y) * 256;
     m[10] = static_cast<int16_t>(z) * 256;
     m[15] = kKeyframeOne;
-    write_scratch(rdram, m);
+    return m;
 }
 
-void build_translation(uint8_t* rdram, int32_t x, int32_t y, int32_t z) {
+KeyframeMatrix translation_matrix(int32_t x, int32_t y, int32_t z) {
     KeyframeMatrix m = keyframe_identity();
     m[12] = qv::shift_left(x, 16);
     m[13] = qv::shift_left(y, 16);
     m[14] = qv::shift_left(z, 16);
-    write_scratch(rdram, m);
+    return m;
 }
 
 enum class KeyframeAxis { X, Y, Z };
 
-// The rotation by a 16-bit angle, from isin12 and icos12 of angle >> 4.
-// Leaves v1, at, fp and the floating registers of isin12 changed; the
-// builders that call it restore them.
-void build_rotation(uint8_t* rdram, GuestCpuContext* ctx, KeyframeAxis axis, int32_t angle) {
-    const uint32_t twelve_bit = static_cast<uint32_t>(angle) >> 4;
-    ctx->set_u32(v1, twelve_bit);
-    isin12(rdram, ctx);
-    const int32_t s = ctx->s32(fp);
-    ctx->set_u32(v1, twelve_bit);
-    icos12(rdram, ctx);
-    const int32_t c = ctx->s32(fp);
+KeyframeMatrix rotation_matrix(KeyframeAxis axis, int32_t s, int32_t c) {
     KeyframeMatrix m = keyframe_identity();
     switch (axis) {
         case KeyframeAxis::Z:
@@ -101,7 +99,31 @@ void build_rotation(uint8_t* rdram, GuestCpuContext* ctx, KeyframeAxis axis, int
             m[5] = c, m[6] = s, m[9] = qv::neg32(s), m[10] = c;
             break;
     }
-    write_scratch(rdram, m);
+    return m;
+}
+
+// The 12-bit angle isin12 and icos12 take of a 16-bit angle.
+uint32_t twelve_bit_angle(int32_t angle) { return static_cast<uint32_t>(angle) >> 4; }
+
+// The rotation by a 16-bit angle, from isin12 and icos12 of angle >> 4.
+// Leaves v1, at, fp and the floating registers of isin12 changed; the
+// builders that call it restore them.
+void build_rotation(uint8_t* rdram, GuestCpuContext* ctx, KeyframeAxis axis, int32_t angle) {
+    const uint32_t twelve_bit = twelve_bit_angle(angle);
+    ctx->set_u32(v1, twelve_bit);
+    isin12(rdram, ctx);
+    const int32_t s = ctx->s32(fp);
+    ctx->set_u32(v1, twelve_bit);
+    icos12(rdram, ctx);
+    const int32_t c = ctx->s32(fp);
+    write_scratch(rdram, rotation_matrix(axis, s, c));
+}
+
+// The rest values of a triple: a scale of 1.0 (256 in 8.8) or no translation.
+int32_t triple_rest(bool scale) { return scale ? 256 : 0; }
+
+void build_triple(uint8_t* rdram, bool scale, int32_t x, int32_t y, int32_t z) {
+    write_scratch(rdram, scale ? scale_matrix(x, y, z) : translation_matrix(x, y, z));
 }
 
 bool angle_is_zero(int32_t angle) { return (static_cast<uint32_t>(angle) & 0xFFFF) == 0; }
@@ -137,13 +159,20 @@ float cubic(const uint8_t* rdram, const float p[4], float t) {
     return c[0] * gFloat_803B37BC.get(rdram) + c[1] * gFloat_803B37B8.get(rdram) + c[2] * t + c[3];
 }
 
-// The spline value of the s16 field at `field` of the four keys t5, t6, t7, s0.
-int32_t spline_field(const uint8_t* rdram, const GuestCpuContext* ctx, uint32_t field) {
-    const float p[4] = {static_cast<float>(qv::read_s16(rdram, ctx->u32(t5) + field)),
-                        static_cast<float>(qv::read_s16(rdram, ctx->u32(t6) + field)),
-                        static_cast<float>(qv::read_s16(rdram, ctx->u32(t7) + field)),
-                        static_cast<float>(qv::read_s16(rdram, ctx->u32(s0) + field))};
-    return qv::cvt_w(cubic(rdram, p, ctx->f32(f30)));
+using SplineKeys = std::array<uint32_t, 4>;  // keys k - 1 .. k + 2
+
+// The spline value of the s16 field at `field` of the four keys.
+int32_t spline_value(const uint8_t* rdram, const SplineKeys& keys, uint32_t field, float t) {
+    const float p[4] = {static_cast<float>(qv::read_s16(rdram, keys[0] + field)),
+                        static_cast<float>(qv::read_s16(rdram, keys[1] + field)),
+                        static_cast<float>(qv::read_s16(rdram, keys[2] + field)),
+                        static_cast<float>(qv::read_s16(rdram, keys[3] + field))};
+    return qv::cvt_w(cubic(rdram, p, t));
+}
+
+// The keys the spline builders read, from t5, t6, t7 and s0.
+SplineKeys spline_keys_in(const GuestCpuContext* ctx) {
+    return {ctx->u32(t5), ctx->u32(t6), ctx->u32(t7), ctx->u32(s0)};
 }
 
 constexpr qv::RegisterSet kSplineBuilderChanges = qv::RegisterSet::gprs({a3}) | kFixedSineFloatChanges;
@@ -151,25 +180,23 @@ constexpr qv::RegisterSet kLinearBuilderChanges = qv::RegisterSet::gprs({a0}) | 
 
 void spline_triple(uint8_t* rdram, GuestCpuContext* ctx, uint32_t field, bool scale) {
     qv::KeepRegisters keep(ctx, kSplineBuilderChanges);
-    const int32_t x = spline_field(rdram, ctx, field);
-    const int32_t y = spline_field(rdram, ctx, field + 2);
-    const int32_t z = spline_field(rdram, ctx, field + 4);
-    const int32_t rest = scale ? 256 : 0;
+    const SplineKeys keys = spline_keys_in(ctx);
+    const float t = ctx->f32(f30);
+    const int32_t x = spline_value(rdram, keys, field, t);
+    const int32_t y = spline_value(rdram, keys, field + 2, t);
+    const int32_t z = spline_value(rdram, keys, field + 4, t);
+    const int32_t rest = triple_rest(scale);
     if (x == rest && y == rest && z == rest) {
         ctx->set_u32(a3, 0);
         return;
     }
-    if (scale) {
-        build_scale(rdram, x, y, z);
-    } else {
-        build_translation(rdram, x, y, z);
-    }
+    build_triple(rdram, scale, x, y, z);
     ctx->set_u32(a3, 1);
 }
 
 void spline_rotation(uint8_t* rdram, GuestCpuContext* ctx, uint32_t field, KeyframeAxis axis) {
     qv::KeepRegisters keep(ctx, kSplineBuilderChanges);
-    const int32_t angle = spline_field(rdram, ctx, field);
+    const int32_t angle = spline_value(rdram, spline_keys_in(ctx), field, ctx->f32(f30));
     if (angle_is_zero(angle)) {
         ctx->set_u32(a3, 0);
         return;
@@ -184,16 +211,12 @@ void linear_triple(uint8_t* rdram, GuestCpuContext* ctx, bool scale) {
     const int32_t x = linear_value(ctx->s32(a0), ctx->s32(a3), t);
     const int32_t y = linear_value(ctx->s32(a1), ctx->s32(t0), t);
     const int32_t z = linear_value(ctx->s32(a2), ctx->s32(t1), t);
-    const int32_t rest = scale ? 256 : 0;
+    const int32_t rest = triple_rest(scale);
     if (x == rest && y == rest && z == rest) {
         ctx->set_u32(a0, 0);
         return;
     }
-    if (scale) {
-        build_scale(rdram, x, y, z);
-    } else {
-        build_translation(rdram, x, y, z);
-    }
+    build_triple(rdram, scale, x, y, z);
     ctx->set_u32(a0, 1);
 }
 
@@ -230,6 +253,123 @@ void load_linear_triple(const uint8_t* rdram, GuestCpuContext* ctx, uint32_t key
 void load_linear_angle(const uint8_t* rdram, GuestCpuContext* ctx, uint32_t key, uint32_t field) {
     ctx->set_s32(a0, key_half(rdram, key, field));
     ctx->set_s32(a1, key_half(rdram, key + PartKey::kSize, field));
+}
+
+// The five components in the order both transforms apply them.
+struct PoseComponent {
+    uint32_t field;  // the key field of its first value
+    bool triple;     // three values (scale, translation), else one angle
+    bool scale;      // a triple at rest at 256, built as a scale
+    KeyframeAxis axis;
+};
+constexpr PoseComponent kPoseComponents[5] = {
+    {PartKey::kScale, true, true, KeyframeAxis::X},        {PartKey::kRotationZ, false, false, KeyframeAxis::Z},
+    {PartKey::kRotationY, false, false, KeyframeAxis::Y},  {PartKey::kRotationX, false, false, KeyframeAxis::X},
+    {PartKey::kTranslation, true, false, KeyframeAxis::X},
+};
+
+// The builders of the components, in that order.
+GuestFunction* const kSplineBuilders[5] = {func_8029EDEC, func_8029EB58, func_8029EA48, func_8029E938, func_8029EC68};
+GuestFunction* const kLinearBuilders[5] = {func_8029F760, func_8029F608, func_8029F560, func_8029F4B8, func_8029F3D0};
+
+bool spline_callees_run_own_bodies() {
+    return QV_RUNS_OWN_BODY(func_8029EDEC) && QV_RUNS_OWN_BODY(func_8029EB58) && QV_RUNS_OWN_BODY(func_8029EA48) &&
+           QV_RUNS_OWN_BODY(func_8029E938) && QV_RUNS_OWN_BODY(func_8029EC68) && QV_RUNS_OWN_BODY(func_802ACCCC) &&
+           fixed_sine_runs_own_bodies();
+}
+
+bool linear_callees_run_own_bodies() {
+    return QV_RUNS_OWN_BODY(func_8029F760) && QV_RUNS_OWN_BODY(func_8029F608) && QV_RUNS_OWN_BODY(func_8029F560) &&
+           QV_RUNS_OWN_BODY(func_8029F4B8) && QV_RUNS_OWN_BODY(func_8029F3D0) && QV_RUNS_OWN_BODY(func_802ACCCC) &&
+           fixed_sine_runs_own_bodies();
+}
+
+// A transform's components applied to D with the reads and writes of guest
+// memory the builders, isin12, icos12 and func_802ACCCC make, in their order.
+// What those routines would leave in registers is not needed: the transforms
+// keep every register. Only isin12's frame records registers, ra, v1 (the
+// angle) and a0, so the pose follows what a0 would hold.
+class PoseInMemory {
+public:
+    PoseInMemory(uint8_t* rdram, const GuestCpuContext* ctx)
+        : rdram_(rdram),
+          matrix_(ctx->u32(s2)),
+          sp_(ctx->u32(qv::reg::sp)),
+          ra_(ctx->gpr[qv::reg::ra]),
+          a0_(ctx->gpr[a0]) {}
+
+    // What a0 holds when the next builder runs.
+    void set_a0(int32_t value) { a0_ = static_cast<uint64_t>(static_cast<int64_t>(value)); }
+
+    void triple(bool scale, int32_t x, int32_t y, int32_t z) {
+        const int32_t rest = triple_rest(scale);
+        if (x == rest && y == rest && z == rest) return;
+        if (scale) {
+            multiply_in(scale_matrix(x, y, z), FixedShape::Scale);
+        } else {
+            multiply_in(translation_matrix(x, y, z), FixedShape::Translation);
+        }
+    }
+
+    void rotation(KeyframeAxis axis, int32_t angle) {
+        if (angle_is_zero(angle)) return;
+        const uint32_t twelve_bit = twelve_bit_angle(angle);
+        const int32_t s = fixed_point_series_in_memory(rdram_, sp_, ra_, twelve_bit, a0_, FixedSeries::Sine);
+        const int32_t c = fixed_point_series_in_memory(rdram_, sp_, ra_, twelve_bit, a0_, FixedSeries::Cosine);
+        constexpr FixedShape kShapes[3] = {FixedShape::RotationX, FixedShape::RotationY, FixedShape::RotationZ};
+        multiply_in(rotation_matrix(axis, s, c), kShapes[static_cast<int>(axis)]);
+    }
+
+private:
+    // The builder's scratch matrix, then D := D x scratch.
+    void multiply_in(const KeyframeMatrix& built, FixedShape shape) {
+        write_scratch(rdram_, built);
+        qv::vehicles::multiply_in_place(rdram_, matrix_, gPartScratchMatrix.address, built, shape);
+        set_a0(static_cast<int32_t>(gPartScratchMatrix.address));
+    }
+
+    uint8_t* rdram_;
+    uint32_t matrix_;
+    uint32_t sp_;
+    uint64_t ra_;
+    uint64_t a0_;
+};
+
+void spline_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, const SplineKeys& keys) {
+    PoseInMemory pose(rdram, ctx);
+    const float t = ctx->f32(f30);
+    for (const PoseComponent& c : kPoseComponents) {
+        if (c.triple) {
+            const int32_t x = spline_value(rdram, keys, c.field, t);
+            const int32_t y = spline_value(rdram, keys, c.field + 2, t);
+            const int32_t z = spline_value(rdram, keys, c.field + 4, t);
+            pose.triple(c.scale, x, y, z);
+        } else {
+            pose.rotation(c.axis, spline_value(rdram, keys, c.field, t));
+        }
+    }
+}
+
+void linear_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, uint32_t key) {
+    PoseInMemory pose(rdram, ctx);
+    const float t = ctx->f32(f30);
+    const uint32_t next = key + PartKey::kSize;
+    for (const PoseComponent& c : kPoseComponents) {
+        if (c.triple) {
+            const int32_t first[3] = {key_half(rdram, key, c.field), key_half(rdram, key, c.field + 2),
+                                      key_half(rdram, key, c.field + 4)};
+            const int32_t second[3] = {key_half(rdram, next, c.field), key_half(rdram, next, c.field + 2),
+                                       key_half(rdram, next, c.field + 4)};
+            pose.set_a0(first[0]);
+            pose.triple(c.scale, linear_value(first[0], second[0], t), linear_value(first[1], second[1], t),
+                        linear_value(first[2], second[2], t));
+        } else {
+            const int32_t first = key_half(rdram, key, c.field);
+            const int32_t second = key_half(rdram, next, c.field);
+            pose.set_a0(first);
+            pose.rotation(c.axis, linear_angle(rdram, first, second, t));
+        }
+    }
 }
 
 }  // namespace
@@ -296,13 +436,17 @@ QV_GUEST_FUNCTION(0x8029F060, func_8029F060) {
 
 // Spline transform: s1 = the PartAnimRecord, s2 = D, f30 = t.
 QV_GUEST_FUNCTION(0x8029E730, func_8029E730) {
-    qv::KeepRegisters keep(ctx, {});
     const uint32_t record = ctx->u32(s1);
-    const int keys[4] = {t5, t6, t7, s0};
-    for (uint32_t i = 0; i < 4; ++i) {
-        ctx->set_u32(keys[i], PartAnimRecord::key(record, qv::read_u8(rdram, gSplineKeyIndex.at(i))));
+    SplineKeys keys;
+    for (uint32_t i = 0; i < 4; ++i) keys[i] = PartAnimRecord::key(record, qv::read_u8(rdram, gSplineKeyIndex.at(i)));
+    if (spline_callees_run_own_bodies()) {
+        spline_pose_in_memory(rdram, ctx, keys);
+        return;
     }
-    for (GuestFunction* builder : {func_8029EDEC, func_8029EB58, func_8029EA48, func_8029E938, func_8029EC68}) {
+    qv::KeepRegisters keep(ctx, {});
+    const int key_registers[4] = {t5, t6, t7, s0};
+    for (uint32_t i = 0; i < 4; ++i) ctx->set_u32(key_registers[i], keys[i]);
+    for (GuestFunction* builder : kSplineBuilders) {
         builder(rdram, ctx);
         if (ctx->u32(a3) != 0) multiply_in(rdram, ctx);
     }
@@ -310,20 +454,20 @@ QV_GUEST_FUNCTION(0x8029E730, func_8029E730) {
 
 // Linear transform: s3 = key k of the part (k + 1 follows), s2 = D, f30 = t.
 QV_GUEST_FUNCTION(0x8029EF80, func_8029EF80) {
-    qv::KeepRegisters keep(ctx, {});
     const uint32_t key = ctx->u32(s3);
-    auto component = [&](GuestFunction* builder) {
-        builder(rdram, ctx);
+    if (linear_callees_run_own_bodies()) {
+        linear_pose_in_memory(rdram, ctx, key);
+        return;
+    }
+    qv::KeepRegisters keep(ctx, {});
+    for (uint32_t i = 0; i < 5; ++i) {
+        const PoseComponent& c = kPoseComponents[i];
+        if (c.triple) {
+            load_linear_triple(rdram, ctx, key, c.field);
+        } else {
+            load_linear_angle(rdram, ctx, key, c.field);
+        }
+        kLinearBuilders[i](rdram, ctx);
         if (ctx->u32(a0) != 0) multiply_in(rdram, ctx);
-    };
-    load_linear_triple(rdram, ctx, key, PartKey::kScale);
-    component(func_8029F760);
-    load_linear_angle(rdram, ctx, key, PartKey::kRotationZ);
-    component(func_8029F608);
-    load_linear_angle(rdram, ctx, key, PartKey::kRotationY);
-    component(func_8029F560);
-    load_linear_angle(rdram, ctx, key, PartKey::kRotationX);
-    component(func_8029F4B8);
-    load_linear_triple(rdram, ctx, key, PartKey::kTranslation);
-    component(func_8029F3D0);
+    }
 }

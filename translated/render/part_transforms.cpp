@@ -7,12 +7,15 @@
 // buffer one frame later, and a channel that goes on cancels any copy still
 // queued into the matrix it rewrites. The copy queue's level-start reset
 // belongs to the level start.
+#include <cstring>
+
 #include "core/guest/guest_toolkit.h"
 #include "core/hooks/vehicle_part_pivots.h"
 #include "translated/game/game_globals.h"
 #include "translated/render/anim_channel_advance.h"
 #include "translated/render/part_animation_records.h"
 #include "translated/render/render_globals.h"
+#include "translated/vehicles/fixed_point_matrices.h"
 
 namespace {
 
@@ -45,7 +48,17 @@ constexpr qv::RegisterSet kPassChanges =
                            s3,          s4,          s5}) |
     qv::RegisterSet::fpr_range(0, 19);
 
+// Doubleword by doubleword, from the first; inside guest RAM, where the words
+// keep their order, one move of the 64 bytes (the product that follows reads
+// them so), which is the same copy unless the destination starts inside the
+// source.
 void copy_matrix(uint8_t* rdram, uint32_t destination, uint32_t source) {
+    constexpr uint32_t kLast = qv::kRdramSize - kPartMatrixSize;
+    const bool forward_overlap = destination > source && destination - source < kPartMatrixSize;
+    if (destination - qv::kGuestBase <= kLast && source - qv::kGuestBase <= kLast && !forward_overlap) {
+        std::memmove(rdram + (destination - qv::kGuestBase), rdram + (source - qv::kGuestBase), kPartMatrixSize);
+        return;
+    }
     for (uint32_t offset = 0; offset < kPartMatrixSize; offset += 8) {
         qv::write_u64(rdram, destination + offset, qv::read_u64(rdram, source + offset));
     }
@@ -115,7 +128,11 @@ private:
             func_8029EF80(rdram_, ctx_);
         }
         ctx_->set_u32(a0, base + kPartMatrixSize);
-        func_802ACCCC(rdram_, ctx_);
+        if (QV_RUNS_OWN_BODY(func_802ACCCC)) {
+            qv::vehicles::multiply_with_registers(rdram_, ctx_);
+        } else {
+            func_802ACCCC(rdram_, ctx_);
+        }
         func_802AC8CC(rdram_, ctx_);
 
         if (qv::read_u8(rdram_, channel_ + AnimChannel::kRunning) == 1) {

@@ -14,6 +14,7 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/collision_core.h"
+#include "translated/vehicles/face_plane.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
@@ -58,7 +59,9 @@ template <class Visit>
 bool walk_world(uint8_t* rdram, GuestCpuContext* ctx, const Sphere& sphere, uint32_t type, Visit&& visit) {
     auto run = [&](uint32_t first, uint32_t end, FaceSet set, auto&& wanted) {
         for (uint32_t face = first; face < end; face += SR::kSize) {
-            if (wanted(face) && face_touched(rdram, face, sphere) && visit(face, set)) return true;
+            // Most faces are far: set aside by their plane alone, without a call.
+            if (!wanted(face) || face_surely_out_of_reach(rdram, face, sphere)) continue;
+            if (face_touched(rdram, face, sphere) && visit(face, set)) return true;
         }
         return false;
     };

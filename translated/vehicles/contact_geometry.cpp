@@ -11,6 +11,7 @@
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/vehicles/collision_core.h"
+#include "translated/vehicles/face_plane.h"
 #include "translated/vehicles/vehicle_records.h"
 
 namespace qv::vehicles {
@@ -29,20 +30,9 @@ int64_t wrap_sub(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-struct Plane {
-    int64_t nx, ny, nz, d;
-    float length, length_squared;
-};
+using Plane = FacePlane;
 
-Plane plane_of(const uint8_t* rdram, uint32_t face) {
-    return {read_s64(rdram, face + SR::kPlaneA),        read_s64(rdram, face + SR::kPlaneB),
-            read_s64(rdram, face + SR::kPlaneC),        read_s64(rdram, face + SR::kPlaneD),
-            read_f32(rdram, face + SR::kNormalLength), read_f32(rdram, face + SR::kNormalLengthSquared)};
-}
-
-int64_t plane_dot(const Plane& p, int64_t x, int64_t y, int64_t z) {
-    return wrap_add(wrap_add(wrap_mul(p.nx, x), wrap_mul(p.ny, y)), wrap_mul(p.nz, z));
-}
+Plane plane_of(const uint8_t* rdram, uint32_t face) { return face_plane(rdram, face); }
 
 struct Vertex {
     int32_t x, y, z;
@@ -199,6 +189,7 @@ bool vertex_within(const uint8_t* rdram, uint32_t face, const Sphere& sphere) {
 }
 
 bool face_touched(uint8_t* rdram, uint32_t face, const Sphere& sphere) {
+    if (surely_out_of_reach(plane_of(rdram, face), sphere)) return false;
     const FootPoint foot = plane_test(rdram, face, sphere);
     if (!foot.reached) return false;
     if (inside_triangle(project(rdram, face, foot.x, foot.y, foot.z))) return true;

@@ -11,6 +11,7 @@
 #include "translated/level/level_globals.h"
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/collision_core.h"
+#include "translated/vehicles/hit_lists.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
@@ -65,6 +66,11 @@ bool on_no_recoil_list(const uint8_t* rdram, uint32_t number) {
 }
 
 void add_to_hit_list(uint8_t* rdram, GuestCpuContext* ctx, uint32_t number) {
+    // The append keeps every register: with its own bodies in place it needs none.
+    if (hit_list_append_runs_own_bodies()) {
+        append_to_hit_list(rdram, number);
+        return;
+    }
     KeepRegisters keep(ctx, {});
     ctx->set_u32(reg::fp, number);
     func_802BCCD4(rdram, ctx);

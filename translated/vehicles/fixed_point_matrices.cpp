@@ -15,11 +15,13 @@
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/math/fixed_point_sine.h"
+#include "translated/vehicles/fixed_point_matrices.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace {
 
-using Matrix = std::array<int32_t, 16>;
+using Matrix = qv::vehicles::FixedMatrix;
+using qv::vehicles::FixedProduct;
 
 constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kFractionHalves = 32;  // byte offset of the low halves in the display-list layout
@@ -72,16 +74,54 @@ void write_split_element(uint8_t* rdram, uint32_t address, uint32_t k, int32_t v
     qv::write_u16(rdram, address + kFractionHalves + 2 * k, static_cast<uint16_t>(bits));
 }
 
-// Sum over k of A[row][k] * B[k][column], each product and the sum at 64-bit
-// width (the sum wraps as the guest's doubleword additions do).
-int64_t row_column_sum(const Matrix& a, const Matrix& b, uint32_t row, uint32_t column) {
-    uint64_t sum = 0;
-    for (uint32_t k = 0; k < 4; ++k) sum += static_cast<uint64_t>(int64_t{a[4 * row + k]} * b[4 * k + column]);
-    return static_cast<int64_t>(sum);
+// The matrix in the display-list layout. Inside guest RAM its 32 halves are 16
+// words: word i of the integer halves holds those of elements 2i (in its high
+// bits) and 2i + 1, and so do the fractions from word 8 on; elsewhere the
+// halves go one by one, as the guest stores them.
+void write_split_matrix(uint8_t* rdram, uint32_t address, const Matrix& m) {
+    if (!matrix_in_guest_ram(address)) {
+        for (uint32_t k = 0; k < 16; ++k) write_split_element(rdram, address, k, m[k]);
+        return;
+    }
+    uint32_t words[16];
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t first = static_cast<uint32_t>(m[2 * i]), second = static_cast<uint32_t>(m[2 * i + 1]);
+        words[i] = (first & 0xFFFF0000u) | second >> 16;
+        words[8 + i] = first << 16 | (second & 0xFFFFu);
+    }
+    std::memcpy(rdram + (address - qv::kGuestBase), words, sizeof words);
 }
 
 // The 16.16 element of a 64-bit 32.32 sum: arithmetic shift by 16, low 32 bits kept.
 int32_t fixed_from_sum(int64_t sum) { return static_cast<int32_t>(sum >> 16); }
+
+// A x B: element (row, column) is the sum over k of A[row][k] * B[k][column],
+// each product and the sum at 64-bit width (the sum wraps as the guest's
+// doubleword additions do), shifted back to 16.16. Bit 4k + column of
+// kMayBeSet marks an element of B that may be other than 0: the terms of the
+// others add 0, which leaves a wrapping sum as it is, and are not formed.
+template <uint16_t kMayBeSet = 0xFFFF>
+FixedProduct matrix_product(const Matrix& a, const Matrix& b) {
+    int64_t wide[16];
+    for (uint32_t k = 0; k < 16; ++k) wide[k] = b[k];
+    FixedProduct p;
+    uint64_t sum = 0;
+#pragma GCC unroll 4
+    for (uint32_t row = 0; row < 4; ++row) {
+        const int64_t a_row[4] = {a[4 * row], a[4 * row + 1], a[4 * row + 2], a[4 * row + 3]};
+#pragma GCC unroll 4
+        for (uint32_t column = 0; column < 4; ++column) {
+            sum = 0;
+#pragma GCC unroll 4
+            for (uint32_t k = 0; k < 4; ++k) {
+                if ((kMayBeSet >> (4 * k + column)) & 1u) sum += static_cast<uint64_t>(a_row[k] * wide[4 * k + column]);
+            }
+            p.m[4 * row + column] = fixed_from_sum(static_cast<int64_t>(sum));
+        }
+    }
+    p.last_sum = static_cast<int64_t>(sum);
+    return p;
+}
 
 int32_t fixed_product(int32_t value, int32_t factor) {
     return static_cast<int32_t>((int64_t{value} * factor) >> 16);
@@ -171,12 +211,69 @@ void standard_angle_lookup(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* 
 
 }  // namespace
 
+namespace qv::vehicles {
+
+namespace {
+
+FixedProduct write_product(uint8_t* rdram, uint32_t a, const FixedProduct& product) {
+    // The guest copies the scratch over A: the product just written, whatever A overlaps.
+    write_matrix(rdram, gProductScratch.address, product.m);
+    write_matrix(rdram, a, product.m);
+    return product;
+}
+
+// The elements of B each shape may set; the rest are 0.
+constexpr uint16_t kDiagonal = 1u << 0 | 1u << 5 | 1u << 10 | 1u << 15;
+constexpr uint16_t shape_elements(FixedShape shape) {
+    switch (shape) {
+        case FixedShape::Scale:
+            return kDiagonal;
+        case FixedShape::RotationX:
+            return kDiagonal | 1u << 6 | 1u << 9;
+        case FixedShape::RotationY:
+            return kDiagonal | 1u << 2 | 1u << 8;
+        case FixedShape::RotationZ:
+            return kDiagonal | 1u << 1 | 1u << 4;
+        case FixedShape::Translation:
+            return kDiagonal | 1u << 12 | 1u << 13 | 1u << 14;
+    }
+    return 0xFFFF;
+}
+
+}  // namespace
+
+FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b) {
+    const Matrix a_matrix = read_matrix(rdram, a);
+    return write_product(rdram, a, matrix_product(a_matrix, read_matrix(rdram, b)));
+}
+
+FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix, FixedShape shape) {
+    // B's values are b_matrix; outside guest RAM it is read as the guest
+    // reads it, so that a stray B faults where the guest's reads would.
+    const Matrix a_matrix = read_matrix(rdram, a);
+    if (!matrix_in_guest_ram(b)) static_cast<void>(read_matrix(rdram, b));
+    switch (shape) {
+        case FixedShape::Scale:
+            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::Scale)>(a_matrix, b_matrix));
+        case FixedShape::RotationX:
+            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationX)>(a_matrix, b_matrix));
+        case FixedShape::RotationY:
+            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationY)>(a_matrix, b_matrix));
+        case FixedShape::RotationZ:
+            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationZ)>(a_matrix, b_matrix));
+        case FixedShape::Translation:
+            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::Translation)>(a_matrix, b_matrix));
+    }
+    return write_product(rdram, a, matrix_product(a_matrix, b_matrix));
+}
+
+}  // namespace qv::vehicles
+
 // s2 = a 16.16 matrix, rewritten in place in the display-list layout; every
 // word is read before the halves that overwrite it are written.
 QV_GUEST_FUNCTION(0x802AC8CC, func_802AC8CC) {
     const uint32_t address = ctx->u32(qv::reg::s2);
-    const Matrix m = read_matrix(rdram, address);
-    for (uint32_t k = 0; k < 16; ++k) write_split_element(rdram, address, k, m[k]);
+    write_split_matrix(rdram, address, read_matrix(rdram, address));
 }
 
 // t3 = destination; t0, t1, t2 = translation x, y, z (16.16).
@@ -213,26 +310,23 @@ QV_GUEST_FUNCTION(0x802ACB50, func_802ACB50) { build_rotation(rdram, ctx, Axis::
 QV_GUEST_FUNCTION(0x802ACCCC, func_802ACCCC) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::a1, qv::reg::a2, qv::reg::a3, qv::reg::t0,
                                                        qv::reg::t1, qv::reg::t3}));
+    qv::vehicles::multiply_with_registers(rdram, ctx);
+}
+
+namespace qv::vehicles {
+
+void multiply_with_registers(uint8_t* rdram, GuestCpuContext* ctx) {
     const uint32_t a_address = ctx->u32(qv::reg::s2);
     const uint32_t b_address = ctx->u32(qv::reg::a0);
-    const Matrix a = read_matrix(rdram, a_address);
-    const Matrix b = read_matrix(rdram, b_address);
-    Matrix product;
-    int64_t sum = 0;
-    for (uint32_t row = 0; row < 4; ++row) {
-        for (uint32_t column = 0; column < 4; ++column) {
-            sum = row_column_sum(a, b, row, column);
-            product[4 * row + column] = fixed_from_sum(sum);
-        }
-    }
-    write_matrix(rdram, gProductScratch.address, product);
-    write_matrix(rdram, a_address, read_matrix(rdram, gProductScratch.address));
+    const FixedProduct product = multiply_in_place(rdram, a_address, b_address);
     ctx->set_u32(qv::reg::t0, a_address + 64);
     ctx->set_u32(qv::reg::t1, b_address + 16);
     ctx->set_u32(qv::reg::t3, gProductScratch.address + 64);
-    ctx->set_pair_u64(qv::reg::a1, static_cast<uint64_t>(sum));
-    ctx->set_s32(qv::reg::a3, product[15]);
+    ctx->set_pair_u64(qv::reg::a1, static_cast<uint64_t>(product.last_sum));
+    ctx->set_s32(qv::reg::a3, product.m[15]);
 }
+
+}  // namespace qv::vehicles
 
 // The point (v0, v1, a0) through a chain of display-list matrices: a1 = their
 // number n, a2 = n offset words, s4 = the base the offsets are relative to.
@@ -258,14 +352,8 @@ QV_GUEST_FUNCTION(0x802AA890, func_802AA890) {
     const uint32_t further = count == 0 ? 0 : count - 1;
     for (uint32_t index = 1; index <= further; ++index) {
         matrix = base + qv::read_u32(rdram, offsets + 4 * index);
-        const Matrix a = read_split_matrix(rdram, work);
-        const Matrix m = read_split_matrix(rdram, matrix);
-        for (uint32_t row = 0; row < 4; ++row) {
-            for (uint32_t column = 0; column < 4; ++column) {
-                write_split_element(rdram, product, 4 * row + column,
-                                    fixed_from_sum(row_column_sum(a, m, row, column)));
-            }
-        }
+        const FixedProduct p = matrix_product(read_split_matrix(rdram, work), read_split_matrix(rdram, matrix));
+        for (uint32_t k = 0; k < 16; ++k) write_split_element(rdram, product, k, p.m[k]);
         for (uint32_t k = 0; k < 16; ++k) qv::write_u32(rdram, work + 4 * k, qv::read_u32(rdram, product + 4 * k));
     }
 

@@ -6,6 +6,7 @@
 // The current list has room for 12 identifiers: a 13th is not appended (one
 // "hit_list_full" event), so the previous list's end pointer that follows the
 // entries survives. Walks stop at a list's room whatever its end pointer says.
+#include "translated/vehicles/hit_lists.h"
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
@@ -49,13 +50,10 @@ QV_GUEST_FUNCTION(0x802BCC48, func_802BCC48) {
     gWord_803F77E4.set(rdram, written);
 }
 
-// Append fp to the current list unless it is there.
-QV_GUEST_FUNCTION(0x802BCCD4, func_802BCCD4) {
-    qv::KeepRegisters keep(ctx, {});
-    const uint32_t id = ctx->u32(qv::reg::fp);
-    ctx->set_u32(qv::reg::v0, id);
-    func_802BCD80(rdram, ctx);
-    if (ctx->u32(qv::reg::v1) != 0) return;
+namespace {
+
+// The append once the search has not found the identifier.
+void append_new(uint8_t* rdram, uint32_t id) {
     const uint32_t end = hit_list_end(rdram, HL::kCurrent, gWord_803F77D4.address);
     if (end >= HL::kCurrent + HL::kRoom) {
         qv::write_event_line(qv::format_text("{\"event\":\"hit_list_full\",\"id\":%u}\n", id));
@@ -63,6 +61,28 @@ QV_GUEST_FUNCTION(0x802BCCD4, func_802BCCD4) {
     }
     qv::write_u8(rdram, end, static_cast<uint8_t>(id));
     gWord_803F77D4.set(rdram, end + 1);
+}
+
+}  // namespace
+
+namespace qv::vehicles {
+
+void append_to_hit_list(uint8_t* rdram, uint32_t id) {
+    if (!hit_list_holds(rdram, HL::kCurrent, gWord_803F77D4.address, id)) append_new(rdram, id);
+}
+
+bool hit_list_append_runs_own_bodies() { return QV_RUNS_OWN_BODY(func_802BCCD4) && QV_RUNS_OWN_BODY(func_802BCD80); }
+
+}  // namespace qv::vehicles
+
+// Append fp to the current list unless it is there.
+QV_GUEST_FUNCTION(0x802BCCD4, func_802BCCD4) {
+    qv::KeepRegisters keep(ctx, {});
+    const uint32_t id = ctx->u32(qv::reg::fp);
+    ctx->set_u32(qv::reg::v0, id);
+    func_802BCD80(rdram, ctx);
+    if (ctx->u32(qv::reg::v1) != 0) return;
+    append_new(rdram, id);
 }
 
 // v1 := 1 when v0 is in the current list.

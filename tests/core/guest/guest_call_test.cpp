@@ -65,8 +65,10 @@ TEST_F(GuestCallTest, KeepRegistersRestoresAllButTheNamedResults) {
         KeepRegisters keep(ctx(), results);
         for (int r = 1; r < 32; ++r) ctx()->set_u32(r, 0xDEAD);
         for (int f = 0; f < 32; ++f) ctx()->set_f32_bits(f, 0xBEEF);
+        ctx()->fpr[3] = 0x0123456789ABCDEFull;  // an odd slot, which holds no single
     }
     EXPECT_EQ(changed_registers(before, *ctx()), results);
+    EXPECT_EQ(ctx()->fpr[3], 0x0123456789ABCDEFull);  // left as the routine left it
     EXPECT_EQ(ctx()->u32(reg::fp), 0xDEADu);
     EXPECT_EQ(ctx()->f32_bits(0), 0xBEEFu);
     EXPECT_EQ(ctx()->f32_bits(1), 0x201u);

@@ -26,6 +26,13 @@ TEST_F(GuestMemoryTest, BytesAndHalvesFollowTheWordSwizzle) {
     EXPECT_EQ(read_u8(rdram(), 0x80001001), 0x22u);
     EXPECT_EQ(read_u64(rdram(), 0x80001000), 0x1122334455667788ull);
     EXPECT_EQ(read_s8(rdram(), 0x80001007), static_cast<int8_t>(0x88));
+
+    // Doublewords on a word boundary that is not a doubleword boundary, high word first.
+    write_u64(rdram(), 0x80001004, 0x99AABBCCDDEEFF00ull);
+    EXPECT_EQ(guest_bytes(0x80001000, 12),
+              (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}));
+    EXPECT_EQ(read_u64(rdram(), 0x80001004), 0x99AABBCCDDEEFF00ull);
+    EXPECT_EQ(read_s64(rdram(), 0x80001000), 0x1122334499AABBCCll);
 }
 
 TEST_F(GuestMemoryTest, DoublesAreHighWordFirstAndHostValuesAreHostOrder) {
@@ -85,6 +92,7 @@ TEST_F(GuestMemoryDeathTest, AccessesOutsideTheBlockAreFatal) {
         {"word straddling the end", 0x808FFFFE, [](uint8_t* r) { write_u32(r, 0x808FFFFE, 1); }},
         {"below the base", 0x7FFFFFFC, [](uint8_t* r) { read_u16(r, 0x7FFFFFFC); }},
         {"doubleword straddling", 0x808FFFFC, [](uint8_t* r) { read_u64(r, 0x808FFFFC); }},
+        {"doubleword written straddling", 0x808FFFFC, [](uint8_t* r) { write_u64(r, 0x808FFFFC, 1); }},
         {"null", 0x00000000, [](uint8_t* r) { write_u8(r, 0, 1); }},
     };
     for (const Case& c : cases) {

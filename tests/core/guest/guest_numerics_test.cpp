@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
@@ -45,6 +46,41 @@ TEST(GuestNumericsTest, FloatToWordConversions) {
     set_fpu_rounding_mode(3);
     EXPECT_EQ(round_half_away_w(4.5), 5);
     EXPECT_EQ(round_half_away_w(-4.5), -5);
+    set_fpu_rounding_mode(0);
+}
+
+// The conversions are the library's rounding followed by the range rule
+// (NaN and integers outside 32 bits give INT32_MIN), in every rounding mode,
+// at the halves, their neighbours and the ends of the range.
+TEST(GuestNumericsTest, WordConversionsMatchTheRangeRuleInEveryRoundingMode) {
+    auto in_range = [](double integral) {
+        return integral >= -2147483648.0 && integral < 2147483648.0 ? static_cast<int32_t>(integral) : INT32_MIN;
+    };
+    auto ties_to_even = [](double v) {
+        return std::fabs(v - std::trunc(v)) == 0.5 ? 2.0 * std::round(v / 2.0) : std::round(v);
+    };
+    std::vector<double> inputs = {0.0, -0.0, kNaN, kInf, -kInf, 1e300, -1e300, 4.9e-324, -4.9e-324, 0x1p52, -0x1p52};
+    for (double centre : {0.0, 1.0, 2.0, 3.0, 1000.0, 12345678.0, 2147483646.0, 2147483647.0, 2147483648.0,
+                          -2147483647.0, -2147483648.0, -2147483649.0}) {
+        for (double sign : {1.0, -1.0}) {
+            for (double offset : {0.0, 0.25, 0.5, 0.75, 1.0, 1.5}) {
+                const double v = sign * centre + offset;
+                inputs.insert(inputs.end(), {v, std::nextafter(v, kInf), std::nextafter(v, -kInf)});
+            }
+        }
+    }
+    for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+        set_fpu_rounding_mode(mode);
+        for (double v : inputs) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " input " << std::hexfloat << v);
+            EXPECT_EQ(trunc_w(v), in_range(std::trunc(v)));
+            EXPECT_EQ(round_w(v), in_range(ties_to_even(v)));
+            EXPECT_EQ(round_half_away_w(v), in_range(std::round(v)));
+            EXPECT_EQ(floor_w(v), in_range(std::floor(v)));
+            EXPECT_EQ(ceil_w(v), in_range(std::ceil(v)));
+            EXPECT_EQ(cvt_w(v), in_range(std::nearbyint(v)));
+        }
+    }
     set_fpu_rounding_mode(0);
 }
 

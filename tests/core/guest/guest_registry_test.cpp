@@ -52,9 +52,12 @@ TEST_F(GuestRegistryTest, AFakeReplacesCallsByNameAndThroughTheLookupThenGoesAwa
             func_8029A7E4(rdram(), ctx());
             lookup_guest_function(0x802D4EA0)(rdram(), ctx());
         }
-        guest_empty_function(rdram(), ctx());  // the real one again: records nothing
+        EXPECT_TRUE(QV_RUNS_OWN_BODY(guest_empty_function));  // the real one again: records nothing
+        guest_empty_function(rdram(), ctx());
+        EXPECT_FALSE(QV_RUNS_OWN_BODY(func_8029A7E4));
         call_guest(rdram(), ctx(), func_8029A7E4, 9u);
     }
+    EXPECT_TRUE(QV_RUNS_OWN_BODY(func_8029A7E4));
     EXPECT_EQ(calls, (std::vector<std::string>{"print 7", "empty", "print 9"}));
     EXPECT_EQ(lookup_guest_function(0x8029A7E4), &func_8029A7E4_body);
     EXPECT_THROW(GuestFake("no_such_function", [](uint8_t*, GuestCpuContext*) {}), std::invalid_argument);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
+#include "tests/support/code_segment.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/part_animation_fixture.h"
+#include "tests/support/register_contract.h"
 #include "tests/support/vehicle_fixture.h"
 #include "translated/render/part_animation_records.h"
 #include "translated/render/render_globals.h"
@@ -158,6 +163,132 @@ TEST_F(PartTransformTest, TheSplineTransformPassesThroughKeyKAtZero) {
     func_8029E730(rdram(), ctx());
     EXPECT_EQ(element(13), 30 << 16);
     EXPECT_EQ(element(12), 0);
+}
+
+// With every callee running its own body the transforms make the callees'
+// reads and writes of guest memory themselves; with a fake in place (here one
+// that passes each call on) they call them. Both ways leave the same guest
+// memory, the frame isin12 writes below sp included, and the same registers.
+class PoseInMemoryTest : public test::GuestTest {
+protected:
+    static constexpr uint32_t kRecord = 0x80420000;
+
+    struct Outcome {
+        std::vector<uint8_t> ram;
+        GuestCpuContext ctx;
+    };
+
+    PoseInMemoryTest() {
+        test::code_segment::seed_sine_constants(rdram());
+        test::seed_angle_turn(rdram());
+        const int32_t d[16] = {0x12345, -0x8000, 0x3000, 0, 0x400,   0x11111, -0x2222, 0,
+                               -0x777,  0x9000,  0xF000, 0, 0x50000, -0x6000, 0x7000,  0x10000};
+        test::write_fixed_matrix(rdram(), kMatrix, d);
+        test::fill_canaries(ctx(), kStackTop);
+        ctx()->set_u32(reg::s2, kMatrix);
+    }
+
+    // Runs the transform from the state as it is now, once with every callee's
+    // own body and once with a pass-on fake for each callee named, and checks
+    // that the outcomes agree. Returns whether the transform changed D.
+    bool expect_same_outcome(GuestFunction* transform, std::initializer_list<const char*> callees) {
+        const std::vector<uint8_t> start(rdram(), rdram() + kRdramSize);
+        const GuestCpuContext start_ctx = *ctx();
+        const Outcome direct = run(transform, nullptr, start, start_ctx);
+        for (const char* callee : callees) {
+            SCOPED_TRACE(callee);
+            expect_same(direct, run(transform, callee, start, start_ctx));
+        }
+        const uint32_t d = kMatrix - kGuestBase;
+        return std::memcmp(direct.ram.data() + d, start.data() + d, 64) != 0;
+    }
+
+private:
+    Outcome run(GuestFunction* transform, const char* faked, const std::vector<uint8_t>& ram,
+                const GuestCpuContext& registers) {
+        std::memcpy(rdram(), ram.data(), kRdramSize);
+        *ctx() = registers;
+        std::optional<GuestFake> fake;
+        if (faked != nullptr) fake.emplace(faked, [&fake](uint8_t* r, GuestCpuContext* c) { fake->call_real(r, c); });
+        transform(rdram(), ctx());
+        return {std::vector<uint8_t>(rdram(), rdram() + kRdramSize), *ctx()};
+    }
+
+    static void expect_same(const Outcome& direct, const Outcome& called) {
+        for (uint32_t offset = 0; offset < kRdramSize; ++offset) {
+            if (direct.ram[offset] == called.ram[offset]) continue;
+            ADD_FAILURE() << "first differing guest word 0x" << std::hex << (kGuestBase + (offset & ~3u));
+            break;
+        }
+        for (int n = 0; n < 32; ++n) {
+            EXPECT_EQ(direct.ctx.gpr[n], called.ctx.gpr[n]) << "r" << n;
+            EXPECT_EQ(direct.ctx.fpr[n], called.ctx.fpr[n]) << "fpr slot " << n;
+        }
+        EXPECT_EQ(direct.ctx.status, called.ctx.status);
+    }
+};
+
+test::PartKeyValues pose(std::initializer_list<int16_t> halves) {
+    test::PartKeyValues k;
+    int16_t* fields[9] = {&k.scale[0],   &k.scale[1],       &k.scale[2],       &k.rotation_x,    &k.rotation_y,
+                          &k.rotation_z, &k.translation[0], &k.translation[1], &k.translation[2]};
+    uint32_t i = 0;
+    for (int16_t h : halves) *fields[i++] = h;
+    return k;
+}
+
+TEST_F(PoseInMemoryTest, TheLinearTransformLeavesWhatItsCalleesWould) {
+    struct Case {
+        const char* what;
+        test::PartKeyValues k0, k1;
+        float t;
+        bool moves;
+    } cases[] = {
+        {"every component moves", pose({300, 200, 256, 0x1234, -0x2000, 0x7000, 5, -3, 0}),
+         pose({256, 512, 100, 0x4321, 0x3000, -0x7000, -2, 4, 9}), 0.3f, true},
+        {"one rotation only", pose({256, 256, 256, 0, 0x2000, 0}), pose({256, 256, 256, 0, 0x6000, 0}), 1.0f, true},
+        {"a zero angle between turns", pose({256, 256, 256, 0, 0, static_cast<int16_t>(0xF000), 1, 2, 3}),
+         pose({256, 256, 256, 0, 0, 0x1000, 1, 2, 3}), 0.5f, true},
+        {"the rest pose", {}, {}, 0.75f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_part_key(rdram(), kRecord, c.k0);
+        test::write_part_key(rdram(), kRecord + PartKey::kSize, c.k1);
+        ctx()->set_u32(reg::s3, kRecord);
+        ctx()->set_f32(30, c.t);
+        EXPECT_EQ(
+            expect_same_outcome(func_8029EF80, {"func_802ACCCC", "fsin", "icos12", "func_8029F608", "func_8029F3D0"}),
+            c.moves);
+    }
+}
+
+TEST_F(PoseInMemoryTest, TheSplineTransformLeavesWhatItsCalleesWould) {
+    for (uint32_t i = 0; i < 5; ++i) {
+        const int16_t n = static_cast<int16_t>(i);
+        test::write_part_key(rdram(), PartAnimRecord::key(kRecord, i),
+                             pose({static_cast<int16_t>(200 + 40 * n), 256, static_cast<int16_t>(300 - 30 * n),
+                                   static_cast<int16_t>(-0x3000 + 0x1800 * n), static_cast<int16_t>(0x500 * n),
+                                   static_cast<int16_t>(0x7000 - 0x2800 * n), static_cast<int16_t>(3 * n), -7,
+                                   static_cast<int16_t>(n * n)}));
+    }
+    write_f32(rdram(), kChannel + AnimChannel::kTension, 0.5f);
+    for (float t : {0.0f, 0.7f}) {
+        SCOPED_TRACE(t);
+        ctx()->set_u32(reg::t0, kChannel);
+        ctx()->set_u32(reg::fp, 1);
+        func_8029F110(rdram(), ctx());
+        ctx()->set_f32(30, t);
+        ctx()->set_u32(reg::t2, 0);
+        ctx()->set_u32(reg::t6, 5);
+        func_8029F060(rdram(), ctx());
+        test::fill_canaries(ctx(), kStackTop);
+        ctx()->set_u32(reg::s1, kRecord);
+        ctx()->set_u32(reg::s2, kMatrix);
+        ctx()->set_f32(30, t);
+        EXPECT_TRUE(
+            expect_same_outcome(func_8029E730, {"func_802ACCCC", "isin12", "fcos", "func_8029EB58", "func_8029EDEC"}));
+    }
 }
 
 }  // namespace

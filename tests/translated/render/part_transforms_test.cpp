@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,31 @@ TEST_F(PartTransformsTest, ARunningChannelWritesThePartInTheDisplayListLayout) {
                                   0, 0,       0x10000, 0, 0x10000,  0x20000, 0x30000, 0x10000};
     for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(test::layout_element(rdram(), kBufferA + kPart, k), expected[k]) << k;
     EXPECT_EQ(slot(0), (std::vector<uint32_t>{0, 0, 0}));  // nothing queued while it goes on
+}
+
+// The pass makes the post-matrix product itself while func_802ACCCC runs its
+// own body; with a fake in place (one that passes the call on) it calls it.
+// Both leave the same guest memory and the same registers.
+TEST_F(PartTransformsTest, ThePassLeavesWhatItWouldWithTheProductCalled) {
+    one_part_channel(100, -1);
+    const int32_t post[16] = {0x12000, 0x300,  -0x40000, 0, 0x5,     0x10000,  0x777,  0,
+                              -0x2000, 0x1234, 0xF000,   0, 0x30000, -0x10000, 0x8000, 0x10000};
+    test::write_fixed_matrix(rdram(), kBufferA + kBase + 64, post);
+    const std::vector<uint8_t> ram(rdram(), rdram() + kRdramSize);
+    const GuestCpuContext registers = *ctx();
+    pass(kBufferA, kBufferB);
+    const std::vector<uint8_t> direct(rdram(), rdram() + kRdramSize);
+    const GuestCpuContext direct_registers = *ctx();
+
+    std::memcpy(rdram(), ram.data(), kRdramSize);
+    *ctx() = registers;
+    std::optional<GuestFake> product;
+    product.emplace("func_802ACCCC", [&product](uint8_t* r, GuestCpuContext* c) { product->call_real(r, c); });
+    pass(kBufferA, kBufferB);
+    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), rdram()));
+    EXPECT_EQ(std::memcmp(direct_registers.gpr, ctx()->gpr, sizeof ctx()->gpr), 0);
+    EXPECT_EQ(std::memcmp(direct_registers.fpr, ctx()->fpr, sizeof ctx()->fpr), 0);
+    EXPECT_EQ(direct_registers.status, ctx()->status);
 }
 
 TEST_F(PartTransformsTest, AStopQueuesTheFinalPoseForTheOtherBufferAtTheNextParity) {

@@ -3,6 +3,9 @@
 // and sphere overlap, and the degenerate face that is never touched.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "tests/support/world_fixture.h"
 #include "translated/vehicles/vehicle_records.h"
 
@@ -159,6 +162,67 @@ TEST_F(ContactGeometryTest, AFaceWithAZeroNormalIsNeverReached) {
     ctx()->set_u32(reg::t8, 3);
     func_8029AA10(rdram(), ctx());
     EXPECT_EQ(ctx()->u32(reg::a1), 0u);
+}
+
+// The passes set aside a face whose plane is surely out of reach before they
+// divide; every face they set aside is one the tests themselves (plane, then
+// inside, edge or vertex) would not touch. Spheres about their radius from a
+// slanted face, in each rounding mode.
+TEST_F(ContactGeometryTest, ThePassesTouchTheFacesTheFaceTestsTouch) {
+    const FaceSpec slanted{{0, 0, 0}, {40, 10, 0}, {3, 13, 37}};
+    const uint32_t face = world.add_group_face(slanted);
+    const double n[3] = {static_cast<double>(read_s64(rdram(), face + StructureRecord::kPlaneA)),
+                         static_cast<double>(read_s64(rdram(), face + StructureRecord::kPlaneB)),
+                         static_cast<double>(read_s64(rdram(), face + StructureRecord::kPlaneC))};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    auto face_tests_touch = [&](int32_t x, int32_t y, int32_t z, int32_t r) {
+        const auto set_sphere = [&] {
+            sphere(x, y, z, r);
+            ctx()->set_u32(reg::s0, face);
+        };
+        set_sphere();
+        func_8029C160(rdram(), ctx());
+        if (ctx()->u32(reg::v0) == 0) return false;
+        func_8029C0DC(rdram(), ctx());  // from the foot in v1, a0, a1
+        func_8029BF64(rdram(), ctx());
+        if (ctx()->u32(reg::t7) != 0) return true;
+        set_sphere();
+        func_8029BD0C(rdram(), ctx());
+        if (ctx()->u32(reg::t7) != 0) return true;
+        set_sphere();
+        func_8029BEE4(rdram(), ctx());
+        return ctx()->u32(reg::t7) != 0;
+    };
+    std::mt19937 random(64);
+    std::uniform_real_distribution<double> along(0.0, 1.0), off(-2.5, 2.5);
+    std::uniform_int_distribution<int32_t> radius(0, 3000);
+    int touched = 0, set_aside = 0;
+    for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+        for (int i = 0; i < 300; ++i) {
+            // A point of the face's plane (the triangle's, or past an edge), then off it along the normal.
+            const double u = 1.5 * along(random), v = 1.5 * along(random) * (1.0 - u / 1.5);
+            const int32_t r = i % 50 == 0 ? (1 << 22) - 1 + i % 3 : radius(random);
+            const double distance = (r + off(random)) * (i % 2 == 0 ? 1.0 : -1.0) / length;
+            double p[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = 8.0 * (slanted.a[k] + u * (slanted.b[k] - slanted.a[k]) + v * (slanted.c[k] - slanted.a[k])) +
+                       distance * n[k];
+            }
+            const int32_t x = static_cast<int32_t>(std::lround(p[0])), y = static_cast<int32_t>(std::lround(p[1])),
+                          z = static_cast<int32_t>(std::lround(p[2]));
+            set_fpu_rounding_mode(mode);
+            const bool expected = face_tests_touch(x, y, z, r);
+            sphere(x, y, z, r);
+            ctx()->set_u32(reg::t8, 3);
+            func_8029AB88(rdram(), ctx());
+            set_fpu_rounding_mode(0);
+            EXPECT_EQ(ctx()->u32(reg::a1), expected ? 1u : 0u)
+                << "mode " << mode << " (" << x << ", " << y << ", " << z << ") r " << r;
+            (expected ? touched : set_aside) += 1;
+        }
+    }
+    EXPECT_GT(touched, 200);
+    EXPECT_GT(set_aside, 200);
 }
 
 }  // namespace
