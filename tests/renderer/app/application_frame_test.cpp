@@ -55,6 +55,7 @@ protected:
                                               kRoadWindowWidth, kRoadWindowHeight, SDL_WINDOW_VULKAN);
         if (window == nullptr) std::_Exit(4);
         SDL_ShowWindow(window);
+        keepWindowContents(window);
         {
             qv::test::TempDir folder;
             FakeConsole console;

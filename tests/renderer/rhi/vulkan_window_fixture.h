@@ -19,6 +19,13 @@ protected:
     SDL_Window* window = nullptr;
 };
 
+// Makes the X server keep the window's own contents where other windows cover
+// it (backing store "Always"): tests running beside each other share one X
+// server, and their windows, most of them centred, overlap. Without it the
+// covered part of a window reads back as the window on top. openWindow does
+// it; a test that creates its window itself calls it before drawing.
+void keepWindowContents(SDL_Window* window);
+
 // The window's pixel at (x, y) as 0xRRGGBB; a test failure and 0 when it
 // cannot be read.
 uint32_t windowPixel(SDL_Window* window, int x, int y);

@@ -154,6 +154,7 @@ TEST_F(WindowScreenTest, ATwoSpriteWindowMatchesItsGoldenPicture) {
                                           kScreenWidth, kScreenHeight, SDL_WINDOW_VULKAN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_ShowWindow(window);
+    keepWindowContents(window);
     writeWindow();
     writeWindowCommands();
     std::vector<uint32_t> pixels;
