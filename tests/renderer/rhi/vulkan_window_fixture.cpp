@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <thread>
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool, ...) would break the headers above.
@@ -114,6 +115,16 @@ void keepWindowContents(SDL_Window* window) {
 uint32_t windowPixel(SDL_Window* window, int x, int y) {
     const std::vector<uint32_t> pixels = windowPixelsAt(window, x, y, 1, 1);
     return pixels.empty() ? 0 : pixels[0];
+}
+
+uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    uint32_t pixel = windowPixel(window, x, y);
+    while (pixel != rgb && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pixel = windowPixel(window, x, y);
+    }
+    return pixel;
 }
 
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,11 @@ void keepWindowContents(SDL_Window* window);
 // The window's pixel at (x, y) as 0xRRGGBB; a test failure and 0 when it
 // cannot be read.
 uint32_t windowPixel(SDL_Window* window, int x, int y);
+// The window's pixel at (x, y) once it is `rgb` (0xRRGGBB), or the last value
+// read when it still is not after `limit`. An image reaches the X server a
+// moment after the swap chain took it: a test that knows a pixel of the image
+// waits for it before it reads the rest.
+uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std::chrono::milliseconds limit);
 // The window's pixels, rows top down, each 0xRRGGBB; empty (and a test
 // failure) when they cannot be read.
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height);
