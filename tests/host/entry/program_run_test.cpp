@@ -230,13 +230,14 @@ bool near_colour(uint32_t shown, uint32_t expected) {
 // through the SP task bridges to the renderer, its image through the VI
 // bridges to the window, at the console's own 320x240. The first full sync
 // waits for the uber pipelines, which lavapipe builds in seconds on the
-// sanitized build; on a machine busy with other work the first frame has
-// taken over a minute. So the run is given a generous limit and ended with a
-// termination signal once everything was seen.
+// sanitized build, and in minutes on a machine busy with other work. The
+// test leaves as soon as the picture is on the window; the run's own limit
+// only bounds a run that never shows it, so it is generous, and the run is
+// ended with a termination signal once everything was seen.
 TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
-    test::RunningProgram program(
-        test::fixture_frames_program_path(),
-        arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}), environment());
+    test::RunningProgram program(test::fixture_frames_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
+                                 environment());
     ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
     // The window's centre lies inside the triangle, a point near its top-left
     // corner on the fill.
