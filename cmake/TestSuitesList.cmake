@@ -1,17 +1,10 @@
 # Run at ctest time by the include file of ostrivel_add_test_suites: lists
 # PROGRAM's tests and writes LIST_FILE, one add_test per suite.
-cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
 endif()
-
-# Suites that run the whole renderer against a window in real time: lavapipe
-# spreads each of them over every core, and with other tests beside them their
-# frames miss the time they are given. ctest runs them with no other test
-# beside them.
-set(whole_machine_suites ProgramRunTest FrameEndToEndTest WindowScreenTest)
 
 set(content "")
 string(REPLACE "\n" ";" lines "${listing}")
@@ -24,9 +17,6 @@ foreach(line IN LISTS lines)
     endif()
     string(APPEND content "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
     string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
-    if(suite IN_LIST whole_machine_suites)
-      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES RUN_SERIAL TRUE)\n")
-    endif()
   endif()
 endforeach()
 file(WRITE "${LIST_FILE}" "${content}")

@@ -21,6 +21,7 @@ namespace qv::test {
 
 inline constexpr uint32_t kRoadFramebuffers[2] = {0x200000, 0x280000};
 inline constexpr uint32_t kRoadFillColor = 0x07C107C1;  // green, RGBA 5551 twice
+inline constexpr uint32_t kRoadFillRgb = 0x00FF00;      // the fill on the window, 0xRRGGBB
 
 // A 320x240 16-bit picture of the framebuffer at `framebuffer` with the NTSC
 // timing the game sets (the origin is one line in).

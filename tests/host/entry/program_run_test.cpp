@@ -29,7 +29,8 @@
 namespace qv {
 namespace {
 
-// Xlib as SDL loads it; the test takes only the calls that find a window and read its pixels.
+// Xlib as SDL loads it; the test takes only the calls that find a window, keep
+// its contents and read its pixels.
 struct Xlib {
     decltype(&XOpenDisplay) openDisplay = nullptr;
     decltype(&XCloseDisplay) closeDisplay = nullptr;
@@ -38,6 +39,7 @@ struct Xlib {
     decltype(&XGetWindowProperty) getWindowProperty = nullptr;
     decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
     decltype(&XGetImage) getImage = nullptr;
+    decltype(&XChangeWindowAttributes) changeWindowAttributes = nullptr;
     decltype(&XFree) free = nullptr;
 
     Xlib() {
@@ -50,6 +52,8 @@ struct Xlib {
         getWindowProperty = reinterpret_cast<decltype(getWindowProperty)>(dlsym(library, "XGetWindowProperty"));
         getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(dlsym(library, "XGetWindowAttributes"));
         getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
+        changeWindowAttributes =
+            reinterpret_cast<decltype(changeWindowAttributes)>(dlsym(library, "XChangeWindowAttributes"));
         free = reinterpret_cast<decltype(free)>(dlsym(library, "XFree"));
     }
 };
@@ -91,6 +95,9 @@ std::optional<Window> window_of(Display* display, pid_t pid) {
 }
 
 // What the process's window tells: its size, or the colour (0xRRGGBB) of the given pixels.
+// The window keeps its own contents from the first read on (backing store
+// "Always"): windows of tests running beside this one on the same X server
+// may cover it, and a covered part would read as the window on top.
 struct WindowRead {
     std::pair<int, int> size{0, 0};
     std::vector<uint32_t> pixels;
@@ -106,6 +113,11 @@ std::optional<WindowRead> read_window(pid_t pid, const std::vector<std::pair<int
     if (const std::optional<Window> window = window_of(display, pid);
         window && x.getWindowAttributes(display, *window, &attributes) != 0) {
         read = WindowRead{{attributes.width, attributes.height}, {}};
+        if (attributes.backing_store != Always && x.changeWindowAttributes != nullptr) {
+            XSetWindowAttributes keep{};
+            keep.backing_store = Always;
+            x.changeWindowAttributes(display, *window, CWBackingStore, &keep);
+        }
         for (const auto& [px, py] : points) {
             XImage* image = x.getImage(display, *window, px, py, 1, 1, AllPlanes, ZPixmap);
             if (image == nullptr) {
@@ -218,12 +230,14 @@ bool near_colour(uint32_t shown, uint32_t expected) {
 // through the SP task bridges to the renderer, its image through the VI
 // bridges to the window, at the console's own 320x240. The first full sync
 // waits for the uber pipelines, which lavapipe builds in seconds on the
-// sanitized build, so the run is given a generous limit and ended with a
-// termination signal once everything was seen.
+// sanitized build, and in minutes on a machine busy with other work. The
+// test leaves as soon as the picture is on the window; the run's own limit
+// only bounds a run that never shows it, so it is generous, and the run is
+// ended with a termination signal once everything was seen.
 TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
-    test::RunningProgram program(
-        test::fixture_frames_program_path(),
-        arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "60"}), environment());
+    test::RunningProgram program(test::fixture_frames_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
+                                 environment());
     ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
     // The window's centre lies inside the triangle, a point near its top-left
     // corner on the fill.

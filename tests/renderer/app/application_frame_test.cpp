@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/events/event_counters.h"
 #include "renderer/app/application.h"
@@ -38,6 +37,7 @@ namespace Kiln {
 namespace {
 
 using qv::test::FrameRoad;
+using qv::test::kRoadFillRgb;
 using qv::test::kRoadFramebuffers;
 
 constexpr int kRoadWindowWidth = 640;  // 4:3, twice the picture: no borders
@@ -55,6 +55,7 @@ protected:
                                               kRoadWindowWidth, kRoadWindowHeight, SDL_WINDOW_VULKAN);
         if (window == nullptr) std::_Exit(4);
         SDL_ShowWindow(window);
+        keepWindowContents(window);
         {
             qv::test::TempDir folder;
             FakeConsole console;
@@ -75,9 +76,9 @@ protected:
                 if (vi % 120 == 0) qv::report_render_trace(vi);
             }
             FrameRoad::waitForPresents(*app);
-            // Let the window system take the last image.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            report(*app, windowPixel(window, 40, 40), windowPixel(window, 320, 240));
+            // The picture is on the window once its fill is.
+            const uint32_t fill = waitForWindowPixel(window, 40, 40, kRoadFillRgb, std::chrono::seconds(5));
+            report(*app, fill, windowPixel(window, 320, 240));
             app->end();
         }
         SDL_DestroyWindow(window);

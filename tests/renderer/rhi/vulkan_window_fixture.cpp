@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <thread>
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool, ...) would break the headers above.
@@ -12,11 +13,12 @@
 
 namespace {
 
-// Xlib is reached through SDL's own loading of it; the test takes the two
+// Xlib is reached through SDL's own loading of it; the test takes the
 // calls it needs from the library SDL already opened.
 struct Xlib {
     decltype(&XGetImage) getImage = nullptr;
     decltype(&XSync) sync = nullptr;
+    decltype(&XChangeWindowAttributes) changeWindowAttributes = nullptr;
     bool load() {
         void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
         if (library == nullptr) {
@@ -27,7 +29,9 @@ struct Xlib {
         }
         getImage = reinterpret_cast<decltype(getImage)>(dlsym(library, "XGetImage"));
         sync = reinterpret_cast<decltype(sync)>(dlsym(library, "XSync"));
-        return getImage != nullptr && sync != nullptr;
+        changeWindowAttributes =
+            reinterpret_cast<decltype(changeWindowAttributes)>(dlsym(library, "XChangeWindowAttributes"));
+        return getImage != nullptr && sync != nullptr && changeWindowAttributes != nullptr;
     }
 };
 
@@ -45,6 +49,7 @@ void VulkanWindowTest::openWindow(const char* title, int width, int height) {
     }
     window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
+    keepWindowContents(window);
 }
 
 void VulkanWindowTest::TearDown() {
@@ -59,14 +64,20 @@ void VulkanWindowTest::TearDown() {
 
 namespace {
 
-std::vector<uint32_t> windowPixelsAt(SDL_Window* window, int x, int y, int width, int height) {
-    SDL_SysWMinfo info;
+// The window's X display and id through SDL; false (and a test failure) on
+// another window system or without Xlib's calls.
+bool x11Window(SDL_Window* window, SDL_SysWMinfo& info, Xlib& xlib) {
     SDL_VERSION(&info.version);
     EXPECT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
     EXPECT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Xlib xlib;
     EXPECT_TRUE(xlib.load());
-    if (info.subsystem != SDL_SYSWM_X11 || xlib.getImage == nullptr) {
+    return info.subsystem == SDL_SYSWM_X11 && xlib.getImage != nullptr;
+}
+
+std::vector<uint32_t> windowPixelsAt(SDL_Window* window, int x, int y, int width, int height) {
+    SDL_SysWMinfo info;
+    Xlib xlib;
+    if (!x11Window(window, info, xlib)) {
         return {};
     }
     xlib.sync(info.info.x11.display, False);
@@ -89,9 +100,31 @@ std::vector<uint32_t> windowPixelsAt(SDL_Window* window, int x, int y, int width
 
 }  // namespace
 
+void keepWindowContents(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    Xlib xlib;
+    if (!x11Window(window, info, xlib)) {
+        return;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.backing_store = Always;
+    xlib.changeWindowAttributes(info.info.x11.display, info.info.x11.window, CWBackingStore, &attributes);
+    xlib.sync(info.info.x11.display, False);
+}
+
 uint32_t windowPixel(SDL_Window* window, int x, int y) {
     const std::vector<uint32_t> pixels = windowPixelsAt(window, x, y, 1, 1);
     return pixels.empty() ? 0 : pixels[0];
+}
+
+uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    uint32_t pixel = windowPixel(window, x, y);
+    while (pixel != rgb && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pixel = windowPixel(window, x, y);
+    }
+    return pixel;
 }
 
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -19,9 +20,21 @@ protected:
     SDL_Window* window = nullptr;
 };
 
+// Makes the X server keep the window's own contents where other windows cover
+// it (backing store "Always"): tests running beside each other share one X
+// server, and their windows, most of them centred, overlap. Without it the
+// covered part of a window reads back as the window on top. openWindow does
+// it; a test that creates its window itself calls it before drawing.
+void keepWindowContents(SDL_Window* window);
+
 // The window's pixel at (x, y) as 0xRRGGBB; a test failure and 0 when it
 // cannot be read.
 uint32_t windowPixel(SDL_Window* window, int x, int y);
+// The window's pixel at (x, y) once it is `rgb` (0xRRGGBB), or the last value
+// read when it still is not after `limit`. An image reaches the X server a
+// moment after the swap chain took it: a test that knows a pixel of the image
+// waits for it before it reads the rest.
+uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std::chrono::milliseconds limit);
 // The window's pixels, rows top down, each 0xRRGGBB; empty (and a test
 // failure) when they cannot be read.
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height);

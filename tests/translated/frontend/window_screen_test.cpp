@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/guest/display_list_writer.h"
@@ -39,6 +38,7 @@ namespace {
 
 using qv::test::FrameRoad;
 using qv::test::FrontEndData;
+using qv::test::kRoadFillRgb;
 using qv::test::kRoadFramebuffers;
 
 constexpr int kScreenWidth = 320;  // the picture at scale 1: one window pixel per image pixel
@@ -154,6 +154,7 @@ TEST_F(WindowScreenTest, ATwoSpriteWindowMatchesItsGoldenPicture) {
                                           kScreenWidth, kScreenHeight, SDL_WINDOW_VULKAN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_ShowWindow(window);
+    keepWindowContents(window);
     writeWindow();
     writeWindowCommands();
     std::vector<uint32_t> pixels;
@@ -170,8 +171,8 @@ TEST_F(WindowScreenTest, ATwoSpriteWindowMatchesItsGoldenPicture) {
         FrameRoad::showFramebuffer(console, kRoadFramebuffers[0]);
         for (int update = 0; update < 4; ++update) app->updateScreen();
         FrameRoad::waitForPresents(*app);
-        // Let the window system take the last image.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The picture is on the window once the fill shows in its corner.
+        waitForWindowPixel(window, 0, 0, kRoadFillRgb, std::chrono::seconds(5));
         pixels = windowPixels(window, kScreenWidth, kScreenHeight);
         validationErrors = app->renderInterface->validationErrorCount();
         app->end();
