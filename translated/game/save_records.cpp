@@ -11,14 +11,14 @@
 
 #include "core/guest/guest_toolkit.h"
 #include "core/guest/save_markers.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace {
 
-constexpr uint32_t gEepromTimeEntries = 0x80364F70;  // per level: time, time ^ 0x55AA (16-bit each)
-constexpr uint32_t gSaveImage = 0x8039B6B0;          // 3584 bytes laid out like a note
-constexpr uint32_t gSaveRecordCopy = 0x8020BEE0;     // 256 bytes, kept when no EEPROM answered
+constexpr uint32_t gSaveImage = 0x8039B6B0;       // 3584 bytes laid out like a note
+constexpr uint32_t gSaveRecordCopy = 0x8020BEE0;  // 256 bytes, kept when no EEPROM answered
 
 constexpr uint32_t kSlotRecordByteFormat = 0x8020F268;
 constexpr uint32_t kSlotRecordFormat = 0x8020F270;
@@ -233,9 +233,9 @@ QV_GUEST_FUNCTION(0x801F67E4, func_801F67E4) {
         qv::return_u32(ctx, 0);
         return;
     }
-    auto entry = [](uint32_t l) { return gEepromTimeEntries + 4 * l; };
+    auto entry = [](uint32_t l) { return gEepromTimeEntries.address + 4 * l; };
     const uint32_t block = (4 * level + 256) / 8;
-    const uint32_t block_image = gEepromTimeEntries + 8 * (level / 2);
+    const uint32_t block_image = gEepromTimeEntries.address + 8 * (level / 2);
     int32_t result = 0;
     if (write == 0) {
         qv::call_guest(rdram, ctx, osEepromRead, GameQueues::kController, block, block_image);
