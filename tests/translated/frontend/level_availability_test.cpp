@@ -140,7 +140,7 @@ TEST_F(LevelAvailabilityTest, LevelZeroAndLevelsWithResultsAreOpenInTheMainRegio
 // before the list's -1, or the target of a collected bonus of such a level at
 // the list position whose bit is set.
 TEST_F(LevelAvailabilityTest, NeighboursAndBonusLinksOpenLevelsOfRankedLevels) {
-    lists(3, {4, 0xFF, 9}, {5, 6});
+    lists(3, {4, 0xFF, 9}, {33, 34});
     lists(7, {11}, {12});
     bonus_bits(7, 1);  // level 7 has no result: its lists open nothing
     result(3, 1);
@@ -148,14 +148,14 @@ TEST_F(LevelAvailabilityTest, NeighboursAndBonusLinksOpenLevelsOfRankedLevels) {
     EXPECT_EQ(open(9), 0u) << "after the list's -1";
     EXPECT_EQ(open(11), 0u);
     EXPECT_EQ(open(12), 0u);
-    EXPECT_EQ(open(5), 0u);
-    EXPECT_EQ(open(6), 0u);
+    EXPECT_EQ(open(33), 0u);
+    EXPECT_EQ(open(34), 0u);
     bonus_bits(3, 0x02);
-    EXPECT_EQ(open(5), 0u) << "bit 0 clear";
-    EXPECT_EQ(open(6), 1u) << "bit 1 set";
+    EXPECT_EQ(open(33), 0u) << "bit 0 clear";
+    EXPECT_EQ(open(34), 1u) << "bit 1 set";
     bonus_bits(3, 0x01);
-    EXPECT_EQ(open(5), 1u);
-    EXPECT_EQ(open(6), 0u);
+    EXPECT_EQ(open(33), 1u);
+    EXPECT_EQ(open(34), 0u);
     // A locked neighbour stays closed.
     lists(3, {10}, {});
     EXPECT_EQ(open(10), 0u);
