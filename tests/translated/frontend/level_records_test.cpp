@@ -76,10 +76,19 @@ TEST_F(LevelRecordsTest, AScoreAtAThresholdEarnsItsRank) {
         uint32_t rank;
     };
     const Case cases[] = {
-        {100, 12, 4},        {0, 13, 4},          {100, 11, 3}, {101, 12, 3},   {200, 12, 3},
-        {201, 12, 2},        {300, 0, 2},         {301, 0, 1},  {0x9000, 0, 1}, {0x9001, 0, 5},
-        {0xFFFF, 0, 5},      {0x10064, 0x10C, 4},  // only the low 16 bits of the score and the low byte of the stage
-                                                   // count
+        {100, 12, 4},
+        {0, 13, 4},
+        {100, 11, 3},
+        {101, 12, 3},
+        {200, 12, 3},
+        {201, 12, 2},
+        {300, 0, 2},
+        {301, 0, 1},
+        {0x9000, 0, 1},
+        {0x9001, 0, 5},
+        {0xFFFF, 0, 5},
+        // Only the low 16 bits of the score and the low byte of the stage count.
+        {0x10064, 0x10C, 4},
         {0x10064, 0x10B, 3},
     };
     for (const Case& c : cases) {
