@@ -6,11 +6,11 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
-#include "translated/frontend/slot_level_records.h"
+#include "translated/frontend/level_record_requests.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
-namespace records = slot_level_records;
+namespace requests = level_record_requests;
 
 namespace {
 
@@ -57,12 +57,12 @@ QV_GUEST_FUNCTION(0x801ECB18, func_801ECB18) {
     const auto level_byte = static_cast<uint32_t>(level);
     if (SaveSlotRecord::level_recorded(rdram, slot, level)) {
         if (qv::read_u8(rdram, LevelInfoRecord::at(level) + LevelInfoRecord::kKind) == kCourseKind) {
-            records::post(rdram, ctx, records::kReadCourse, slot, level_byte, false);
+            requests::post(rdram, ctx, requests::kReadCourse, slot, level_byte, false);
         }
-        records::post(rdram, ctx, records::kReadTimes, slot, level_byte, true);
+        requests::post(rdram, ctx, requests::kReadTimes, slot, level_byte, true);
         return;
     }
-    records::post(rdram, ctx, records::kNothing, slot, level_byte, true);
+    requests::post(rdram, ctx, requests::kNothing, slot, level_byte, true);
     qv::call_guest(rdram, ctx, func_801F8354, uint32_t{gSaveSlot.get(rdram)});
 }
 
@@ -82,19 +82,19 @@ QV_GUEST_FUNCTION(0x801ECC8C, func_801ECC8C) {
             qv::call_guest(rdram, ctx, func_80261570, 0.0f);
             silenced = true;
         }
-        records::post(rdram, ctx, records::kStartMarker, slot, 0, false);
+        requests::post(rdram, ctx, requests::kStartMarker, slot, 0, false);
         qv::call_guest(rdram, ctx, func_8029A7E4, kFlushFormat, slot, level);
         qv::write_u8(rdram, SaveSlotRecord::at(slot) + SaveSlotRecord::kLastLevel,
                      static_cast<uint8_t>(gCurrentLevel.get(rdram)));
-        records::post(rdram, ctx, records::kWriteSlot, slot, level, false);
-        records::post(rdram, ctx, records::kWriteTimes, slot, level, false);
-        records::post(rdram, ctx, records::kWriteTimeEntry, slot, level, false);
+        requests::post(rdram, ctx, requests::kWriteSlot, slot, level, false);
+        requests::post(rdram, ctx, requests::kWriteTimes, slot, level, false);
+        requests::post(rdram, ctx, requests::kWriteTimeEntry, slot, level, false);
         const uint8_t course = gPendingRecordLevel.get(rdram);
         if (course != 0 && slot == gSaveSlot.get(rdram)) {
-            records::post(rdram, ctx, records::kWriteCourse, slot, course - 1u, false);
+            requests::post(rdram, ctx, requests::kWriteCourse, slot, course - 1u, false);
             gPendingRecordLevel.set(rdram, 0);
         }
-        const uint32_t answer = records::ask(rdram, ctx, records::kEndMarker, slot, 0, reply);
+        const uint32_t answer = requests::ask(rdram, ctx, requests::kEndMarker, slot, 0, reply);
         if (answer != 0) {
             qv::write_event_line(qv::format_text(
                 "{\"event\":\"level_results_kept\",\"slot\":%u,\"level\":%u,\"reply\":%u}\n", slot, level, answer));

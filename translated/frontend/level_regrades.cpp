@@ -8,12 +8,12 @@
 
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
-#include "translated/frontend/slot_level_records.h"
+#include "translated/frontend/level_record_requests.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
-namespace records = slot_level_records;
+namespace requests = level_record_requests;
 
 namespace {
 
@@ -102,7 +102,7 @@ void Regrade::run() {
 // read fails keeps its rank and adds nothing.
 void Regrade::regrade_level(uint32_t level) {
     const int32_t number = static_cast<int32_t>(level);
-    if (!SaveSlotRecord::level_recorded(rdram_, slot_, number) || records::untimed_level(level)) return;
+    if (!SaveSlotRecord::level_recorded(rdram_, slot_, number) || LevelMission::untimed(level)) return;
     if (variant_.first && qv::read_u8(rdram_, LevelInfoRecord::at(number) + LevelInfoRecord::kKind) != kCourseKind) {
         return;
     }
@@ -110,7 +110,7 @@ void Regrade::regrade_level(uint32_t level) {
     if (qv::read_u8(rdram_, gByte_8039C53C.at(slot_)) == level + 1) {
         qv::call_guest(rdram_, ctx_, func_801ED480, frame_.at(kCopy), times);
     } else {
-        const uint32_t answer = records::ask(rdram_, ctx_, records::kReadTimes, slot_, level, frame_.at(kReply));
+        const uint32_t answer = requests::ask(rdram_, ctx_, requests::kReadTimes, slot_, level, frame_.at(kReply));
         if (answer != 0) {
             qv::write_event_line(
                 qv::format_text("{\"event\":\"regrade_read_failed\",\"level\":%u,\"reply\":%u}\n", level, answer));
@@ -119,7 +119,7 @@ void Regrade::regrade_level(uint32_t level) {
     }
     const uint32_t vehicle =
         variant_.first ? 0u : qv::read_u8(rdram_, record() + SaveSlotRecord::kRecordVehicle + level);
-    const uint16_t score = qv::read_u16(rdram_, records::times_entry(rdram_, slot_, vehicle));
+    const uint16_t score = qv::read_u16(rdram_, LevelTimes::entry(rdram_, slot_, vehicle));
     qv::call_guest(rdram_, ctx_, func_8029A7E4, kLevelFormat, level, uint32_t{score});
     const uint8_t stage = qv::read_u8(rdram_, record() + SaveSlotRecord::kStoryStep);
     const uint32_t stage_used = variant_.first ? stage : stage + 1u;

@@ -5,12 +5,12 @@
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
-#include "translated/frontend/slot_level_records.h"
+#include "translated/frontend/level_record_requests.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
-namespace records = slot_level_records;
+namespace requests = level_record_requests;
 
 namespace {
 
@@ -65,7 +65,7 @@ QV_GUEST_FUNCTION(0x801F8354, func_801F8354) {
     if (gFrontEndLoaded.get(rdram) == 0)
         debug_check(rdram, ctx, kCheckFile, kCheckCondition, kCheckMessage, kCheckLine);
     if (SaveSlotRecord::level_recorded(rdram, slot, gCurrentLevel.get(rdram))) return;
-    for (uint32_t kind = 0; kind < kTimeKinds; ++kind) qv::write_u16(rdram, records::times_entry(rdram, slot, kind), 0);
+    for (uint32_t kind = 0; kind < kTimeKinds; ++kind) qv::write_u16(rdram, LevelTimes::entry(rdram, slot, kind), 0);
 }
 
 // The pass over the current slot when a saved game is taken up: the best-time
@@ -81,21 +81,21 @@ QV_GUEST_FUNCTION(0x80201E80, func_80201E80) {
     uint32_t result = 0;
     for (uint32_t level = 0; level < kLevels && result == 0; ++level) {
         const uint32_t slot = gSaveSlot.get(rdram);
-        if (level % 2 == 0) result = records::ask(rdram, ctx, records::kReadTimeEntries, slot, level, reply);
+        if (level % 2 == 0) result = requests::ask(rdram, ctx, requests::kReadTimeEntries, slot, level, reply);
         if (result != 0 || !SaveSlotRecord::level_recorded(rdram, slot, static_cast<int32_t>(level)) ||
-            records::untimed_level(level)) {
+            LevelMission::untimed(level)) {
             continue;
         }
         if (qv::read_u8(rdram, LevelInfoRecord::at(static_cast<int32_t>(level)) + LevelInfoRecord::kKind) ==
             kCourseKind) {
             CourseRecord::write_snapshot_markers(rdram);
-            records::ask(rdram, ctx, records::kWriteCourse, slot, level, reply);
+            requests::ask(rdram, ctx, requests::kWriteCourse, slot, level, reply);
         }
         qv::call_guest(rdram, ctx, func_801F8354, uint32_t{gSaveSlot.get(rdram)});
         const uint8_t vehicle = qv::read_u8(rdram, SaveSlotRecord::at(slot) + SaveSlotRecord::kRecordVehicle + level);
-        qv::write_u16(rdram, records::times_entry(rdram, slot, vehicle),
+        qv::write_u16(rdram, LevelTimes::entry(rdram, slot, vehicle),
                       qv::read_u16(rdram, gEepromTimeEntries.at(level)));
-        records::ask(rdram, ctx, records::kWriteTimes, slot, level, reply);
+        requests::ask(rdram, ctx, requests::kWriteTimes, slot, level, reply);
     }
     qv::return_u32(ctx, result);
 }

@@ -5,13 +5,10 @@
 // when the pending result is flushed.
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_records.h"
-#include "translated/frontend/slot_level_records.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
-
-namespace records = slot_level_records;
 
 namespace {
 
@@ -165,7 +162,7 @@ void ResultTally::add_rank_change() {
 void ResultTally::commit(uint8_t rank) {
     const uint8_t kind = level_kind(rdram_, level_);
     const uint32_t slot = gSaveSlot.get(rdram_);
-    if (records::untimed_level(level_))
+    if (LevelMission::untimed(level_))
         debug_check(rdram_, ctx_, kCheckFile, kCheckCondition, kCheckMessage, kCheckLine);
     if (kind == kCourseKind) {
         qv::write_u32(rdram_, record_ + SaveSlotRecord::kMoneyTarget, static_cast<uint32_t>(gMoneyTally.get(rdram_)));
@@ -181,9 +178,9 @@ void ResultTally::commit(uint8_t rank) {
     if ((kind & kKeepsVehicleKinds) == 0)
         qv::write_u8(rdram_, record_ + SaveSlotRecord::kRecordVehicle + level_, vehicle);
     const auto time = static_cast<uint16_t>(qv::read_u32(rdram_, current(Tally::kTime)));
-    qv::write_u16(rdram_, records::times_entry(rdram_, slot, vehicle), time);
+    qv::write_u16(rdram_, LevelTimes::entry(rdram_, slot, vehicle), time);
     if (gByte_803643D5.get(rdram_) != 0 && kind == kCourseKind)
-        qv::write_u16(rdram_, records::times_entry(rdram_, slot, 0), time);
+        qv::write_u16(rdram_, LevelTimes::entry(rdram_, slot, 0), time);
     qv::write_u8(rdram_, record_ + SaveSlotRecord::kLevelGrade + level_, rank);
     call(func_801E8DCC, uint32_t{gSaveSlot.get(rdram_)});
 }
@@ -262,7 +259,7 @@ void TimeResult::keep_best_time() {
     const uint8_t start_vehicle = gSelectedVehicleType.get(rdram_);
     if (time_before() < time()) {
         if (time() == kNoTime) return;
-        const uint32_t entry = records::times_entry(rdram_, gSaveSlot.get(rdram_), start_vehicle);
+        const uint32_t entry = LevelTimes::entry(rdram_, gSaveSlot.get(rdram_), start_vehicle);
         const uint16_t stored = qv::read_u16(rdram_, entry);
         if (stored == 0 || stored > time()) qv::write_u16(rdram_, entry, static_cast<uint16_t>(time()));
         return;

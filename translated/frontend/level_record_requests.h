@@ -1,29 +1,15 @@
-// What the front end's routines over a slot's level records share: the save
-// requests that move the records between guest memory and the save device,
-// the place of a time in a slot's times record, and the levels that hold no
-// time. A request is posted blocking to the save thread's request queue; one
-// that asks for a reply gets it on the reply queue, where the sender (or the
-// next receiver) takes it.
+// The save requests by which the front end moves a slot's level records
+// between guest memory and the save device. A request is posted blocking to
+// the save thread's request queue; one that asks for a reply gets it on the
+// reply queue, where the sender (or the next receiver) takes it.
 #pragma once
 
 #include <cstdint>
 
 #include "core/guest/guest_toolkit.h"
-#include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
-namespace slot_level_records {
-
-// The halfword of a slot's times record that holds the time made with a
-// vehicle type (gTimeSlotTable gives its position).
-inline uint32_t times_entry(const uint8_t* rdram, uint32_t slot, uint32_t vehicle_type) {
-    return LevelTimes::at(slot) + 2u * qv::read_u8(rdram, gTimeSlotTable.at(vehicle_type));
-}
-
-// The three levels that hold no time and are never regraded.
-constexpr bool untimed_level(uint32_t level) { return level == 38 || level == 47 || level == 49; }
-
-// Save request codes.
+namespace level_record_requests {
 
 inline constexpr uint32_t kWriteSlot = 7;         // the slot's 256-byte record
 inline constexpr uint32_t kReadTimes = 8;         // the level's times record into the slot's LevelTimes
@@ -56,4 +42,4 @@ inline uint32_t ask(uint8_t* rdram, GuestCpuContext* ctx, uint32_t code, uint32_
     return qv::read_u32(rdram, word);
 }
 
-}  // namespace slot_level_records
+}  // namespace level_record_requests
