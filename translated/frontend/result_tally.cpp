@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint8_t kCourseKind = 0x01, kGhostKind = 0x02, kUntimedKind = 0x80, kKeepsVehicleKinds = 0x81;
+constexpr uint8_t kCourseKind = 0x01, kGhostKind = 0x02, kShownAsDoneKind = 0x80, kKeepsVehicleKinds = 0x81;
 
 constexpr uint32_t kGroupFormats[][2] = {{Tally::kCurrent, 0x8020EDB0},
                                          {Tally::kAtStart, 0x8020EDF8},
@@ -252,7 +252,7 @@ uint8_t TimeResult::run() {
 // A slower run only lowers the times-record entry of the vehicle it was
 // started in (0 counts as empty); a run not slower is credited to that vehicle.
 void TimeResult::keep_best_time() {
-    if (kind_ == kUntimedKind) {
+    if (kind_ == kShownAsDoneKind) {
         qv::write_u8(rdram_, current(Tally::kRecordVehicle), 0);
         return;
     }
