@@ -135,6 +135,10 @@
     X(uint8_t, gUnusableSlotCount, 0x802154B0)     /* slots with status 0 at the last menu set-up */  \
     X(uint8_t, gByte_8039C541, 0x8039C541)         /* the main menu's save-error path; cleared by */  \
                                                    /* the game loop */                                 \
+    /* The level records of the slot: the course record waiting to be written and the best times */  \
+    /* that request 10 reads (the results waiting per slot are the game global gByte_8039C53C). */    \
+    X(uint8_t, gPendingRecordLevel, 0x8039C540)    /* level + 1 of the current slot's; 0 none */      \
+    A(uint32_t, gEepromTimeEntries, 0x80364F70, 60) /* per level: u16 time, u16 time ^ 0x55AA */     \
     /* The resource packs, the intro screens, the award screen and the rank panel. */                 \
     X(uint32_t, gPackLength, 0x802182C0)           /* stored length in, inflated length out */        \
     X(uint32_t, gPackRomAddress, 0x802182C4)       /* ROM address of the pack last chosen */          \

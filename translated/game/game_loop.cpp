@@ -25,7 +25,6 @@ constexpr qv::GuestVar<uint32_t> gFrameLag{0x80364ACC};
 constexpr qv::GuestVar<uint32_t> gFrameWorkTime{0x80364AC8};
 constexpr qv::GuestVar<uint8_t> gByte_80364A60{0x80364A60};  // result-screen flag
 constexpr qv::GuestVar<uint8_t> gByte_80365065{0x80365065};
-constexpr qv::GuestVar<uint8_t> gByte_8039C540{0x8039C540};
 constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};  // the result screen chosen
 
 constexpr uint32_t kSavedCourse = 0x8039C4F8;  // its copy
@@ -776,11 +775,11 @@ void GameLoop::store_level_time() {
     if (gLevelKind.get(rdram_) == 1) {
         call(func_802C4A40, CourseRecord::kInstance);  // pack the building damage
         if (qv::result_s32(ctx_) > 60) debug_check(rdram_, ctx_, 0x80307E10, 0x80307E3C, 0x80307E68, 513);
-        const uint8_t before = gByte_8039C540.get(rdram_);
+        const uint8_t before = gPendingRecordLevel.get(rdram_);
         if (before != 0 && before != static_cast<uint8_t>(next)) {
             debug_check(rdram_, ctx_, 0x80307E7C, 0x80307EA8, 0x80307ECC, 515);
         }
-        gByte_8039C540.set(rdram_, static_cast<uint8_t>(next));
+        gPendingRecordLevel.set(rdram_, static_cast<uint8_t>(next));
         call(func_8028604C, gLevelEndTicks.get(rdram_));
         const uint32_t sum = result() + qv::read_u32(rdram_, time);
         qv::write_u32(rdram_, time, sum >= 60000 ? 59999 : sum);

@@ -89,6 +89,8 @@ inline constexpr uint32_t kCameraHeightMax = 0x3C;    // u32, x 32
 inline constexpr uint32_t kCameraHeightStep = 0x40;   // u16
 inline constexpr uint32_t kCameraProbeHeight = 0x42;  // u16, x 32
 constexpr uint32_t at(int32_t level) { return kFirst + static_cast<uint32_t>(level) * kSize; }
+// The three levels that never hold a time or a course record, and are never regraded.
+constexpr bool untimed(uint32_t level) { return level == 38 || level == 47 || level == 49; }
 static_assert(kRankScores + 3 * 2 == kTimeLimit, "the rank-1 score is the time limit");
 static_assert(kCameraProbeHeight + 2 == kSize, "the probe height ends the record");
 }  // namespace LevelMission
@@ -789,6 +791,11 @@ namespace LevelTimes {
 inline constexpr uint32_t kFirst = 0x80364EF0;
 inline constexpr uint32_t kSize = 32;
 constexpr uint32_t at(uint32_t slot) { return kFirst + slot * kSize; }
+// The halfword of a slot's times record that holds the time made with a
+// vehicle type (gTimeSlotTable gives its position).
+inline uint32_t entry(const uint8_t* rdram, uint32_t slot, uint32_t vehicle_type) {
+    return at(slot) + 2u * qv::read_u8(rdram, gTimeSlotTable.at(vehicle_type));
+}
 static_assert(kFirst == SaveSlotRecord::at(SaveSlotRecord::kCount));
 }  // namespace LevelTimes
 

@@ -11,14 +11,14 @@
 
 #include "core/guest/guest_toolkit.h"
 #include "core/guest/save_markers.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace {
 
-constexpr uint32_t gEepromTimeEntries = 0x80364F70;  // per level: time, time ^ 0x55AA (16-bit each)
-constexpr uint32_t gSaveImage = 0x8039B6B0;          // 3584 bytes laid out like a note
-constexpr uint32_t gSaveRecordCopy = 0x8020BEE0;     // 256 bytes, kept when no EEPROM answered
+constexpr uint32_t gSaveImage = 0x8039B6B0;       // 3584 bytes laid out like a note
+constexpr uint32_t gSaveRecordCopy = 0x8020BEE0;  // 256 bytes, kept when no EEPROM answered
 
 constexpr uint32_t kSlotRecordByteFormat = 0x8020F268;
 constexpr uint32_t kSlotRecordFormat = 0x8020F270;
@@ -37,9 +37,6 @@ constexpr uint32_t kInvalid = 5;
 constexpr uint32_t kRead = 0;
 constexpr uint32_t kWrite = 1;
 
-// Levels that never hold a time or a course record.
-bool is_untimed_level(uint32_t level) { return level == 38 || level == 47 || level == 49; }
-
 bool eeprom_mode(const uint8_t* rdram) { return gSaveToEeprom.get(rdram) != 0; }
 
 // The slot record and the marker write also use the EEPROM in the state that
@@ -55,7 +52,7 @@ bool progress_has_time(const uint8_t* rdram, uint32_t slot, uint32_t level) {
 // The halfword of a slot's times record that holds a level's time entry.
 uint32_t time_entry_address(const uint8_t* rdram, uint32_t slot, uint32_t level) {
     const uint8_t entry = qv::read_u8(rdram, SaveSlotRecord::at(slot) + SaveSlotRecord::kRecordVehicle + level);
-    return LevelTimes::at(slot) + 2u * qv::read_u8(rdram, gTimeSlotTable.at(entry));
+    return LevelTimes::entry(rdram, slot, entry);
 }
 
 // The byte-wise copy between a record and its place in the RAM image.
@@ -233,14 +230,14 @@ QV_GUEST_FUNCTION(0x801F67E4, func_801F67E4) {
         qv::return_u32(ctx, 0);
         return;
     }
-    auto entry = [](uint32_t l) { return gEepromTimeEntries + 4 * l; };
+    auto entry = [](uint32_t l) { return gEepromTimeEntries.address + 4 * l; };
     const uint32_t block = (4 * level + 256) / 8;
-    const uint32_t block_image = gEepromTimeEntries + 8 * (level / 2);
+    const uint32_t block_image = gEepromTimeEntries.address + 8 * (level / 2);
     int32_t result = 0;
     if (write == 0) {
         qv::call_guest(rdram, ctx, osEepromRead, GameQueues::kController, block, block_image);
         for (uint32_t l = level; l <= level + 1; ++l) {
-            if (!progress_has_time(rdram, slot, l) || is_untimed_level(l)) continue;
+            if (!progress_has_time(rdram, slot, l) || LevelMission::untimed(l)) continue;
             const uint16_t time = qv::read_u16(rdram, entry(l));
             const uint16_t check = static_cast<uint16_t>(qv::read_u16(rdram, entry(l) + 2) ^ kTimeCheck);
             qv::write_u16(rdram, time_entry_address(rdram, slot, l), time);
@@ -267,7 +264,7 @@ QV_GUEST_FUNCTION(0x801F6CA4, func_801F6CA4) {
     uint32_t course = 0;
     for (uint32_t l = 0; l < level; ++l) {
         const uint8_t kind = qv::read_u8(rdram, LevelMission::at(static_cast<int32_t>(l)) + LevelMission::kKind);
-        if (kind == kCourseKind && !is_untimed_level(l)) ++course;
+        if (kind == kCourseKind && !LevelMission::untimed(l)) ++course;
     }
     const uint32_t offset = SaveNote::kCourses + CourseRecord::kSize * course;
     if (write != 0) store_checksum(rdram, ctx, CourseRecord::kInstance, CourseRecord::kSize);
