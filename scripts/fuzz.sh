@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the outside inputs (user files, ROM intake,
-# texture packs and their images) with clang and runs each for a bounded time
+# texture packs and their images) and of the guest-driven interpreters (the
+# game's inflate, the display-list walk, the audio microcode) with clang and runs each for a bounded time
 # (seconds per target: first argument, default 60; further arguments choose
 # targets, default all). Each run starts from the kept seed corpus
 # (tests/fuzz/corpus/<target>, written by the tests' fixture writers, see
@@ -15,7 +16,8 @@ seconds=${1:-60}
 shift || true
 build="$top/build/fuzz"
 all=(fuzz_settings fuzz_eeprom fuzz_controller_pak fuzz_controls fuzz_zip_rom fuzz_executable_overlay
-     fuzz_zip_pack fuzz_user_configuration fuzz_replacement_database fuzz_dds_header fuzz_png)
+     fuzz_zip_pack fuzz_user_configuration fuzz_replacement_database fuzz_dds_header fuzz_png
+     fuzz_guest_inflate fuzz_display_list fuzz_audio_microcode)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all[@]}"); fi
 bash "$top/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
