@@ -7,8 +7,13 @@
 //   bytes 4-7  the list's length in bytes
 // DMEM starts as the task runner leaves it: the synthetic microcode data
 // segment (constants, jump table, resampling tables) over zeros; the DMEM
-// chunks are laid over it, then the list's address and length go where the
-// task record keeps them. A list or a buffer that runs off guest memory ends in
+// chunks are laid over it, but for its dispatch area (0x010-0x10F: the jump
+// table, and the tables that opcodes 16-127 read as jump targets): the
+// microcode dispatches a command wherever the table sends it, and a target
+// that starts the block again (0x0C0, 0x130, 0x188) repeats the block
+// forever, as the console's RSP would. That table is the game's, from the
+// verified ROM; the list's address and length then go where the task record
+// keeps them. A list or a buffer that runs off guest memory ends in
 // the "guest_bounds" fatal event: observed here, an outcome. So is a jump to a
 // target the microcode does not know (exit reason 3). The length is cut to
 // 64 KiB (the game's lists are a few KiB): a longer one only walks zeros, one
@@ -36,6 +41,8 @@ constexpr uint8_t kDmemSpace = 1;
 constexpr uint32_t kTaskDataPointer = 0xFF0;
 constexpr uint32_t kTaskDataSize = 0xFF4;
 constexpr uint32_t kMaxListBytes = 0x10000;
+constexpr uint32_t kDispatchStart = 0x010;
+constexpr uint32_t kDispatchEnd = 0x110;
 
 struct GuestFatal {};
 
@@ -61,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chunk.space == kDmemSpace) {
             const uint32_t offset = chunk.offset % qv::kRspDmemSize;
             const size_t length = std::min<size_t>(chunk.bytes.size(), qv::kRspDmemSize - offset);
-            for (size_t i = 0; i < length; ++i) qv::rsp::dmem_byte(offset + static_cast<uint32_t>(i)) = chunk.bytes[i];
+            for (size_t i = 0; i < length; ++i) {
+                const uint32_t address = offset + static_cast<uint32_t>(i);
+                if (address < kDispatchStart || address >= kDispatchEnd) qv::rsp::dmem_byte(address) = chunk.bytes[i];
+            }
         } else {
             const uint32_t offset = chunk.offset % qv::kRdramSize;
             const size_t length = std::min<size_t>(chunk.bytes.size(), qv::kRdramSize - offset);
