@@ -322,12 +322,11 @@ void write_audio_lists(Seeds& seeds) {
     };
     seeds.add("fuzz_audio_microcode", "voice.bin", task(voice_bytes));
     seeds.add("fuzz_audio_microcode", "voice-cut.bin", task(voice_bytes - 12));
-    // The same list over other constants: ADPCM scale and mixing gain, and an opcode sent to no handler.
+    // The same list over other constants (ADPCM scale, mixing gain) and samples already in the dry buffer.
     std::vector<uint8_t> changed = task(voice_bytes);
     const uint8_t constants[] = {0x00, 0x40, 0x10, 0x00, 0x40, 0x00, 0x00, 0x00};
     fuzz::append_image_chunk(changed, 1, 0x008, constants);
-    const uint8_t jump[] = {0x10, 0x00};
-    fuzz::append_image_chunk(changed, 1, 0x010 + 2 * 13, jump);
+    fuzz::append_image_chunk(changed, 1, 0x5C0 + kLeft, pattern(64));
     seeds.add("fuzz_audio_microcode", "changed-dmem.bin", changed);
 }
 
