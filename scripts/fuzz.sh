@@ -6,7 +6,9 @@
 # targets, default all). Each run starts from the kept seed corpus
 # (tests/fuzz/corpus/<target>, written by the tests' fixture writers, see
 # tests/fuzz/write_seeds.cpp) and the kept findings, under a memory limit and
-# a per-input time limit: a crash, a hang or a runaway allocation is a finding.
+# a per-input time limit (FUZZ_TIMEOUT seconds, default 10; raise it on a
+# loaded machine, where a heavy input can wait its turn for longer): a crash,
+# a hang or a runaway allocation is a finding.
 # New corpus entries go to build/fuzz/corpus/<target>, findings and their
 # inputs to build/fuzz/findings/<target>; copy a fixed finding's input to
 # tests/fuzz/findings/<target>/ so the test build replays it (FuzzReplay.*).
@@ -32,7 +34,7 @@ for target in "${targets[@]}"; do
   seeds=("$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/findings/$target")
   if [ "$target" = fuzz_png ]; then seeds+=("$top/tests/renderer/gpu/goldens"); fi
   echo "fuzz: $target for ${seconds}s" >&2
-  if ! "$build/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
        -malloc_limit_mb=1024 -max_len=1048576 -artifact_prefix="$findings/" -print_final_stats=1; then
     echo "fuzz: $target found a failure; inputs in $findings" >&2
     status=1
