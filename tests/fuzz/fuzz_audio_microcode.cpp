@@ -73,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (address < kDispatchStart || address >= kDispatchEnd) qv::rsp::dmem_byte(address) = chunk.bytes[i];
             }
         } else {
-            const uint32_t offset = chunk.offset % qv::kRdramSize;
-            const size_t length = std::min<size_t>(chunk.bytes.size(), qv::kRdramSize - offset);
-            qv::copy_to_guest(ram.get(), qv::kGuestBase + offset, chunk.bytes.first(length));
+            qv::fuzz::lay_guest_ram_chunk(ram.get(), chunk);
         }
     });
     qv::rsp::sw(kTaskDataPointer, 0, list);

@@ -174,9 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     qv::GuestRam ram = qv::allocate_guest_ram();
     qv::fuzz::for_each_image_chunk(input.subspan(kHeaderBytes), [&ram](const qv::fuzz::ImageChunk& chunk) {
-        const uint32_t offset = chunk.offset % qv::kRdramSize;
-        const size_t length = std::min<size_t>(chunk.bytes.size(), qv::kRdramSize - offset);
-        qv::copy_to_guest(ram.get(), qv::kGuestBase + offset, chunk.bytes.first(length));
+        qv::fuzz::lay_guest_ram_chunk(ram.get(), chunk);
     });
 
     const Kiln::UcodeFamily family = static_cast<Kiln::UcodeFamily>((task.flags & 0x3F) % Kiln::kUcodeFamilyCount);

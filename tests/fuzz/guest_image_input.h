@@ -9,10 +9,13 @@
 // The seed writer builds its images with the same chunk encoding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "core/guest/guest_memory.h"
 
 namespace qv::fuzz {
 
@@ -43,6 +46,13 @@ void for_each_image_chunk(std::span<const uint8_t> input, Lay&& lay) {
         lay(ImageChunk{space, offset, input.subspan(at, length)});
         at += length;
     }
+}
+
+// Lays a chunk into guest RAM: its offset modulo the block's size, its bytes cut at the block's end.
+inline void lay_guest_ram_chunk(uint8_t* rdram, const ImageChunk& chunk) {
+    const uint32_t offset = chunk.offset % kRdramSize;
+    const size_t length = std::min<size_t>(chunk.bytes.size(), kRdramSize - offset);
+    copy_to_guest(rdram, kGuestBase + offset, chunk.bytes.first(length));
 }
 
 // One chunk's encoding, for the seed writer.
