@@ -14,7 +14,12 @@ float abs(float x) { return std::fabs(x); }
 float sqrt(float x) { return std::sqrt(x); }
 }  // namespace
 #define KILN_TWIN_INOUT(type) type&
+// The constructor form vec4(x, y, z, w) as braces: not every compiler builds an aggregate from
+// parentheses yet (the type itself is the alias above).
+#define vec4(...) \
+    Float4 { __VA_ARGS__ }
 #include "renderer/shaders/include/shader_twins.glsl"
+#undef vec4
 #undef KILN_TWIN_INOUT
 
 Float2 lineIntersection2D(Float2 p, Float2 q, Float2 r, Float2 s) {

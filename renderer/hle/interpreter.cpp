@@ -83,6 +83,15 @@ void Interpreter::walkHLE(uint32_t address) {
             break;
         }
         if (!pointer) break;
+        if (hleGBI == nullptr) {
+            // The list loaded a microcode the database does not know: no table can walk the rest.
+            Kiln::logMessage(
+                "Display list 0x%X loaded a microcode without a table at 0x%X; the rest of the list is "
+                "skipped.\n",
+                state->displayListAddress, pointer.offset());
+            endAbandonedWalk();
+            break;
+        }
         pointer.advance(1);
     }
 }

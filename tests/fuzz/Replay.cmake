@@ -25,5 +25,5 @@ set(FUZZ_EXTRA_CORPUS_fuzz_png ${PROJECT_SOURCE_DIR}/tests/renderer/gpu/goldens)
 
 fuzz_replay_targets("rom_digest_fixture;ostrivel_game" fuzz_settings fuzz_eeprom fuzz_controller_pak fuzz_controls fuzz_zip_rom
                     fuzz_executable_overlay)
-fuzz_replay_targets("rom_digest_fixture;test_support" fuzz_guest_inflate)
+fuzz_replay_targets("rom_digest_fixture;test_support" fuzz_guest_inflate fuzz_display_list fuzz_audio_microcode)
 fuzz_replay_targets(kiln fuzz_zip_pack fuzz_user_configuration fuzz_replacement_database fuzz_dds_header fuzz_png)

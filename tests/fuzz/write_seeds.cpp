@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/guest/f3d_commands.h"
+#include "core/guest/guest_memory.h"
+#include "core/guest/guest_ram.h"
 #include "host/input/controls.h"
 #include "host/input/controls_json.h"
 #include "host/persistence/controller_pak_file.h"
@@ -18,10 +21,14 @@
 #include "host/persistence/json_file.h"
 #include "host/persistence/settings_file.h"
 #include "renderer/app/user_configuration.h"
+#include "renderer/hle/matrix4.h"
 #include "renderer/textures/replacement_database.h"
+#include "tests/fuzz/guest_image_input.h"
+#include "tests/support/audio_command_encoder.h"
 #include "tests/support/dds_file.h"
 #include "tests/support/deflate_corpus.h"
 #include "tests/support/deflate_writer.h"
+#include "tests/support/rsp_fixture.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
@@ -157,6 +164,172 @@ void write_guest_inflate(Seeds& seeds) {
     }
 }
 
+// A fuzz input's chunk holding what lies in guest RAM at [address, address + size).
+void append_guest_region(std::vector<uint8_t>& input, const uint8_t* rdram, uint32_t address, uint32_t size) {
+    std::vector<uint8_t> bytes(size);
+    copy_from_guest(rdram, address, bytes);
+    fuzz::append_image_chunk(input, 0, address - kGuestBase, bytes);
+}
+
+// Graphics tasks for the display-list walk: a task header (walk and family, microcode text and
+// data, list, raw end), then the guest RAM regions the list reads.
+void write_display_lists(Seeds& seeds) {
+    constexpr uint32_t kText = 0x80100000, kData = 0x80101000;
+    constexpr uint32_t kList = 0x80200000, kCalled = 0x80201000, kRawList = 0x80202000;
+    constexpr uint32_t kMatrix = 0x80210000, kViewport = 0x80210100, kVertices = 0x80210200;
+    constexpr uint32_t kTexture = 0x80220000, kColor = 0x00300000, kDepth = 0x00380000;
+    GuestRam ram = allocate_guest_ram();
+    uint8_t* rdram = ram.get();
+    write_fixed_matrix(rdram, kMatrix, Kiln::kIdentityMatrix);
+    write_viewport(rdram, kViewport, {640, 480, 511, 0, 640, 480, 511, 0});
+    write_guest_vertices(rdram, kVertices,
+                         {{.x = -1, .y = -1, .s = 0, .t = 0, .r = 255, .a = 255},
+                          {.x = 1, .y = -1, .s = 1024, .t = 0, .g = 255, .a = 255},
+                          {.x = 0, .y = 1, .s = 512, .t = 1024, .b = 255, .a = 255},
+                          {.x = 1, .y = 1, .s = 1024, .t = 1024, .r = 128, .g = 128, .a = 255}});
+    std::vector<uint8_t> texels(32 * 32 * 2);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 13 + 5);
+    copy_to_guest(rdram, kTexture, texels);
+
+    // The called list: a textured rectangle and a fill, then the end.
+    GfxCursor called(rdram, kCalled);
+    f3d::set_texture_image(called, f3d::kRgba, f3d::kSize16, 32, physical_address(kTexture));
+    f3d::set_tile(called, f3d::kRgba, f3d::kSize16, 0, 0, 7, 0, {});
+    f3d::load_sync(called);
+    f3d::load_block(called, 7, 32 * 32 - 1, 256);
+    f3d::pipe_sync(called);
+    f3d::set_tile(called, f3d::kRgba, f3d::kSize16, 8, 0, 0, 0,
+                  {.cm_t = f3d::kClamp, .mask_t = 5, .cm_s = f3d::kMirror, .mask_s = 5});
+    f3d::set_tile_size(called, 0, 0, 0, 31 * 4, 31 * 4);
+    f3d::scissored_texture_rectangle(called, -8, 16, 160, 120, 0, 0, 0, 1024, 1024);
+    f3d::set_other_mode_h(called, 20, 2, 3u << 20);  // fill cycle
+    f3d::set_fill_color(called, 0x00010001);
+    f3d::fill_rectangle(called, 10, 10, 100, 50);
+    f3d::end_list(called);
+    const uint32_t called_end = called.address();
+
+    // The task's list: images, modes, a camera, vertices and triangles, the call, the frame's end.
+    GfxCursor list(rdram, kList);
+    f3d::set_color_image(list, f3d::kRgba, f3d::kSize16, 320, kColor);
+    f3d::set_depth_image(list, kDepth);
+    f3d::set_scissor(list, 0, 0, 320 * 4, 240 * 4);
+    f3d::set_other_mode_h(list, 20, 2, 0);
+    f3d::set_other_mode_l(list, 0, 32, 0x00552078);
+    f3d::set_combine(list, 0x00127E24, 0xFFFFF9FC);
+    f3d::set_prim_color(list, 0, 0, 0xFF8040FF);
+    f3d::set_env_color(list, 0x20406080);
+    f3d::set_geometry_mode(list, f3d::kZBuffer | f3d::kShade | f3d::kSmoothShading | f3d::kCullBack);
+    f3d::texture(list, 0x8000, 0x8000, 0, 0, true);
+    f3d::matrix(list, f3d::kMtxProjection | f3d::kMtxLoad, physical_address(kMatrix));
+    f3d::matrix(list, f3d::kMtxLoad | f3d::kMtxPush, physical_address(kMatrix));
+    f3d::move_mem(list, 0x80, physical_address(kViewport));
+    f3d::segment(list, 1, physical_address(kVertices));
+    f3d::vertices(list, 4, 0, segmented_address(1, 0));
+    f3d::triangle(list, 0, 1, 2);
+    f3d::triangle(list, 1, 3, 2);
+    f3d::pop_matrix(list);
+    f3d::call_list(list, physical_address(kCalled));
+    f3d::clear_geometry_mode(list, f3d::kCullBack);
+    f3d::cull_list(list, 0, 3);
+    f3d::full_sync(list);
+    f3d::end_list(list);
+    const uint32_t list_end = list.address();
+
+    // A raw RDP list: an image, a fill and the frame's end, the last command cut by the list's end.
+    GfxCursor raw(rdram, kRawList);
+    f3d::set_color_image(raw, f3d::kRgba, f3d::kSize16, 320, kColor);
+    f3d::set_other_mode_h(raw, 20, 2, 3u << 20);
+    f3d::set_fill_color(raw, 0xF801F801);
+    f3d::fill_rectangle(raw, 0, 0, 319, 239);
+    f3d::full_sync(raw);
+    const uint32_t raw_end = raw.address();
+
+    auto task = [&](uint8_t walk, uint32_t start, uint32_t end) {
+        std::vector<uint8_t> input{walk};
+        for (uint32_t word : {physical_address(kText), physical_address(kData), physical_address(start), end}) {
+            fuzz::append_big_endian(input, word);
+        }
+        append_guest_region(input, rdram, kList, list_end - kList);
+        append_guest_region(input, rdram, kCalled, called_end - kCalled);
+        append_guest_region(input, rdram, kRawList, raw_end - kRawList);
+        append_guest_region(input, rdram, kMatrix, 64);
+        append_guest_region(input, rdram, kViewport, 16);
+        append_guest_region(input, rdram, kVertices, 64);
+        append_guest_region(input, rdram, kTexture, static_cast<uint32_t>(texels.size()));
+        return input;
+    };
+    const struct {
+        const char* name;
+        Kiln::UcodeFamily family;
+    } families[] = {{"f3d.bin", Kiln::UcodeFamily::F3D},
+                    {"f3dex.bin", Kiln::UcodeFamily::F3DEX},
+                    {"f3dex2.bin", Kiln::UcodeFamily::F3DEX2},
+                    {"f3dzex.bin", Kiln::UcodeFamily::F3DZEX},
+                    {"s2dex.bin", Kiln::UcodeFamily::S2DEX},
+                    {"s2dex2.bin", Kiln::UcodeFamily::S2DEX2},
+                    {"l3dex2.bin", Kiln::UcodeFamily::L3DEX2},
+                    {"f3d-tri4.bin", Kiln::UcodeFamily::F3DTri4},
+                    {"f3d-packed.bin", Kiln::UcodeFamily::F3DPackedVtx},
+                    {"f3d-div5.bin", Kiln::UcodeFamily::F3DDiv5}};
+    for (const auto& entry : families) {
+        seeds.add("fuzz_display_list", entry.name, task(static_cast<uint8_t>(entry.family), kList, 0));
+    }
+    seeds.add("fuzz_display_list", "f3d-two-tasks.bin",
+              task(0x40 | static_cast<uint8_t>(Kiln::UcodeFamily::F3D), kList, 0));
+    seeds.add("fuzz_display_list", "raw.bin", task(0x80, kRawList, physical_address(raw_end)));
+    seeds.add("fuzz_display_list", "raw-cut.bin", task(0xC0, kRawList, physical_address(raw_end) - 4));
+}
+
+// Audio tasks for the microcode: the list's address and length, then the list, its sample
+// data, codebook and states in guest RAM, and for one seed a change of DMEM's constants.
+void write_audio_lists(Seeds& seeds) {
+    using namespace audio_command;
+    constexpr uint32_t kList = 0x80300000, kSamples = 0x80100000, kCodebook = 0x80280000;
+    constexpr uint32_t kStates = 0x80290000, kOutput = 0x802C0000;
+    constexpr uint32_t kIn = 0x000, kOut = 0x140, kLeft = 0x440, kRight = 0x580, kWetLeft = 0x6C0, kWetRight = 0x800;
+    GuestRam ram = allocate_guest_ram();
+    uint8_t* rdram = ram.get();
+    std::vector<uint8_t> samples = pattern(9 * 24);
+    for (size_t i = 0; i < samples.size(); i += 9) samples[i] = static_cast<uint8_t>((i % 7) << 4 | (i & 1));
+    copy_to_guest(rdram, kSamples, samples);
+    for (uint32_t i = 0; i < 32; ++i) write_s16(rdram, kCodebook + 2 * i, static_cast<int16_t>(i * 97 - 1500));
+
+    const uint32_t n = 160;
+    const uint32_t state = physical_address(kStates);
+    AudioCommandList voice;
+    voice << a_segment(1, physical_address(kStates)) << a_clearbuff(kLeft, 2 * n) << a_clearbuff(kRight, 2 * n)
+          << a_clearbuff(kWetLeft, 2 * n) << a_clearbuff(kWetRight, 2 * n)
+          << a_loadadpcm(64, physical_address(kCodebook)) << a_setbuff(0, kIn, 0, 9 * 12)
+          << a_loadbuff(physical_address(kSamples)) << a_setbuff(0, kIn, kOut, 32 * 12) << a_adpcm(A_INIT, state)
+          << a_setloop(physical_address(kSamples)) << a_setbuff(0, kOut + 32, kIn, 2 * n)
+          << a_resample(A_INIT, 0x7000, state + 0x20) << a_setbuff(0, kIn, kLeft, 2 * n)
+          << a_setbuff(A_AUX, kRight, kWetLeft, kWetRight) << a_setvol(A_VOL | A_LEFT, 0x3000, 0)
+          << a_setvol(A_VOL, 0x2000, 0) << a_setvol(A_LEFT, 0x5000, 0x00010000) << a_setvol(0, 0x1000, 0xFFFF0000)
+          << a_setvol(A_AUX, 0x7000, 0x3000) << a_envmixer(A_INIT | A_AUX, state + 0x40)
+          << a_setbuff(0, kWetLeft, kOut, 2 * n) << a_polef(A_INIT, 0x4000, state + 0x80)
+          << a_mixer(0, 0x5000, kOut, kLeft) << a_dmemmove(kLeft, kIn, 2 * n) << a_setbuff(0, 0, 0, 2 * n)
+          << a_interleave(kLeft, kRight) << a_setbuff(0, 0, 0, 4 * n) << a_savebuff(physical_address(kOutput));
+    const uint32_t voice_bytes = voice.write(rdram, kList);
+
+    auto task = [&](uint32_t list_bytes) {
+        std::vector<uint8_t> input;
+        fuzz::append_big_endian(input, physical_address(kList));
+        fuzz::append_big_endian(input, list_bytes);
+        append_guest_region(input, rdram, kList, voice_bytes);
+        append_guest_region(input, rdram, kSamples, static_cast<uint32_t>(samples.size()));
+        append_guest_region(input, rdram, kCodebook, 64);
+        return input;
+    };
+    seeds.add("fuzz_audio_microcode", "voice.bin", task(voice_bytes));
+    seeds.add("fuzz_audio_microcode", "voice-cut.bin", task(voice_bytes - 12));
+    // The same list over other constants (ADPCM scale, mixing gain) and samples already in the dry buffer.
+    std::vector<uint8_t> changed = task(voice_bytes);
+    const uint8_t constants[] = {0x00, 0x40, 0x10, 0x00, 0x40, 0x00, 0x00, 0x00};
+    fuzz::append_image_chunk(changed, 1, 0x008, constants);
+    fuzz::append_image_chunk(changed, 1, 0x5C0 + kLeft, pattern(64));
+    seeds.add("fuzz_audio_microcode", "changed-dmem.bin", changed);
+}
+
 void write_texture_packs(Seeds& seeds) {
     Kiln::ReplacementDatabase database;
     database.textures.push_back({"tex/a", {"0123456789abcdef", "rice#1"}, Kiln::ReplacementOperation::Preload,
@@ -212,6 +385,8 @@ int main(int argc, char** argv) {
     qv::test::write_saves(seeds);
     qv::test::write_rom_intake(seeds);
     qv::test::write_guest_inflate(seeds);
+    qv::test::write_display_lists(seeds);
+    qv::test::write_audio_lists(seeds);
     qv::test::write_texture_packs(seeds);
     return 0;
 }

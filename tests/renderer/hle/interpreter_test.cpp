@@ -266,6 +266,46 @@ TEST_F(InterpreterTest, LoadingAMicrocodeFromAListFlushesFirst) {
     state_.ext.workloadQueue = nullptr;
 }
 
+// Load microcode (0xAF): text in w1, data in the RDP half word (0xB4 before it).
+void loadMicrocode(State* state, CommandPointer& pointer) {
+    record(state, pointer);
+    state->ext.interpreter->loadUCodeGBI(pointer.command().w1, state->rdpHalf1, false);
+}
+void rdpHalf1(State* state, CommandPointer& pointer) { state->rdpHalf1 = pointer.command().w1; }
+
+TEST_F(InterpreterTest, AListLoadingAnUnknownMicrocodeEndsThere) {
+    selectTestFamily();
+    interpreter_.hleGBI->handlers[0xAF] = loadMicrocode;
+    interpreter_.hleGBI->handlers[0xB4] = rdpHalf1;
+    Kiln::WorkloadQueue queue;
+    state_.ext.workloadQueue = &queue;
+    state_.rsp->setSegment(6, 0x3000);
+    list(0x1000, {{0x06000000, 0x06000000},  // a call: the stack holds its return
+                  {0xB4000000, 0x310000},
+                  {0xAF000000, 0x300000},
+                  {0x01000000, 1},
+                  {0xB8000000, 0}});
+    // The called list loads it instead of ending.
+    list(0x3000, {{0xB4000000, 0x310000}, {0xAF000000, 0x300000}, {0x01000000, 2}});
+    testing::internal::CaptureStderr();
+    interpreter_.runHLE(0x1000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n"
+              "Display list 0x1000 loaded a microcode without a table at 0x3008; the rest of the list is skipped.\n");
+    EXPECT_EQ(seen, (std::vector<Seen>{{0x06, 0x1000, 0x06000000}, {0xAF, 0x3008, 0x300000}}));
+    EXPECT_EQ(interpreter_.hleGBI, nullptr);
+    EXPECT_TRUE(state_.displayListStack.empty());
+
+    // The next task identifies its microcode again and walks.
+    seen.clear();
+    interpreter_.loadUCodeGBI(kText, kData, true);
+    ASSERT_NE(interpreter_.hleGBI, nullptr);
+    list(0x2000, {{0x01000000, 3}, {0xB8000000, 0}});
+    interpreter_.runHLE(0x2000);
+    EXPECT_EQ(seen, (std::vector<Seen>{{0x01, 0x2000, 3}, {0xB8, 0x2008, 0}}));
+    state_.ext.workloadQueue = nullptr;
+}
+
 TEST_F(InterpreterTest, RawCommandSplitAcrossListsReachesItsHandlerOnce) {
     // A shaded, textured, depth-buffered triangle (22 units), then a full sync.
     std::vector<std::pair<uint32_t, uint32_t>> commands;
