@@ -16,10 +16,10 @@
 // Builders change the floating registers of isin12 and icos12 besides.
 //
 // When the builders, isin12, icos12, their series and the product all run
-// their own bodies, the two transforms make the reads and writes of guest
-// memory those routines would make, in their order, without the register
-// traffic between them (PoseInMemory); the transforms keep every register, so
-// nothing else of those calls can be seen.
+// their own bodies, the two transforms leave in guest memory what those
+// routines would leave there, without the register traffic between them
+// (PoseInMemory); the transforms keep every register, so nothing else of
+// those calls can be seen.
 #include <array>
 #include <utility>
 
@@ -285,8 +285,8 @@ bool linear_callees_run_own_bodies() {
            fixed_sine_runs_own_bodies();
 }
 
-// A transform's components applied to D with the reads and writes of guest
-// memory the builders, isin12, icos12 and func_802ACCCC make, in their order.
+// A transform's components applied to D, leaving in guest memory what the
+// builders, isin12, icos12 and func_802ACCCC leave there.
 // What those routines would leave in registers is not needed: the transforms
 // keep every register. Only isin12's frame records registers, ra, v1 (the
 // angle) and a0, so the pose follows what a0 would hold.
@@ -294,7 +294,12 @@ bool linear_callees_run_own_bodies() {
 // D stays on the host between the products when nothing else the components
 // write (the scratch matrix, isin12's frame) lies over it and it lies wholly
 // inside guest RAM: each product then starts from the value it wrote, which
-// is what reading D back would give. Otherwise each product reads D again.
+// is what reading D back would give. The scratch matrix, gProductScratch and
+// D are then written once, when the pose is done, with what the last builder
+// and the last product left in them: every earlier write to them is
+// overwritten before anything reads it, and the scratch matrix and the
+// product still come after the frame writes they follow. Otherwise each
+// product reads D again and every write is made as the callees make it.
 class PoseInMemory {
 public:
     PoseInMemory(uint8_t* rdram, const GuestCpuContext* ctx)
@@ -305,6 +310,13 @@ public:
           a0_(ctx->gpr[a0]),
           held_(holdable(matrix_, sp_)) {
         if (held_) d_ = qv::vehicles::read_fixed_matrix(rdram, matrix_);
+    }
+
+    // The writes a held D put off, once the last component is applied.
+    void finish() {
+        if (!held_ || !built_) return;
+        write_scratch(rdram_, last_built_);
+        qv::vehicles::write_product(rdram_, matrix_, d_);
     }
 
     // What a0 holds when the next builder runs.
@@ -348,11 +360,12 @@ private:
     // The builder's scratch matrix, then D := D x scratch.
     template <FixedShape kShape>
     void multiply_in(const KeyframeMatrix& built) {
-        write_scratch(rdram_, built);
         if (held_) {
             d_ = qv::vehicles::shaped_product<kShape>(d_, built).m;
-            qv::vehicles::write_product(rdram_, matrix_, d_);
+            last_built_ = built;
+            built_ = true;
         } else {
+            write_scratch(rdram_, built);
             qv::vehicles::multiply_in_place(rdram_, matrix_, gPartScratchMatrix.address, built, kShape);
         }
         set_a0(static_cast<int32_t>(gPartScratchMatrix.address));
@@ -364,7 +377,9 @@ private:
     uint64_t ra_;
     uint64_t a0_;
     bool held_;
+    bool built_ = false;
     KeyframeMatrix d_{};
+    KeyframeMatrix last_built_{};
 };
 
 // Component I of kPoseComponents, from the values each of its fields takes.
@@ -391,6 +406,7 @@ void spline_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, const Spl
     const float t = ctx->f32(f30);
     apply_components(
         pose, [&](uint32_t field) { return spline_value(rdram, keys, field, t); }, std::make_index_sequence<5>());
+    pose.finish();
 }
 
 // The linear builders find key k's first value in a0; the pose notes it
@@ -424,6 +440,7 @@ void apply_linear_components(PoseInMemory& pose, const uint8_t* rdram, uint32_t 
 void linear_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, uint32_t key) {
     PoseInMemory pose(rdram, ctx);
     apply_linear_components(pose, rdram, key, ctx->f32(f30), std::make_index_sequence<5>());
+    pose.finish();
 }
 
 }  // namespace
