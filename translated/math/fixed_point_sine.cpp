@@ -27,9 +27,6 @@ constexpr qv::GuestVar<float> kCosX8{0x80305C94};
 constexpr qv::GuestVar<float> kOutputScale{0x80305C9C};
 constexpr qv::GuestVar<float> kAngleFactor{0x80305CA0};
 
-// Their 24-byte frame holds ra, v1 and a0 as doublewords.
-constexpr uint32_t kFixedSineFrameSize = 24;
-
 // Reduces a non-negative angle by whole periods while it is above one period.
 float reduce_by_period(const uint8_t* rdram, float x) {
     float period = kPeriod.get(rdram);

@@ -16,6 +16,9 @@ inline constexpr qv::RegisterSet kFixedSineChanges =
 
 enum class FixedSeries { Sine, Cosine };
 
+// The frame the two open below sp: ra, v1 and a0 as doublewords.
+inline constexpr uint32_t kFixedSineFrameSize = 24;
+
 // The 16.16 result isin12 (Sine) or icos12 (Cosine) leaves in fp for the
 // 12-bit angle it finds in v1, with the frame it writes below sp: ra, v1 (the
 // angle) and a0 as doublewords. The registers themselves are not touched.

@@ -16,11 +16,12 @@
 // Builders change the floating registers of isin12 and icos12 besides.
 //
 // When the builders, isin12, icos12, their series and the product all run
-// their own bodies, the two transforms make the reads and writes of guest
-// memory those routines would make, in their order, without the register
-// traffic between them (PoseInMemory); the transforms keep every register, so
-// nothing else of those calls can be seen.
+// their own bodies, the two transforms leave in guest memory what those
+// routines would leave there, without the register traffic between them
+// (PoseInMemory); the transforms keep every register, so nothing else of
+// those calls can be seen.
 #include <array>
+#include <utility>
 
 #include "core/guest/guest_toolkit.h"
 #include "translated/math/fixed_point_sine.h"
@@ -284,11 +285,21 @@ bool linear_callees_run_own_bodies() {
            fixed_sine_runs_own_bodies();
 }
 
-// A transform's components applied to D with the reads and writes of guest
-// memory the builders, isin12, icos12 and func_802ACCCC make, in their order.
+// A transform's components applied to D, leaving in guest memory what the
+// builders, isin12, icos12 and func_802ACCCC leave there.
 // What those routines would leave in registers is not needed: the transforms
 // keep every register. Only isin12's frame records registers, ra, v1 (the
 // angle) and a0, so the pose follows what a0 would hold.
+//
+// D stays on the host between the products when nothing else the components
+// write (the scratch matrix, isin12's frame) lies over it and it lies wholly
+// inside guest RAM: each product then starts from the value it wrote, which
+// is what reading D back would give. The scratch matrix, gProductScratch and
+// D are then written once, when the pose is done, with what the last builder
+// and the last product left in them: every earlier write to them is
+// overwritten before anything reads it, and the scratch matrix and the
+// product still come after the frame writes they follow. Otherwise each
+// product reads D again and every write is made as the callees make it.
 class PoseInMemory {
 public:
     PoseInMemory(uint8_t* rdram, const GuestCpuContext* ctx)
@@ -296,35 +307,67 @@ public:
           matrix_(ctx->u32(s2)),
           sp_(ctx->u32(qv::reg::sp)),
           ra_(ctx->gpr[qv::reg::ra]),
-          a0_(ctx->gpr[a0]) {}
+          a0_(ctx->gpr[a0]),
+          held_(holdable(matrix_, sp_)) {
+        if (held_) d_ = qv::vehicles::read_fixed_matrix(rdram, matrix_);
+    }
+
+    // The writes a held D put off, once the last component is applied.
+    void finish() {
+        if (!held_ || !built_) return;
+        write_scratch(rdram_, last_built_);
+        qv::vehicles::write_product(rdram_, matrix_, d_);
+    }
 
     // What a0 holds when the next builder runs.
     void set_a0(int32_t value) { a0_ = static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
-    void triple(bool scale, int32_t x, int32_t y, int32_t z) {
-        const int32_t rest = triple_rest(scale);
+    template <bool kScale>
+    void triple(int32_t x, int32_t y, int32_t z) {
+        const int32_t rest = triple_rest(kScale);
         if (x == rest && y == rest && z == rest) return;
-        if (scale) {
-            multiply_in(scale_matrix(x, y, z), FixedShape::Scale);
+        if constexpr (kScale) {
+            multiply_in<FixedShape::Scale>(scale_matrix(x, y, z));
         } else {
-            multiply_in(translation_matrix(x, y, z), FixedShape::Translation);
+            multiply_in<FixedShape::Translation>(translation_matrix(x, y, z));
         }
     }
 
-    void rotation(KeyframeAxis axis, int32_t angle) {
+    template <KeyframeAxis kAxis>
+    void rotation(int32_t angle) {
         if (angle_is_zero(angle)) return;
         const uint32_t twelve_bit = twelve_bit_angle(angle);
         const int32_t s = fixed_point_series_in_memory(rdram_, sp_, ra_, twelve_bit, a0_, FixedSeries::Sine);
         const int32_t c = fixed_point_series_in_memory(rdram_, sp_, ra_, twelve_bit, a0_, FixedSeries::Cosine);
-        constexpr FixedShape kShapes[3] = {FixedShape::RotationX, FixedShape::RotationY, FixedShape::RotationZ};
-        multiply_in(rotation_matrix(axis, s, c), kShapes[static_cast<int>(axis)]);
+        constexpr FixedShape kShape = kAxis == KeyframeAxis::X   ? FixedShape::RotationX
+                                      : kAxis == KeyframeAxis::Y ? FixedShape::RotationY
+                                                                 : FixedShape::RotationZ;
+        multiply_in<kShape>(rotation_matrix(kAxis, s, c));
     }
 
 private:
+    static bool overlaps(uint32_t first, uint32_t first_size, uint32_t second, uint32_t second_size) {
+        return first - second < second_size || second - first < first_size;
+    }
+
+    static bool holdable(uint32_t matrix, uint32_t sp) {
+        constexpr uint32_t kMatrixSize = sizeof(KeyframeMatrix);
+        return qv::vehicles::matrix_in_guest_ram(matrix) &&
+               !overlaps(matrix, kMatrixSize, gPartScratchMatrix.address, kMatrixSize) &&
+               !overlaps(matrix, kMatrixSize, sp - kFixedSineFrameSize, kFixedSineFrameSize);
+    }
+
     // The builder's scratch matrix, then D := D x scratch.
-    void multiply_in(const KeyframeMatrix& built, FixedShape shape) {
-        write_scratch(rdram_, built);
-        qv::vehicles::multiply_in_place(rdram_, matrix_, gPartScratchMatrix.address, built, shape);
+    template <FixedShape kShape>
+    void multiply_in(const KeyframeMatrix& built) {
+        if (held_) {
+            d_ = qv::vehicles::shaped_product<kShape>(d_, built).m;
+            last_built_ = built;
+            built_ = true;
+        } else {
+            write_scratch(rdram_, built);
+            qv::vehicles::multiply_in_place(rdram_, matrix_, gPartScratchMatrix.address, built, kShape);
+        }
         set_a0(static_cast<int32_t>(gPartScratchMatrix.address));
     }
 
@@ -333,43 +376,71 @@ private:
     uint32_t sp_;
     uint64_t ra_;
     uint64_t a0_;
+    bool held_;
+    bool built_ = false;
+    KeyframeMatrix d_{};
+    KeyframeMatrix last_built_{};
 };
+
+// Component I of kPoseComponents, from the values each of its fields takes.
+template <size_t I, class Value>
+void apply_component(PoseInMemory& pose, Value&& value) {
+    constexpr PoseComponent c = kPoseComponents[I];
+    if constexpr (c.triple) {
+        const int32_t x = value(c.field);
+        const int32_t y = value(c.field + 2);
+        const int32_t z = value(c.field + 4);
+        pose.template triple<c.scale>(x, y, z);
+    } else {
+        pose.template rotation<c.axis>(value(c.field));
+    }
+}
+
+template <class Value, size_t... I>
+void apply_components(PoseInMemory& pose, Value&& value, std::index_sequence<I...>) {
+    (apply_component<I>(pose, value), ...);
+}
 
 void spline_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, const SplineKeys& keys) {
     PoseInMemory pose(rdram, ctx);
     const float t = ctx->f32(f30);
-    for (const PoseComponent& c : kPoseComponents) {
-        if (c.triple) {
-            const int32_t x = spline_value(rdram, keys, c.field, t);
-            const int32_t y = spline_value(rdram, keys, c.field + 2, t);
-            const int32_t z = spline_value(rdram, keys, c.field + 4, t);
-            pose.triple(c.scale, x, y, z);
-        } else {
-            pose.rotation(c.axis, spline_value(rdram, keys, c.field, t));
-        }
+    apply_components(
+        pose, [&](uint32_t field) { return spline_value(rdram, keys, field, t); }, std::make_index_sequence<5>());
+    pose.finish();
+}
+
+// The linear builders find key k's first value in a0; the pose notes it
+// before each component.
+template <size_t I>
+void apply_linear_component(PoseInMemory& pose, const uint8_t* rdram, uint32_t key, float t) {
+    constexpr PoseComponent c = kPoseComponents[I];
+    const uint32_t next = key + PartKey::kSize;
+    if constexpr (c.triple) {
+        const int32_t first[3] = {key_half(rdram, key, c.field), key_half(rdram, key, c.field + 2),
+                                  key_half(rdram, key, c.field + 4)};
+        const int32_t second[3] = {key_half(rdram, next, c.field), key_half(rdram, next, c.field + 2),
+                                   key_half(rdram, next, c.field + 4)};
+        pose.set_a0(first[0]);
+        pose.triple<c.scale>(linear_value(first[0], second[0], t), linear_value(first[1], second[1], t),
+                             linear_value(first[2], second[2], t));
+    } else {
+        const int32_t first = key_half(rdram, key, c.field);
+        const int32_t second = key_half(rdram, next, c.field);
+        pose.set_a0(first);
+        pose.rotation<c.axis>(linear_angle(rdram, first, second, t));
     }
+}
+
+template <size_t... I>
+void apply_linear_components(PoseInMemory& pose, const uint8_t* rdram, uint32_t key, float t,
+                             std::index_sequence<I...>) {
+    (apply_linear_component<I>(pose, rdram, key, t), ...);
 }
 
 void linear_pose_in_memory(uint8_t* rdram, const GuestCpuContext* ctx, uint32_t key) {
     PoseInMemory pose(rdram, ctx);
-    const float t = ctx->f32(f30);
-    const uint32_t next = key + PartKey::kSize;
-    for (const PoseComponent& c : kPoseComponents) {
-        if (c.triple) {
-            const int32_t first[3] = {key_half(rdram, key, c.field), key_half(rdram, key, c.field + 2),
-                                      key_half(rdram, key, c.field + 4)};
-            const int32_t second[3] = {key_half(rdram, next, c.field), key_half(rdram, next, c.field + 2),
-                                       key_half(rdram, next, c.field + 4)};
-            pose.set_a0(first[0]);
-            pose.triple(c.scale, linear_value(first[0], second[0], t), linear_value(first[1], second[1], t),
-                        linear_value(first[2], second[2], t));
-        } else {
-            const int32_t first = key_half(rdram, key, c.field);
-            const int32_t second = key_half(rdram, next, c.field);
-            pose.set_a0(first);
-            pose.rotation(c.axis, linear_angle(rdram, first, second, t));
-        }
-    }
+    apply_linear_components(pose, rdram, key, ctx->f32(f30), std::make_index_sequence<5>());
+    pose.finish();
 }
 
 }  // namespace

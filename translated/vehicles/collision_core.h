@@ -45,6 +45,9 @@ bool vertex_within(const uint8_t* rdram, uint32_t face, const Sphere& sphere);
 
 // The whole face test: plane, then inside, else edge, else vertex.
 bool face_touched(uint8_t* rdram, uint32_t face, const Sphere& sphere);
+// The same test for a face the walk's reach test (face_plane.h) has not set
+// aside: that test only finds faces the plane test would find out of reach.
+bool face_touched_within_reach(uint8_t* rdram, uint32_t face, const Sphere& sphere);
 
 // Sphere overlap: the distance of the centres below the sum of the radii.
 bool spheres_overlap(const Sphere& first, const Sphere& second);

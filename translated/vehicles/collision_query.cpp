@@ -57,11 +57,12 @@ bool building_reached(const uint8_t* rdram, uint32_t building, const Sphere& sph
 // Visits every candidate face in the passes' order; a visit that returns true ends the walk.
 template <class Visit>
 bool walk_world(uint8_t* rdram, GuestCpuContext* ctx, const Sphere& sphere, uint32_t type, Visit&& visit) {
+    const FaceReach reach(sphere);
     auto run = [&](uint32_t first, uint32_t end, FaceSet set, auto&& wanted) {
         for (uint32_t face = first; face < end; face += SR::kSize) {
             // Most faces are far: set aside by their plane alone, without a call.
-            if (!wanted(face) || face_surely_out_of_reach(rdram, face, sphere)) continue;
-            if (face_touched(rdram, face, sphere) && visit(face, set)) return true;
+            if (!wanted(face) || reach.surely_out(face_plane(rdram, face))) continue;
+            if (face_touched_within_reach(rdram, face, sphere) && visit(face, set)) return true;
         }
         return false;
     };

@@ -190,6 +190,10 @@ bool vertex_within(const uint8_t* rdram, uint32_t face, const Sphere& sphere) {
 
 bool face_touched(uint8_t* rdram, uint32_t face, const Sphere& sphere) {
     if (surely_out_of_reach(plane_of(rdram, face), sphere)) return false;
+    return face_touched_within_reach(rdram, face, sphere);
+}
+
+bool face_touched_within_reach(uint8_t* rdram, uint32_t face, const Sphere& sphere) {
     const FootPoint foot = plane_test(rdram, face, sphere);
     if (!foot.reached) return false;
     if (inside_triangle(project(rdram, face, foot.x, foot.y, foot.z))) return true;

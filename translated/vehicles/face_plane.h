@@ -19,20 +19,22 @@ struct FacePlane {
 };
 
 // The plane's four doublewords and its two lengths are the first 40 bytes of
-// the record. Checked once as a whole, the six reads need no checks of their
-// own; outside guest memory they go one by one and fault where the first read
-// outside does.
+// the record. Checked once as a whole, they are read as a block of their own
+// that starts at the guest base, so that each read's own check holds by
+// construction and folds away; outside guest memory they go one by one and
+// fault where the first read outside does.
 inline FacePlane face_plane(const uint8_t* rdram, uint32_t face) {
     namespace SR = StructureRecord;
-    auto fields = [&] {
-        return FacePlane{read_s64(rdram, face + SR::kPlaneA),       read_s64(rdram, face + SR::kPlaneB),
-                         read_s64(rdram, face + SR::kPlaneC),       read_s64(rdram, face + SR::kPlaneD),
-                         read_f32(rdram, face + SR::kNormalLength), read_f32(rdram, face + SR::kNormalLengthSquared)};
+    auto fields = [](const uint8_t* block, uint32_t record) {
+        return FacePlane{
+            read_s64(block, record + SR::kPlaneA),       read_s64(block, record + SR::kPlaneB),
+            read_s64(block, record + SR::kPlaneC),       read_s64(block, record + SR::kPlaneD),
+            read_f32(block, record + SR::kNormalLength), read_f32(block, record + SR::kNormalLengthSquared)};
     };
     constexpr uint32_t kPlaneBytes = SR::kNormalLengthSquared + 4;
     static_assert(SR::kPlaneA == 0 && kPlaneBytes == 40);
-    if (face - kGuestBase <= kRdramSize - kPlaneBytes) return fields();
-    return fields();
+    if (face - kGuestBase <= kRdramSize - kPlaneBytes) return fields(rdram + (face - kGuestBase), kGuestBase);
+    return fields(rdram, face);
 }
 
 // a x + b y + c z, wrapping at 64 bits as the guest's doubleword arithmetic does.
@@ -45,15 +47,29 @@ inline int64_t plane_dot(const FacePlane& p, int64_t x, int64_t y, int64_t z) {
 // a product exact in double for a radius below 2^22, the quotient is at least
 // r + 1, itself a single, in every rounding mode, and so is its rounding. A
 // face of no length counts as out of reach, as the test finds it; NaN and
-// infinite lengths go to the test.
-inline bool surely_out_of_reach(const FacePlane& p, const Sphere& sphere) {
-    if (sphere.r < 0 || sphere.r >= (1 << 22)) return false;
-    const float s = static_cast<float>(wrapping_add(plane_dot(p, sphere.x, sphere.y, sphere.z), p.d));
-    return std::fabs(static_cast<double>(s)) >= static_cast<double>(sphere.r + 1) * static_cast<double>(p.length);
-}
+// infinite lengths go to the test. A walk over many faces makes the sphere's
+// terms once.
+class FaceReach {
+public:
+    explicit FaceReach(const Sphere& sphere)
+        : x_(sphere.x),
+          y_(sphere.y),
+          z_(sphere.z),
+          usable_(sphere.r >= 0 && sphere.r < (1 << 22)),
+          reach_(usable_ ? static_cast<double>(sphere.r + 1) : 0.0) {}
 
-inline bool face_surely_out_of_reach(const uint8_t* rdram, uint32_t face, const Sphere& sphere) {
-    return surely_out_of_reach(face_plane(rdram, face), sphere);
-}
+    bool surely_out(const FacePlane& p) const {
+        if (!usable_) return false;
+        const float s = static_cast<float>(wrapping_add(plane_dot(p, x_, y_, z_), p.d));
+        return std::fabs(static_cast<double>(s)) >= reach_ * static_cast<double>(p.length);
+    }
+
+private:
+    int64_t x_, y_, z_;
+    bool usable_;
+    double reach_;
+};
+
+inline bool surely_out_of_reach(const FacePlane& p, const Sphere& sphere) { return FaceReach(sphere).surely_out(p); }
 
 }  // namespace qv::vehicles

@@ -21,7 +21,6 @@
 namespace {
 
 using Matrix = qv::vehicles::FixedMatrix;
-using qv::vehicles::FixedProduct;
 
 constexpr int32_t kOne = 0x10000;
 constexpr uint32_t kFractionHalves = 32;  // byte offset of the low halves in the display-list layout
@@ -32,27 +31,12 @@ constexpr qv::GuestVar<uint16_t> gArctanTable{0x802ACFD0};
 constexpr qv::GuestVar<uint16_t> gArcsinTable{0x802AD880};
 constexpr qv::GuestVar<uint16_t> gArcsinTopTable{0x802AE084};
 
-// Words are kept in host order, so a matrix wholly inside guest RAM is one
-// 64-byte copy; one that is not goes word by word and faults at its first word
-// outside, as the guest's loads and stores would.
-bool matrix_in_guest_ram(uint32_t address) { return address - qv::kGuestBase <= qv::kRdramSize - sizeof(Matrix); }
+using qv::vehicles::matrix_in_guest_ram;
 
-Matrix read_matrix(const uint8_t* rdram, uint32_t address) {
-    Matrix m;
-    if (matrix_in_guest_ram(address)) {
-        std::memcpy(m.data(), rdram + (address - qv::kGuestBase), sizeof m);
-        return m;
-    }
-    for (uint32_t k = 0; k < 16; ++k) m[k] = qv::read_s32(rdram, address + 4 * k);
-    return m;
-}
+Matrix read_matrix(const uint8_t* rdram, uint32_t address) { return qv::vehicles::read_fixed_matrix(rdram, address); }
 
 void write_matrix(uint8_t* rdram, uint32_t address, const Matrix& m) {
-    if (matrix_in_guest_ram(address)) {
-        std::memcpy(rdram + (address - qv::kGuestBase), m.data(), sizeof m);
-        return;
-    }
-    for (uint32_t k = 0; k < 16; ++k) qv::write_s32(rdram, address + 4 * k, m[k]);
+    qv::vehicles::write_fixed_matrix(rdram, address, m);
 }
 
 // Element k of a display-list matrix: (integer half << 16) | fraction half.
@@ -90,37 +74,6 @@ void write_split_matrix(uint8_t* rdram, uint32_t address, const Matrix& m) {
         words[8 + i] = first << 16 | (second & 0xFFFFu);
     }
     std::memcpy(rdram + (address - qv::kGuestBase), words, sizeof words);
-}
-
-// The 16.16 element of a 64-bit 32.32 sum: arithmetic shift by 16, low 32 bits kept.
-int32_t fixed_from_sum(int64_t sum) { return static_cast<int32_t>(sum >> 16); }
-
-// A x B: element (row, column) is the sum over k of A[row][k] * B[k][column],
-// each product and the sum at 64-bit width (the sum wraps as the guest's
-// doubleword additions do), shifted back to 16.16. Bit 4k + column of
-// kMayBeSet marks an element of B that may be other than 0: the terms of the
-// others add 0, which leaves a wrapping sum as it is, and are not formed.
-template <uint16_t kMayBeSet = 0xFFFF>
-FixedProduct matrix_product(const Matrix& a, const Matrix& b) {
-    int64_t wide[16];
-    for (uint32_t k = 0; k < 16; ++k) wide[k] = b[k];
-    FixedProduct p;
-    uint64_t sum = 0;
-#pragma GCC unroll 4
-    for (uint32_t row = 0; row < 4; ++row) {
-        const int64_t a_row[4] = {a[4 * row], a[4 * row + 1], a[4 * row + 2], a[4 * row + 3]};
-#pragma GCC unroll 4
-        for (uint32_t column = 0; column < 4; ++column) {
-            sum = 0;
-#pragma GCC unroll 4
-            for (uint32_t k = 0; k < 4; ++k) {
-                if ((kMayBeSet >> (4 * k + column)) & 1u) sum += static_cast<uint64_t>(a_row[k] * wide[4 * k + column]);
-            }
-            p.m[4 * row + column] = fixed_from_sum(static_cast<int64_t>(sum));
-        }
-    }
-    p.last_sum = static_cast<int64_t>(sum);
-    return p;
 }
 
 int32_t fixed_product(int32_t value, int32_t factor) {
@@ -213,38 +166,24 @@ void standard_angle_lookup(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* 
 
 namespace qv::vehicles {
 
-namespace {
-
-FixedProduct write_product(uint8_t* rdram, uint32_t a, const FixedProduct& product) {
+void write_product(uint8_t* rdram, uint32_t a, const FixedMatrix& product) {
     // The guest copies the scratch over A: the product just written, whatever A overlaps.
-    write_matrix(rdram, gProductScratch.address, product.m);
-    write_matrix(rdram, a, product.m);
-    return product;
+    write_matrix(rdram, gProductScratch.address, product);
+    write_matrix(rdram, a, product);
 }
 
-// The elements of B each shape may set; the rest are 0.
-constexpr uint16_t kDiagonal = 1u << 0 | 1u << 5 | 1u << 10 | 1u << 15;
-constexpr uint16_t shape_elements(FixedShape shape) {
-    switch (shape) {
-        case FixedShape::Scale:
-            return kDiagonal;
-        case FixedShape::RotationX:
-            return kDiagonal | 1u << 6 | 1u << 9;
-        case FixedShape::RotationY:
-            return kDiagonal | 1u << 2 | 1u << 8;
-        case FixedShape::RotationZ:
-            return kDiagonal | 1u << 1 | 1u << 4;
-        case FixedShape::Translation:
-            return kDiagonal | 1u << 12 | 1u << 13 | 1u << 14;
-    }
-    return 0xFFFF;
+namespace {
+
+FixedProduct written(uint8_t* rdram, uint32_t a, const FixedProduct& product) {
+    write_product(rdram, a, product.m);
+    return product;
 }
 
 }  // namespace
 
 FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b) {
     const Matrix a_matrix = read_matrix(rdram, a);
-    return write_product(rdram, a, matrix_product(a_matrix, read_matrix(rdram, b)));
+    return written(rdram, a, matrix_product(a_matrix, read_matrix(rdram, b)));
 }
 
 FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const FixedMatrix& b_matrix, FixedShape shape) {
@@ -254,17 +193,17 @@ FixedProduct multiply_in_place(uint8_t* rdram, uint32_t a, uint32_t b, const Fix
     if (!matrix_in_guest_ram(b)) static_cast<void>(read_matrix(rdram, b));
     switch (shape) {
         case FixedShape::Scale:
-            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::Scale)>(a_matrix, b_matrix));
+            return written(rdram, a, shaped_product<FixedShape::Scale>(a_matrix, b_matrix));
         case FixedShape::RotationX:
-            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationX)>(a_matrix, b_matrix));
+            return written(rdram, a, shaped_product<FixedShape::RotationX>(a_matrix, b_matrix));
         case FixedShape::RotationY:
-            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationY)>(a_matrix, b_matrix));
+            return written(rdram, a, shaped_product<FixedShape::RotationY>(a_matrix, b_matrix));
         case FixedShape::RotationZ:
-            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::RotationZ)>(a_matrix, b_matrix));
+            return written(rdram, a, shaped_product<FixedShape::RotationZ>(a_matrix, b_matrix));
         case FixedShape::Translation:
-            return write_product(rdram, a, matrix_product<shape_elements(FixedShape::Translation)>(a_matrix, b_matrix));
+            return written(rdram, a, shaped_product<FixedShape::Translation>(a_matrix, b_matrix));
     }
-    return write_product(rdram, a, matrix_product(a_matrix, b_matrix));
+    return written(rdram, a, matrix_product(a_matrix, b_matrix));
 }
 
 }  // namespace qv::vehicles
@@ -352,7 +291,8 @@ QV_GUEST_FUNCTION(0x802AA890, func_802AA890) {
     const uint32_t further = count == 0 ? 0 : count - 1;
     for (uint32_t index = 1; index <= further; ++index) {
         matrix = base + qv::read_u32(rdram, offsets + 4 * index);
-        const FixedProduct p = matrix_product(read_split_matrix(rdram, work), read_split_matrix(rdram, matrix));
+        const qv::vehicles::FixedProduct p =
+            qv::vehicles::matrix_product(read_split_matrix(rdram, work), read_split_matrix(rdram, matrix));
         for (uint32_t k = 0; k < 16; ++k) write_split_element(rdram, product, k, p.m[k]);
         for (uint32_t k = 0; k < 16; ++k) qv::write_u32(rdram, work + 4 * k, qv::read_u32(rdram, product + 4 * k));
     }

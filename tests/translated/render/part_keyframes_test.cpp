@@ -10,6 +10,7 @@
 #include "tests/support/part_animation_fixture.h"
 #include "tests/support/register_contract.h"
 #include "tests/support/vehicle_fixture.h"
+#include "translated/math/fixed_point_sine.h"
 #include "translated/render/part_animation_records.h"
 #include "translated/render/render_globals.h"
 
@@ -190,7 +191,7 @@ protected:
 
     // Runs the transform from the state as it is now, once with every callee's
     // own body and once with a pass-on fake for each callee named, and checks
-    // that the outcomes agree. Returns whether the transform changed D.
+    // that the outcomes agree. Returns whether the transform changed D (at s2).
     bool expect_same_outcome(GuestFunction* transform, std::initializer_list<const char*> callees) {
         const std::vector<uint8_t> start(rdram(), rdram() + kRdramSize);
         const GuestCpuContext start_ctx = *ctx();
@@ -199,7 +200,7 @@ protected:
             SCOPED_TRACE(callee);
             expect_same(direct, run(transform, callee, start, start_ctx));
         }
-        const uint32_t d = kMatrix - kGuestBase;
+        const uint32_t d = start_ctx.u32(reg::s2) - kGuestBase;
         return std::memcmp(direct.ram.data() + d, start.data() + d, 64) != 0;
     }
 
@@ -260,6 +261,32 @@ TEST_F(PoseInMemoryTest, TheLinearTransformLeavesWhatItsCalleesWould) {
         EXPECT_EQ(
             expect_same_outcome(func_8029EF80, {"func_802ACCCC", "fsin", "icos12", "func_8029F608", "func_8029F3D0"}),
             c.moves);
+    }
+}
+
+// D over the builders' scratch matrix or isin12's frame is rewritten between
+// the products: each product then starts from what D holds in guest memory,
+// as the callees' own reads of D would find it.
+TEST_F(PoseInMemoryTest, DOverTheScratchOrTheSineFrameIsReadBackForEachProduct) {
+    const struct {
+        const char* what;
+        uint32_t matrix;
+    } places[] = {
+        {"D is the scratch matrix", gPartScratchMatrix.address},
+        {"D overlaps the scratch matrix", gPartScratchMatrix.address + 24},
+        {"D overlaps isin12's frame", kStackTop - kFixedSineFrameSize - 40},
+        {"D lies just below isin12's frame", kStackTop - kFixedSineFrameSize - 64},
+    };
+    test::write_part_key(rdram(), kRecord, pose({300, 200, 256, 0x1234, -0x2000, 0x7000, 5, -3, 0}));
+    test::write_part_key(rdram(), kRecord + PartKey::kSize, pose({256, 512, 100, 0x4321, 0x3000, -0x7000, -2, 4, 9}));
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        const int32_t d[16] = {0x8000, 0x1000, 0, 0, -0x3000, 0x20000, 0x500, 0, 0, 0, 0x10000, 0, 7, 8, 9, 0x10000};
+        test::write_fixed_matrix(rdram(), place.matrix, d);
+        ctx()->set_u32(reg::s2, place.matrix);
+        ctx()->set_u32(reg::s3, kRecord);
+        ctx()->set_f32(30, 0.4f);
+        EXPECT_TRUE(expect_same_outcome(func_8029EF80, {"func_802ACCCC", "icos12"}));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/code_segment.h"
 #include "tests/support/vehicle_fixture.h"
+#include "translated/vehicles/fixed_point_matrices.h"
 #include "translated/vehicles/vehicle_globals.h"
 
 namespace qv {
@@ -87,6 +88,57 @@ TEST_F(FixedPointMatricesTest, ProductShiftsEachSumDownAndMayTakeOneMatrixTwice)
     const Matrix squared = {0x4000 - 0x20000, 0x8000 + 0x8000, 0, 0, -0x10000 - 0x10000, -0x20000 + 0x4000, 0, 0,
                             0, 0, kOne, 0, 0x18000 + 0x30000, 0x30000, 0, kOne};
     EXPECT_EQ(get(kA), squared);
+}
+
+// A product with a B of a known shape forms only the terms of its other
+// elements and takes its ones as shifts: the same elements and the same last
+// sum as the whole product, down to the wrap of extreme values.
+TEST_F(FixedPointMatricesTest, ShapedProductsEqualTheWholeProduct) {
+    using vehicles::FixedShape;
+    const Matrix a = {INT32_MIN, INT32_MAX, -0x12345,  0x7FFF0000, 0x10001,  -1,        0x4000,     INT32_MIN,
+                      0x2345,    -0x6789,   INT32_MAX, 3,          -0x50000, 0x1234567, -0x7654321, 0x10000};
+    constexpr int32_t s = 0x5A82, c = -0xB504, big = 0x7FFFFFFF;
+    Matrix scale = kIdentity, rotation_x = kIdentity, rotation_y = kIdentity, rotation_z = kIdentity,
+           translation = kIdentity;
+    scale[0] = -0x28000, scale[5] = big, scale[10] = 0x180;
+    rotation_x[5] = c, rotation_x[6] = s, rotation_x[9] = -s, rotation_x[10] = c;
+    rotation_y[0] = c, rotation_y[2] = -s, rotation_y[8] = s, rotation_y[10] = c;
+    rotation_z[0] = c, rotation_z[1] = s, rotation_z[4] = -s, rotation_z[5] = c;
+    translation[12] = big, translation[13] = INT32_MIN, translation[14] = -0x30000;
+    auto same = [](const vehicles::FixedProduct& shaped, const vehicles::FixedProduct& whole) {
+        EXPECT_EQ(shaped.m, whole.m);
+        EXPECT_EQ(shaped.last_sum, whole.last_sum);
+    };
+    {
+        SCOPED_TRACE("scale");
+        same(vehicles::shaped_product<FixedShape::Scale>(a, scale), vehicles::matrix_product(a, scale));
+    }
+    {
+        SCOPED_TRACE("rotation about X");
+        same(vehicles::shaped_product<FixedShape::RotationX>(a, rotation_x), vehicles::matrix_product(a, rotation_x));
+    }
+    {
+        SCOPED_TRACE("rotation about Y");
+        same(vehicles::shaped_product<FixedShape::RotationY>(a, rotation_y), vehicles::matrix_product(a, rotation_y));
+    }
+    {
+        SCOPED_TRACE("rotation about Z");
+        same(vehicles::shaped_product<FixedShape::RotationZ>(a, rotation_z), vehicles::matrix_product(a, rotation_z));
+    }
+    {
+        SCOPED_TRACE("translation");
+        same(vehicles::shaped_product<FixedShape::Translation>(a, translation),
+             vehicles::matrix_product(a, translation));
+    }
+    // In guest memory: the product over A and in the scratch, as func_802ACCCC leaves them.
+    put(kA, a);
+    put(kB, rotation_y);
+    vehicles::multiply_in_place(rdram(), kA, kB, rotation_y, FixedShape::RotationY);
+    const Matrix shaped = get(kA);
+    put(kA, a);
+    multiply(kA, kB);
+    EXPECT_EQ(shaped, get(kA));
+    EXPECT_EQ(shaped, get(gProductScratch.address));
 }
 
 TEST_F(FixedPointMatricesTest, BuildersAndTheLayoutChange) {
