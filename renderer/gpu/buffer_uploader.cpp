@@ -9,35 +9,6 @@
 
 namespace Kiln {
 
-namespace {
-
-// A batch up to this size is copied by `submit` itself: waking the thread and
-// then waiting for it would cost more than the copy.
-constexpr uint64_t kInlineUploadBytes = 256 * 1024;
-
-uint64_t uploadCopyBytes(const std::vector<BufferUploadRequest>& requests) {
-    uint64_t bytes = 0;
-    for (const BufferUploadRequest& request : requests) {
-        if (request.copies()) bytes += (request.end - request.start) * request.stride;
-    }
-    return bytes;
-}
-
-// The requests' bytes into their staging buffers.
-void copyUploadRequests(const std::vector<BufferUploadRequest>& requests) {
-    for (const BufferUploadRequest& request : requests) {
-        if (!request.copies()) continue;
-        const uint64_t offset = request.start * request.stride;
-        const uint64_t size = (request.end - request.start) * request.stride;
-        rhi::RenderBuffer* staging = request.buffer->stagingBuffer.get();
-        auto* mapped = static_cast<uint8_t*>(staging->map());
-        std::memcpy(mapped + offset, static_cast<const uint8_t*>(request.data) + offset, size);
-        staging->unmap({offset, offset + size});
-    }
-}
-
-}  // namespace
-
 DrawBuffer::DrawBuffer() = default;
 DrawBuffer::~DrawBuffer() = default;
 DrawBuffer::DrawBuffer(DrawBuffer&&) noexcept = default;
@@ -86,11 +57,6 @@ void BufferUploader::submit(rhi::RenderDevice* submitDevice, const std::vector<B
             request.start = 0;
         }
         std::lock_guard doneLock(doneMutex);
-        if (!pending && uploadCopyBytes(requests) <= kInlineUploadBytes) {
-            // Waking the thread and waiting for it would cost more than the copy.
-            copyUploadRequests(requests);
-            return;
-        }
         pending = true;
     }
     workCondition.notify_all();
@@ -132,7 +98,15 @@ void BufferUploader::threadLoop() {
         std::unique_lock lock(uploadMutex);
         workCondition.wait(lock, [this] { return !running || pending; });
         if (!running) break;
-        copyUploadRequests(requests);
+        for (const BufferUploadRequest& request : requests) {
+            if (!request.copies()) continue;
+            const uint64_t offset = request.start * request.stride;
+            const uint64_t size = (request.end - request.start) * request.stride;
+            rhi::RenderBuffer* staging = request.buffer->stagingBuffer.get();
+            auto* mapped = static_cast<uint8_t*>(staging->map());
+            std::memcpy(mapped + offset, static_cast<const uint8_t*>(request.data) + offset, size);
+            staging->unmap({offset, offset + size});
+        }
         {
             std::lock_guard doneLock(doneMutex);
             pending = false;

@@ -93,27 +93,6 @@ TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
     EXPECT_EQ(readGpu(buffer, bytes.size()), bytes);
 }
 
-TEST_F(BufferUploaderTest, SmallBatchesAreCopiedAtOnceLargeOnesByTheThread) {
-    BufferUploader uploader(device.get());
-    std::vector<uint8_t> small = makePattern(4096, 6);
-    DrawBuffer smallBuffer;
-    uploader.submit(device.get(), {{small.data(), 0, 1024, 4, rhi::RenderBufferFlag::STORAGE, {}, &smallBuffer}});
-    {
-        // Nothing was handed to the thread: the bytes are in the staging buffer already.
-        std::lock_guard lock(uploader.doneMutex);
-        EXPECT_FALSE(uploader.pending);
-    }
-    const auto* staging = static_cast<const uint8_t*>(smallBuffer.stagingBuffer->map());
-    EXPECT_EQ(std::vector<uint8_t>(staging, staging + small.size()), small);
-    smallBuffer.stagingBuffer->unmap();
-
-    std::vector<uint8_t> large = makePattern(1 << 20, 7);
-    DrawBuffer largeBuffer;
-    uploadAndCopy(uploader,
-                  {{large.data(), 0, large.size() / 16, 16, rhi::RenderBufferFlag::STORAGE, {}, &largeBuffer}});
-    EXPECT_EQ(readGpu(largeBuffer, large.size()), large);
-}
-
 TEST_F(BufferUploaderTest, DestructionWithABatchPendingCopiesNothing) {
     DrawBuffer buffer;
     std::vector<uint8_t> bytes = makePattern(40, 5);
