@@ -4,13 +4,17 @@
 // few state changes, its vertices from a generator seeded at run time.
 //
 // BM_RendererFrameCpu: the Gfx Thread's CPU for one frame (interpreter, F3D
-// handlers, State, uploads and the hand-over) and the workload thread's CPU
-// for the same frame, render to RAM off as below (pair preparation, the framebuffer renderer's pairs,
-// recording; waiting for the GPU costs no CPU), beside a reference measured
-// in the same run: one copy and one XXH3 pass over the frame's draw-data
-// bytes. The target: at most 0.5 ms of CPU per frame on the 2-core machine;
-// "frame_cpu_over_reference" states it as a ratio. The first, cold frame
-// (nothing cached, no pipeline specialised) is reported on its own.
+// handlers, State, uploads and the hand-over; the list itself is written
+// before the clock starts) and the workload thread's CPU for the same frame,
+// render to RAM off as below (pair preparation, the framebuffer renderer's
+// pairs, recording; waiting for the GPU costs no CPU), beside a reference
+// measured in the same run: one copy and one XXH3 pass over the frame's
+// draw-data bytes. The target: at most 0.5 ms of CPU per frame on the 2-core
+// machine; "frame_cpu_over_reference" states it as a ratio. The first, cold
+// frame (nothing cached, no pipeline specialised) is reported on its own.
+// Beside them: the GPU time of the frame's command list ("gpu_ms", from its
+// timestamps) and the whole process's CPU per frame ("process_cpu_ms"; the
+// software device draws on threads of its own, so most of it is the GPU's).
 //
 // BM_RendererInterpolation120: the 30 Hz game (a new picture every second VI,
 // VIs paced at 60 Hz) on a 120 Hz target at scale 1, 320x240, render to RAM
@@ -18,7 +22,12 @@
 // exist. The target: 120 output frames a second with no deadline skips; as a
 // ratio, "interpolated_over_weight1": a frame of the 120 Hz run costs at most
 // 1.25 times a frame of the same workload at the game's own rate, measured
-// in the same run (the renderer's per-frame "Renderer (CPU)" time).
+// in the same run (the renderer's per-frame "Renderer (CPU)" time). Beside
+// them, to tell our work from the software device's drawing: the GPU time of
+// a frame of the 120 Hz run ("gpu_frame_ms") and the workload thread's CPU per
+// output frame ("workload_cpu_frame_ms"), against the frame's share of the
+// second ("frame_budget_ms"), and the cores the whole process kept busy
+// ("process_cores").
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <time.h>
@@ -36,6 +45,7 @@
 #include "bench/same_run_ratio.h"
 #include "core/guest/guest_ram.h"
 #include "renderer/app/application.h"
+#include "renderer/app/sample_timer.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/workload_queue.h"
@@ -129,11 +139,15 @@ struct RoadBench {
     }
 
     // The mean of the renderer's per-frame "Renderer (CPU)" milliseconds.
-    double meanFrameMilliseconds() {
+    double meanFrameMilliseconds() { return meanSample(app->workloadQueue->rendererCPUTimer); }
+    // The mean of its per-frame GPU milliseconds (the command list's timestamps).
+    double meanGpuMilliseconds() { return meanSample(app->workloadQueue->rendererGPUTimer); }
+
+    double meanSample(const Kiln::SampleTimer& timer) {
         std::vector<double> samples;
         {
             std::lock_guard lock(app->sharedQueueState->renderTargetMutex);
-            samples = app->workloadQueue->rendererCPUTimer.getSamples();
+            samples = timer.getSamples();
         }
         double sum = 0;
         int count = 0;
@@ -171,8 +185,9 @@ void BM_RendererFrameCpu(benchmark::State& state) {
     const clockid_t ownClock = CLOCK_THREAD_CPUTIME_ID;
 
     // The cold frame.
+    bench.road->writeTexturedFrame(kRoadFramebuffers[0], kFrameBenchTriangles);
     double gfx = clockSeconds(ownClock), work = clockSeconds(workloadClock);
-    bench.sendFrame(kRoadFramebuffers[0]);
+    bench.road->sendTask(*bench.app);
     const double coldGfx = clockSeconds(ownClock) - gfx;
     queue.waitForWorkloadId(queue.workloads[queue.previousCursor()].workloadId);
     queue.waitForIdle();
@@ -184,17 +199,21 @@ void BM_RendererFrameCpu(benchmark::State& state) {
     uint64_t sink = 0;
     double gfxCpu = 0, workCpu = 0, gfxWall = 0, referenceCpu = 0, referenceWall = 0;
     uint32_t frame = 0;
+    double processCpu = 0;
     for (auto _ : state) {
         const uint32_t framebuffer = kRoadFramebuffers[++frame % 2];
+        bench.road->writeTexturedFrame(framebuffer, kFrameBenchTriangles);
+        const double process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         work = clockSeconds(workloadClock);
         double wall = qv::bench::wall_seconds();
         gfx = clockSeconds(ownClock);
-        bench.sendFrame(framebuffer);
+        bench.road->sendTask(*bench.app);
         gfxCpu += clockSeconds(ownClock) - gfx;
         gfxWall += qv::bench::wall_seconds() - wall;
         queue.waitForWorkloadId(queue.workloads[queue.previousCursor()].workloadId);
         queue.waitForIdle();
         workCpu += clockSeconds(workloadClock) - work;
+        processCpu += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
 
         wall = qv::bench::wall_seconds();
         const double cpu = clockSeconds(ownClock);
@@ -215,6 +234,8 @@ void BM_RendererFrameCpu(benchmark::State& state) {
     state.counters["cold_gfx_cpu_ms"] = 1000.0 * coldGfx;
     state.counters["cold_workload_cpu_ms"] = 1000.0 * coldWork;
     state.counters["draw_data_bytes"] = static_cast<double>(source.size());
+    state.counters["gpu_ms"] = bench.meanGpuMilliseconds();
+    state.counters["process_cpu_ms"] = 1000.0 * processCpu / frames;
 }
 BENCHMARK(BM_RendererFrameCpu)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -243,14 +264,25 @@ void BM_RendererInterpolation120(benchmark::State& state) {
         const Kiln::WorkloadQueue::SkipCounts skipsBefore = queue.skips;
         busy.unlock();
         const uint64_t imagesBefore = presents.presentedImages;
+        clockid_t workloadClock{};
+        pthread_getcpuclockid(queue.thread.native_handle(), &workloadClock);
+        const double workloadStart = clockSeconds(workloadClock);
+        const double processStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double start = qv::bench::wall_seconds();
         fast.runVIs(kMeasuredVIs);
         const double seconds = qv::bench::wall_seconds() - start;
+        const double workloadCpu = clockSeconds(workloadClock) - workloadStart;
+        const double processCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         busy.lock();
         const Kiln::WorkloadQueue::SkipCounts skipsAfter = queue.skips;
         busy.unlock();
         const double interpolatedMs = fast.meanFrameMilliseconds();
-        state.counters["output_fps"] = static_cast<double>(presents.presentedImages - imagesBefore) / seconds;
+        const double images = static_cast<double>(presents.presentedImages - imagesBefore);
+        state.counters["output_fps"] = images / seconds;
+        state.counters["gpu_frame_ms"] = fast.meanGpuMilliseconds();
+        state.counters["workload_cpu_frame_ms"] = images > 0 ? 1000.0 * workloadCpu / images : 0;
+        state.counters["frame_budget_ms"] = 1000.0 / 120.0;
+        state.counters["process_cores"] = processCpu / seconds;
         state.counters["deadline_skips"] = static_cast<double>(skipsAfter.deadline - skipsBefore.deadline);
         state.counters["new_workload_skips"] = static_cast<double>(skipsAfter.newWorkload - skipsBefore.newWorkload);
         state.counters["weight1_frame_ms"] = weightOneMs;

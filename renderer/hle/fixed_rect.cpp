@@ -8,17 +8,9 @@ namespace Kiln {
 
 namespace {
 
-constexpr int32_t kEmptyMin = std::numeric_limits<int32_t>::max();
-constexpr int32_t kEmptyMax = std::numeric_limits<int32_t>::min();
-
 int32_t toPixels(int32_t edge, bool ceil) { return (edge + (ceil ? 3 : 0)) >> 2; }
 
 }  // namespace
-
-FixedRect::FixedRect() : ulx(kEmptyMin), uly(kEmptyMin), lrx(kEmptyMax), lry(kEmptyMax) {}
-
-FixedRect::FixedRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
-    : ulx(left), uly(top), lrx(right), lry(bottom) {}
 
 int32_t FixedRect::left(bool ceil) const { return toPixels(ulx, ceil); }
 int32_t FixedRect::top(bool ceil) const { return toPixels(uly, ceil); }
@@ -28,10 +20,6 @@ int32_t FixedRect::bottom(bool ceil) const { return toPixels(lry, ceil); }
 int32_t FixedRect::width(bool leftCeil, bool rightCeil) const { return right(rightCeil) - left(leftCeil); }
 
 int32_t FixedRect::height(bool topCeil, bool bottomCeil) const { return bottom(bottomCeil) - top(topCeil); }
-
-bool FixedRect::isNull() const { return lrx < ulx || lry < uly; }
-
-bool FixedRect::isEmpty() const { return isNull() || ulx == lrx || uly == lry; }
 
 bool FixedRect::contains(int32_t x, int32_t y) const {
     if (isNull()) {
@@ -43,23 +31,6 @@ bool FixedRect::contains(int32_t x, int32_t y) const {
 bool FixedRect::fullyContains(const FixedRect& other) const {
     return other.ulx >= ulx && other.uly >= uly && other.lrx <= lrx && other.lry <= lry;
 }
-
-void FixedRect::merge(const FixedRect& other) {
-    ulx = std::min(ulx, other.ulx);
-    uly = std::min(uly, other.uly);
-    lrx = std::max(lrx, other.lrx);
-    lry = std::max(lry, other.lry);
-}
-
-FixedRect FixedRect::intersection(const FixedRect& other) const {
-    if (isNull() || other.isNull()) {
-        return FixedRect();
-    }
-    return FixedRect(std::max(ulx, other.ulx), std::max(uly, other.uly), std::min(lrx, other.lrx),
-                     std::min(lry, other.lry));
-}
-
-void FixedRect::reset() { *this = FixedRect(); }
 
 FixedRect FixedRect::scaled(float x, float y) const {
     const auto scaleDown = [](int32_t edge, float factor) {

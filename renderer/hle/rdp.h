@@ -8,10 +8,13 @@
 // operation whose bytes are copied into TMEM when the State replays it.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "core/guest/guest_numerics.h"
 #include "renderer/hle/fixed_rect.h"
 #include "renderer/hle/gbi.h"
 #include "renderer/hle/gpu_layouts.h"
@@ -25,6 +28,27 @@ inline constexpr uint32_t kMaxRawCommandBytes = 176;  // the longest raw command
 inline constexpr uint32_t kRDPStackDepth = 16;
 inline constexpr uint32_t kTMEMBytes = 4096;
 inline constexpr uint16_t kNoOrigin = 2048;
+
+// The texel span of a few texture coordinates (a triangle's corners), so that
+// the draw's tiles are widened once for all of them: truncated minima, raised
+// maxima; a coordinate that is not finite is left out.
+struct TexelSpan {
+    int32_t minS = INT32_MAX;
+    int32_t maxS = INT32_MIN;
+    int32_t minT = INT32_MAX;
+    int32_t maxT = INT32_MIN;
+
+    void add(float s, float t) {
+        if (std::isfinite(s)) {
+            minS = std::min(minS, qv::trunc_w(s));
+            maxS = std::max(maxS, qv::ceil_w(s));
+        }
+        if (std::isfinite(t)) {
+            minT = std::min(minT, qv::trunc_w(t));
+            maxT = std::max(maxT, qv::ceil_w(t));
+        }
+    }
+};
 
 // Screen alignment of rectangles or scissors set by extended commands.
 struct ExtendedAlignment {
@@ -126,6 +150,7 @@ public:
     // Widens the sampled bounds of the current draw's tiles; a coordinate
     // that is not finite is left out.
     void extendTileBounds(float s, float t);
+    void extendTileBounds(const TexelSpan& span);
 
     // Setters.
     void setOtherMode(uint32_t high, uint32_t low);

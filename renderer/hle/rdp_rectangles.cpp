@@ -204,21 +204,21 @@ void RDP::drawTris(uint32_t count, const float* positions, const float* texcoord
 }
 
 void RDP::extendTileBounds(float s, float t) {
+    TexelSpan span;
+    span.add(s, t);
+    extendTileBounds(span);
+}
+
+void RDP::extendTileBounds(const TexelSpan& span) {
     Workload& workload = state->currentWorkload();
     const DrawCall& call = state->drawCall;
-    const bool sFinite = std::isfinite(s);
-    const bool tFinite = std::isfinite(t);
     for (uint32_t i = 0; i < call.tileCount; ++i) {
         if (call.tileIndex + i >= workload.callTiles.size()) break;
         DrawCallTile& tile = workload.callTiles[call.tileIndex + i];
-        if (sFinite) {
-            tile.minS = std::min(tile.minS, qv::trunc_w(s));
-            tile.maxS = std::max(tile.maxS, qv::ceil_w(s));
-        }
-        if (tFinite) {
-            tile.minT = std::min(tile.minT, qv::trunc_w(t));
-            tile.maxT = std::max(tile.maxT, qv::ceil_w(t));
-        }
+        tile.minS = std::min(tile.minS, span.minS);
+        tile.maxS = std::max(tile.maxS, span.maxS);
+        tile.minT = std::min(tile.minT, span.minT);
+        tile.maxT = std::max(tile.maxT, span.maxT);
     }
 }
 

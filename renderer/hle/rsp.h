@@ -348,7 +348,7 @@ private:
     // The duplicate of a used vertex, so that edits leave earlier triangles alone.
     void duplicateVertex(uint32_t index);
     bool depthBranchForced() const;
-    void widenBounds(uint32_t a, uint32_t b, uint32_t c, uint32_t g);
+    void widenBounds(Workload& workload, uint32_t a, uint32_t b, uint32_t c, uint32_t g);
 };
 
 }  // namespace Kiln

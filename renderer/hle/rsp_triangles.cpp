@@ -45,16 +45,18 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     const uint32_t g = geometryMode();
     if (cullBothMask != 0 && (g & cullBothMask) == cullBothMask) return;
     if (!raw && (a >= kRSPVertexCount || b >= kRSPVertexCount || c >= kRSPVertexCount)) return;
+    // The workload stays the current one for the whole triangle.
+    Workload& workload = state->currentWorkload();
     {
         // A corner never loaded this frame has no per-vertex records: the triangle is dropped.
-        const uint64_t loaded = state->currentWorkload().worldIndices.size();
+        const uint64_t loaded = workload.worldIndices.size();
         const auto missing = [&](uint32_t i) { return (raw ? i : globalVertexIndices[i]) >= loaded; };
         if (missing(a) || missing(b) || missing(c)) return;
     }
 
-    state->rdp->checkFramebufferPair();
+    RDP& rdp = *state->rdp;
+    rdp.checkFramebufferPair();
 
-    Workload& workload = state->currentWorkload();
     const uint32_t type = projectionType();
     if (!workload.framebufferPairs[workload.currentFramebufferPairIndex()].lastProjectionIs(viewProjectionIndex, type)) {
         state->flush();
@@ -81,20 +83,23 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
             corner = globalVertexIndices[corner];
         }
     }
+    // The tiles are widened once for the three corners.
+    TexelSpan span;
+    const float* texcoords = workload.texcoords.data();
     for (uint32_t corner : corners) {
-        state->rdp->extendTileBounds(workload.texcoords[2 * size_t(corner)], workload.texcoords[2 * size_t(corner) + 1]);
+        span.add(texcoords[2 * size_t(corner)], texcoords[2 * size_t(corner) + 1]);
         workload.faceIndices.push_back(corner);
         const uint16_t world = workload.worldIndices[corner];
         call.minWorldTransformIndex = std::min(call.minWorldTransformIndex, world);
         call.maxWorldTransformIndex = std::max(call.maxWorldTransformIndex, world);
     }
+    if (call.tileCount > 0) rdp.extendTileBounds(span);
 
-    widenBounds(corners[0], corners[1], corners[2], g);
+    widenBounds(workload, corners[0], corners[1], corners[2], g);
     call.triangleCount += 1;
 }
 
-void RSP::widenBounds(uint32_t a, uint32_t b, uint32_t c, uint32_t g) {
-    Workload& workload = state->currentWorkload();
+void RSP::widenBounds(Workload& workload, uint32_t a, uint32_t b, uint32_t c, uint32_t g) {
     const float* A = &workload.screenPositions[4 * size_t(a)];
     const float* B = &workload.screenPositions[4 * size_t(b)];
     const float* C = &workload.screenPositions[4 * size_t(c)];

@@ -175,12 +175,6 @@ void State::addWarning(Workload& workload, uint32_t kind, std::string text, uint
     workload.messages.push_back({kind, std::move(text), {a, b, c}});
 }
 
-bool State::checkDrawState() {
-    if (!drawStateChanges.any()) return false;
-    flush();
-    return true;
-}
-
 void State::loadDrawState() {
     using enum DrawStateChange;
     const DrawStateChangeMask changes = drawStateChanges;

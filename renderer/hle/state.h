@@ -135,7 +135,11 @@ public:
     // Marks one change of the draw state.
     void updateDrawStatusAttribute(DrawStateChange change) { drawStateChanges.set(change); }
     // False when nothing changed; otherwise closes the current draw and returns true.
-    bool checkDrawState();
+    bool checkDrawState() {
+        if (!drawStateChanges.any()) return false;
+        flush();
+        return true;
+    }
     // Copies every changed piece of state into the current draw call.
     void loadDrawState();
     // Closes the current draw call into the current pair's last projection.

@@ -193,12 +193,6 @@ uint32_t WorkloadFramebufferPair::addProjection(uint32_t type, uint32_t transfor
     return projectionCount - 1;
 }
 
-bool WorkloadFramebufferPair::lastProjectionIs(uint32_t transformsIndex, uint32_t type) const {
-    if (projectionCount == 0) return false;
-    const Projection& last = projections[projectionCount - 1];
-    return last.transformsIndex == transformsIndex && last.type == type;
-}
-
 void WorkloadFramebufferPair::addDrawCall(const DrawCall& call) {
     Projection& projection = lastProjection();
     projection.addDrawCall(call);

@@ -113,7 +113,11 @@ struct WorkloadFramebufferPair {
     // computes: such a pair does not finish a picture worth showing early.
     bool allowsEarlySubmit() const;
     uint32_t addProjection(uint32_t type, uint32_t transformsIndex);
-    bool lastProjectionIs(uint32_t transformsIndex, uint32_t type) const;
+    bool lastProjectionIs(uint32_t transformsIndex, uint32_t type) const {
+        if (projectionCount == 0) return false;
+        const Projection& last = projections[projectionCount - 1];
+        return last.transformsIndex == transformsIndex && last.type == type;
+    }
     Projection& lastProjection() { return projections[projectionCount - 1]; }
     void addDrawCall(const DrawCall& call);
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "renderer/hle/rsp.h"
 #include "tests/support/rsp_fixture.h"
@@ -120,6 +122,22 @@ TEST_F(RSPTriangles, ProjectionAndTextureChangesCloseTheDraw) {
     EXPECT_EQ(pair().projections[1].type, Kiln::Projection::Perspective);
     EXPECT_EQ(pair().projections[1].transformsIndex, 2u);
     EXPECT_EQ(pair().projections[0].drawCallCount, 2u);
+}
+
+TEST_F(RSPTriangles, TileBoundsSpanTheCornersFiniteTexcoords) {
+    workload().callTiles.resize(1);
+    state.drawCall.tileIndex = 0;
+    state.drawCall.tileCount = 1;
+    std::vector<float>& texcoords = workload().texcoords;
+    // (s, t) of the three corners; the third corner's s is left out.
+    const float corners[6] = {1.5f, -2.25f, -0.5f, 7.75f, std::nanf(""), 3.0f};
+    std::copy(std::begin(corners), std::end(corners), texcoords.begin());
+    rsp().drawTri(0, 1, 2);
+    const Kiln::DrawCallTile& tile = workload().callTiles[0];
+    EXPECT_EQ(tile.minS, 0);  // truncated towards zero
+    EXPECT_EQ(tile.maxS, 2);
+    EXPECT_EQ(tile.minT, -2);
+    EXPECT_EQ(tile.maxT, 8);
 }
 
 TEST_F(RSPTriangles, ColorEditsOfUsedVerticesDuplicateThem) {
