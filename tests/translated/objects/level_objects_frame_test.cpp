@@ -246,6 +246,9 @@ protected:
         });
         calls_.on("func_8026A5CC", 3).real();
         calls_.on("func_8026A828", 2).real();  // the random draws, in the order the modules make them
+        calls_.on("func_802CE880", 5).real();  // the key table, with the keys the modules use
+        calls_.on("func_802CE90C", 1).real();
+        calls_.on("func_802CE958", 1).real();
         const std::pair<const char*, int> math[] = {
             {"guTranslateF", 4}, {"guScaleF", 4},  {"guRotateF", 5},   {"guMtxCatF", 3}, {"guMtxF2L", 2},
             {"guMtxXFMF", 7},    {"guMtxCatL", 3}, {"guTranslate", 4}, {"guRotate", 5},  {"guNormalize", 3}};
@@ -380,6 +383,21 @@ protected:
             if (line.rfind("func_8026A828(", 0) == 0) drawn.push_back(current);
         }
         return drawn;
+    }
+
+    // The key-table calls (put, release, membership) with the entry that made them.
+    std::vector<std::pair<std::string, uint32_t>> key_calls_by_entry() const {
+        std::vector<std::pair<std::string, uint32_t>> found;
+        std::string current;
+        for (const std::string& line : calls_.lines()) {
+            if (line.rfind('@', 0) == 0) current = line.substr(1);
+            for (const char* name : {"func_802CE880(", "func_802CE90C(", "func_802CE958("}) {
+                if (line.rfind(name, 0) != 0) continue;
+                const size_t open = line.find('(') + 1;
+                found.emplace_back(current, static_cast<uint32_t>(std::stoul(line.substr(open), nullptr, 0)));
+            }
+        }
+        return found;
     }
 
     uint32_t list_end_ = 0;
@@ -541,10 +559,20 @@ TEST_F(LevelObjectsFrameTest, TheLoadsInitsUpdatesAndDrawsOfOneLevelMeetAsTheFra
             EXPECT_LT(w1 & 0x00FFFFFF, 0x00800000u) << command;
         }
     }
-    // On foot the modules' keys are 0..7, 0x100 + i or 0x10000 + i.
+    // On foot the modules' keys are 0..7, 0x100 + i or 0x10000 + i, each module its own.
     for (const std::string& line : key_table()) {
         const uint32_t key = static_cast<uint32_t>(std::stoul(line.substr(4), nullptr, 0));
         EXPECT_TRUE(key < 8 || (key >= 0x100 && key < 0x200) || (key >= 0x10000 && key < 0x10100)) << line;
+    }
+    const std::vector<std::pair<std::string, uint32_t>> key_calls = key_calls_by_entry();
+    EXPECT_FALSE(key_calls.empty());
+    for (const auto& [name, key] : key_calls) {
+        const bool push_block = name == "func_802906C0" || name == "func_80291FAC";
+        const bool explosive_box = name == "func_8028DF14" || name == "func_8028F794";
+        const bool refill_box = name == "func_8028C874";
+        EXPECT_TRUE((push_block && key < 8) || (explosive_box && key >= 0x100 && key < 0x200) ||
+                    (refill_box && key >= 0x10000 && key < 0x10100))
+            << name << " used key " << key;
     }
     // The burst and the projectile started; the burst emitted; the drifting quads drew their
     // random values at their init, before any emission.
