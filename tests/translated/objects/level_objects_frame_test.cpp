@@ -9,7 +9,9 @@
 // arguments. The frame records start as a pattern: the frame changes bytes
 // only inside the areas of the record being built, the areas do not overlap,
 // and the list decodes to known commands whose addresses lie in guest RAM.
-// Callees outside the level objects are the fixture's fakes.
+// Callees outside the level objects are the fixture's fakes, except the
+// matrix and float library, the random integers, the key table, the block
+// copy and the front end's commit of the run, which run their real bodies.
 //
 // A second fixture runs the game's own level start, frame step and frame draw
 // with their other callees faked and compares the level-object entries they
