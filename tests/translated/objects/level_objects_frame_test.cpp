@@ -544,6 +544,14 @@ TEST_F(LevelObjectsFrameTest, TheLoadsInitsUpdatesAndDrawsOfOneLevelMeetAsTheFra
         EXPECT_EQ(guest_bytes(FrameRecord::at(1 - buffer), FrameRecord::kSize), other);
         EXPECT_EQ(changed_outside(buffer, areas), std::vector<uint32_t>{});
 
+        // Each moving building loaded its slot's matrix in both building lists.
+        for (uint32_t i = 0; i < std::size(kMovingBuildings); ++i) {
+            const uint32_t record = FrameRecord::at(buffer);
+            const uint32_t slot = (record + FrameRecord::kMovingBuildingMatrices + 64 * i) & 0x1FFFFFFF;
+            EXPECT_EQ(read_u32(rdram(), record + FrameRecord::kBuildingMainListA + 8 * i + 4), slot) << i;
+            EXPECT_EQ(read_u32(rdram(), record + FrameRecord::kBuildingMainListB + 8 * i + 4), slot) << i;
+        }
+
         // The list: every command known, every address in guest RAM.
         const uint32_t start = FrameRecord::at(buffer) + FrameRecord::kMainDisplayList;
         ASSERT_GT(list_end_, start);
