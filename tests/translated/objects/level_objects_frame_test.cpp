@@ -429,7 +429,8 @@ TEST_F(LevelObjectsFrameTest, TheLoadsInitsUpdatesAndDrawsOfOneLevelMeetAsTheFra
     const auto blocks = list(0x3C, {1, 200, 0, 200, 0, 0});
     call_guest(rdram(), ctx(), func_8028FDA0, blocks.first, blocks.second);
     heap.push_back(gHeapTop.get(rdram()));
-    list(0x28, {});
+    list(0x28, {600, 0, 600, 1});                                              // one pickup {x, y, z, tag}
+    seed_words(kSection + 0x10, {0x100, 0x40, 0x200, 0, 0, 0x300, 0, 0x380});  // its model's list offsets
     ctx()->set_u32(reg::t0, kLevelBlock);
     func_802CEAA0(rdram(), ctx());
     heap.push_back(gHeapTop.get(rdram()));
@@ -448,12 +449,13 @@ TEST_F(LevelObjectsFrameTest, TheLoadsInitsUpdatesAndDrawsOfOneLevelMeetAsTheFra
     heap.push_back(gHeapTop.get(rdram()));
 
     EXPECT_EQ(gPushBlockCount.get(rdram()), 1);
-    EXPECT_EQ(gPickupCount.get(rdram()), 0);
+    EXPECT_EQ(gPickupCount.get(rdram()), 1);
     EXPECT_EQ(gExplosiveBoxCount.get(rdram()), 1);
     EXPECT_EQ(gRefillBoxCount.get(rdram()), 1);
-    EXPECT_EQ(heap[1] - heap[0], 0x800u);  // the push block texture
-    EXPECT_EQ(heap[2], heap[1]);           // no pickups
-    EXPECT_GT(heap[3], heap[2]);           // the beacon table
+    EXPECT_EQ(heap[1] - heap[0], 0x800u);            // the push block texture
+    EXPECT_EQ(gPickupModel.get(rdram()), kSection);  // the pickups' model section, then their buffers
+    EXPECT_GT(heap[2], heap[1]);
+    EXPECT_GT(heap[3], heap[2]);  // the beacon table
     EXPECT_GE(gRduBeacons.get(rdram()), heap[2]);
     EXPECT_LT(gRduBeacons.get(rdram()), heap[3]);
     EXPECT_GE(heap[4] - heap[3], 4 * 0x200u);  // the box textures, then its vertex block
