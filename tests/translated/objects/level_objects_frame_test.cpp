@@ -543,6 +543,12 @@ TEST_F(LevelObjectsFrameTest, TheLoadsInitsUpdatesAndDrawsOfOneLevelMeetAsTheFra
         SCOPED_TRACE(buffer);
         const std::vector<uint8_t> other = guest_bytes(FrameRecord::at(1 - buffer), FrameRecord::kSize);
         run_frame(buffer, states[buffer]);
+        // The pickup drew its sub-list and its matrix into this record's areas.
+        const std::vector<uint8_t> untouched(FrameRecord::kPickupListSize, kPattern);
+        EXPECT_NE(guest_bytes(FrameRecord::at(buffer) + FrameRecord::kPickupLists, FrameRecord::kPickupListSize),
+                  untouched);
+        EXPECT_NE(guest_bytes(FrameRecord::at(buffer) + FrameRecord::kPickupMatrices, 64),
+                  std::vector<uint8_t>(64, kPattern));
         EXPECT_EQ(guest_bytes(FrameRecord::at(1 - buffer), FrameRecord::kSize), other);
         EXPECT_EQ(changed_outside(buffer, areas), std::vector<uint32_t>{});
 
