@@ -251,6 +251,7 @@ std::string LevelObjectsTest::decode_f3d(uint32_t w0, uint32_t w1) {
     case 0x06: name = "G_DL"; break;
     case 0xB6: name = "G_CLEARGEOMETRYMODE"; break;
     case 0xB7: name = "G_SETGEOMETRYMODE"; break;
+    case 0xB4: name = "G_RDPHALF_1"; break;
     case 0xB8: name = "G_ENDDL"; break;
     case 0xB9: name = "G_SETOTHERMODE_L"; break;
     case 0xBA: name = "G_SETOTHERMODE_H"; break;

@@ -6,6 +6,7 @@
 
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/level_path_callees.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
@@ -21,17 +22,6 @@ constexpr uint32_t kCourse = 0x8039C4B8;
 constexpr uint32_t kTable = ObjectTypeRecord::kRoomFirst;
 constexpr uint32_t kLevelDataSize = 0x1234;
 constexpr uint32_t kLoaderHeap = 0x300;
-
-const std::initializer_list<CallRecorder::Signature> kCallees = {
-    {"func_80270ECC", 2}, {"osDestroyThread", 1}, {"func_80294E30"},    {"func_80294E88"},    {"func_80294EB8"},
-    {"func_80285190"},    {"func_80275430"},      {"func_802621DC", 1}, {"func_80262238", 1}, {"func_80262150", 1},
-    {"func_802CE840"},    {"func_8026F92C", 2},   {"func_802A1674", 2}, {"func_80257234"},    {"func_802CF628"},
-    {"func_802C1DD0", 1}, {"func_80262320", 1},   {"func_80272C5C", 6}, {"func_802775C0"},    {"func_80286A00"},
-    {"func_802873AC"},    {"func_80287AE4"},      {"func_802821D0"},    {"func_80282728"},    {"func_80281A70", 1},
-    {"func_80264C20", 1}, {"func_80288220"},      {"func_8027BE4C"},    {"func_80292240"},    {"func_8027E344", 1},
-    {"func_802807D8", 1}, {"func_80268664", 1},   {"func_8026A988"},    {"func_80258544", 8}, {"func_80285110", 1},
-    {"func_802729F0", 2}, {"func_8025BD98"},      {"func_802979E0", 1}, {"func_802A56C4"},    {"func_802A5FA8"},
-};
 
 int debug_print_arguments(const uint8_t*, const GuestCpuContext* ctx) {
     switch (ctx->u32(qv::reg::a0)) {
@@ -82,7 +72,7 @@ protected:
         gWord_803643C8.set(rdram(), kTable);
         gWord_803643CC.set(rdram(), kTable + 5 * ObjectTypeRecord::kSize);  // the last level's records
         gHeapTop.set(rdram(), 0x80070004);
-        calls_.on(kCallees);
+        calls_.on(qv::test::level_start_callees());
         calls_.on("func_8029A7E4").arguments(debug_print_arguments);
         calls_.on("func_80257490", 2).real();
         calls_.on("func_8025615C", 3).effect([](uint8_t* r, GuestCpuContext* c) {

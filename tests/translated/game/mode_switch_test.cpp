@@ -8,6 +8,7 @@
 #include "tests/support/call_recorder.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/level_path_callees.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
@@ -36,21 +37,7 @@ class ModeSwitchTest : public qv::test::GuestTest {
 protected:
     ModeSwitchTest() {
         gCurrentLevel.set(rdram(), kLevel);
-        calls_.on({{"osViBlack", 1},
-                   {"func_80261A44", 2},
-                   {"func_8026A8BC"},
-                   {"func_8026A974"},
-                   {"func_8028AE88"},
-                   {"func_8028B720"},
-                   {"func_8028B4C4", 6},
-                   {"func_802A0700"},
-                   {"func_80278E3C"},
-                   {"func_8028B3E0"},
-                   {"func_80297530", 1},
-                   {"func_80272C50"},
-                   {"func_801F7850"},
-                   {"func_8028A42C"},
-                   {"func_802592F0"}});
+        calls_.on(qv::test::mode_switch_callees());
         calls_.on("func_8029A7E4").arguments(debug_print_arguments);
         calls_.on("func_802558C8", 2).real();
         calls_.on("func_802559F8", 2).real();

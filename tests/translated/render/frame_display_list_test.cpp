@@ -13,6 +13,7 @@
 #include "tests/support/display_list_expect.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/level_path_callees.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
@@ -152,21 +153,11 @@ GfxRows expected_list(const Frame& f) {
                   };
 }
 
-const std::vector<CallRecorder::Signature> kFrameEntries = {
-    {"func_802507C8", 3}, {"func_8027C4C8", 2}, {"func_802502EC", 0}, {"func_80258B78", 2}, {"func_80279EE8", 3},
-    {"func_8024F520", 2}, {"func_802701A8", 2}, {"func_80281E44", 1}, {"func_8028E9E4", 2}, {"func_802917B0", 2},
-    {"func_80292EB8", 2}, {"func_8028CB30", 2}, {"func_80288DF0", 2}, {"func_802976E8", 1}, {"func_80295120", 2},
-    {"func_80280F34", 2}, {"func_80266248", 2}, {"func_8028273C", 2}, {"func_80286C60", 4}, {"func_80278324", 3},
-    {"func_80276E50", 6}, {"func_80259450", 0}, {"func_80287530", 4}, {"func_80287C68", 4}, {"func_80282224", 2},
-    {"func_80259CCC", 14}, {"func_802753C0", 0}, {"func_80274B40", 5}, {"func_80285CC0", 0}, {"func_80282C80", 8},
-    {"func_8028376C", 7}, {"func_8025E2CC", 3}, {"func_8025E67C", 3}, {"func_802A45D4", 1},
-};
-
 class FrameDisplayListTest : public test::GuestTest {
 protected:
     FrameDisplayListTest()
         : physical_("osVirtualToPhysical", [](uint8_t*, GuestCpuContext* c) { c->set_u32(reg::v0, c->u32(reg::a0) & kMask); }) {
-        for (const auto& s : kFrameEntries) calls.on(s.name, s.words);
+        calls.on(test::frame_draw_callees());
         calls.on("func_80271FD0", 5).effect([this](uint8_t* r, GuestCpuContext* c) {
             const uint32_t at = c->u32(reg::a0);
             write_gfx_command(r, at, marker(kMarkBackdrop).w0, 0);
