@@ -147,9 +147,13 @@ void register_frame_boot_microcode() {
     Kiln::GBIDatabase::addBuiltInRow(row, sizeof kText, segment_hash(kText), sizeof kData, segment_hash(kData));
 }
 
+void write_frame_boot_microcode(uint8_t* rdram, uint32_t text, uint32_t data) {
+    write_words(rdram, text, kText);
+    write_words(rdram, data, kData);
+}
+
 void write_frame_boot_list(uint8_t* rdram) {
-    write_words(rdram, kFrameBootMicrocodeText, kText);
-    write_words(rdram, kFrameBootMicrocodeData, kData);
+    write_frame_boot_microcode(rdram, kFrameBootMicrocodeText, kFrameBootMicrocodeData);
     write_identity(rdram, kMatrix);
     write_viewport(rdram);
     write_vertices(rdram);

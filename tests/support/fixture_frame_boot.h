@@ -33,6 +33,11 @@ inline constexpr uint32_t kFrameBootTriangleRgb = 0xFF0000;
 // before the renderer starts.
 void register_frame_boot_microcode();
 
+// Writes the synthetic microcode's text and data segments at two guest
+// addresses (the synthetic image carries them where the game's tasks name
+// their microcode).
+void write_frame_boot_microcode(uint8_t* rdram, uint32_t text, uint32_t data);
+
 // Writes the synthetic microcode's segments, the list's matrix, viewport and
 // vertices, and the frame's list at kFrameBootList.
 void write_frame_boot_list(uint8_t* rdram);

@@ -3,12 +3,13 @@
 // no font). In the fixture program the game's boot entry returns at once, so
 // start-up, the runtime, the renderer, the main loop and the shutdown run
 // without game code; the game-code program (OSTRIVEL_FIXTURE_GAME_CODE) runs
-// the real boot entry; the frame program (OSTRIVEL_FIXTURE_FRAME_BOOT) boots
+// the real boot entry on the image's game data (registering the image's
+// synthetic graphics microcode, the frame boot's); the frame program (OSTRIVEL_FIXTURE_FRAME_BOOT) boots
 // into a loop that draws and shows one synthetic picture per retrace.
 #include "core/guest/guest_registry.h"
 #include "host/entry/program_main.h"
 #include "host/menus/menu_install.h"
-#ifdef OSTRIVEL_FIXTURE_FRAME_BOOT
+#if defined(OSTRIVEL_FIXTURE_FRAME_BOOT) || defined(OSTRIVEL_FIXTURE_GAME_CODE)
 #include "tests/support/fixture_frame_boot.h"
 #endif
 
@@ -18,7 +19,9 @@ int main(int argc, char** argv) {
     qv::GuestFake boot("func_802447C0", qv::test::run_frame_boot);
     qv::GuestFake idle("func_80244870", qv::test::run_frame_idle);
     qv::GuestFake frames("func_80244930", qv::test::run_frame_thread);
-#elif !defined(OSTRIVEL_FIXTURE_GAME_CODE)
+#elif defined(OSTRIVEL_FIXTURE_GAME_CODE)
+    qv::test::register_frame_boot_microcode();  // the synthetic image's graphics microcode
+#else
     qv::GuestFake boot("func_802447C0", [](uint8_t*, GuestCpuContext*) {});
 #endif
     qv::install_menus();

@@ -4,9 +4,18 @@
 
 #include <stdexcept>
 
+#include "core/guest/guest_memory.h"
 #include "host/rom/executable_overlay.h"
 #include "host/rom/rom_image.h"
+#include "tests/support/audio_bank_builder.h"
+#include "tests/support/audio_microcode_data.h"
 #include "tests/support/deflate_writer.h"
+#include "tests/support/fixture_frame_boot.h"
+#include "tests/support/inflate_tables.h"
+#include "tests/support/lzss_writer.h"
+#include "tests/support/rom_item_store.h"
+#include "tests/support/sequence_builders.h"
+#include "tests/support/synth_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -24,7 +33,188 @@ uint32_t crc_of(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
+void put_be32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+void append_be32(std::vector<uint8_t>& out, uint32_t v) {
+    out.resize(out.size() + 4);
+    put_be32(out, static_cast<uint32_t>(out.size() - 4), v);
+}
+
+// Words of the code segment's data that the boot reads: the front-end
+// segment's compressed range, and the address of the sound player's record
+// (placed in the data's unused tail).
+constexpr uint32_t kCodeSegment = 0x802447C0;
+constexpr uint32_t kFrontEndRangeWords = 0x802FDB30;
+constexpr uint32_t kSoundPlayerWord = 0x802E8CEC;
+constexpr uint32_t kSoundPlayerRecord = 0x8030F480;
+
+constexpr uint32_t kDefaultTempo = 0x8030DD94;  // f32, microseconds per quarter note
+constexpr uint32_t kAudioMicrocodeData = 0x8030EB90;
+// Where the game's graphics tasks name their microcode; the image carries the
+// frame boot's synthetic one there, which the test programs register.
+constexpr uint32_t kGraphicsMicrocodeText = 0x802E53F0;
+constexpr uint32_t kGraphicsMicrocodeData = 0x8030E390;
+
+// The game data of the code segment (overlays one and two) that the boot
+// reads, written into a scratch guest memory by the tests' own writers and
+// copied over overlay i's contents in ROM byte order.
+void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
+    std::vector<uint8_t> scratch(kRdramSize, 0);
+    uint8_t* rdram = scratch.data();
+    write_u32(rdram, kFrontEndRangeWords, kExecutableOverlays[2].rom_offset);
+    write_u32(rdram, kFrontEndRangeWords + 4, kExecutableOverlays[3].rom_offset + kExecutableOverlays[3].stored_size);
+    write_u32(rdram, kSoundPlayerWord, kSoundPlayerRecord);
+    seed_synth_game_data(rdram);
+    write_f32(rdram, kDefaultTempo, 500000.0f);
+    AudioMicrocodeData{}.install(rdram, kAudioMicrocodeData);
+    seed_inflate_tables(rdram);  // every gzip member the game reads goes through them
+    write_frame_boot_microcode(rdram, kGraphicsMicrocodeText, kGraphicsMicrocodeData);
+    const uint32_t base = kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size);
+    for (uint32_t k = 0; k < contents.size(); ++k) {
+        if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
+    }
+}
+
+// The audio start-up's data: two bank files (block-decoded with a 2^13-byte
+// window) with their samples, and the sequence file with 66 tracks.
+constexpr uint32_t kMusicBankRom = 0x350950, kMusicBankBytes = 0x3050, kMusicSamplesRom = 0x3539A0;
+constexpr uint32_t kSfxBankRom = 0x3A1920, kSfxBankBytes = 0x2FA0, kSfxSamplesRom = 0x3A48C0;
+constexpr uint32_t kBankWindowBits = 13;
+constexpr uint32_t kSequenceFileRom = 0x44F5C0;
+constexpr int kTrackCount = 66;
+constexpr uint32_t kWaveBytes = 0x200;
+constexpr uint32_t kCommonListsWindowBits = 10;
+constexpr uint32_t kCommonListsBytes = 0xC0;
+
+// A bank of one instrument whose one sound loops a raw 16-bit wave at sample offset 0.
+std::vector<uint8_t> looping_bank_file() {
+    BankFileBuilder file(1);
+    const uint32_t loop = file.add_raw_loop(0, kWaveBytes / 2 - 32, 0xFFFFFFFF);
+    const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = 1, .loop = loop});
+    const uint32_t sound =
+        file.add_sound({.envelope = file.add_envelope({}), .key_map = file.add_key_map({}), .wavetable = wave});
+    file.add_bank(0, {file.add_instrument({.sounds = {sound}})});
+    return file.bytes();
+}
+
+// A quiet triangle wave, big-endian.
+std::vector<uint8_t> quiet_wave() {
+    std::vector<uint8_t> wave(kWaveBytes);
+    for (uint32_t i = 0; i < kWaveBytes / 2; ++i) {
+        const uint32_t phase = i % 32;
+        const auto sample = static_cast<int16_t>((phase < 16 ? phase : 32 - phase) * 256 - 2048);
+        wave[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
+        wave[2 * i + 1] = static_cast<uint8_t>(sample);
+    }
+    return wave;
+}
+
+void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes) {
+    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(), kBankWindowBits);
+    if (packed.size() > stored_bytes) throw std::length_error("bank file does not fit");
+    place_in_rom(rom, offset, packed);
+}
+
+// Every track is one short note on channel 0, then the track's end.
+void place_sequence_file(std::vector<uint8_t>& rom) {
+    CompactSequenceBuilder sequence(96);
+    sequence.track(0).delta(0).note_on(0, 60, 64, 96).delta(960).end();
+    const std::vector<uint8_t> bytes = sequence.bytes();
+    const auto offset = static_cast<uint32_t>(4 + 8 * kTrackCount);
+    const std::vector<std::pair<uint32_t, int32_t>> entries(kTrackCount, {offset, static_cast<int32_t>(bytes.size())});
+    place_in_rom(rom, kSequenceFileRom, sequence_directory(entries));
+    place_in_rom(rom, kSequenceFileRom + offset, bytes);
+}
+
+// A 16-bit intensity-alpha texel.
+constexpr uint16_t ia16(uint8_t intensity, uint8_t alpha) { return static_cast<uint16_t>(intensity << 8 | alpha); }
+
+void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
+    const std::vector<uint8_t> bytes = synthetic_resource_pack(pack);
+    const SyntheticRomBlock block = kSyntheticResourcePacks[pack];
+    // Header and table in the first member, the display list in the second.
+    const uint32_t split = 0x40;
+    const std::vector<uint8_t> first(bytes.begin(), bytes.begin() + split);
+    const std::vector<uint8_t> second(bytes.begin() + split, bytes.end());
+    const size_t first_size = block.stored_length / 2;
+    std::vector<uint8_t> members = make_gzip_member(first, first_size);
+    const std::vector<uint8_t> more = make_gzip_member(second, block.stored_length - first_size);
+    members.insert(members.end(), more.begin(), more.end());
+    place_in_rom(rom, block.rom, members);
+}
+
+void place_game_data(std::vector<uint8_t>& rom) {
+    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes);
+    place_in_rom(rom, kMusicSamplesRom, quiet_wave());
+    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes);
+    place_in_rom(rom, kSfxSamplesRom, quiet_wave());
+    place_sequence_file(rom);
+    for (int pack = 0; pack < 3; ++pack) place_resource_pack(rom, pack);
+    place_in_rom(rom, kSyntheticIntroLogo.rom,
+                 make_gzip_member(synthetic_intro_logo(), kSyntheticIntroLogo.stored_length));
+    place_in_rom(rom, kSyntheticIntroMark.rom,
+                 make_gzip_member(synthetic_intro_mark(), kSyntheticIntroMark.stored_length));
+    const std::vector<uint8_t> lists = lzss_compress(synthetic_common_lists(), kCommonListsWindowBits);
+    if (lists.size() > kSyntheticCommonLists.stored_length) throw std::length_error("common lists do not fit");
+    place_in_rom(rom, kSyntheticCommonLists.rom, lists);
+}
+
 }  // namespace
+
+std::vector<uint8_t> synthetic_resource_pack(int pack) {
+    // Header (0x24 bytes), table at 0x28, display list at 0x40.
+    constexpr uint32_t kTable = 0x28, kList = 0x40;
+    std::vector<uint8_t> bytes(kList, 0);
+    put_be32(bytes, 0x00, 0x5041434B);  // "PACK"
+    put_be32(bytes, 0x04, static_cast<uint32_t>(pack));
+    put_be32(bytes, 0x14, kTable);
+    put_be32(bytes, 0x1C, kList);
+    for (uint32_t i = 0; i < 6; ++i) put_be32(bytes, kTable + 4 * i, 0x01010101u * (i + 1));
+    const uint32_t list[] = {
+        0xE7000000, 0x00000000,                                           // pipe sync
+        0xFA000000, 0xC0804000u | (0x40u * static_cast<uint32_t>(pack)),  // primitive colour
+        0xB8000000, 0x00000000,                                           // end of the list
+    };
+    for (uint32_t word : list) append_be32(bytes, word);
+    put_be32(bytes, 0x20, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> synthetic_intro_logo() {
+    // Opaque white on the left half, clear on the right, each row the same.
+    std::vector<uint8_t> image(256 * 32);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) image[y * 256 + x] = x < 128 ? 0xFF : 0x00;
+    }
+    return image;
+}
+
+std::vector<uint8_t> synthetic_intro_mark() {
+    // A clear frame around an opaque white middle.
+    std::vector<uint8_t> image;
+    image.reserve(40 * 24 * 2);
+    for (uint32_t y = 0; y < 24; ++y) {
+        for (uint32_t x = 0; x < 40; ++x) {
+            const bool edge = x < 2 || x >= 38 || y < 2 || y >= 22;
+            const uint16_t texel = edge ? ia16(0x00, 0x00) : ia16(0xFF, 0xFF);
+            image.push_back(static_cast<uint8_t>(texel >> 8));
+            image.push_back(static_cast<uint8_t>(texel));
+        }
+    }
+    return image;
+}
+
+std::vector<uint8_t> synthetic_common_lists() {
+    // The frames call the lists at +0x10 and +0x38.
+    std::vector<uint8_t> block(kCommonListsBytes, 0);
+    const uint32_t first[] = {0xE7000000, 0, 0xBA001402, 0x00000000, 0xB8000000, 0};   // one-cycle mode
+    const uint32_t second[] = {0xE7000000, 0, 0xB6000000, 0xFFFFFFFF, 0xB8000000, 0};  // geometry modes cleared
+    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x10 + 4 * i, first[i]);
+    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    return block;
+}
 
 std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
     DeflateBitWriter w;
@@ -73,6 +263,7 @@ std::vector<uint8_t> default_overlay_contents(int i) {
     const uint8_t marker[8] = {'S', 'E', 'G', static_cast<uint8_t>('1' + i), 0x27, 0xBD, 0xFF, 0xE8};
     std::copy(std::begin(marker), std::end(marker), contents.begin());
     contents.back() = static_cast<uint8_t>(0xA0 + i);
+    if (i < 2) place_code_segment_data(i, contents);
     return contents;
 }
 
@@ -91,6 +282,7 @@ std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {
         std::vector<uint8_t> member = make_gzip_member(contents, overlay.stored_size);
         std::copy(member.begin(), member.end(), rom.begin() + overlay.rom_offset);
     }
+    place_game_data(rom);
     return rom;
 }
 

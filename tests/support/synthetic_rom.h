@@ -1,7 +1,8 @@
-// Deterministic synthetic cartridge images for tests: filler bytes, and at each
-// of the four overlay offsets a gzip member of exactly the stored size that
-// inflates to the chosen segment bytes. The same inputs always give the same
-// image, so its digest is fixed.
+// Deterministic synthetic cartridge images for tests: filler bytes, at each of
+// the four overlay offsets a gzip member of exactly the stored size that
+// inflates to the chosen segment bytes, and the small game data the boot and
+// the first screens read from the image (made here by our own writers). The
+// same inputs always give the same image, so its digest is fixed.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,31 @@ struct SyntheticSegments {
     std::vector<uint8_t> overlay[4];
 };
 
-// The default contents of overlay i (a short marker, then zeros).
+// The default contents of overlay i (a short marker, then zeros; the code
+// segment's data holds the front-end segment's ROM range).
 std::vector<uint8_t> default_overlay_contents(int i);
+
+// Where the game data lies in the image and how long the game reads it.
+struct SyntheticRomBlock {
+    uint32_t rom;
+    uint32_t stored_length;
+};
+inline constexpr SyntheticRomBlock kSyntheticResourcePacks[3] = {
+    {0x006E8980, 0x1ED0}, {0x006EA850, 0x340}, {0x006EAB90, 0x1930}};
+inline constexpr SyntheticRomBlock kSyntheticIntroLogo{0x0048F5A0, 0x3D0};   // 256 x 32, 8-bit intensity-alpha
+inline constexpr SyntheticRomBlock kSyntheticIntroMark{0x0048F970, 0x100};   // 40 x 24, 16-bit intensity-alpha
+inline constexpr SyntheticRomBlock kSyntheticCommonLists{0x00787F40, 0x90};  // up to the first overlay
+
+// A resource pack as the game loads it: a header (+0x14 the data table's
+// offset, +0x1C the display list's, +0x20 the list's end), a small table and
+// a display list of state commands (no texture commands, so the texture
+// resolver loads nothing), stored as two gzip members.
+std::vector<uint8_t> synthetic_resource_pack(int pack);
+// The intro's two images, inflated.
+std::vector<uint8_t> synthetic_intro_logo();
+std::vector<uint8_t> synthetic_intro_mark();
+// The common display-list block (segment 1 of every frame), inflated.
+std::vector<uint8_t> synthetic_common_lists();
 
 // A big-endian image. Throws std::length_error when contents cannot be packed
 // into an overlay's stored size.

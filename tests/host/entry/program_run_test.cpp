@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -268,19 +270,82 @@ TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
     EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
 }
 
-// The synthetic image holds code but no game data: once the main thread runs, the
-// boot goes as far as the translated code and the zeroed data allow, and ends with
-// a fatal event (code not built yet, or a guest read the empty data steers out of
-// guest memory), never with a crash.
-TEST_F(ProgramRunTest, TheRealBootStartsTheIdleAndMainThreadsAndEndsAtAFatalEvent) {
-    const test::ProgramResult result =
-        test::run_program(test::fixture_game_program_path(), arguments({"--seconds", "10"}), environment());
-    EXPECT_EQ(result.exit_code, 71) << result.err;
-    const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
-    const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
-    const size_t fatal = position(result.err, "{\"event\":\"fatal\",\"symbol\":\"");
-    EXPECT_LT(idle, main);
-    EXPECT_LT(main, fatal);
+// The game states the "guest_state" events report, in order (a line may carry
+// another thread's unfinished print before the event).
+std::vector<std::pair<uint32_t, uint32_t>> reported_states(const std::string& err) {
+    std::vector<std::pair<uint32_t, uint32_t>> states;
+    const std::string event = "{\"event\":\"guest_state\",";
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        const size_t hi = err.find("\"state_hi\":", at);
+        unsigned state_hi = 0, state_lo = 0;
+        if (hi == std::string::npos ||
+            std::sscanf(err.c_str() + hi, "\"state_hi\":%u,\"state_lo\":%u", &state_hi, &state_lo) != 2) {
+            ADD_FAILURE() << "unreadable guest_state event at " << at;
+            continue;
+        }
+        states.emplace_back(state_hi, state_lo);
+    }
+    return states;
+}
+
+// Whether the states run through (0, 0x10), then (0, 0x20), and, with
+// `later`, then another one.
+bool passes_both_intro_screens(const std::vector<std::pair<uint32_t, uint32_t>>& states, bool later = true) {
+    const std::pair<uint32_t, uint32_t> first{0, 0x10}, second{0, 0x20};
+    const auto at_first = std::find(states.begin(), states.end(), first);
+    const auto at_second = std::find(at_first, states.end(), second);
+    if (!later) return at_second != states.end();
+    return std::find_if(at_second, states.end(), [&](const auto& s) { return s != first && s != second; }) !=
+           states.end();
+}
+
+// The real boot on the synthetic image and its game data, on the software
+// device. The first frame waits for the uber pipelines and every frame is
+// drawn by lavapipe on the sanitized build, so these runs take minutes; the
+// run's own limit only bounds a run that never gets there. A run that ends on
+// its own must end at code not built yet.
+class IntroScreensRunTest : public ProgramRunTest {
+protected:
+    using States = std::vector<std::pair<uint32_t, uint32_t>>;
+
+    // Runs the game program until `reached` holds for the reported states,
+    // then ends it with a termination signal.
+    test::ProgramResult run_until(bool (*reached)(const States&, bool)) {
+        std::map<std::string, std::string> env = environment();
+        env["QV_TRACE_GAMEPLAY"] = "1";
+        // The validation layer itself faults in a queue submission of the
+        // render-to-RAM pass once the intro's images are drawn.
+        env.erase("VK_INSTANCE_LAYERS");
+        test::RunningProgram program(
+            test::fixture_game_program_path(),
+            arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "900"}), env);
+        while (program.running() && !reached(reported_states(program.err()), true)) usleep(200000);
+        if (program.running()) kill(program.pid(), SIGTERM);
+        test::ProgramResult result = program.finish();
+
+        const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
+        const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
+        EXPECT_LT(idle, main);
+        if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
+            EXPECT_EQ(result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:"), fatal) << result.err;
+        }
+        return result;
+    }
+};
+
+// The boot, the audio start-up and the mode switch read their data from the
+// image; the game loop runs the first intro screen (0, 0x10) with resource
+// pack 1 and its two images, then the second (0, 0x20) with pack 2, 250
+// frames each, and then enters the state that follows them, (0x4000000, 0).
+// Until the slot scan its entry work calls is built, the run ends there, before
+// that state's first frame is reported.
+TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheStateAfterThem) {
+    const test::ProgramResult result = run_until(passes_both_intro_screens);
+    const States states = reported_states(result.err);
+    const bool entered_next =
+        passes_both_intro_screens(states, false) &&
+        result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:func_801ECE9C\"") != std::string::npos;
+    EXPECT_TRUE(passes_both_intro_screens(states) || entered_next) << result.err;
 }
 
 }  // namespace
