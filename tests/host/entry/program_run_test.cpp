@@ -306,6 +306,10 @@ bool passes_both_intro_screens(const std::vector<std::pair<uint32_t, uint32_t>>&
 // its own must end at code not built yet.
 class IntroScreensRunTest : public ProgramRunTest {
 protected:
+    // Where the image's game data ends: the attract demo's bank, loaded by
+    // the entry work of the state after the intro screens, is not in it yet.
+    static constexpr const char* kEndOfImage = "{\"event\":\"fatal\",\"symbol\":\"demo_bank_bounds\"";
+
     using States = std::vector<std::pair<uint32_t, uint32_t>>;
 
     // Runs the game program until `reached` holds for the reported states,
@@ -327,7 +331,9 @@ protected:
         const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
         EXPECT_LT(idle, main);
         if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
-            EXPECT_EQ(result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:"), fatal) << result.err;
+            const bool not_built = result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:") == fatal;
+            const bool end_of_image = result.err.find(kEndOfImage) == fatal;
+            EXPECT_TRUE(not_built || end_of_image) << result.err;
         }
         return result;
     }
@@ -337,14 +343,14 @@ protected:
 // image; the game loop runs the first intro screen (0, 0x10) with resource
 // pack 1 and its two images, then the second (0, 0x20) with pack 2, 250
 // frames each, and then enters the state that follows them, (0x4000000, 0).
-// Until the slot scan its entry work calls is built, the run ends there, before
-// that state's first frame is reported.
+// Its entry work scans the slot's levels and loads the attract demo, whose
+// bank the image does not carry yet: the run ends there, before that state's
+// first frame is reported.
 TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheStateAfterThem) {
     const test::ProgramResult result = run_until(passes_both_intro_screens);
     const States states = reported_states(result.err);
     const bool entered_next =
-        passes_both_intro_screens(states, false) &&
-        result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:func_801ECE9C\"") != std::string::npos;
+        passes_both_intro_screens(states, false) && result.err.find(kEndOfImage) != std::string::npos;
     EXPECT_TRUE(passes_both_intro_screens(states) || entered_next) << result.err;
 }
 
