@@ -1,10 +1,15 @@
 # Run at ctest time by the include file of ostrivel_add_test_suites: lists
 # PROGRAM's tests and writes LIST_FILE, one add_test per suite.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${result}):\n${errors}")
 endif()
+
+# Suites that run the whole program through minutes of software-drawn frames:
+# on a two-core machine beside other tests they can outlast the default limit.
+set(long_suites IntroScreensRunTest ProgramRunTest)
 
 set(content "")
 string(REPLACE "\n" ";" lines "${listing}")
@@ -17,6 +22,9 @@ foreach(line IN LISTS lines)
     endif()
     string(APPEND content "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
     string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+    if(suite IN_LIST long_suites)
+      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT 1200)\n")
+    endif()
   endif()
 endforeach()
 file(WRITE "${LIST_FILE}" "${content}")
