@@ -203,6 +203,8 @@
     X(uint32_t, gLevelSelectMarkerList, 0x8021A8FC)                                                   \
     X(uint32_t, gLevelSelectItemList, 0x8021A900)                                                     \
     A(uint32_t, gLevelSelectPathVertexBuffers, 0x8021A928, 2) /* 0x17000 bytes each, heap */          \
+    X(uint8_t, gLevelSelectPathCount, 0x8021A909)  /* paths laid out this frame: the vertex block */  \
+    A(uint64_t, gLevelSelectPathPairs, 0x8021A940, 60) /* per level: bit j once its path to j is out */ \
     X(float, gLevelSelectGlowCentre, 0x8021AB40)   /* the path glow */                                \
     X(float, gLevelSelectGlowWidth, 0x8021AB44)                                                       \
     X(float, gLevelSelectGlowGain, 0x8021AB48)                                                        \
