@@ -130,8 +130,8 @@ TEST_F(LevelSelectArcTest, LiftIsASineBumpScaledByTheSegmentCount) {
     const float mid = arc::lift(rdram(), ctx(), 15, 0.5f, half_turn_factor);
     ASSERT_EQ(sine_arguments.size(), 1u);
     EXPECT_EQ(sine_arguments[0], static_cast<float>(0.5 * half_turn_factor));
-    EXPECT_FLOAT_EQ(mid, 15.0f / 64.0f + 1.0f);
-    EXPECT_FLOAT_EQ(arc::lift(rdram(), ctx(), 3, 0.5f, half_turn_factor), 3.0f / 64.0f + 1.0f);
+    EXPECT_NEAR(mid, 15.0 / 64.0 + 1.0, 1e-5);  // the seeded sine is a short series
+    EXPECT_NEAR(arc::lift(rdram(), ctx(), 3, 0.5f, half_turn_factor), 3.0 / 64.0 + 1.0, 1e-5);
 }
 
 }  // namespace
