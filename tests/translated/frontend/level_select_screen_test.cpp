@@ -57,8 +57,7 @@ protected:
         gSfxBank.set(rdram(), kBank);
         gModeFrames.set(rdram(), 5);
         gDisplayListLength.set(rdram(), kMainLength);
-        seed_words(gLevelSelectListEnd.address, {kPathsEnd, kMarkerEnd});
-        seed_words(gLevelSelectListLength.address, {kPathsLength, kMarkerLength});
+        rewind();
         gLevelSelectState.set(rdram(), 1);
         gLevelSelectLevel.set(rdram(), kLevel);
         gLevelSelectTarget.set(rdram(), -1);
@@ -108,6 +107,12 @@ protected:
         list_fake("func_801F9B84", kNewMarkerLength);
     }
 
+    // Frame index 0 and its lists as the frame before built them.
+    void rewind() {
+        gFrameIndex.set(rdram(), 0);
+        seed_words(gLevelSelectListEnd.address, {kPathsEnd, kMarkerEnd});
+        seed_words(gLevelSelectListLength.address, {kPathsLength, kMarkerLength});
+    }
     void list_fake(const char* name, uint32_t length) {
         calls.on(name, 3).effect([length](uint8_t* ram, GuestCpuContext* c) {
             qv::write_u32(ram, c->u32(qv::reg::a2), length);
@@ -219,7 +224,7 @@ TEST_F(LevelSelectScreenTest, OnlyTheFrameInWhichAOrStartGoesDownConfirms) {
                           Case{kStart, kStart, false}, Case{0, kA, false}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.now << " after " << c.before);
         gLevelSelectState.set(rdram(), 1);
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         gCurrentLevel.set(rdram(), 0);
         buttons(c.now, c.before);
         frame();
@@ -241,14 +246,14 @@ TEST_F(LevelSelectScreenTest, AConfirmDuringAMoveIsTakenWhenItEndsInAnyStateAndU
     EXPECT_EQ(gLevelSelectState.get(rdram()), 1);
 
     // Still travelling, A let go: the press waits, without a fade test.
-    gFrameIndex.set(rdram(), 0);
+    rewind();
     buttons(0, kA);
     frame();
     EXPECT_TRUE(same_calls(calls.lines(), opening() + closing()));
     EXPECT_EQ(gLevelSelectConfirmPending.get(rdram()), 1);
 
     // The move has ended in another region (a new arrive) and a fade runs.
-    gFrameIndex.set(rdram(), 0);
+    rewind();
     gLevelSelectMoving.set(rdram(), 0);
     gLevelSelectState.set(rdram(), 0);
     buttons(0, 0);
@@ -286,7 +291,7 @@ TEST_F(LevelSelectScreenTest, BackFadesToTheFrontEndAndLeavesTheStateAtChoose) {
 
     // Under a running fade neither press counts, and B held does not repeat.
     for (const auto& [now, before, fading] : {std::tuple{kB, uint16_t{0}, true}, std::tuple{kB, kB, false}}) {
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         gSaveFlags.set(rdram(), 0xFF);
         buttons(now, before);
         fade_running(fading);
@@ -327,7 +332,7 @@ TEST_F(LevelSelectScreenTest, TheStickReleasesBelow1500AndMovesAboveItWhenTheScr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         stick(c.x, c.y);
         gLevelSelectStickReleased.set(rdram(), c.released);
         gLevelSelectTarget.set(rdram(), c.target);
@@ -401,7 +406,7 @@ TEST_F(LevelSelectScreenTest, TheAlphaStepsSaturate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " region " << c.region << " alphas "
                                         << int{c.region_alpha} << ", " << c.panel);
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         gLevelSelectState.set(rdram(), c.state);
         gLevelSelectMoving.set(rdram(), c.moving);
         gLevelSelectRegion.set(rdram(), c.region);
@@ -431,7 +436,7 @@ TEST_F(LevelSelectScreenTest, TheArriveAndLeaveEndAtTheirThresholds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " zoom " << c.zoom);
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         gLevelSelectState.set(rdram(), c.state);
         gLevelSelectZoom.set(rdram(), c.zoom);
         gLevelSelectArrivalFrame.set(rdram(), 5);
@@ -457,7 +462,7 @@ TEST_F(LevelSelectScreenTest, TheAnglesEaseAtAPaceOf500BelowAStickOf2000AndAQuar
     for (const Case& c :
          {Case{0, 0, 500}, Case{29, 34, 500}, Case{8, 44, 500}, Case{18, 41, 501}, Case{127, -128, 8128}}) {
         SCOPED_TRACE(testing::Message() << int{c.x} << ", " << int{c.y});
-        gFrameIndex.set(rdram(), 0);
+        rewind();
         stick(c.x, c.y);
         gLevelSelectAngleB.set(rdram(), 50.0f);   // 20 beyond the level's longitude
         gLevelSelectAngleA.set(rdram(), -20.0f);  // 40 short of its latitude
