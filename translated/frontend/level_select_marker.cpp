@@ -66,7 +66,9 @@ private:
     uint32_t commands(uint32_t list);
 
     int32_t segments() const { return qv::read_s32(rdram_, LevelSelectMove::field(LevelSelectMove::kSegments)); }
-    uint32_t vertex_block() const { return gLevelSelectMarkerVertices.at(gFrameIndex.get(rdram_) * kMarkerVertexBytes); }
+    uint32_t vertex_block() const {
+        return gLevelSelectMarkerVertices.at(gFrameIndex.get(rdram_) * kMarkerVertexBytes);
+    }
 
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
@@ -140,8 +142,8 @@ void Marker::place() {
     qv::write_f32(rdram_, gLevelSelectMarkerPos.at(0), at.x);
     qv::write_f32(rdram_, gLevelSelectMarkerPos.at(1), at.y);
     qv::write_f32(rdram_, gLevelSelectMarkerPos.at(2), at.z);
-    qv::call_guest(rdram_, ctx_, func_801FCF38, vertex_block(), at.x, at.y, at.z, kMarkerTextureSide, kMarkerTextureSide,
-                   kMarkerSize, kMarkerFlip);
+    qv::call_guest(rdram_, ctx_, func_801FCF38, vertex_block(), at.x, at.y, at.z, kMarkerTextureSide,
+                   kMarkerTextureSide, kMarkerSize, kMarkerFlip);
     qv::call_guest(rdram_, ctx_, guest_empty_function, vertex_block(), kMarkerVertexBytes);  // osWritebackDCache
 }
 
