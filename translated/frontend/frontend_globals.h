@@ -208,6 +208,9 @@
     X(float, gLevelSelectGlowCentre, 0x8021AB40)   /* the path glow */                                \
     X(float, gLevelSelectGlowWidth, 0x8021AB44)                                                       \
     X(float, gLevelSelectGlowGain, 0x8021AB48)                                                        \
+    /* The level select's travelling marker (its move record is LevelSelectMove). */                   \
+    A(uint8_t, gLevelSelectMarkerVertices, 0x8021A840, 2 * 64) /* per frame index: its four vertices */\
+    A(float, gLevelSelectMarkerPos, 0x8021AB4C, 3) /* x, y, z */                                       \
     X(uint8_t, gMenuSpriteBase, 0x8021A8F0)        /* first slot of the 19-image menu sprites */      \
     A(uint32_t, gMenuSprites, 0x8020E350, 19)      /* their ROM ranges; a u16 of 0 at +0 for none */  \
     X(uint8_t, gLevelSelectSpriteBase, 0x8021AB20) /* first slot of its 4-image sprite set */         \

@@ -111,6 +111,28 @@ inline constexpr int32_t kNone = 6;  // before the set-up's first region change
 static_assert(kGlobe == static_cast<int32_t>(SceneNode::kGlobe), "the main region is the globe's node");
 }  // namespace LevelSelectRegion
 
+// The level select's marker move (front-end BSS, one instance): end A is the
+// level the cursor left, B the level it moves to, the arc between them and
+// the progress along it.
+namespace LevelSelectMove {
+inline constexpr uint32_t kInstance = 0x8021A8C0;  // gLevelSelectMove
+inline constexpr uint32_t kSize = 48;
+inline constexpr uint32_t kSegments = 0x00;  // s32: segments n of the arc, 3..15
+inline constexpr uint32_t kXA = 0x04;        // f32 x 6: x of A, of B, y of A, of B, z of A, of B
+inline constexpr uint32_t kXB = 0x08;
+inline constexpr uint32_t kYA = 0x0C;
+inline constexpr uint32_t kYB = 0x10;
+inline constexpr uint32_t kZA = 0x14;
+inline constexpr uint32_t kZB = 0x18;
+inline constexpr uint32_t kLength = 0x1C;    // f32: |B - A|
+inline constexpr uint32_t kCosine = 0x20;    // f32: of the arc angle
+inline constexpr uint32_t kAngle = 0x24;     // f32: the arc angle, in the sine's argument unit
+inline constexpr uint32_t kProgress = 0x28;  // f32: p, 0.0 to 1.0
+inline constexpr uint32_t kLift = 0x2C;      // f32: the marker's lift factor
+constexpr uint32_t field(uint32_t offset) { return kInstance + offset; }
+static_assert(kLift + 4 == kSize, "the lift ends the record");
+}  // namespace LevelSelectMove
+
 // The level select's places in a frame graphics buffer (offsets from the buffer).
 namespace LevelSelectFrame {
 inline constexpr uint32_t kProjection = 0x0080;       // set-up, both buffers
