@@ -613,6 +613,7 @@ void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBu
         ++textureSetCreations;
         const uint32_t slots = indexing ? textureSet->capacity : textureArraySize;
         boundTextureVersions.assign(slots, kUnboundTexture);
+        boundTextures.assign(slots, fallbackTexture.get());
         if (fallbackTexture != nullptr) {
             for (uint32_t i = 0; i < slots; ++i) {
                 textureSet->get()->setTexture(textureSet->gTextures + i, fallbackTexture.get(),
@@ -642,9 +643,8 @@ void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBu
     const uint32_t slots = uint32_t(boundTextureVersions.size());
     const bool stale = std::find(boundTextureVersions.begin(), boundTextureVersions.end(), kUnboundTexture) !=
                        boundTextureVersions.end();
+    const uint32_t count = std::min({uint32_t(cacheSnapshot.textures.size()), slots, fallbackTextureIndex()});
     if (rebindAll || stale || cacheSnapshot.version != boundCacheVersion) {
-        const uint32_t count =
-            std::min({uint32_t(cacheSnapshot.textures.size()), slots, fallbackTextureIndex()});
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t version = i < cacheSnapshot.versions.size() ? cacheSnapshot.versions[i] : 0;
             if (boundTextureVersions[i] == version) continue;
@@ -658,14 +658,36 @@ void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBu
             if (texture == nullptr) continue;
             textureSet->get()->setTexture(textureSet->gTextures + i, texture, rhi::RenderTextureLayout::SHADER_READ);
             boundTextureVersions[i] = version;
+            boundTextures[i] = texture;
         }
         boundCacheVersion = cacheSnapshot.version;
     }
+
+    // An evicted texture leaves its index free with the version unchanged,
+    // and it is deleted once no frame holds evictions; a tile copy's texture
+    // lives only as long as its copy. Such an index shows the fallback again
+    // (unless this frame writes a tile copy there): a set bound for drawing
+    // must never keep a view of a destroyed image.
+    auto showFallback = [&](uint32_t index) {
+        if (index >= slots || boundTextures[index] == fallbackTexture.get()) return;
+        const bool written = std::any_of(pendingTextureWrites.begin(), pendingTextureWrites.end(),
+                                         [&](const PendingTextureWrite& write) { return write.index == index; });
+        if (written) return;
+        textureSet->get()->setTexture(textureSet->gTextures + index, fallbackTexture.get(),
+                                      rhi::RenderTextureLayout::SHADER_READ);
+        boundTextures[index] = fallbackTexture.get();
+    };
+    if (fallbackTexture != nullptr) {
+        for (const uint32_t index : cacheSnapshot.freeSpaces) showFallback(index);
+        for (uint32_t index = count; index < slots; ++index) showFallback(index);
+    }
+
     for (const PendingTextureWrite& write : pendingTextureWrites) {
         if (write.index >= slots || write.texture == nullptr) continue;
         textureSet->get()->setTexture(textureSet->gTextures + write.index, write.texture,
                                       rhi::RenderTextureLayout::SHADER_READ);
         boundTextureVersions[write.index] = kUnboundTexture;
+        boundTextures[write.index] = write.texture;
     }
 }
 

@@ -221,8 +221,10 @@ public:
     void uploadBuffers(CommandWorker* worker, DrawBuffer* drawBuffers, OutputBuffer* outputBuffers);
     // Makes the texture set again when it cannot hold one texture more than
     // the count (then every descriptor is bound again), binds the global
-    // set's buffers, rebinds the textures whose version changed and writes
-    // the queued tile-copy descriptors.
+    // set's buffers, rebinds the textures whose version changed, binds the
+    // fallback at every free index and every index past the cache's textures
+    // (what they showed may be destroyed by now) and writes the queued
+    // tile-copy descriptors.
     void updateTextureDescriptors(CommandWorker* worker, DrawBuffer* drawBuffers);
     // Records the dummies' first barriers, the copies of every uploader of
     // the wait list and of the own one, the vertex passes and the barriers of
@@ -278,6 +280,9 @@ public:
     // The cache version bound per texture index (kUnboundTexture: bind again).
     static constexpr uint32_t kUnboundTexture = UINT32_MAX;
     std::vector<uint32_t> boundTextureVersions;
+    // The texture each index shows, for the indices the cache no longer
+    // vouches for (free ones, and tile copies past its textures).
+    std::vector<const rhi::RenderTexture*> boundTextures;
     uint32_t boundCacheVersion = 0;
     bool boundReplacementsEnabled = false;
     uint32_t textureSetCreations = 0;  // how often the texture set was made

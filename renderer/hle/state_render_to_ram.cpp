@@ -137,6 +137,10 @@ void State::renderFramebufferPairs(uint32_t n) {
         if (pair.depthRead || pair.depthWrite) {
             targets.depth = &framebufferManager.get(pair.depthAddress, 2, pair.colorWidth, targets.height);
         }
+        // Their conversions start a new ring (nothing of it is recorded yet):
+        // the read-back entries of this call are the only ones step 6 reads.
+        targets.color->converter.resetUploadRing();
+        if (targets.depth != nullptr) targets.depth->converter.resetUploadRing();
         const uint32_t width = pair.colorWidth;
         const uint32_t height = std::max(targets.color->height, 1u);
         targets.colorTarget = renderTargetManager.get(

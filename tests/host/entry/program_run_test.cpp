@@ -317,9 +317,6 @@ protected:
     test::ProgramResult run_until(bool (*reached)(const States&, bool)) {
         std::map<std::string, std::string> env = environment();
         env["QV_TRACE_GAMEPLAY"] = "1";
-        // The validation layer itself faults in a queue submission of the
-        // render-to-RAM pass once the intro's images are drawn.
-        env.erase("VK_INSTANCE_LAYERS");
         test::RunningProgram program(
             test::fixture_game_program_path(),
             arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "900"}), env);

@@ -1048,6 +1048,80 @@ TEST_F(FramebufferRendererTileCopyTest, TileCopiesAreWrittenAtAFreeIndexAndSampl
     EXPECT_EQ(renderer->boundTextureVersions[1], 0u);
 }
 
+// The cache evicts a texture and deletes it once no frame holds evictions:
+// its index goes on the free list with its version unchanged until it is
+// given out again. The next frame binds the fallback there, so that the set
+// its draws bind keeps no view of the destroyed image (the validation layer
+// checks the bound set at the submission); so does an index past the cache's
+// textures that showed a tile copy, once the copy is gone.
+TEST_F(FramebufferRendererTileCopyTest, EvictedAndTileCopyIndicesShowTheFallbackOnceTheirTexturesAreGone) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    FakeFramebufferTextureCache cache;
+    const std::unique_ptr<Kiln::Texture> kept = cacheTexture(makePattern(8 * 8 * 4, 51));
+    std::unique_ptr<Kiln::Texture> evicted = cacheTexture(makePattern(8 * 8 * 4, 52));
+    cache.state.textures = {kept.get(), evicted.get()};
+    cache.state.versions = {1, 1};
+    cache.state.version = 1;
+    cache.answers = {{5, FakeTextureAnswer{true, 0, {1.0f, 1.0f}, {8.0f, 8.0f, 1.0f}}}};
+
+    Kiln::FramebufferManager manager;
+    Kiln::FramebufferTileCopy& copy = manager.tileCopies[7];
+    copy.id = 7;
+    copy.width = copy.height = 8;
+    copy.textureWidth = copy.textureHeight = 8;
+    {
+        const std::unique_ptr<Kiln::Texture> made = cacheTexture(makePattern(8 * 8 * 4, 53));
+        copy.texture = std::move(made->texture);
+    }
+    framebufferManager = &manager;
+
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    Kiln::FramebufferObject* both = object(color, depth);
+    // A rectangle sampling the kept texture, and one sampling the tile copy.
+    auto frame = [&](bool withCopy) {
+        Kiln::Workload w;
+        w.resetDrawData();
+        Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 0, 40, 30);
+        pair.addProjection(Kiln::Projection::Rectangle, 0);
+        pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
+        for (uint32_t i = 0; i < (withCopy ? 2u : 1u); ++i) {
+            Kiln::DrawCall textured = framebufferRectangle(
+                w, {kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither, kFramebufferTextured},
+                8 + 16 * i, 8, 16 + 16 * i, 16, 8);
+            textured.tileIndex = i;
+            textured.tileCount = 1;
+            pair.lastProjection().addDrawCall(textured);
+            Kiln::DrawCallTile tile;
+            tile.valid = 1;
+            tile.fromTileCopy = i;
+            tile.tmemHash = i == 0 ? 5 : 7;
+            tile.tileCopyWidth = tile.tileCopyHeight = 8;
+            w.callTiles.push_back(tile);
+            w.rdpTiles.push_back(rasterTestTile(8));
+        }
+        renderFrame(w, {{0, both, true}}, 1.0f, &cache);
+    };
+
+    frame(true);
+    const rhi::RenderTexture* fallback = renderer->fallbackTexture.get();
+    ASSERT_GE(renderer->boundTextures.size(), 3u);
+    EXPECT_EQ(renderer->boundTextures[1], evicted->texture.get());
+    EXPECT_EQ(renderer->boundTextures[2], copy.texture.get());  // past the cache's two textures
+
+    // Index 1 evicted and deleted, the tile copy gone.
+    evicted.reset();
+    cache.state.textures[1] = nullptr;
+    cache.state.freeSpaces = {1};
+    manager.tileCopies.clear();
+    frame(false);
+    EXPECT_EQ(renderer->boundTextures[0], kept->texture.get());
+    EXPECT_EQ(renderer->boundTextures[1], fallback);
+    EXPECT_EQ(renderer->boundTextures[2], fallback);
+    EXPECT_EQ(renderer->boundTextureVersions[1], 1u);
+    EXPECT_EQ(renderInterface->validationErrorCount(), 0u);
+}
+
 // The readable textures of the targets a pair samples go to the shader-read
 // layout before it draws: its own multisampled colour target's resolved copy
 // and a target another pair drew; its own single-sample attachments never.

@@ -126,6 +126,19 @@ TEST_F(RenderToRAM, ACPUWriteIntoTheFramebufferIsUploadedBeforeTheNextList) {
     EXPECT_TRUE(state().pendingFramebufferOperations.empty());
 }
 
+// Each rendering restarts the framebuffer's conversion ring: the frames
+// reuse one read-back entry and the same upload entries, whatever their count.
+TEST_F(RenderToRAM, FramesReuseTheConvertersReadBackAndUploadEntries) {
+    fillFrame(0x300000, kRenderToRAMRed);
+    const Framebuffer* framebuffer = state().framebufferManager.find(0x300000);
+    ASSERT_NE(framebuffer, nullptr);
+    const size_t uploads = framebuffer->converter.uploads.size();
+    for (int frame = 0; frame < 3; ++frame) fillFrame(0x300000, uint16_t(kRenderToRAMRed + 2 * frame));
+    EXPECT_EQ(framebuffer->converter.readbacks.size(), 1u);
+    EXPECT_EQ(framebuffer->converter.uploads.size(), uploads);
+    EXPECT_EQ(pixel(0x300000, 160, 120), kRenderToRAMRed + 4);
+}
+
 TEST_F(RenderToRAM, AFramebufferEndingAtTheTopOfGuestRAMReadsBackOnlyWhatFits) {
     // 100 of its 240 rows lie inside guest RAM; the vector ends where RAM ends,
     // so a write past it is an out-of-bounds write the sanitizer reports.
