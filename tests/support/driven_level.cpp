@@ -76,6 +76,37 @@ void keep_event_lines(std::vector<std::string>& events, const std::string& text)
 
 }  // namespace
 
+LevelBlockBytes driven_level_block(uint16_t grid_cells, int32_t cell_size,
+                                   const std::vector<VehiclePlacementSpec>& placements,
+                                   const std::vector<std::vector<FaceSpec>>& cells) {
+    LevelBytes entries;
+    for (const VehiclePlacementSpec& p : placements) entries.u8({p.type}).s16({p.x, p.y, p.z, p.heading});
+    LevelBytes faces_a;
+    for (const std::vector<FaceSpec>& cell : cells) {
+        LevelBytes run;
+        for (const FaceSpec& face : cell) {
+            run.face(
+                   {face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
+                   face.heading)
+                .u8({face.origin_side, 0});
+        }
+        faces_a.u32({faces_a.size() + 4 + run.size()}).append(run);
+    }
+    LevelBytes empty_cells;
+    for (uint32_t cell = 0; cell < uint32_t{grid_cells} * grid_cells; ++cell) empty_cells.u32({4 * (cell + 1)});
+    const auto units = static_cast<uint16_t>(cell_size / 32);
+    const int32_t bound = grid_cells * units - 1;  // the level's extent: the grid, in units of 32
+    LevelBlockBytes block;
+    for (uint32_t grid : {LevelBlock::kGridA, LevelBlock::kGridC}) block.grid(grid, grid_cells, grid_cells, units, units);
+    block.grid(LevelBlock::kGridB, 0, 0, units, units);
+    block.word(LevelBlock::kFloatSource, static_cast<uint32_t>(kFallBase))
+        .section(LevelBlock::kBounds, LevelBytes{}.s16({0, 0, bound, bound}))
+        .section(LevelBlock::kVehiclePlacements, entries)
+        .section(LevelBlock::kCellFacesA, faces_a)
+        .section(LevelBlock::kCellFacesB, empty_cells);
+    return block;
+}
+
 DrivenLevelTest::DrivenLevelTest() : world_(rdram()), collision_(rdram()), cells_(kGridCells * kGridCells) {
     set_fatal_event_handler(throw_fatal);
     seed_game_data();
@@ -172,21 +203,6 @@ void DrivenLevelTest::set_get_out_rule(uint8_t type, uint8_t side) {
     seed_bytes(kGetOutRules, {static_cast<uint8_t>(gCurrentLevel.get(rdram())), type, side, 1, 0, 0xFF});
 }
 
-LevelBytes DrivenLevelTest::cell_faces() const {
-    LevelBytes section;
-    for (const std::vector<FaceSpec>& cell : cells_) {
-        LevelBytes run;
-        for (const FaceSpec& face : cell) {
-            run.face(
-                   {face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
-                   face.heading)
-                .u8({face.origin_side, 0});
-        }
-        section.u32({section.size() + 4 + run.size()}).append(run);
-    }
-    return section;
-}
-
 // Two triangles at height 0 over each cell.
 std::vector<std::vector<SurfaceSpec>> DrivenLevelTest::flat_terrain() {
     constexpr int16_t kUnits = kCellSize / 32;
@@ -202,26 +218,8 @@ std::vector<std::vector<SurfaceSpec>> DrivenLevelTest::flat_terrain() {
 }
 
 void DrivenLevelTest::start_level(const std::vector<VehiclePlacementSpec>& placements) {
-    LevelBytes entries;
-    for (const VehiclePlacementSpec& p : placements) {
-        entries.u8({p.type}).s16({p.x, p.y, p.z, p.heading});
-        types_.push_back(p.type);
-    }
-    LevelBytes empty_cells;
-    for (uint32_t cell = 0; cell < kGridCells * kGridCells; ++cell) empty_cells.u32({4 * (cell + 1)});
-    const int16_t bound = kGridCells * kCellSize / 32 - 1;  // the level's extent: the grid, in units of 32
-    LevelBlockBytes block;
-    // Grids A (the world lists) and C (collision) over the level; grid B, the terrain, has no cells.
-    for (uint32_t grid : {LevelBlock::kGridA, LevelBlock::kGridC}) {
-        block.grid(grid, kGridCells, kGridCells, kCellSize / 32, kCellSize / 32);
-    }
-    block.grid(LevelBlock::kGridB, 0, 0, kCellSize / 32, kCellSize / 32);
-    block.word(LevelBlock::kFloatSource, static_cast<uint32_t>(kFallBase))
-        .section(LevelBlock::kBounds, LevelBytes{}.s16({0, 0, bound, bound}))
-        .section(LevelBlock::kVehiclePlacements, entries)
-        .section(LevelBlock::kCellFacesA, cell_faces())
-        .section(LevelBlock::kCellFacesB, empty_cells);
-    seed_bytes(kLevelBlock, block.bytes());
+    for (const VehiclePlacementSpec& p : placements) types_.push_back(p.type);
+    seed_bytes(kLevelBlock, driven_level_block(kGridCells, kCellSize, placements, cells_).bytes());
 
     // What the game loop and the level start's other steps leave.
     gModeFrames.set(rdram(), 0);
