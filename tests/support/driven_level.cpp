@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "core/events/fatal_event.h"
@@ -176,17 +177,30 @@ void DrivenLevelTest::record_off_path_callees() {
     calls_.on("func_8029A7E4", 1);  // the debug print
 }
 
+std::vector<uint8_t> driven_model_section(uint32_t type) {
+    // Built in a scratch guest memory at a chosen address; every word in it is an offset.
+    constexpr uint32_t kModel = 0x80400000;
+    std::vector<uint8_t> scratch(kRdramSize, 0);
+    uint8_t* ram = scratch.data();
+    CollisionWorld collision(ram);
+    for (uint32_t offset = 0; offset < kModelSize; offset += 4) write_u32(ram, kModel + offset, 0);
+    const ModelBoxes boxes = boxes_of(type);
+    const uint32_t source_end = collision.write_box_source(boxes.main_radius, boxes.items, kModel + kBoxSource);
+    const uint32_t words[] = {kShadowPoints,     kBoxSource, source_end - kModel, source_end - kModel, 0, 0,
+                              kMatrixDescriptor, kEmptyList, kEmptyList};
+    for (uint32_t i = 0; i < std::size(words); ++i) write_u32(ram, kModel + 4 * i, words[i]);
+    write_u32(ram, kModel + kMatrixDescriptor + 4, kBodyMatrix);
+    write_s32(ram, kModel + kShadowPoints, -1);
+    std::vector<uint8_t> section(kModelSize);
+    for (uint32_t offset = 0; offset < kModelSize; ++offset) section[offset] = read_u8(ram, kModel + offset);
+    return section;
+}
+
 uint32_t DrivenLevelTest::load_model(uint32_t type) {
     static_assert(kDriverBox * 32 * 20000 / 65536 == kDriverBoxRadius);
     static_assert(kType1Box * 32 * 7000 / 65536 == kType1BoxRadius);
     const uint32_t model = gHeapTop.get(rdram());
-    for (uint32_t offset = 0; offset < kModelSize; offset += 4) write_u32(rdram(), model + offset, 0);
-    const ModelBoxes boxes = boxes_of(type);
-    const uint32_t source_end = collision_.write_box_source(boxes.main_radius, boxes.items, model + kBoxSource);
-    seed_words(model, {kShadowPoints, kBoxSource, source_end - model, source_end - model, 0, 0, kMatrixDescriptor,
-                       kEmptyList, kEmptyList});
-    write_u32(rdram(), model + kMatrixDescriptor + 4, kBodyMatrix);
-    write_s32(rdram(), model + kShadowPoints, -1);
+    seed_bytes(model, driven_model_section(type));
     gHeapTop.set(rdram(), model + kModelSize);
     return model;
 }

@@ -60,6 +60,12 @@ LevelBlockBytes driven_level_block(uint16_t grid_cells, int32_t cell_size,
                                    const std::vector<VehiclePlacementSpec>& placements,
                                    const std::vector<std::vector<FaceSpec>>& cells);
 
+// The synthetic model section of vehicle type 0 (the driver) or 1 as it lies
+// unpacked: the offset words the modules and the record creation read, a
+// matrix descriptor, no shadow points, the collision-box source and an empty
+// display list.
+std::vector<uint8_t> driven_model_section(uint32_t type);
+
 // The controller of one frame: the button word and the stick.
 struct PadInput {
     uint16_t buttons = 0;

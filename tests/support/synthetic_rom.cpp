@@ -183,8 +183,22 @@ void place_item_store(std::vector<uint8_t>& rom) {
                  std::vector<uint8_t>(image.begin() + RomItemStore::kBase, image.begin() + end));
 }
 
+// The driver's model section: two gzip members within its stored length.
+void place_driver_model(std::vector<uint8_t>& rom) {
+    const std::vector<uint8_t> section = driven_model_section(0);
+    const size_t half = section.size() / 2;
+    const std::vector<uint8_t> first(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(half));
+    const std::vector<uint8_t> second(section.begin() + static_cast<std::ptrdiff_t>(half), section.end());
+    const size_t first_size = kSyntheticDriverModel.stored_length / 2;
+    std::vector<uint8_t> members = make_gzip_member(first, first_size);
+    const std::vector<uint8_t> more = make_gzip_member(second, kSyntheticDriverModel.stored_length - first_size);
+    members.insert(members.end(), more.begin(), more.end());
+    place_in_rom(rom, kSyntheticDriverModel.rom, members);
+}
+
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
+    place_driver_model(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes);
     place_in_rom(rom, kMusicSamplesRom, quiet_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes);
@@ -312,8 +326,10 @@ std::vector<uint8_t> synthetic_attract_banner() {
 
 std::vector<uint8_t> synthetic_demo_level() {
     constexpr uint16_t kGridCells = 4;
-    LevelBlockBytes block =
-        driven_level_block(kGridCells, 8192, {}, std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
+    // The driver stands in the middle of the grid.
+    constexpr int16_t kMiddle = kGridCells * 8192 / 2 / 32;
+    LevelBlockBytes block = driven_level_block(kGridCells, 8192, {{0, kMiddle, 0, kMiddle, 0}},
+                                               std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
     // What the level start's other steps read of sections that hold nothing:
     // the trigger volumes' default byte, the matrix banks' size word, a level
     // object B that is absent, and each of the four entry display lists ended.

@@ -42,6 +42,8 @@ inline constexpr SyntheticRomBlock kSyntheticDemoBank{0x006A9F10, 0x34E0};
 inline constexpr SyntheticRomBlock kSyntheticAttractBanner{0x0048FA70, 0x420};
 inline constexpr uint8_t kSyntheticDemoLevel = 3;
 inline constexpr SyntheticRomBlock kSyntheticDemoLevelData{0x004BFD60, 0x3D60};
+// The driver's model section (the driven level's), two gzip members.
+inline constexpr SyntheticRomBlock kSyntheticDriverModel{0x00491E00, 0xBD0};
 
 // A resource pack as the game loads it: a header (+0x14 the data table's
 // offset, +0x1C the display list's, +0x20 the list's end), a small table and
@@ -61,7 +63,7 @@ std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
 std::vector<uint8_t> synthetic_attract_banner();
 // The demo level's block, inflated: the driven level's flat 4 x 4 grid of
-// 8192-unit cells, with neither walls nor vehicles.
+// 8192-unit cells, without walls, the driver placed in its middle.
 std::vector<uint8_t> synthetic_demo_level();
 
 // A big-endian image. Throws std::length_error when contents cannot be packed
