@@ -328,18 +328,36 @@ std::vector<uint8_t> synthetic_demo_level() {
     constexpr uint16_t kGridCells = 4;
     // The driver stands in the middle of the grid.
     constexpr int16_t kMiddle = kGridCells * 8192 / 2 / 32;
-    LevelBlockBytes block = driven_level_block(kGridCells, 8192, {{0, kMiddle, 0, kMiddle, 0}},
-                                               std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
+    LevelBlockBytes block =
+        driven_level_block(kGridCells, 8192, {}, std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
     // What the level start's other steps read of sections that hold nothing:
-    // the trigger volumes' default byte, the matrix banks' size word, a level
-    // object B that is absent, and each of the four entry display lists ended.
-    block.section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}))
-        .section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}))
-        .section(LevelBlock::kLevelObjects, LevelBytes{}.zeros(12));
+    // the trigger volumes' default byte, the matrix banks' size word (also
+    // the empty list of movable sub-objects), a level object B that is
+    // absent, and each of the four entry display lists ended. The game reads
+    // the sections by whole words: the placement list is padded to a word and
+    // the level object's record ends where the one-byte trigger section then
+    // ends on a word boundary.
+    LevelBytes placements;
+    placements.u8({0}).s16({kMiddle, 0, kMiddle, 0}).zeros(3);
+    block.section(LevelBlock::kVehiclePlacements, placements)
+        .section(LevelBlock::kLevelObjects, LevelBytes{}.zeros(11))
+        .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}))
+        .section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
     for (uint32_t list = 0; list < 4; ++list) {
         block.section(LevelBlock::kEntryLists + 4 * list, LevelBytes{}.u32({0xB8000000, 0}));
     }
-    return block.bytes();
+    std::vector<uint8_t> bytes = block.bytes();
+    auto offset = [&](uint32_t field) {
+        return field == 0xC8 ? static_cast<uint32_t>(bytes.size())
+                             : static_cast<uint32_t>(bytes[field + 2] << 8 | bytes[field + 3]);
+    };
+    for (uint32_t field = 0x20; field < 0xC8; field += 4) {
+        const bool bytes_only = field == LevelBlock::kTriggerVolumes;
+        if (!bytes_only && offset(field + 4) > offset(field) && offset(field) % 4 != 0) {
+            throw std::logic_error("level sections lie on words");
+        }
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
