@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "core/events/fatal_event.h"
@@ -76,6 +77,37 @@ void keep_event_lines(std::vector<std::string>& events, const std::string& text)
 
 }  // namespace
 
+LevelBlockBytes driven_level_block(uint16_t grid_cells, int32_t cell_size,
+                                   const std::vector<VehiclePlacementSpec>& placements,
+                                   const std::vector<std::vector<FaceSpec>>& cells) {
+    LevelBytes entries;
+    for (const VehiclePlacementSpec& p : placements) entries.u8({p.type}).s16({p.x, p.y, p.z, p.heading});
+    LevelBytes faces_a;
+    for (const std::vector<FaceSpec>& cell : cells) {
+        LevelBytes run;
+        for (const FaceSpec& face : cell) {
+            run.face(
+                   {face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
+                   face.heading)
+                .u8({face.origin_side, 0});
+        }
+        faces_a.u32({faces_a.size() + 4 + run.size()}).append(run);
+    }
+    LevelBytes empty_cells;
+    for (uint32_t cell = 0; cell < uint32_t{grid_cells} * grid_cells; ++cell) empty_cells.u32({4 * (cell + 1)});
+    const auto units = static_cast<uint16_t>(cell_size / 32);
+    const int32_t bound = grid_cells * units - 1;  // the level's extent: the grid, in units of 32
+    LevelBlockBytes block;
+    for (uint32_t grid : {LevelBlock::kGridA, LevelBlock::kGridC}) block.grid(grid, grid_cells, grid_cells, units, units);
+    block.grid(LevelBlock::kGridB, 0, 0, units, units);
+    block.word(LevelBlock::kFloatSource, static_cast<uint32_t>(kFallBase))
+        .section(LevelBlock::kBounds, LevelBytes{}.s16({0, 0, bound, bound}))
+        .section(LevelBlock::kVehiclePlacements, entries)
+        .section(LevelBlock::kCellFacesA, faces_a)
+        .section(LevelBlock::kCellFacesB, empty_cells);
+    return block;
+}
+
 DrivenLevelTest::DrivenLevelTest() : world_(rdram()), collision_(rdram()), cells_(kGridCells * kGridCells) {
     set_fatal_event_handler(throw_fatal);
     seed_game_data();
@@ -145,17 +177,30 @@ void DrivenLevelTest::record_off_path_callees() {
     calls_.on("func_8029A7E4", 1);  // the debug print
 }
 
+std::vector<uint8_t> driven_model_section(uint32_t type) {
+    // Built in a scratch guest memory at a chosen address; every word in it is an offset.
+    constexpr uint32_t kModel = 0x80400000;
+    std::vector<uint8_t> scratch(kRdramSize, 0);
+    uint8_t* ram = scratch.data();
+    CollisionWorld collision(ram);
+    for (uint32_t offset = 0; offset < kModelSize; offset += 4) write_u32(ram, kModel + offset, 0);
+    const ModelBoxes boxes = boxes_of(type);
+    const uint32_t source_end = collision.write_box_source(boxes.main_radius, boxes.items, kModel + kBoxSource);
+    const uint32_t words[] = {kShadowPoints,     kBoxSource, source_end - kModel, source_end - kModel, 0, 0,
+                              kMatrixDescriptor, kEmptyList, kEmptyList};
+    for (uint32_t i = 0; i < std::size(words); ++i) write_u32(ram, kModel + 4 * i, words[i]);
+    write_u32(ram, kModel + kMatrixDescriptor + 4, kBodyMatrix);
+    write_s32(ram, kModel + kShadowPoints, -1);
+    std::vector<uint8_t> section(kModelSize);
+    for (uint32_t offset = 0; offset < kModelSize; ++offset) section[offset] = read_u8(ram, kModel + offset);
+    return section;
+}
+
 uint32_t DrivenLevelTest::load_model(uint32_t type) {
     static_assert(kDriverBox * 32 * 20000 / 65536 == kDriverBoxRadius);
     static_assert(kType1Box * 32 * 7000 / 65536 == kType1BoxRadius);
     const uint32_t model = gHeapTop.get(rdram());
-    for (uint32_t offset = 0; offset < kModelSize; offset += 4) write_u32(rdram(), model + offset, 0);
-    const ModelBoxes boxes = boxes_of(type);
-    const uint32_t source_end = collision_.write_box_source(boxes.main_radius, boxes.items, model + kBoxSource);
-    seed_words(model, {kShadowPoints, kBoxSource, source_end - model, source_end - model, 0, 0, kMatrixDescriptor,
-                       kEmptyList, kEmptyList});
-    write_u32(rdram(), model + kMatrixDescriptor + 4, kBodyMatrix);
-    write_s32(rdram(), model + kShadowPoints, -1);
+    seed_bytes(model, driven_model_section(type));
     gHeapTop.set(rdram(), model + kModelSize);
     return model;
 }
@@ -170,21 +215,6 @@ void DrivenLevelTest::add_floor(int32_t x0, int32_t z0, int32_t x1, int32_t z1, 
 void DrivenLevelTest::set_get_out_rule(uint8_t type, uint8_t side) {
     // Level, type, side, distance factor, condition (0: always); a level of -1 ends the rows.
     seed_bytes(kGetOutRules, {static_cast<uint8_t>(gCurrentLevel.get(rdram())), type, side, 1, 0, 0xFF});
-}
-
-LevelBytes DrivenLevelTest::cell_faces() const {
-    LevelBytes section;
-    for (const std::vector<FaceSpec>& cell : cells_) {
-        LevelBytes run;
-        for (const FaceSpec& face : cell) {
-            run.face(
-                   {face.a[0], face.a[1], face.a[2], face.b[0], face.b[1], face.b[2], face.c[0], face.c[1], face.c[2]},
-                   face.heading)
-                .u8({face.origin_side, 0});
-        }
-        section.u32({section.size() + 4 + run.size()}).append(run);
-    }
-    return section;
 }
 
 // Two triangles at height 0 over each cell.
@@ -202,26 +232,8 @@ std::vector<std::vector<SurfaceSpec>> DrivenLevelTest::flat_terrain() {
 }
 
 void DrivenLevelTest::start_level(const std::vector<VehiclePlacementSpec>& placements) {
-    LevelBytes entries;
-    for (const VehiclePlacementSpec& p : placements) {
-        entries.u8({p.type}).s16({p.x, p.y, p.z, p.heading});
-        types_.push_back(p.type);
-    }
-    LevelBytes empty_cells;
-    for (uint32_t cell = 0; cell < kGridCells * kGridCells; ++cell) empty_cells.u32({4 * (cell + 1)});
-    const int16_t bound = kGridCells * kCellSize / 32 - 1;  // the level's extent: the grid, in units of 32
-    LevelBlockBytes block;
-    // Grids A (the world lists) and C (collision) over the level; grid B, the terrain, has no cells.
-    for (uint32_t grid : {LevelBlock::kGridA, LevelBlock::kGridC}) {
-        block.grid(grid, kGridCells, kGridCells, kCellSize / 32, kCellSize / 32);
-    }
-    block.grid(LevelBlock::kGridB, 0, 0, kCellSize / 32, kCellSize / 32);
-    block.word(LevelBlock::kFloatSource, static_cast<uint32_t>(kFallBase))
-        .section(LevelBlock::kBounds, LevelBytes{}.s16({0, 0, bound, bound}))
-        .section(LevelBlock::kVehiclePlacements, entries)
-        .section(LevelBlock::kCellFacesA, cell_faces())
-        .section(LevelBlock::kCellFacesB, empty_cells);
-    seed_bytes(kLevelBlock, block.bytes());
+    for (const VehiclePlacementSpec& p : placements) types_.push_back(p.type);
+    seed_bytes(kLevelBlock, driven_level_block(kGridCells, kCellSize, placements, cells_).bytes());
 
     // What the game loop and the level start's other steps leave.
     gModeFrames.set(rdram(), 0);

@@ -51,6 +51,21 @@ struct VehiclePlacementSpec {
     int16_t heading;  // 12-bit
 };
 
+// The driven level's block as the ROM holds it: grids A (the world lists) and C
+// (collision) of grid_cells x grid_cells cells of cell_size world units from
+// (0, 0), grid B (the terrain) without cells, the fall base that makes gravity
+// pull down, the level's extent as its bounds, the placements, and cell face
+// list A with the given faces of each cell (row by row; B empty).
+LevelBlockBytes driven_level_block(uint16_t grid_cells, int32_t cell_size,
+                                   const std::vector<VehiclePlacementSpec>& placements,
+                                   const std::vector<std::vector<FaceSpec>>& cells);
+
+// The synthetic model section of vehicle type 0 (the driver) or 1 as it lies
+// unpacked: the offset words the modules and the record creation read, a
+// matrix descriptor, no shadow points, the collision-box source and an empty
+// display list.
+std::vector<uint8_t> driven_model_section(uint32_t type);
+
 // The controller of one frame: the button word and the stick.
 struct PadInput {
     uint16_t buttons = 0;
@@ -112,7 +127,6 @@ protected:
 private:
     // Runs game code, keeping the event lines it writes.
     void guarded(const std::function<void()>& run);
-    LevelBytes cell_faces() const;
     static std::vector<std::vector<SurfaceSpec>> flat_terrain();
     void record_off_path_callees();
     void seed_game_data();

@@ -10,12 +10,16 @@
 #include "tests/support/audio_bank_builder.h"
 #include "tests/support/audio_microcode_data.h"
 #include "tests/support/deflate_writer.h"
+#include "tests/support/driven_level.h"
 #include "tests/support/fixture_frame_boot.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "translated/game/game_records.h"
+#include "translated/level/structure_records.h"
+#include "translated/render/part_animation_records.h"
 
 namespace qv::test {
 namespace {
@@ -71,6 +75,11 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     AudioMicrocodeData{}.install(rdram, kAudioMicrocodeData);
     seed_inflate_tables(rdram);  // every gzip member the game reads goes through them
     write_frame_boot_microcode(rdram, kGraphicsMicrocodeText, kGraphicsMicrocodeData);
+    // The level start's tables of the code segment, empty: the texture
+    // animation descriptors (ended by an all-ones word) and the marker quads
+    // (a level byte of 0xFF ends them).
+    write_u32(rdram, TextureAnimDescriptor::kList, 0xFFFFFFFF);
+    write_u8(rdram, MarkerQuad::kFirst + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
     const uint32_t base = kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size);
     for (uint32_t k = 0; k < contents.size(); ++k) {
         if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
@@ -145,7 +154,51 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
     place_in_rom(rom, block.rom, members);
 }
 
+// The level block as two gzip members at the start of the level's range: the
+// header in the first, the sections in the second.
+void place_level_block(std::vector<uint8_t>& rom) {
+    const std::vector<uint8_t> block = synthetic_demo_level();
+    constexpr uint32_t kHeader = 0xC8, kHeaderMember = 0x200;
+    const std::vector<uint8_t> header(block.begin(), block.begin() + kHeader);
+    const std::vector<uint8_t> sections(block.begin() + kHeader, block.end());
+    std::vector<uint8_t> members = make_gzip_member(header, kHeaderMember);
+    const std::vector<uint8_t> more = make_gzip_member(sections, kSyntheticDemoLevelData.stored_length - kHeaderMember);
+    members.insert(members.end(), more.begin(), more.end());
+    place_in_rom(rom, kSyntheticDemoLevelData.rom, members);
+}
+
+// The ROM item store: every item of the index empty but the one the level
+// start loads by number, the vehicle tint texture (32 x 32, 16-bit, white).
+constexpr uint32_t kTintTextureItem = 2712;
+constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
+
+void place_item_store(std::vector<uint8_t>& rom) {
+    RomItemStore store;
+    for (uint32_t item = 0; item < kStoreItems; ++item) {
+        store.add(stored_item(item == kTintTextureItem ? std::vector<uint8_t>(0x800, 0xFF) : std::vector<uint8_t>{}));
+    }
+    const std::vector<uint8_t> image = store.rom();
+    const uint32_t end = store.rom_offset(kStoreItems - 1) + store.dma_size(kStoreItems - 1);
+    place_in_rom(rom, RomItemStore::kBase,
+                 std::vector<uint8_t>(image.begin() + RomItemStore::kBase, image.begin() + end));
+}
+
+// The driver's model section: two gzip members within its stored length.
+void place_driver_model(std::vector<uint8_t>& rom) {
+    const std::vector<uint8_t> section = driven_model_section(0);
+    const size_t half = section.size() / 2;
+    const std::vector<uint8_t> first(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(half));
+    const std::vector<uint8_t> second(section.begin() + static_cast<std::ptrdiff_t>(half), section.end());
+    const size_t first_size = kSyntheticDriverModel.stored_length / 2;
+    std::vector<uint8_t> members = make_gzip_member(first, first_size);
+    const std::vector<uint8_t> more = make_gzip_member(second, kSyntheticDriverModel.stored_length - first_size);
+    members.insert(members.end(), more.begin(), more.end());
+    place_in_rom(rom, kSyntheticDriverModel.rom, members);
+}
+
 void place_game_data(std::vector<uint8_t>& rom) {
+    place_item_store(rom);
+    place_driver_model(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes);
     place_in_rom(rom, kMusicSamplesRom, quiet_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes);
@@ -159,6 +212,12 @@ void place_game_data(std::vector<uint8_t>& rom) {
     const std::vector<uint8_t> lists = lzss_compress(synthetic_common_lists(), kCommonListsWindowBits);
     if (lists.size() > kSyntheticCommonLists.stored_length) throw std::length_error("common lists do not fit");
     place_in_rom(rom, kSyntheticCommonLists.rom, lists);
+    place_in_rom(rom, kSyntheticInputDisplay.rom,
+                 make_gzip_member(synthetic_input_display(), kSyntheticInputDisplay.stored_length));
+    place_in_rom(rom, kSyntheticDemoBank.rom, make_gzip_member(synthetic_demo_bank(), kSyntheticDemoBank.stored_length));
+    place_in_rom(rom, kSyntheticAttractBanner.rom,
+                 make_gzip_member(synthetic_attract_banner(), kSyntheticAttractBanner.stored_length));
+    place_level_block(rom);
 }
 
 }  // namespace
@@ -214,6 +273,91 @@ std::vector<uint8_t> synthetic_common_lists() {
     for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x10 + 4 * i, first[i]);
     for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x38 + 4 * i, second[i]);
     return block;
+}
+
+std::vector<uint8_t> synthetic_input_display() {
+    // A grey picture, a white dot, shoulder and trigger, all opaque (texels of
+    // two equal bytes, which the run writer packs).
+    constexpr uint32_t kPicture = 0x3200, kDot = 0xF0, kShoulder = 0x180, kTrigger = 0x480;
+    std::vector<uint8_t> images;
+    auto fill = [&](uint32_t bytes, uint16_t texel) {
+        for (uint32_t i = 0; i < bytes / 2; ++i) {
+            images.push_back(static_cast<uint8_t>(texel >> 8));
+            images.push_back(static_cast<uint8_t>(texel));
+        }
+    };
+    fill(kPicture, 0xA5A5);  // 16-bit RGBA (5, 5, 5, 1): (20, 22, 18, 1)
+    fill(kDot, ia16(0xFF, 0xFF));
+    fill(kShoulder, 0xFFFF);
+    fill(kTrigger, 0xFFFF);
+    return images;
+}
+
+std::vector<uint8_t> synthetic_demo_bank() {
+    // One demo: end frame, playback length, level, vehicle type, 1024 records,
+    // the extra data's length and the snapshot (the motion record at rest, then x, y, z).
+    constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;
+    constexpr uint32_t kSnapshot = 178, kMotion = 166;
+    std::vector<uint8_t> demo(kExtra + kSnapshot, 0);
+    auto put_be16 = [&](uint32_t at, uint16_t v) {
+        demo.at(at) = static_cast<uint8_t>(v >> 8);
+        demo.at(at + 1) = static_cast<uint8_t>(v);
+    };
+    put_be16(0x00, 900);  // end frame
+    put_be16(0x08, 0);    // playback length: record 0 only
+    demo[0x0A] = kSyntheticDemoLevel;
+    demo[0x0B] = 0;             // on foot
+    demo[kRecords + 2] = 0xFF;  // record 0: no buttons, the stick at rest, 255 repeats
+    put_be16(kExtraLength, kSnapshot);
+    const uint32_t centre = 2 * 8192;  // the middle of the level's grid
+    put_be32(demo, kExtra + kMotion, centre);
+    put_be32(demo, kExtra + kMotion + 8, centre);
+    return demo;
+}
+
+std::vector<uint8_t> synthetic_attract_banner() {
+    // Opaque white letters' band in the middle rows, clear above and below.
+    std::vector<uint8_t> image(256 * 16);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 256; ++x) image[y * 256 + x] = (y >= 4 && y < 12) ? 0xFF : 0x00;
+    }
+    return image;
+}
+
+std::vector<uint8_t> synthetic_demo_level() {
+    constexpr uint16_t kGridCells = 4;
+    // The driver stands in the middle of the grid.
+    constexpr int16_t kMiddle = kGridCells * 8192 / 2 / 32;
+    LevelBlockBytes block =
+        driven_level_block(kGridCells, 8192, {}, std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
+    // What the level start's other steps read of sections that hold nothing:
+    // the trigger volumes' default byte, the matrix banks' size word (also
+    // the empty list of movable sub-objects), a level object B that is
+    // absent, and each of the four entry display lists ended. The game reads
+    // the sections by whole words: the placement list is padded to a word and
+    // the level object's record ends where the one-byte trigger section then
+    // ends on a word boundary.
+    LevelBytes placements;
+    placements.u8({0}).s16({kMiddle, 0, kMiddle, 0}).zeros(3);
+    block.section(LevelBlock::kVehiclePlacements, placements)
+        .section(LevelBlock::kLevelObjects, LevelBytes{}.zeros(11))
+        .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}))
+        .section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
+    for (uint32_t list = 0; list < 4; ++list) {
+        block.section(LevelBlock::kEntryLists + 4 * list, LevelBytes{}.u32({0xB8000000, 0}));
+    }
+    std::vector<uint8_t> bytes = block.bytes();
+    auto offset = [&](uint32_t field) {
+        return field == 0xC8 ? static_cast<uint32_t>(bytes.size())
+                             : static_cast<uint32_t>(bytes[field + 2] << 8 | bytes[field + 3]);
+    };
+    for (uint32_t field = 0x20; field < 0xC8; field += 4) {
+        const bool bytes_only = field == LevelBlock::kTriggerVolumes;
+        if (!bytes_only && offset(field + 4) > offset(field) && offset(field) % 4 != 0) {
+            throw std::logic_error("level sections lie on words");
+        }
+    }
+    return bytes;
 }
 
 std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {

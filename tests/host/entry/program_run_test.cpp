@@ -288,15 +288,13 @@ std::vector<std::pair<uint32_t, uint32_t>> reported_states(const std::string& er
     return states;
 }
 
-// Whether the states run through (0, 0x10), then (0, 0x20), and, with
-// `later`, then another one.
-bool passes_both_intro_screens(const std::vector<std::pair<uint32_t, uint32_t>>& states, bool later = true) {
-    const std::pair<uint32_t, uint32_t> first{0, 0x10}, second{0, 0x20};
+// Whether the states run through (0, 0x10), then (0, 0x20), then the attract
+// demo's state (0, 0x2).
+bool reaches_the_demo(const std::vector<std::pair<uint32_t, uint32_t>>& states) {
+    const std::pair<uint32_t, uint32_t> first{0, 0x10}, second{0, 0x20}, demo{0, 0x2};
     const auto at_first = std::find(states.begin(), states.end(), first);
     const auto at_second = std::find(at_first, states.end(), second);
-    if (!later) return at_second != states.end();
-    return std::find_if(at_second, states.end(), [&](const auto& s) { return s != first && s != second; }) !=
-           states.end();
+    return std::find(at_second, states.end(), demo) != states.end();
 }
 
 // The real boot on the synthetic image and its game data, on the software
@@ -306,21 +304,23 @@ bool passes_both_intro_screens(const std::vector<std::pair<uint32_t, uint32_t>>&
 // its own must end at code not built yet.
 class IntroScreensRunTest : public ProgramRunTest {
 protected:
-    // Where the image's game data ends: the attract demo's bank, loaded by
-    // the entry work of the state after the intro screens, is not in it yet.
-    static constexpr const char* kEndOfImage = "{\"event\":\"fatal\",\"symbol\":\"demo_bank_bounds\"";
+    // Where the image's game data ends: a few frames into the demo the cell
+    // visibility test submits its graphics task with the microcode variant
+    // that writes its output to memory, which the image does not carry.
+    static constexpr const char* kEndOfImage =
+        "{\"event\":\"fatal\",\"symbol\":\"unsupported_graphics_ucode\",\"address\":\"0x802E77B0\"";
 
     using States = std::vector<std::pair<uint32_t, uint32_t>>;
 
     // Runs the game program until `reached` holds for the reported states,
     // then ends it with a termination signal.
-    test::ProgramResult run_until(bool (*reached)(const States&, bool)) {
+    test::ProgramResult run_until(bool (*reached)(const States&)) {
         std::map<std::string, std::string> env = environment();
         env["QV_TRACE_GAMEPLAY"] = "1";
         test::RunningProgram program(
             test::fixture_game_program_path(),
             arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "900"}), env);
-        while (program.running() && !reached(reported_states(program.err()), true)) usleep(200000);
+        while (program.running() && !reached(reported_states(program.err()))) usleep(200000);
         if (program.running()) kill(program.pid(), SIGTERM);
         test::ProgramResult result = program.finish();
 
@@ -329,7 +329,8 @@ protected:
         EXPECT_LT(idle, main);
         if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
             const bool not_built = result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:") == fatal;
-            const bool end_of_image = result.err.find(kEndOfImage) == fatal;
+            const bool end_of_image = result.err.find(kEndOfImage) == fatal &&
+                                      reached(reported_states(result.err.substr(0, fatal)));
             EXPECT_TRUE(not_built || end_of_image) << result.err;
         }
         return result;
@@ -339,16 +340,14 @@ protected:
 // The boot, the audio start-up and the mode switch read their data from the
 // image; the game loop runs the first intro screen (0, 0x10) with resource
 // pack 1 and its two images, then the second (0, 0x20) with pack 2, 250
-// frames each, and then enters the state that follows them, (0x4000000, 0).
-// Its entry work scans the slot's levels and loads the attract demo, whose
-// bank the image does not carry yet: the run ends there, before that state's
-// first frame is reported.
-TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheStateAfterThem) {
-    const test::ProgramResult result = run_until(passes_both_intro_screens);
-    const States states = reported_states(result.err);
-    const bool entered_next =
-        passes_both_intro_screens(states, false) && result.err.find(kEndOfImage) != std::string::npos;
-    EXPECT_TRUE(passes_both_intro_screens(states) || entered_next) << result.err;
+// frames each, and then enters the state that follows them, (0x4000000, 0),
+// whose entry work goes on to the attract demo's state (0, 0x2): it loads the
+// controller display, the demo bank, the banner and the demo's level (level
+// 3), starts the level with the driver restored from the demo's snapshot and
+// plays the demo's frames until the image's data ends.
+TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfterThem) {
+    const test::ProgramResult result = run_until(reaches_the_demo);
+    EXPECT_TRUE(reaches_the_demo(reported_states(result.err))) << result.err;
 }
 
 }  // namespace
