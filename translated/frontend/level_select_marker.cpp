@@ -12,6 +12,7 @@
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
+#include "translated/frontend/globe_list_start.h"
 #include "translated/frontend/level_select_arc.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -40,9 +41,6 @@ constexpr uint32_t kTextureFrames = 3, kTicksPerTextureFrame = 3;
 constexpr double kLightReach = 120.0;
 constexpr float kShortestLightDistance = 1.0f;
 constexpr uint32_t kLightBytes = 24, kLightDirection = 0x10, kLightWriteback = 0x30;
-
-constexpr uint32_t kMatrixBytes = 64;
-constexpr uint32_t kModelMatrices = 0x80217E70, kViewMatrices = 0x80217EF0;  // per frame index
 
 float move_float(const uint8_t* rdram, uint32_t field) { return qv::read_f32(rdram, LevelSelectMove::field(field)); }
 void set_move_float(uint8_t* rdram, uint32_t field, float value) {
@@ -201,25 +199,13 @@ void developer_keys(uint8_t* rdram, GuestCpuContext* ctx) {
 // The third list of a frame at `start` for the frame graphics buffer `buffer`.
 uint32_t marker_list(uint8_t* rdram, GuestCpuContext* ctx, uint32_t start, uint32_t buffer) {
     using namespace qv::f3d;
-    const uint32_t frame_index = gFrameIndex.get(rdram);
     qv::GfxCursor c(rdram, start);
-    segment(c, 0, 0);
-    segment(c, 2, front_end_frame::physical(rdram, ctx, buffer));
-    segment(c, 1, front_end_frame::physical(rdram, ctx, gStaticListBlock.get(rdram)));
-    call_list(c, 0x01000010);
-    call_list(c, 0x01000038);
-    c.push(0xFF10013F, qv::read_u32(rdram, gColorImages.at(frame_index)));  // 16-bit, 320 wide
-    c.push(0xFE000000, gDepthImage.get(rdram));
+    globe_list::write_start(rdram, ctx, c, buffer);
     set_other_mode_l(c, 3, 29, 0x00504240);  // render mode, with no pipe sync before it
     texture(c, 0x8000, 0x8000, 0, 0, true);
     c.push(0xFA000000, gLevelSelectRegionAlpha.get(rdram));  // black at the region's alpha
     c.push(0xFCFF97FF, 0xFF2CFE7F);
-    rdp_half_1(c, gPerspNorm.get(rdram));
-    matrix(c, kMtxProjection | kMtxLoad, buffer + LevelSelectFrame::kProjection);
-    matrix(c, kMtxProjection, buffer + LevelSelectFrame::kLookAt);
-    matrix(c, kMtxLoad, kModelMatrices + frame_index * kMatrixBytes);
-    matrix(c, 0, kViewMatrices + frame_index * kMatrixBytes);
-    matrix(c, 0, buffer + LevelSelectFrame::kViewTranslation);
+    globe_list::write_view(rdram, c, buffer);
 
     qv::call_guest(rdram, ctx, func_801FC5B8, buffer, c.address(), uint32_t{gLevelSelectPrevLevel.get(rdram)},
                    uint32_t{gLevelSelectLevel.get(rdram)});

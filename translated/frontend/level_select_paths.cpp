@@ -15,6 +15,7 @@
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
+#include "translated/frontend/globe_list_start.h"
 #include "translated/frontend/level_select_arc.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -399,23 +400,11 @@ uint32_t PathPasses::run(uint32_t list, uint32_t buffer, float stick, uint32_t t
 // commands, G_ENDDL included, goes to *a2; v0 = the address after G_ENDDL.
 QV_GUEST_FUNCTION(0x801F9820, func_801F9820) {
     const uint32_t start = ctx->u32(qv::reg::a0), buffer = ctx->u32(qv::reg::a1), length_word = ctx->u32(qv::reg::a2);
-    const uint32_t frame = gFrameIndex.get(rdram);
     qv::GfxCursor gfx(rdram, start);
-    gfx.push(0xBC000006, 0);
-    gfx.push(0xBC000806, front_end_frame::physical(rdram, ctx, buffer));
-    gfx.push(0xBC000406, front_end_frame::physical(rdram, ctx, gStaticListBlock.get(rdram)));
-    gfx.push(0x06000000, 0x01000010);
-    gfx.push(0x06000000, 0x01000038);
-    gfx.push(0xFF10013F, qv::read_u32(rdram, gColorImages.at(frame)));
-    gfx.push(0xFE000000, gDepthImage.get(rdram));
+    globe_list::write_start(rdram, ctx, gfx, buffer);
     gfx.push(0xE7000000, 0);
     gfx.push(0xB900031D, 0x00507048);  // render mode
-    gfx.push(0xB4000000, gPerspNorm.get(rdram));
-    gfx.push(0x01030040, buffer + LevelSelectFrame::kProjection);
-    gfx.push(0x01010040, buffer + LevelSelectFrame::kLookAt);
-    gfx.push(0x01020040, SceneNodeMatrices::accumulated(SceneNode::kGlobe, frame));
-    gfx.push(0x01000040, SceneNodeMatrices::scale(SceneNode::kGlobe, frame));
-    gfx.push(0x01000040, buffer + LevelSelectFrame::kViewTranslation);
+    globe_list::write_view(rdram, gfx, buffer);
     qv::call_guest(rdram, ctx, func_801FA180, gfx.address(), buffer,
                    std::bit_cast<uint32_t>(gLevelSelectStickAngle.get(rdram)), gLevelSelectTarget.address);
     gfx = qv::GfxCursor(rdram, qv::result_u32(ctx));
