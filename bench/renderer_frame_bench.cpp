@@ -15,6 +15,10 @@
 // Beside them: the GPU time of the frame's command list ("gpu_ms", from its
 // timestamps) and the whole process's CPU per frame ("process_cpu_ms"; the
 // software device draws on threads of its own, so most of it is the GPU's).
+// The context switches of both threads per frame ("gfx_switches",
+// "workload_switches": the times each one waited, for another thread or the
+// GPU; "workload_preempted": the times the machine took its core away) do
+// not depend on the machine's load the way the times do.
 //
 // BM_RendererInterpolation120: the 30 Hz game (a new picture every second VI,
 // VIs paced at 60 Hz) on a 120 Hz target at scale 1, 320x240, render to RAM
@@ -29,16 +33,20 @@
 // second ("frame_budget_ms"), and the cores the whole process kept busy
 // ("process_cores").
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <xxhash.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +72,48 @@ double clockSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The voluntary (waits) and involuntary (preemptions) context switches of one thread.
+struct ThreadSwitches {
+    double waits = 0;
+    double preempted = 0;
+};
+
+ThreadSwitches ownSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {static_cast<double>(usage.ru_nvcsw), static_cast<double>(usage.ru_nivcsw)};
+}
+
+// The task id of this process's thread with this name; 0 when there is none.
+long threadNamed(const std::string& name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    long found = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            found = std::strtol(entry->d_name, nullptr, 10);
+            break;
+        }
+    }
+    closedir(tasks);
+    return found;
+}
+
+ThreadSwitches taskSwitches(long task) {
+    ThreadSwitches switches;
+    std::ifstream status("/proc/self/task/" + std::to_string(task) + "/status");
+    std::string key;
+    double value = 0;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" && status >> value) switches.waits = value;
+        if (key == "nonvoluntary_ctxt_switches:" && status >> value) switches.preempted = value;
+    }
+    return switches;
 }
 
 // The application in a window of its own, on the software device.
@@ -200,19 +250,29 @@ void BM_RendererFrameCpu(benchmark::State& state) {
     double gfxCpu = 0, workCpu = 0, gfxWall = 0, referenceCpu = 0, referenceWall = 0;
     uint32_t frame = 0;
     double processCpu = 0;
+    const long workloadTask = threadNamed("Kiln Workload");
+    ThreadSwitches gfxSwitches, workloadSwitches;
     for (auto _ : state) {
         const uint32_t framebuffer = kRoadFramebuffers[++frame % 2];
         bench.road->writeTexturedFrame(framebuffer, kFrameBenchTriangles);
         const double process = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         work = clockSeconds(workloadClock);
+        const ThreadSwitches workloadBefore = taskSwitches(workloadTask);
         double wall = qv::bench::wall_seconds();
+        const ThreadSwitches gfxBefore = ownSwitches();
         gfx = clockSeconds(ownClock);
         bench.road->sendTask(*bench.app);
         gfxCpu += clockSeconds(ownClock) - gfx;
+        const ThreadSwitches gfxAfter = ownSwitches();
         gfxWall += qv::bench::wall_seconds() - wall;
         queue.waitForWorkloadId(queue.workloads[queue.previousCursor()].workloadId);
         queue.waitForIdle();
         workCpu += clockSeconds(workloadClock) - work;
+        const ThreadSwitches workloadAfter = taskSwitches(workloadTask);
+        gfxSwitches.waits += gfxAfter.waits - gfxBefore.waits;
+        gfxSwitches.preempted += gfxAfter.preempted - gfxBefore.preempted;
+        workloadSwitches.waits += workloadAfter.waits - workloadBefore.waits;
+        workloadSwitches.preempted += workloadAfter.preempted - workloadBefore.preempted;
         processCpu += clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process;
 
         wall = qv::bench::wall_seconds();
@@ -236,6 +296,10 @@ void BM_RendererFrameCpu(benchmark::State& state) {
     state.counters["draw_data_bytes"] = static_cast<double>(source.size());
     state.counters["gpu_ms"] = bench.meanGpuMilliseconds();
     state.counters["process_cpu_ms"] = 1000.0 * processCpu / frames;
+    state.counters["gfx_switches"] = gfxSwitches.waits / frames;
+    state.counters["gfx_preempted"] = gfxSwitches.preempted / frames;
+    state.counters["workload_switches"] = workloadTask != 0 ? workloadSwitches.waits / frames : -1;
+    state.counters["workload_preempted"] = workloadTask != 0 ? workloadSwitches.preempted / frames : -1;
 }
 BENCHMARK(BM_RendererFrameCpu)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -267,11 +331,14 @@ void BM_RendererInterpolation120(benchmark::State& state) {
         clockid_t workloadClock{};
         pthread_getcpuclockid(queue.thread.native_handle(), &workloadClock);
         const double workloadStart = clockSeconds(workloadClock);
+        const long workloadTask = threadNamed("Kiln Workload");
+        const ThreadSwitches switchesBefore = taskSwitches(workloadTask);
         const double processStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double start = qv::bench::wall_seconds();
         fast.runVIs(kMeasuredVIs);
         const double seconds = qv::bench::wall_seconds() - start;
         const double workloadCpu = clockSeconds(workloadClock) - workloadStart;
+        const ThreadSwitches switchesAfter = taskSwitches(workloadTask);
         const double processCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         busy.lock();
         const Kiln::WorkloadQueue::SkipCounts skipsAfter = queue.skips;
@@ -281,6 +348,8 @@ void BM_RendererInterpolation120(benchmark::State& state) {
         state.counters["output_fps"] = images / seconds;
         state.counters["gpu_frame_ms"] = fast.meanGpuMilliseconds();
         state.counters["workload_cpu_frame_ms"] = images > 0 ? 1000.0 * workloadCpu / images : 0;
+        state.counters["workload_switches_frame"] =
+            images > 0 && workloadTask != 0 ? (switchesAfter.waits - switchesBefore.waits) / images : -1;
         state.counters["frame_budget_ms"] = 1000.0 / 120.0;
         state.counters["process_cores"] = processCpu / seconds;
         state.counters["deadline_skips"] = static_cast<double>(skipsAfter.deadline - skipsBefore.deadline);
