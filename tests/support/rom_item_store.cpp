@@ -8,11 +8,11 @@
 namespace qv::test {
 namespace {
 
-void put_image_u32(std::vector<uint8_t>& image, uint32_t offset, uint32_t value) {
+void put_u32(std::vector<uint8_t>& image, uint32_t offset, uint32_t value) {
     for (uint32_t i = 0; i < 4; ++i) image.at(offset + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
-void put_image_u16(std::vector<uint8_t>& image, uint32_t offset, uint16_t value) {
+void put_u16(std::vector<uint8_t>& image, uint32_t offset, uint16_t value) {
     image.at(offset) = static_cast<uint8_t>(value >> 8);
     image.at(offset + 1) = static_cast<uint8_t>(value);
 }
@@ -63,10 +63,10 @@ std::vector<uint8_t> RomItemStore::rom() const {
     uint32_t start = kIndexSize;
     for (uint32_t i = 0; i <= count(); ++i) {
         const uint32_t entry = kBase + 8 * i;
-        put_image_u32(image, entry, start);
+        put_u32(image, entry, start);
         if (i == count()) break;  // the entry past the last item only bounds it
-        put_image_u16(image, entry + 4, items_[i].packed_length);
-        put_image_u16(image, entry + 6, items_[i].method);
+        put_u16(image, entry + 4, items_[i].packed_length);
+        put_u16(image, entry + 6, items_[i].method);
         place_in_rom(image, kBase + start, items_[i].bytes);
         start += dma_size(i);
     }
