@@ -31,6 +31,8 @@
 #include "translated/audio/sound_effects.h"
 #include "translated/libaudio/audio_records.h"
 
+namespace audio_path_bench {
+
 namespace {
 
 using namespace qv::al;
@@ -360,3 +362,5 @@ void BM_GameAudioFrame(benchmark::State& state) { run_managed_frames(state, true
 BENCHMARK(BM_GameAudioFrame)->Arg(1);
 
 }  // namespace
+
+}  // namespace audio_path_bench

@@ -15,6 +15,7 @@ packages=(
   clang libssl-dev
   spirv-tools
   libsquish-dev
+  mold
 )
 
 missing=()

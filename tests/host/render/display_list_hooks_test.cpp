@@ -15,6 +15,8 @@
 #include "tests/support/f3d_fixture.h"
 #include "tests/support/pivot_fixture.h"
 
+namespace render_display_list_hooks_test {
+
 namespace {
 
 using Kiln::UcodeFamily;
@@ -203,3 +205,5 @@ TEST_F(DisplayListHooks, TheTextureRectangleOverrideConsumesThreeCommands) {
 }
 
 }  // namespace
+
+}  // namespace render_display_list_hooks_test

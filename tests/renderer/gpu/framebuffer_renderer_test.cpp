@@ -31,6 +31,8 @@
 #include "tests/renderer/gpu/raster_draw_fixture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
+namespace gpu_framebuffer_renderer_test {
+
 namespace {
 
 constexpr float kWideScaleX = 427.0f / 320.0f;  // a 320-pixel image on a 427-pixel (16:9) target
@@ -1199,3 +1201,5 @@ TEST_F(FramebufferRendererHighlightTest, HighlightedDrawsAndFillsComeOutInTheHig
     EXPECT_EQ(at(28, 20), (std::vector<int>{255, 255, 255, 255}));
     EXPECT_EQ(at(20, 20), (std::vector<int>{255, 0, 0, 255}));
 }
+
+}  // namespace gpu_framebuffer_renderer_test

@@ -20,6 +20,8 @@
 #include "renderer/hle/workload.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
+namespace gpu_rsp_processor_test {
+
 using namespace rhi;
 
 namespace {
@@ -397,3 +399,5 @@ TEST_F(RSPProcessorTest, SetupTakesTheVerticesPastTheCursorsAndNoneBeyondTheTota
         world.run(list, library.get(), outputs.data());
     });
 }
+
+}  // namespace gpu_rsp_processor_test

@@ -12,6 +12,8 @@
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"
 
+namespace rhi_render_swap_chain_test {
+
 using namespace rhi;
 
 namespace {
@@ -111,3 +113,5 @@ TEST_F(SwapChainTest, ResizedWindowGetsImagesOfItsNewSize) {
     EXPECT_EQ(swapChain->getTexture(0)->desc().width, 200u);
     presentClearedFrames(swapChain.get(), 3, RenderColor{0.0f, 1.0f, 0.0f, 1.0f});
 }
+
+}  // namespace rhi_render_swap_chain_test

@@ -27,6 +27,8 @@
 #include "renderer/shaders/embedded_shaders.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
+namespace shaders_copy_passes_test {
+
 using namespace rhi;
 
 namespace {
@@ -468,3 +470,5 @@ TEST_F(CopyPassesTest, ChangeDrawsWriteOnlyTheMarkedPixels) {
         EXPECT_FLOAT_EQ(floatAt(depths, i), marks[i] ? depthValues[i] : 0.5f);
     }
 }
+
+}  // namespace shaders_copy_passes_test

@@ -26,6 +26,8 @@
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 #include "tests/renderer/shaders/shader_twins.h"
 
+namespace shaders_framebuffer_codec_test {
+
 using namespace rhi;
 
 namespace {
@@ -574,3 +576,5 @@ TEST_F(FramebufferCodecTest, TextureDecodeMatchesItsTwinForEveryTexelFormat) {
         }
     }
 }
+
+}  // namespace shaders_framebuffer_codec_test

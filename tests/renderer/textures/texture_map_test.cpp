@@ -7,7 +7,7 @@
 
 #include "renderer/textures/texture.h"
 
-namespace Kiln {
+namespace Kiln::textures_texture_map_test {
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
@@ -219,4 +219,4 @@ TEST(TextureMapTest, PathKeyHashesTheIndexThenThePath) {
 }
 
 }  // namespace
-}  // namespace Kiln
+}  // namespace Kiln::textures_texture_map_test

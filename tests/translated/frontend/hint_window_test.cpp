@@ -15,6 +15,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace frontend_hint_window_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -177,3 +179,5 @@ TEST_F(HintWindowTest, TheHintCursorIsTheHintsFirstSelectableRow) {
 }
 
 }  // namespace
+
+}  // namespace frontend_hint_window_test

@@ -11,6 +11,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace frontend_item_markers_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -95,3 +97,5 @@ TEST_F(ItemMarkersTest, AllSixCollectedGiveTwelveSquaresAndAnUnknownLevelNone) {
 }
 
 }  // namespace
+
+}  // namespace frontend_item_markers_test

@@ -11,6 +11,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace frontend_vehicle_selection_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -218,3 +220,5 @@ TEST_F(VehicleSelectionTest, TheCameraSnapsAndTheAccumulatorsClear) {
 }
 
 }  // namespace
+
+}  // namespace frontend_vehicle_selection_test

@@ -13,6 +13,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace frontend_window_drawing_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -258,3 +260,5 @@ TEST_F(WindowDrawingTest, ExitHooksThatLowerV0DropTheWindowsCommands) {
 }
 
 }  // namespace
+
+}  // namespace frontend_window_drawing_test

@@ -12,6 +12,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace game_mode_switch_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -200,3 +202,5 @@ TEST_F(FrameListTest, TheCloseListCountsFromTheFrameListAndReportsLongOnes) {
 }
 
 }  // namespace
+
+}  // namespace game_mode_switch_test

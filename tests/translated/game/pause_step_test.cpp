@@ -9,6 +9,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace game_pause_step_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -248,3 +250,5 @@ TEST_F(PauseStepTest, TheEmptyDrawPassClearsTheWordAndKeepsThePointer) {
 }
 
 }  // namespace
+
+}  // namespace game_pause_step_test

@@ -8,6 +8,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
+namespace game_vehicle_dispatch_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -355,3 +357,5 @@ TEST_F(VehicleDispatchTest, TheRiderPassRunsWithItsFlagSet) {
 }
 
 }  // namespace
+
+}  // namespace game_vehicle_dispatch_test

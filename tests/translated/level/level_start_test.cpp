@@ -8,6 +8,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/level/level_globals.h"
 
+namespace level_level_start_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -226,3 +228,5 @@ TEST_F(LevelHeaderTest, TheResetsReachEveryTableAndFlag) {
 }
 
 }  // namespace
+
+}  // namespace level_level_start_test

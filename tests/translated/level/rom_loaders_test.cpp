@@ -12,6 +12,8 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 
+namespace level_rom_loaders_test {
+
 namespace {
 
 using qv::RegisterSet;
@@ -248,3 +250,5 @@ TEST_F(RomLoadersDeathTest, FullTablesEndTheProgramBeforeTheNextWrite) {
 }
 
 }  // namespace
+
+}  // namespace level_rom_loaders_test

@@ -12,6 +12,8 @@
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/vehicle_globals.h"
 
+namespace level_structure_faces_test {
+
 namespace {
 
 using qv::RegisterSet;
@@ -379,3 +381,5 @@ TEST_F(StructureFacesDeathTest, WalksThatPassTheirEndEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace level_structure_faces_test

@@ -11,6 +11,8 @@
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
+namespace level_vehicle_placement_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -302,3 +304,5 @@ TEST_F(VehiclePlacementDeathTest, ATypeWithoutAModuleTraps) {
 }
 
 }  // namespace
+
+}  // namespace level_vehicle_placement_test

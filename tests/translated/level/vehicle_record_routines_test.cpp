@@ -11,6 +11,8 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 
+namespace level_vehicle_record_routines_test {
+
 namespace {
 
 using qv::RegisterSet;
@@ -173,3 +175,5 @@ TEST_F(VehicleRecordRoutinesDeathTest, TheTableHasTwelveRecordsAndAnUpdateNeedsI
 }
 
 }  // namespace
+
+}  // namespace level_vehicle_record_routines_test

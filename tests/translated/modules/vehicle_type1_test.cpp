@@ -13,7 +13,7 @@
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
-namespace qv {
+namespace qv::modules_vehicle_type1_test {
 namespace {
 
 using Type1Instance::kLayout;
@@ -255,4 +255,4 @@ TEST_F(VehicleType1Test, AHitDeflectsAndKeepsTheNewHeading) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::modules_vehicle_type1_test

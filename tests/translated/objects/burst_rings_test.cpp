@@ -11,6 +11,8 @@
 #include "translated/objects/object_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
+namespace objects_burst_rings_test {
+
 namespace {
 
 using qv::test::GfxRows;
@@ -155,3 +157,5 @@ TEST_F(BurstRingsTest, DrawBufferOneWritesItsOwnMatricesOnly) {
 }
 
 }  // namespace
+
+}  // namespace objects_burst_rings_test

@@ -11,6 +11,8 @@
 #include "translated/objects/object_records.h"
 #include "translated/vehicles/vehicle_records.h"
 
+namespace objects_drifting_quads_test {
+
 namespace {
 
 namespace Level = DriftQuadLevel;
@@ -207,3 +209,5 @@ TEST_F(DriftingQuadsTest, TheLoadBlockCountsAtMost2048Texels) {
 }
 
 }  // namespace
+
+}  // namespace objects_drifting_quads_test

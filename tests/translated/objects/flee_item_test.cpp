@@ -8,6 +8,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/objects/object_globals.h"
 
+namespace objects_flee_item_test {
+
 namespace {
 
 using qv::test::GfxRows;
@@ -164,3 +166,5 @@ TEST_F(FleeItemTest, TheDrawSetsUpTheTextureWhileTheLevelHasTheItemAndTheQuadWhi
 }
 
 }  // namespace
+
+}  // namespace objects_flee_item_test

@@ -11,6 +11,8 @@
 #include "translated/level/level_globals.h"
 #include "translated/objects/object_globals.h"
 
+namespace objects_player_locator_test {
+
 namespace {
 
 using qv::test::GfxRows;
@@ -146,3 +148,5 @@ TEST_F(PlayerLocatorTest, TheSecondDrawBufferUsesItsOwnVerticesAndMatrix) {
 }
 
 }  // namespace
+
+}  // namespace objects_player_locator_test

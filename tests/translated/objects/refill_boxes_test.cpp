@@ -10,6 +10,8 @@
 #include "translated/objects/object_records.h"
 #include "translated/vehicles/vehicle_records.h"
 
+namespace objects_refill_boxes_test {
+
 namespace {
 
 namespace Box = RefillBoxRecord;
@@ -188,3 +190,5 @@ TEST_F(RefillBoxesTest, TheModeCommandIsEmittedOnlyOnAChangeAndEachBoxIsFortyCom
 }
 
 }  // namespace
+
+}  // namespace objects_refill_boxes_test

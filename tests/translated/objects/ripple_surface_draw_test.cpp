@@ -9,6 +9,8 @@
 #include "translated/objects/object_globals.h"
 #include "translated/objects/object_records.h"
 
+namespace objects_ripple_surface_draw_test {
+
 namespace {
 
 using qv::test::GfxRows;
@@ -221,3 +223,5 @@ TEST_F(RippleSurfaceDrawTest, ThirtySevenBandsFitTheBoxBlockAndAThirtyEighthEnds
 }
 
 }  // namespace
+
+}  // namespace objects_ripple_surface_draw_test

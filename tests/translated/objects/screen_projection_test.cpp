@@ -10,6 +10,8 @@
 #include "core/guest/guest_toolkit.h"
 #include "tests/support/level_objects_fixture.h"
 
+namespace objects_screen_projection_test {
+
 namespace {
 
 using qv::test::same_calls;
@@ -140,3 +142,5 @@ TEST_F(ScreenProjectionTest, ThePointTransformReadsItsInputsBeforeWritingAliased
 }
 
 }  // namespace
+
+}  // namespace objects_screen_projection_test

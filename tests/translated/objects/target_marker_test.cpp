@@ -10,6 +10,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/objects/object_globals.h"
 
+namespace objects_target_marker_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -311,3 +313,5 @@ TEST_F(TargetMarkerTest, ThePointedOutList) {
 }
 
 }  // namespace
+
+}  // namespace objects_target_marker_test

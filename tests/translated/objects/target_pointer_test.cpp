@@ -11,6 +11,8 @@
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
+namespace objects_target_pointer_test {
+
 namespace {
 
 using qv::test::GfxRows;
@@ -188,3 +190,5 @@ TEST_F(TargetPointerTest, BelowFullHudAlphaTheArrowIsTranslucent) {
 }
 
 }  // namespace
+
+}  // namespace objects_target_pointer_test

@@ -9,6 +9,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/objects/object_globals.h"
 
+namespace objects_vehicle_gauges_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -259,3 +261,5 @@ TEST_F(VehicleGaugesTest, TheCountersPrintTheirNumberBesideTheIcon) {
 }
 
 }  // namespace
+
+}  // namespace objects_vehicle_gauges_test

@@ -12,6 +12,8 @@
 #include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
+namespace render_backdrop_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -192,3 +194,5 @@ TEST_F(BackdropTest, TheSpareRoutineDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace render_backdrop_test

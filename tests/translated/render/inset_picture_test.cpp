@@ -10,6 +10,8 @@
 #include "translated/objects/object_globals.h"
 #include "translated/render/render_globals.h"
 
+namespace render_inset_picture_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -159,3 +161,5 @@ TEST_F(InsetPictureTest, ThePictureAndItsFrameAreDrawnUnderTheOrthographicView) 
 }
 
 }  // namespace
+
+}  // namespace render_inset_picture_test

@@ -12,6 +12,8 @@
 #include "translated/game/game_records.h"
 #include "translated/render/render_globals.h"
 
+namespace render_level_end_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -267,3 +269,5 @@ TEST_F(LevelEndTest, Level49PlaysItsTwoSoundsOnly) {
 }
 
 }  // namespace
+
+}  // namespace render_level_end_test

@@ -10,6 +10,8 @@
 #include "translated/game/game_records.h"
 #include "translated/render/render_globals.h"
 
+namespace render_screen_fade_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -204,3 +206,5 @@ TEST_F(ScreenFadeTest, TheFadeInClearsOverTimeAndReRequestsTheHeldWindowOnce) {
 }
 
 }  // namespace
+
+}  // namespace render_screen_fade_test

@@ -12,7 +12,7 @@
 #include "tests/translated/math/float_math_seed.h"
 #include "translated/render/render_globals.h"
 
-namespace qv {
+namespace qv::render_shadow_picture_test {
 namespace {
 
 using test::GfxRows;
@@ -89,4 +89,4 @@ TEST_F(ShadowPictureTest, MatricesLookDownAtThePointFromTheDistance) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::render_shadow_picture_test

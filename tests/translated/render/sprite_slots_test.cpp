@@ -12,6 +12,8 @@
 #include "translated/level/level_globals.h"
 #include "translated/render/render_globals.h"
 
+namespace render_sprite_slots_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -265,3 +267,5 @@ TEST_F(SpriteSlotsDeathTest, LoadsAndDrawsOutsideTheSlotTablesEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace render_sprite_slots_test

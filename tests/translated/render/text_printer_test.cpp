@@ -10,6 +10,8 @@
 #include "translated/game/game_globals.h"
 #include "translated/render/render_globals.h"
 
+namespace render_text_printer_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -302,3 +304,5 @@ TEST_F(TextPrinterTest, TheSetUpSizesTheQueueForTheNextModeAndCarvesItsBuffers) 
 }
 
 }  // namespace
+
+}  // namespace render_text_printer_test

@@ -12,6 +12,8 @@
 #include "translated/level/level_globals.h"
 #include "translated/render/render_globals.h"
 
+namespace render_title_overlay_test {
+
 namespace {
 
 using qv::test::CallRecorder;
@@ -311,3 +313,5 @@ TEST_F(OverlayDrawTest, TheStripQuadAllocationTakesItsTwoBlocksFromTheHeap) {
 }
 
 }  // namespace
+
+}  // namespace render_title_overlay_test

@@ -4,7 +4,7 @@
 #include "tests/support/guest_fixture.h"
 #include "translated/vehicles/vehicle_records.h"
 
-namespace qv {
+namespace qv::vehicles_animation_channels_test {
 namespace {
 
 constexpr uint32_t kBlock = 0x80400000;
@@ -234,4 +234,4 @@ TEST_F(AnimationAdvanceTest, AnEndModeOtherThanWrapOrBounceTrapsAtTheWrap) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::vehicles_animation_channels_test

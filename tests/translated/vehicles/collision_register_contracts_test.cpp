@@ -8,7 +8,7 @@
 #include "translated/level/structure_records.h"
 #include "translated/vehicles/vehicle_records.h"
 
-namespace qv {
+namespace qv::vehicles_collision_register_contracts_test {
 namespace {
 
 using test::RegisterContract;
@@ -302,4 +302,4 @@ INSTANTIATE_TEST_SUITE_P(CollisionCode, CollisionRegisterContract, ::testing::Va
                          test::contract_name);
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::vehicles_collision_register_contracts_test

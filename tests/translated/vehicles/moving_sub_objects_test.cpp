@@ -13,7 +13,7 @@
 #include "translated/level/level_globals.h"
 #include "translated/vehicles/vehicle_globals.h"
 
-namespace qv {
+namespace qv::vehicles_moving_sub_objects_test {
 namespace {
 
 constexpr uint32_t kLevelBlock = 0x80500000;
@@ -122,4 +122,4 @@ TEST_F(SubObjectsTest, ARebuildPastTheTableEndEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::vehicles_moving_sub_objects_test

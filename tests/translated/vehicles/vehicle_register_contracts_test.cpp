@@ -11,7 +11,7 @@
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
-namespace qv {
+namespace qv::vehicles_vehicle_register_contracts_test {
 namespace {
 
 using test::RegisterContract;
@@ -374,4 +374,4 @@ INSTANTIATE_TEST_SUITE_P(SharedVehicleCode, VehicleRegisterContract, ::testing::
                          test::contract_name);
 
 }  // namespace
-}  // namespace qv
+}  // namespace qv::vehicles_vehicle_register_contracts_test

@@ -1,0 +1,54 @@
+# Unity batches: a target's sources are compiled a batch at a time, each batch one translation unit that
+# includes its files in turn. A batch pays once for the precompiled header, the headers outside it and
+# the templates every file instantiates (GoogleTest's above all), which cost more than most files do.
+#
+#   ostrivel_unity_batches(<target> <batches>)
+#
+# A file's batch is picked by a hash of its path below the checkout, out of a fixed number of batches,
+# so a new file joins one batch and leaves every other file where it was: two files meet in a batch
+# only when one of them is new (or when <batches> is changed). Files in one batch share one
+# translation unit: two file-local names alike (a helper, a constant, a fixture in the unnamed
+# namespace) are a redefinition error that names both files. The newer file puts its file-local
+# names in a namespace of its own, named after the file (see README.md, "Build time").
+#
+# OSTRIVEL_UNITY=OFF compiles every file alone (an edit then recompiles one file, not its batch).
+
+option(OSTRIVEL_UNITY "Compile the test programs and the benchmarks in unity batches" ON)
+
+function(ostrivel_unity_batches target batches)
+  if(NOT OSTRIVEL_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${target_dir} NORMALIZE OUTPUT_VARIABLE absolute)
+    # Generated sources are hashed by their path below the build folder, so that every build folder
+    # makes the same batches.
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${absolute} NORMALIZE generated)
+    if(generated)
+      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${CMAKE_BINARY_DIR} OUTPUT_VARIABLE relative)
+    else()
+      cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      # X11's headers define macros of everyday words (None, Bool, Status, True): a file that includes
+      # them is compiled alone, or they would break the files after it in its batch.
+      file(STRINGS ${absolute} x11_includes REGEX "^#include <X11/")
+      if(x11_includes)
+        set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES
+                                    SKIP_UNITY_BUILD_INCLUSION ON)
+        continue()
+      endif()
+    endif()
+    string(MD5 digest "${relative}")
+    string(SUBSTRING "${digest}" 0 7 prefix)
+    math(EXPR batch "0x${prefix} % ${batches}")
+    set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "batch_${batch}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A batch includes its files as the compiler includes headers: a class with a base in the unnamed
+  # namespace is what this warning reports in a header, and is right in a source file.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
