@@ -12,6 +12,8 @@
 #include "tests/translated/math/float_math_seed.h"
 #include "translated/frontend/frontend_records.h"
 
+namespace frontend_level_select_arc_test {
+
 namespace {
 
 namespace arc = level_select_arc;
@@ -135,3 +137,5 @@ TEST_F(LevelSelectArcTest, LiftIsASineBumpScaledByTheSegmentCount) {
 }
 
 }  // namespace
+
+}  // namespace frontend_level_select_arc_test

@@ -24,6 +24,8 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 
+namespace frontend_level_select_marker_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -329,3 +331,5 @@ TEST_F(LevelSelectMarkerTest, TheDeveloperKeysActOnHeldButtonsWhileTheDebugContr
 }
 
 }  // namespace
+
+}  // namespace frontend_level_select_marker_test

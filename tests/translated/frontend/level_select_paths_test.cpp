@@ -17,6 +17,8 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 
+namespace frontend_level_select_paths_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -607,3 +609,5 @@ TEST_F(LevelSelectPathsTest, PointsFollowTheArc) {
 }
 
 }  // namespace
+
+}  // namespace frontend_level_select_paths_test

@@ -21,6 +21,8 @@
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
 
+namespace frontend_level_select_screen_test {
+
 namespace {
 
 using qv::test::call_line;
@@ -479,3 +481,5 @@ TEST_F(LevelSelectScreenTest, TheAnglesEaseAtAPaceOf500BelowAStickOf2000AndAQuar
 }
 
 }  // namespace
+
+}  // namespace frontend_level_select_screen_test
