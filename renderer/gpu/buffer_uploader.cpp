@@ -56,6 +56,14 @@ void BufferUploader::submit(rhi::RenderDevice* submitDevice, const std::vector<B
             }
             request.start = 0;
         }
+        uint64_t bytes = 0;
+        for (const BufferUploadRequest& request : requests) {
+            if (request.copies()) bytes += (request.end - request.start) * request.stride;
+        }
+        if (bytes <= kCallerCopyBytes) {
+            copyRequests();
+            return;
+        }
         std::lock_guard doneLock(doneMutex);
         pending = true;
     }
@@ -67,12 +75,16 @@ void BufferUploader::wait() {
     doneCondition.wait(lock, [this] { return !pending; });
 }
 
-void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
+void BufferUploader::recordBarriers(rhi::RenderCommandList* commandList, uint32_t stages, uint32_t access) {
+    barrierScratch.clear();
     for (const BufferUploadRequest& request : requests) {
-        if (!request.copies()) continue;
-        commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(),
-                                                                                      rhi::RenderBufferAccess::WRITE});
+        if (request.copies()) barrierScratch.push_back({request.buffer->gpuBuffer.get(), access});
     }
+    commandList->barriers(stages, barrierScratch.data(), static_cast<uint32_t>(barrierScratch.size()), nullptr, 0);
+}
+
+void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
+    recordBarriers(commandList, rhi::RenderBarrierStage::COPY, rhi::RenderBufferAccess::WRITE);
 }
 
 void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
@@ -85,10 +97,18 @@ void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
 }
 
 void BufferUploader::recordPostCopyBarriers(rhi::RenderCommandList* commandList) {
+    recordBarriers(commandList, rhi::RenderBarrierStage::ALL, rhi::RenderBufferAccess::READ);
+}
+
+void BufferUploader::copyRequests() {
     for (const BufferUploadRequest& request : requests) {
         if (!request.copies()) continue;
-        commandList->barriers(rhi::RenderBarrierStage::ALL,
-                              rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::READ});
+        const uint64_t offset = request.start * request.stride;
+        const uint64_t size = (request.end - request.start) * request.stride;
+        rhi::RenderBuffer* staging = request.buffer->stagingBuffer.get();
+        auto* mapped = static_cast<uint8_t*>(staging->map());
+        std::memcpy(mapped + offset, static_cast<const uint8_t*>(request.data) + offset, size);
+        staging->unmap({offset, offset + size});
     }
 }
 
@@ -98,15 +118,7 @@ void BufferUploader::threadLoop() {
         std::unique_lock lock(uploadMutex);
         workCondition.wait(lock, [this] { return !running || pending; });
         if (!running) break;
-        for (const BufferUploadRequest& request : requests) {
-            if (!request.copies()) continue;
-            const uint64_t offset = request.start * request.stride;
-            const uint64_t size = (request.end - request.start) * request.stride;
-            rhi::RenderBuffer* staging = request.buffer->stagingBuffer.get();
-            auto* mapped = static_cast<uint8_t*>(staging->map());
-            std::memcpy(mapped + offset, static_cast<const uint8_t*>(request.data) + offset, size);
-            staging->unmap({offset, offset + size});
-        }
+        copyRequests();
         {
             std::lock_guard doneLock(doneMutex);
             pending = false;

@@ -1,9 +1,12 @@
 // Moves CPU arrays into GPU buffers. The owner describes the arrays as upload
 // requests; the uploader's own thread ("Kiln Buffer") copies their bytes into
 // CPU-visible staging buffers while the owner records, on its command list,
-// one copy per request from the staging buffer into the GPU buffer with
-// barriers before and after. The owner calls `wait` before it executes that
-// list, and neither submits again nor changes the arrays before then.
+// one copy per request from the staging buffer into the GPU buffer, with one
+// barrier over all of them before the copies and one after. A batch of at
+// most `kCallerCopyBytes` is copied by `submit` itself: waking the thread and
+// waiting for it would cost more than the copy. The owner calls `wait` before
+// it executes that list, and neither submits again nor changes the arrays
+// before then.
 #pragma once
 
 #include <atomic>
@@ -18,6 +21,7 @@
 
 namespace rhi {
 class RenderBuffer;
+struct RenderBufferBarrier;
 class RenderBufferFormattedView;
 class RenderCommandList;
 class RenderDevice;
@@ -59,6 +63,8 @@ uint64_t drawBufferCapacity(uint64_t bytes);
 
 class BufferUploader {
 public:
+    static constexpr uint64_t kCallerCopyBytes = 256 * 1024;
+
     explicit BufferUploader(rhi::RenderDevice* device);
     // Stops and joins the thread; a batch still pending is not copied.
     ~BufferUploader();
@@ -89,6 +95,11 @@ public:
 
 private:
     void threadLoop();
+    // Copies the bytes of every request into its staging buffer.
+    void copyRequests();
+    void recordBarriers(rhi::RenderCommandList* commandList, uint32_t stages, uint32_t access);
+
+    std::vector<rhi::RenderBufferBarrier> barrierScratch;
 };
 
 }  // namespace Kiln

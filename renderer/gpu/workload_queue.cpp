@@ -810,14 +810,17 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
                                                  workload.workloadId);
             }
 
-            if (queryPool != nullptr) list->writeTimestamp(queryPool.get(), 1);
+            if (queryPool != nullptr) {
+                list->writeTimestamp(queryPool.get(), 1);
+                list->copyQueryResults(queryPool.get());
+            }
             list->end();
             framebufferRenderer->waitForUploads();
             worker->execute();
             worker->wait();
         }
         if (queryPool != nullptr) {
-            queryPool->queryResults();
+            queryPool->readCopiedResults();
             const uint64_t* stamps = queryPool->getResults();
             const uint64_t elapsed = stamps[1] >= stamps[0] ? stamps[1] - stamps[0] : 0;
             rendererGPUTimer.addSample(static_cast<double>(elapsed) / 1000000.0);

@@ -48,6 +48,12 @@ struct TexelSpan {
             maxT = std::max(maxT, qv::ceil_w(t));
         }
     }
+    void merge(const TexelSpan& other) {
+        minS = std::min(minS, other.minS);
+        maxS = std::max(maxS, other.maxS);
+        minT = std::min(minT, other.minT);
+        maxT = std::max(maxT, other.maxT);
+    }
 };
 
 // Screen alignment of rectangles or scissors set by extended commands.
@@ -148,9 +154,13 @@ public:
     void drawTris(uint32_t count, const float* positions, const float* texcoords, const float* colors, uint8_t tile,
                   uint8_t levels);
     // Widens the sampled bounds of the current draw's tiles; a coordinate
-    // that is not finite is left out.
+    // that is not finite is left out. The spans of the draw's triangles and
+    // rectangles are gathered and reach its tiles when the draw closes
+    // (applyTileBounds, from State::flush): the tiles stay the same for a
+    // draw, and one pass per draw is cheaper than one per triangle.
     void extendTileBounds(float s, float t);
-    void extendTileBounds(const TexelSpan& span);
+    void extendTileBounds(const TexelSpan& span) { pendingTileSpan.merge(span); }
+    void applyTileBounds();
 
     // Setters.
     void setOtherMode(uint32_t high, uint32_t low);
@@ -269,6 +279,7 @@ public:
 
 private:
     std::vector<uint8_t> sourceBytes;  // guest bytes of the load being copied
+    TexelSpan pendingTileSpan;         // the open draw's, not yet in its tiles
 
     void recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     void loadWarning(const char* format, uint32_t a, uint32_t b = 0, uint32_t c = 0);

@@ -209,9 +209,12 @@ void RDP::extendTileBounds(float s, float t) {
     extendTileBounds(span);
 }
 
-void RDP::extendTileBounds(const TexelSpan& span) {
-    Workload& workload = state->currentWorkload();
+void RDP::applyTileBounds() {
+    const TexelSpan span = pendingTileSpan;
+    pendingTileSpan = TexelSpan();
     const DrawCall& call = state->drawCall;
+    if (call.tileCount == 0) return;
+    Workload& workload = state->currentWorkload();
     for (uint32_t i = 0; i < call.tileCount; ++i) {
         if (call.tileIndex + i >= workload.callTiles.size()) break;
         DrawCallTile& tile = workload.callTiles[call.tileIndex + i];

@@ -93,7 +93,7 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         call.minWorldTransformIndex = std::min(call.minWorldTransformIndex, world);
         call.maxWorldTransformIndex = std::max(call.maxWorldTransformIndex, world);
     }
-    if (call.tileCount > 0) rdp.extendTileBounds(span);
+    rdp.extendTileBounds(span);
 
     widenBounds(workload, corners[0], corners[1], corners[2], g);
     call.triangleCount += 1;

@@ -286,6 +286,7 @@ void State::loadTiles() {
 }
 
 void State::flush() {
+    rdp->applyTileBounds();
     if (drawCall.triangleCount == 0) return;
     Workload& workload = currentWorkload();
     WorkloadFramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];

@@ -529,4 +529,17 @@ void RenderCommandList::writeTimestamp(RenderQueryPool* queryPool, uint32_t quer
     vkCmdWriteTimestamp(commandBuffer_, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool->vk(), queryIndex);
 }
 
+void RenderCommandList::copyQueryResults(RenderQueryPool* queryPool) {
+    if (queryPool->copyBuffer() == nullptr) return;
+    endRendering();
+    vkCmdCopyQueryPoolResults(commandBuffer_, queryPool->vk(), 0, queryPool->count(), queryPool->copyBuffer()->vk(), 0,
+                              sizeof(uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
+    VkMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0,
+                         nullptr, 0, nullptr);
+}
+
 }  // namespace rhi

@@ -123,6 +123,9 @@ public:
 
     void resetQueryPool(RenderQueryPool* queryPool, uint32_t queryFirstIndex, uint32_t queryCount);
     void writeTimestamp(RenderQueryPool* queryPool, uint32_t queryIndex);
+    // Copies every query of the pool, once written, into the pool's copy
+    // buffer, visible to the host when the list has finished.
+    void copyQueryResults(RenderQueryPool* queryPool);
 
     VkCommandBuffer vk() const { return commandBuffer_; }
     RenderCommandQueue* queue() const { return queue_; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
 
@@ -17,6 +18,8 @@ RenderQueryPool::RenderQueryPool(RenderDevice* device, uint32_t queryCount)
         return;
     }
     vulkanSucceeded(vkCreateQueryPool(device->vk(), &info, nullptr, &pool_), "vkCreateQueryPool");
+    copyBuffer_ = device->createBuffer({uint64_t(queryCount) * sizeof(uint64_t), RenderHeapType::READBACK,
+                                        RenderBufferFlag::NONE});
 }
 
 RenderQueryPool::~RenderQueryPool() {
@@ -33,6 +36,18 @@ void RenderQueryPool::queryResults() {
     if (!vulkanSucceeded(result, "vkGetQueryPoolResults")) {
         return;
     }
+    storeTicks(ticks.data());
+}
+
+void RenderQueryPool::readCopiedResults() {
+    if (copyBuffer_ == nullptr) return;
+    const auto* ticks = static_cast<const uint64_t*>(copyBuffer_->map());
+    if (ticks == nullptr) return;
+    storeTicks(ticks);
+    copyBuffer_->unmap();
+}
+
+void RenderQueryPool::storeTicks(const uint64_t* ticks) {
     const double period = device_->timestampPeriod();
     for (uint32_t i = 0; i < count_; ++i) {
         results_[i] = static_cast<uint64_t>(std::llround(static_cast<double>(ticks[i]) * period));

@@ -74,6 +74,17 @@ TEST_F(BufferUploaderTest, SizesBuffersAndCopiesTheRange) {
     EXPECT_EQ(readGpu(smallBuffer, small.size()), small);
 }
 
+TEST_F(BufferUploaderTest, BatchesOnEitherSideOfTheCallerLimitArriveWhole) {
+    // At the limit the submitting thread copies; one element more goes to the uploader's thread.
+    for (const uint64_t bytes : {BufferUploader::kCallerCopyBytes, BufferUploader::kCallerCopyBytes + 4}) {
+        BufferUploader uploader(device.get());
+        std::vector<uint8_t> data = makePattern(bytes, 6);
+        DrawBuffer buffer;
+        uploadAndCopy(uploader, {{data.data(), 0, bytes / 4, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}});
+        EXPECT_EQ(readGpu(buffer, data.size()), data) << bytes;
+    }
+}
+
 TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
     BufferUploader uploader(device.get());
     std::vector<uint8_t> bytes = makePattern(64, 3);

@@ -140,6 +140,7 @@ TEST_F(RDPRectangles, TileBoundsLeaveOutCoordinatesThatAreNotFinite) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     rdp().extendTileBounds(nan, 5.5f);
     rdp().extendTileBounds(std::numeric_limits<float>::infinity(), -2.5f);
+    rdp().applyTileBounds();  // as the draw closes
     const DrawCallTile& tile = workload().callTiles[0];
     EXPECT_EQ(tile.minS, DrawCallTile().minS);
     EXPECT_EQ(tile.maxS, DrawCallTile().maxS);

@@ -133,7 +133,10 @@ TEST_F(RSPTriangles, TileBoundsSpanTheCornersFiniteTexcoords) {
     const float corners[6] = {1.5f, -2.25f, -0.5f, 7.75f, std::nanf(""), 3.0f};
     std::copy(std::begin(corners), std::end(corners), texcoords.begin());
     rsp().drawTri(0, 1, 2);
+    rsp().drawTri(0, 1, 1);  // within the first one's bounds
     const Kiln::DrawCallTile& tile = workload().callTiles[0];
+    EXPECT_EQ(tile.minS, Kiln::DrawCallTile().minS);  // until the draw closes
+    state.flush();
     EXPECT_EQ(tile.minS, 0);  // truncated towards zero
     EXPECT_EQ(tile.maxS, 2);
     EXPECT_EQ(tile.minT, -2);

@@ -158,6 +158,27 @@ TEST_F(VulkanDeviceTest, TimestampsAroundWorkAreOrderedInNanoseconds) {
     EXPECT_LT(results[1] - results[0], 60'000'000'000ull);
 }
 
+TEST_F(VulkanDeviceTest, CopiedTimestampsReadAsTheQueriedOnes) {
+    auto pool = device->createQueryPool(2);
+    const std::vector<uint8_t> pattern = makePattern(kMiB, 2);
+    auto upload = uploadBuffer(pattern);
+    auto gpu = device->createBuffer({kMiB, RenderHeapType::DEFAULT, RenderBufferFlag::NONE});
+    ASSERT_TRUE(pool && upload && gpu);
+    ASSERT_NE(pool->copyBuffer(), nullptr);
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        list->resetQueryPool(pool.get(), 0, 2);
+        list->writeTimestamp(pool.get(), 0);
+        list->copyBuffer(gpu.get(), upload.get());
+        list->writeTimestamp(pool.get(), 1);
+        list->copyQueryResults(pool.get());
+    });
+    pool->readCopiedResults();
+    const std::vector<uint64_t> copied(pool->getResults(), pool->getResults() + 2);
+    pool->queryResults();
+    EXPECT_EQ(copied, std::vector<uint64_t>(pool->getResults(), pool->getResults() + 2));
+    EXPECT_GT(copied[1], copied[0]);
+}
+
 TEST_F(VulkanDeviceTest, FenceWaitReturnsOnlyAfterTheWorkAndSemaphoresOrderQueues) {
     auto copyQueue = device->createCommandQueue(RenderCommandListType::COPY);
     ASSERT_NE(copyQueue, nullptr);
