@@ -67,12 +67,24 @@ void BufferUploader::wait() {
     doneCondition.wait(lock, [this] { return !pending; });
 }
 
-void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
+void BufferUploader::appendPreCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const {
     for (const BufferUploadRequest& request : requests) {
-        if (!request.copies()) continue;
-        commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(),
-                                                                                      rhi::RenderBufferAccess::WRITE});
+        if (request.copies()) barriers.push_back({request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::WRITE});
     }
+}
+
+void BufferUploader::appendPostCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const {
+    for (const BufferUploadRequest& request : requests) {
+        if (request.copies()) barriers.push_back({request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::READ});
+    }
+}
+
+// The barriers of all requests go in one command: a software device drains
+// its pipeline at every barrier command.
+void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
+    std::vector<rhi::RenderBufferBarrier> barriers;
+    appendPreCopyBarriers(barriers);
+    commandList->barriers(rhi::RenderBarrierStage::COPY, barriers.data(), uint32_t(barriers.size()), nullptr, 0);
 }
 
 void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
@@ -85,11 +97,9 @@ void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
 }
 
 void BufferUploader::recordPostCopyBarriers(rhi::RenderCommandList* commandList) {
-    for (const BufferUploadRequest& request : requests) {
-        if (!request.copies()) continue;
-        commandList->barriers(rhi::RenderBarrierStage::ALL,
-                              rhi::RenderBufferBarrier{request.buffer->gpuBuffer.get(), rhi::RenderBufferAccess::READ});
-    }
+    std::vector<rhi::RenderBufferBarrier> barriers;
+    appendPostCopyBarriers(barriers);
+    commandList->barriers(rhi::RenderBarrierStage::ALL, barriers.data(), uint32_t(barriers.size()), nullptr, 0);
 }
 
 void BufferUploader::threadLoop() {

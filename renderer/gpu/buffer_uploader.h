@@ -20,6 +20,7 @@ namespace rhi {
 class RenderBuffer;
 class RenderBufferFormattedView;
 class RenderCommandList;
+struct RenderBufferBarrier;
 class RenderDevice;
 }  // namespace rhi
 
@@ -71,6 +72,10 @@ public:
     // Until the thread has filled the staging buffers of the last batch.
     void wait();
 
+    // The barriers of the requests that copy, for a caller that records
+    // several uploaders' copies between one pair of barrier commands.
+    void appendPreCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
+    void appendPostCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
     void recordPreCopyBarriers(rhi::RenderCommandList* commandList);
     void recordCopies(rhi::RenderCommandList* commandList);
     void recordPostCopyBarriers(rhi::RenderCommandList* commandList);
