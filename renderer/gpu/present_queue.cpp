@@ -128,19 +128,11 @@ void PresentQueue::maintainSwapChain(bool& swapChainValid, uint32_t& lastSwapCha
             measureRefreshRate(lastSwapChainRefreshRate);
         }
     } else {
-        // Nothing of the old images may still be in flight; an image acquired
-        // ahead is given up, its semaphore waited for.
+        // Nothing of the old images may still be in flight.
         CommandWorker* worker = ext.presentGraphicsWorker;
         worker->commandList->begin();
         worker->commandList->end();
-        if (imageAcquired) {
-            rhi::RenderCommandList* lists[] = {worker->commandList.get()};
-            rhi::RenderCommandSemaphore* waits[] = {acquireSemaphore.get()};
-            worker->commandQueue->executeCommandLists(lists, 1, waits, 1, nullptr, 0, worker->commandFence.get());
-            imageAcquired = false;
-        } else {
-            worker->execute();
-        }
+        worker->execute();
         worker->wait();
         // The framebuffers hold views of the old images: they go first.
         swapChainFramebuffers.clear();
@@ -170,15 +162,6 @@ void PresentQueue::maintainSwapChain(bool& swapChainValid, uint32_t& lastSwapCha
             lastSwapChainRefreshRate = rate;
         }
     }
-}
-
-bool PresentQueue::acquireImage(uint32_t& imageIndex) {
-    if (imageAcquired) {
-        imageAcquired = false;
-        imageIndex = acquiredImage;
-        return true;
-    }
-    return ext.swapChain->acquireTexture(acquireSemaphore.get(), &imageIndex);
 }
 
 void PresentQueue::threadLoop() {
@@ -244,9 +227,9 @@ void PresentQueue::threadLoop() {
     }
 
     // The acquired image is never left pending.
-    if (swapChain != nullptr && (imageAcquired || (!swapChain->isEmpty() && swapChainValid))) {
+    if (swapChain != nullptr && !swapChain->isEmpty() && swapChainValid) {
         uint32_t imageIndex = 0;
-        if (acquireImage(imageIndex)) {
+        if (swapChain->acquireTexture(acquireSemaphore.get(), &imageIndex)) {
             CommandWorker* worker = ext.presentGraphicsWorker;
             rhi::RenderCommandList* list = worker->commandList.get();
             list->begin();
@@ -437,7 +420,7 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
         bool drawn = false;
         uint32_t imageIndex = 0;
         if (i < n && swapChainValid && swapChain != nullptr) {
-            swapChainValid = acquireImage(imageIndex);
+            swapChainValid = swapChain->acquireTexture(acquireSemaphore.get(), &imageIndex);
             if (swapChainValid) {
                 rhi::RenderCommandList* list = worker->commandList.get();
                 rhi::RenderTexture* image = swapChain->getTexture(imageIndex);
@@ -520,8 +503,6 @@ void PresentQueue::presentOne(const Present& present, bool& swapChainValid) {
             qv::trace_present_submission(swapChainValid);
             presentedImages += 1;
             presentTimer.logAndRestart();
-            // A failure here is met again, and handled, by the next frame's acquire.
-            if (swapChainValid) imageAcquired = swapChain->acquireTexture(acquireSemaphore.get(), &acquiredImage);
         }
     }
 }

@@ -117,12 +117,6 @@ public:
 
     std::vector<std::unique_ptr<rhi::RenderFramebuffer>> swapChainFramebuffers;
     std::unique_ptr<rhi::RenderCommandSemaphore> acquireSemaphore;
-    // The image acquired right after a present, for the next frame: the
-    // software window system answers an acquire only once it has taken the
-    // previous image, and that wait then overlaps the wait for the next
-    // frame. While set, the acquire semaphore's signal is not waited for yet.
-    bool imageAcquired = false;
-    uint32_t acquiredImage = 0;
     std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> releaseSemaphores;
     std::unique_ptr<VIRenderer> viRenderer;
     SampleTimer presentTimer{120};  // "Present"
@@ -139,8 +133,6 @@ public:
 private:
     void threadLoop();
     void maintainSwapChain(bool& swapChainValid, uint32_t& lastSwapChainRefreshRate, bool displayTiming);
-    // The image acquired ahead when there is one, else a new one.
-    bool acquireImage(uint32_t& imageIndex);
     void measureRefreshRate(uint32_t lastSwapChainRefreshRate);
 };
 

@@ -292,12 +292,10 @@ TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
     EXPECT_TRUE(qv::test::matches_golden(image, "present_weight_half_pillarbox", 2));
 }
 
-TEST_F(PresentWindowTest, AnImageAcquiredAheadIsGivenUpWhenTheWindowIsResized) {
+TEST_F(PresentWindowTest, AWindowResizedBetweenPresentsShowsTheNextFrameAtItsNewSize) {
     workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
     workloads.waitForIdle();
     present();
-    // Once a frame is presented the thread holds the next image.
-    EXPECT_TRUE(presents.imageAcquired);
     const uint64_t shownBefore = presents.presentedImages;
 
     SDL_SetWindowSize(window, 300, 150);
@@ -309,9 +307,8 @@ TEST_F(PresentWindowTest, AnImageAcquiredAheadIsGivenUpWhenTheWindowIsResized) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(swapChain->needsResize());
-    // The next request gives the image up and shows the frame on images of
-    // the new size; the validation layer checks that the semaphore the given
-    // up image signalled was waited for.
+    // The next request makes images of the new size, their framebuffers
+    // anew, and shows the frame on them.
     uint32_t centre = 0;
     const uint32_t expectedCentre = 0xFF4000;  // (1, 0.25, 0): the fill at weight 1
     for (int attempt = 0; attempt < 50 && !windowTestNear(centre, expectedCentre); ++attempt) {
@@ -321,8 +318,8 @@ TEST_F(PresentWindowTest, AnImageAcquiredAheadIsGivenUpWhenTheWindowIsResized) {
     }
     EXPECT_EQ(swapChain->getWidth(), 300u);
     EXPECT_EQ(swapChain->getHeight(), 150u);
+    EXPECT_EQ(presents.swapChainFramebuffers.size(), size_t(swapChain->getTextureCount()));
     EXPECT_GT(presents.presentedImages, shownBefore);
-    EXPECT_TRUE(presents.imageAcquired);
     EXPECT_TRUE(windowTestNear(centre, expectedCentre)) << std::hex << centre;
 }
 
