@@ -75,11 +75,25 @@ void BufferUploader::wait() {
     doneCondition.wait(lock, [this] { return !pending; });
 }
 
+void BufferUploader::appendBarriers(std::vector<rhi::RenderBufferBarrier>& barriers, uint32_t access) const {
+    for (const BufferUploadRequest& request : requests) {
+        if (request.copies()) barriers.push_back({request.buffer->gpuBuffer.get(), access});
+    }
+}
+
+void BufferUploader::appendPreCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const {
+    appendBarriers(barriers, rhi::RenderBufferAccess::WRITE);
+}
+
+void BufferUploader::appendPostCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const {
+    appendBarriers(barriers, rhi::RenderBufferAccess::READ);
+}
+
+// The barriers of all requests go in one command: a software device drains
+// its pipeline at every barrier command.
 void BufferUploader::recordBarriers(rhi::RenderCommandList* commandList, uint32_t stages, uint32_t access) {
     barrierScratch.clear();
-    for (const BufferUploadRequest& request : requests) {
-        if (request.copies()) barrierScratch.push_back({request.buffer->gpuBuffer.get(), access});
-    }
+    appendBarriers(barrierScratch, access);
     commandList->barriers(stages, barrierScratch.data(), static_cast<uint32_t>(barrierScratch.size()), nullptr, 0);
 }
 

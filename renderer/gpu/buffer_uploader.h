@@ -77,6 +77,10 @@ public:
     // Until the thread has filled the staging buffers of the last batch.
     void wait();
 
+    // The barriers of the requests that copy, for a caller that records
+    // several uploaders' copies between one pair of barrier commands.
+    void appendPreCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
+    void appendPostCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
     void recordPreCopyBarriers(rhi::RenderCommandList* commandList);
     void recordCopies(rhi::RenderCommandList* commandList);
     void recordPostCopyBarriers(rhi::RenderCommandList* commandList);
@@ -97,6 +101,7 @@ private:
     void threadLoop();
     // Copies the bytes of every request into its staging buffer.
     void copyRequests();
+    void appendBarriers(std::vector<rhi::RenderBufferBarrier>& barriers, uint32_t access) const;
     void recordBarriers(rhi::RenderCommandList* commandList, uint32_t stages, uint32_t access);
 
     std::vector<rhi::RenderBufferBarrier> barrierScratch;

@@ -722,11 +722,14 @@ void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<Buff
     }
     std::vector<BufferUploader*> uploaders = frameWaitList;
     if (uploader != nullptr) uploaders.push_back(uploader.get());
-    for (BufferUploader* each : uploaders) {
-        each->recordPreCopyBarriers(list);
-        each->recordCopies(list);
-        each->recordPostCopyBarriers(list);
-    }
+    // All uploaders' copies between one pair of barrier commands.
+    std::vector<rhi::RenderBufferBarrier> copyBarriers;
+    for (const BufferUploader* each : uploaders) each->appendPreCopyBarriers(copyBarriers);
+    list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
+    for (BufferUploader* each : uploaders) each->recordCopies(list);
+    copyBarriers.clear();
+    for (const BufferUploader* each : uploaders) each->appendPostCopyBarriers(copyBarriers);
+    list->barriers(rhi::RenderBarrierStage::ALL, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
     if (rspProcessor != nullptr) rspProcessor->run(list, shaderLibrary, outputBuffers);
     if (worldProcessor != nullptr) worldProcessor->run(list, shaderLibrary, outputBuffers);
     waitList = frameWaitList;

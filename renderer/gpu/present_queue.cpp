@@ -134,8 +134,9 @@ void PresentQueue::maintainSwapChain(bool& swapChainValid, uint32_t& lastSwapCha
         worker->commandList->end();
         worker->execute();
         worker->wait();
-        swapChainValid = swapChain->resize();
+        // The framebuffers hold views of the old images: they go first.
         swapChainFramebuffers.clear();
+        swapChainValid = swapChain->resize();
         if (swapChainValid) {
             {
                 std::lock_guard lock(shared.configurationMutex);

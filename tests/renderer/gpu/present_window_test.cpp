@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "renderer/app/command_worker.h"
 #include "renderer/app/queue_shared_state.h"
@@ -289,6 +290,37 @@ TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
         image.pixels.push_back(0xFF);
     }
     EXPECT_TRUE(qv::test::matches_golden(image, "present_weight_half_pillarbox", 2));
+}
+
+TEST_F(PresentWindowTest, AWindowResizedBetweenPresentsShowsTheNextFrameAtItsNewSize) {
+    workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
+    workloads.waitForIdle();
+    present();
+    const uint64_t shownBefore = presents.presentedImages;
+
+    SDL_SetWindowSize(window, 300, 150);
+    // A loaded X server may take a while to apply the new size.
+    int width = 0, height = 0;
+    for (int attempt = 0; attempt < 1000 && (width != 300 || height != 150); ++attempt) {
+        SDL_PumpEvents();
+        SDL_GetWindowSize(window, &width, &height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(swapChain->needsResize());
+    // The next request makes images of the new size, their framebuffers
+    // anew, and shows the frame on them.
+    uint32_t centre = 0;
+    const uint32_t expectedCentre = 0xFF4000;  // (1, 0.25, 0): the fill at weight 1
+    for (int attempt = 0; attempt < 50 && !windowTestNear(centre, expectedCentre); ++attempt) {
+        SDL_RaiseWindow(window);
+        present();
+        centre = windowPixel(window, 150, 120);
+    }
+    EXPECT_EQ(swapChain->getWidth(), 300u);
+    EXPECT_EQ(swapChain->getHeight(), 150u);
+    EXPECT_EQ(presents.swapChainFramebuffers.size(), size_t(swapChain->getTextureCount()));
+    EXPECT_GT(presents.presentedImages, shownBefore);
+    EXPECT_TRUE(windowTestNear(centre, expectedCentre)) << std::hex << centre;
 }
 
 TEST_F(PresentWindowTest, ABatchShowsTheFramebuffersOwnTargetFirstWhileItsNextFrameIsDrawn) {
