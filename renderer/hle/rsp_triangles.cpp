@@ -1,8 +1,11 @@
 // Triangles as face indices of the current draw call, the drawn-area bounds
 // of the framebuffer pair, edits of loaded vertices, and the depth-dependent
 // branches and vertex depth test. Nothing is clipped or rasterised here.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "renderer/app/application_configuration.h"
@@ -39,6 +42,48 @@ int32_t ceilQuarter(float x) {
     return saturate(4 * whole);
 }
 
+// The rectangle (trunc 4 min x, trunc 4 min y, 4 ceil max x, 4 ceil max y) of
+// finite extremes (min x, min y, max x, max y). Below 2^28 in magnitude no
+// step saturates, so the four convert at once; farther values take the
+// saturating conversions one by one.
+FixedRect quarterBounds(__m128 extremes) {
+    const __m128 magnitude = _mm_and_ps(extremes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(268435456.0f))) != 0xF) {
+        alignas(16) float e[4];
+        _mm_store_ps(e, extremes);
+        return FixedRect(truncQuarter(e[0]), truncQuarter(e[1]), ceilQuarter(e[2]), ceilQuarter(e[3]));
+    }
+    const __m128i truncated = _mm_cvttps_epi32(_mm_mul_ps(extremes, _mm_set1_ps(4.0f)));
+    __m128i whole = _mm_cvttps_epi32(extremes);
+    // The whole part below the value (a lane of all ones) steps up by one.
+    whole = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), extremes)));
+    const __m128i ceiled = _mm_slli_epi32(whole, 2);
+    alignas(16) int32_t q[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(q),
+                    _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(truncated), _mm_castsi128_pd(ceiled), 2)));
+    return FixedRect(q[0], q[1], q[2], q[3]);
+}
+
+// Every texel coordinate in [-2^31, 2^31): there trunc_w and ceil_w are
+// defined and keep order, so the extremes of the corners convert once per
+// axis. Otherwise (NaN, infinities, far values) each corner adds its own.
+TexelSpan cornerTexelSpan(const float* texcoords, const uint32_t corners[3]) {
+    const float* a = texcoords + 2 * size_t(corners[0]);
+    const float* b = texcoords + 2 * size_t(corners[1]);
+    const float* c = texcoords + 2 * size_t(corners[2]);
+    const auto inRange = [](float v) { return v >= -2147483648.0f && v < 2147483648.0f; };
+    TexelSpan span;
+    if (inRange(a[0]) & inRange(a[1]) & inRange(b[0]) & inRange(b[1]) & inRange(c[0]) & inRange(c[1])) {
+        span.minS = qv::trunc_w(std::min(std::min(a[0], b[0]), c[0]));
+        span.maxS = qv::ceil_w(std::max(std::max(a[0], b[0]), c[0]));
+        span.minT = qv::trunc_w(std::min(std::min(a[1], b[1]), c[1]));
+        span.maxT = qv::ceil_w(std::max(std::max(a[1], b[1]), c[1]));
+        return span;
+    }
+    for (const float* p : {a, b, c}) span.add(p[0], p[1]);
+    return span;
+}
+
 }  // namespace
 
 void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
@@ -55,7 +100,10 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     }
 
     RDP& rdp = *state->rdp;
-    rdp.checkFramebufferPair();
+    // What checkFramebufferPair asks first, without the call for every triangle.
+    if (rdp.colorImage.changed || rdp.depthImage.changed || workload.framebufferPairCount == 0) {
+        rdp.checkFramebufferPair();
+    }
 
     const uint32_t type = projectionType();
     if (!workload.framebufferPairs[workload.currentFramebufferPairIndex()].lastProjectionIs(viewProjectionIndex, type)) {
@@ -84,16 +132,12 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         }
     }
     // The tiles are widened once for the three corners.
-    TexelSpan span;
-    const float* texcoords = workload.texcoords.data();
-    for (uint32_t corner : corners) {
-        span.add(texcoords[2 * size_t(corner)], texcoords[2 * size_t(corner) + 1]);
-        workload.faceIndices.push_back(corner);
-        const uint16_t world = workload.worldIndices[corner];
-        call.minWorldTransformIndex = std::min(call.minWorldTransformIndex, world);
-        call.maxWorldTransformIndex = std::max(call.maxWorldTransformIndex, world);
-    }
-    rdp.extendTileBounds(span);
+    rdp.extendTileBounds(cornerTexelSpan(workload.texcoords.data(), corners));
+    workload.faceIndices.insert(workload.faceIndices.end(), std::begin(corners), std::end(corners));
+    const uint16_t* worlds = workload.worldIndices.data();
+    const uint16_t w0 = worlds[corners[0]], w1 = worlds[corners[1]], w2 = worlds[corners[2]];
+    call.minWorldTransformIndex = std::min({call.minWorldTransformIndex, w0, w1, w2});
+    call.maxWorldTransformIndex = std::max({call.maxWorldTransformIndex, w0, w1, w2});
 
     widenBounds(workload, corners[0], corners[1], corners[2], g);
     call.triangleCount += 1;
@@ -107,17 +151,25 @@ void RSP::widenBounds(Workload& workload, uint32_t a, uint32_t b, uint32_t c, ui
         const float cross = (B[1] - A[1]) * (C[0] - A[0]) - (C[1] - A[1]) * (B[0] - A[0]);
         if (!(cross >= 0.0f)) return;
     }
-    // A corner at w = 0 (or beyond any range) has no place on the screen.
-    for (const float* p : {A, B, C}) {
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return;
-    }
+    // Lanes x and y of the three corners (each record holds four floats).
+    const __m128 pa = _mm_loadu_ps(A), pb = _mm_loadu_ps(B), pc = _mm_loadu_ps(C);
+    // A corner at w = 0 (or beyond any range) has no place on the screen:
+    // |v| <= FLT_MAX fails for infinities and NaN.
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 finite = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(_mm_and_ps(pa, absMask), largest),
+                                                _mm_cmple_ps(_mm_and_ps(pb, absMask), largest)),
+                                     _mm_cmple_ps(_mm_and_ps(pc, absMask), largest));
+    if ((_mm_movemask_ps(finite) & 3) != 3) return;
     const FixedRect& scissor = state->rdp->scissor();
     if (scissor.isEmpty()) return;
     WorkloadFramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];
     pair.scissorRect.merge(scissor);
-    // trunc and ceil keep order: the extremes of the corners give the rectangle.
-    const FixedRect triangle(truncQuarter(std::min({A[0], B[0], C[0]})), truncQuarter(std::min({A[1], B[1], C[1]})),
-                             ceilQuarter(std::max({A[0], B[0], C[0]})), ceilQuarter(std::max({A[1], B[1], C[1]})));
+    // trunc and ceil keep order: the extremes of the corners give the rectangle
+    // (finite values, and the two zeros convert alike).
+    const __m128 low = _mm_min_ps(_mm_min_ps(pa, pb), pc);
+    const __m128 high = _mm_max_ps(_mm_max_ps(pa, pb), pc);
+    const FixedRect triangle = quarterBounds(_mm_movelh_ps(low, high));
     const FixedRect drawn = triangle.intersection(scissor).intersection(viewportBounds());
     if (drawn.isEmpty()) return;
     pair.drawColorRect.merge(drawn);
