@@ -3,6 +3,7 @@
 // branches and vertex depth test. Nothing is clipped or rasterised here.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "renderer/app/application_configuration.h"
@@ -37,6 +38,26 @@ int32_t ceilQuarter(float x) {
     int64_t whole = static_cast<int64_t>(x);
     if (static_cast<float>(whole) < x) whole += 1;
     return saturate(4 * whole);
+}
+
+// Every texel coordinate in [-2^31, 2^31): there trunc_w and ceil_w are
+// defined and keep order, so the extremes of the corners convert once per
+// axis. Otherwise (NaN, infinities, far values) each corner adds its own.
+TexelSpan cornerTexelSpan(const float* texcoords, const uint32_t corners[3]) {
+    const float* a = texcoords + 2 * size_t(corners[0]);
+    const float* b = texcoords + 2 * size_t(corners[1]);
+    const float* c = texcoords + 2 * size_t(corners[2]);
+    const auto inRange = [](float v) { return v >= -2147483648.0f && v < 2147483648.0f; };
+    TexelSpan span;
+    if (inRange(a[0]) & inRange(a[1]) & inRange(b[0]) & inRange(b[1]) & inRange(c[0]) & inRange(c[1])) {
+        span.minS = qv::trunc_w(std::min(std::min(a[0], b[0]), c[0]));
+        span.maxS = qv::ceil_w(std::max(std::max(a[0], b[0]), c[0]));
+        span.minT = qv::trunc_w(std::min(std::min(a[1], b[1]), c[1]));
+        span.maxT = qv::ceil_w(std::max(std::max(a[1], b[1]), c[1]));
+        return span;
+    }
+    for (const float* p : {a, b, c}) span.add(p[0], p[1]);
+    return span;
 }
 
 }  // namespace
@@ -84,16 +105,12 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
         }
     }
     // The tiles are widened once for the three corners.
-    TexelSpan span;
-    const float* texcoords = workload.texcoords.data();
-    for (uint32_t corner : corners) {
-        span.add(texcoords[2 * size_t(corner)], texcoords[2 * size_t(corner) + 1]);
-        workload.faceIndices.push_back(corner);
-        const uint16_t world = workload.worldIndices[corner];
-        call.minWorldTransformIndex = std::min(call.minWorldTransformIndex, world);
-        call.maxWorldTransformIndex = std::max(call.maxWorldTransformIndex, world);
-    }
-    rdp.extendTileBounds(span);
+    rdp.extendTileBounds(cornerTexelSpan(workload.texcoords.data(), corners));
+    workload.faceIndices.insert(workload.faceIndices.end(), std::begin(corners), std::end(corners));
+    const uint16_t* worlds = workload.worldIndices.data();
+    const uint16_t w0 = worlds[corners[0]], w1 = worlds[corners[1]], w2 = worlds[corners[2]];
+    call.minWorldTransformIndex = std::min({call.minWorldTransformIndex, w0, w1, w2});
+    call.maxWorldTransformIndex = std::max({call.maxWorldTransformIndex, w0, w1, w2});
 
     widenBounds(workload, corners[0], corners[1], corners[2], g);
     call.triangleCount += 1;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "renderer/hle/rsp.h"
 #include "tests/support/rsp_fixture.h"
@@ -141,6 +143,64 @@ TEST_F(RSPTriangles, TileBoundsSpanTheCornersFiniteTexcoords) {
     EXPECT_EQ(tile.maxS, 2);
     EXPECT_EQ(tile.minT, -2);
     EXPECT_EQ(tile.maxT, 8);
+}
+
+// The extremes of in-range corners convert once; a corner outside [-2^31, 2^31)
+// converts to INT32_MIN on both sides, and a non-finite one adds nothing.
+TEST_F(RSPTriangles, TileBoundsAtTheEdgesOfTheIntegerRange) {
+    constexpr int32_t kLowest = INT32_MIN;
+    constexpr float kInf = INFINITY;
+    struct Case {
+        float corners[6];  // (s, t) of the three corners
+        int32_t minS, maxS, minT, maxT;
+    };
+    const Case cases[] = {
+        {{1.5f, -2.25f, -0.5f, 7.75f, 3.0f, 0.0f}, 0, 3, -2, 8},
+        {{2147483648.0f, 0.0f, 1.5f, 0.0f, -2.5f, 0.0f}, kLowest, 2, 0, 0},
+        {{2147483520.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f}, -1, 2147483520, 0, 0},
+        {{-2147483648.0f, 0.0f, 5.5f, 0.0f, 0.0f, 0.0f}, kLowest, 6, 0, 0},
+        {{-2147483904.0f, kInf, 5.5f, 1.25f, 0.0f, -3.5f}, kLowest, 6, -3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corners[0]);
+        workload().callTiles.assign(1, Kiln::DrawCallTile());
+        state.drawCall.tileIndex = 0;
+        state.drawCall.tileCount = 1;
+        std::copy(std::begin(c.corners), std::end(c.corners), workload().texcoords.begin());
+        rsp().drawTri(0, 1, 2);
+        state.flush();
+        const Kiln::DrawCallTile& tile = workload().callTiles[0];
+        EXPECT_EQ(tile.minS, c.minS);
+        EXPECT_EQ(tile.maxS, c.maxS);
+        EXPECT_EQ(tile.minT, c.minT);
+        EXPECT_EQ(tile.maxT, c.maxT);
+    }
+}
+
+// trunc(4 min) and 4 ceil(max) of fractional, whole and far-off corners.
+TEST_F(RSPTriangles, BoundsOfFractionalAndFarCorners) {
+    state.rdp->scissorStack[0] = Kiln::FixedRect(0, 0, 1280, 960);
+    struct Case {
+        float xy[6];
+        Kiln::FixedRect drawn;
+    };
+    const Case cases[] = {
+        {{10.3f, 20.7f, 100.6f, 60.1f, 50.2f, 30.9f}, Kiln::FixedRect(41, 82, 404, 244)},
+        {{10.0f, 20.0f, 100.0f, 60.0f, 50.0f, 30.0f}, Kiln::FixedRect(40, 80, 400, 240)},
+        // Beyond 2^28 and beyond the saturating range: the viewport cuts it.
+        {{-3e8f, 20.25f, 5e10f, 60.5f, 50.0f, 30.0f}, Kiln::FixedRect(0, 81, 1280, 244)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xy[0]);
+        pair().drawColorRect.reset();
+        std::vector<float>& screen = workload().screenPositions;
+        for (size_t v = 0; v < 3; ++v) {
+            screen[4 * v] = c.xy[2 * v];
+            screen[4 * v + 1] = c.xy[2 * v + 1];
+        }
+        rsp().drawTri(0, 1, 2);
+        EXPECT_EQ(pair().drawColorRect, c.drawn);
+    }
 }
 
 TEST_F(RSPTriangles, ColorEditsOfUsedVerticesDuplicateThem) {
