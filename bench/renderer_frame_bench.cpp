@@ -23,7 +23,10 @@
 // BM_RendererInterpolation120: the 30 Hz game (a new picture every second VI,
 // VIs paced at 60 Hz) on a 120 Hz target at scale 1, 320x240, render to RAM
 // off, the display rate unknown, timed after the specialised pipelines
-// exist. The target: 120 output frames a second with no deadline skips; as a
+// exist. The window is 320x240 too: the software device's window system
+// sends every image to the X server while it holds the device's only queue,
+// so a larger window measures that transfer (at 640x480, about 4 ms of
+// each frame) more than the renderer. The target: 120 output frames a second with no deadline skips; as a
 // ratio, "interpolated_over_weight1": a frame of the 120 Hz run costs at most
 // 1.25 times a frame of the same workload at the game's own rate, measured
 // in the same run (the renderer's per-frame "Renderer (CPU)" time). Beside
@@ -116,7 +119,8 @@ ThreadSwitches taskSwitches(long task) {
     return switches;
 }
 
-// The application in a window of its own, on the software device.
+// The application in a window of its own, the game's size at scale 1, on
+// the software device.
 struct RoadBench {
     qv::GuestRam ram = qv::allocate_guest_ram();
     Kiln::FakeConsole console;
@@ -132,7 +136,7 @@ struct RoadBench {
             state.SkipWithError("needs an X display (xvfb-run) and the software Vulkan driver");
             return false;
         }
-        window = SDL_CreateWindow("kiln bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+        window = SDL_CreateWindow("kiln bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                   SDL_WINDOW_VULKAN);
         road = std::make_unique<FrameRoad>(ram.get(), std::random_device{}());
         app = road->makeApplication(console, window, folder.path(), refreshRate);
