@@ -723,7 +723,7 @@ void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<Buff
     std::vector<BufferUploader*> uploaders = frameWaitList;
     if (uploader != nullptr) uploaders.push_back(uploader.get());
     // All uploaders' copies between one pair of barrier commands.
-    std::vector<rhi::RenderBufferBarrier> copyBarriers;
+    copyBarriers.clear();
     for (const BufferUploader* each : uploaders) each->appendPreCopyBarriers(copyBarriers);
     list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
     for (BufferUploader* each : uploaders) each->recordCopies(list);

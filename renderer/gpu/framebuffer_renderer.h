@@ -267,6 +267,7 @@ public:
     DrawBuffer renderIndicesBuffer;
     DrawBuffer frameParamsBuffer;
     std::vector<BufferUploader*> waitList;
+    std::vector<rhi::RenderBufferBarrier> copyBarriers;  // endFrame's, kept across frames
     std::unique_ptr<RasterGlobalDescriptorSet> globalSet;
     std::unique_ptr<TextureArrayDescriptorSet> textureSet;
     std::unique_ptr<TextureArrayDescriptorSet> tmemSet;  // the fallback TMEM
