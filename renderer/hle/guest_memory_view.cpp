@@ -22,14 +22,9 @@ void GuestMemoryView::reportOutOfRange(uint32_t offset, uint32_t count) const {
     Kiln::logMessage("Guest memory read of %u bytes at 0x%X is outside guest memory; zeros are used.\n", count, offset);
 }
 
-uint32_t GuestMemoryView::word(uint32_t offset) const {
-    if (!contains(offset, 4)) [[unlikely]] {
-        reportOutOfRange(offset, 4);
-        return 0;
-    }
-    uint32_t value;
-    std::memcpy(&value, data_ + offset, sizeof value);
-    return value;
+uint32_t GuestMemoryView::outOfRangeWord(uint32_t offset) const {
+    reportOutOfRange(offset, 4);
+    return 0;
 }
 
 uint16_t GuestMemoryView::half(uint32_t offset) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace Kiln {
@@ -22,8 +23,14 @@ public:
     uint32_t size() const { return size_; }
     bool contains(uint32_t offset, uint32_t count) const { return offset <= size_ && count <= size_ - offset; }
 
-    // The 32-bit word stored at `offset` (host order, as display-list commands are read).
-    uint32_t word(uint32_t offset) const;
+    // The 32-bit word stored at `offset` (host order, as display-list commands
+    // are read). Inline: every command the walk reads is two of them.
+    uint32_t word(uint32_t offset) const {
+        if (!contains(offset, 4)) [[unlikely]] return outOfRangeWord(offset);
+        uint32_t value;
+        std::memcpy(&value, data_ + offset, sizeof value);
+        return value;
+    }
     // The guest halfword and byte at guest offset `offset`.
     uint16_t half(uint32_t offset) const;
     uint8_t byte(uint32_t offset) const;
@@ -38,6 +45,8 @@ public:
     static uint64_t outOfRangeReads();
 
 private:
+    // Reports the read and returns zero.
+    uint32_t outOfRangeWord(uint32_t offset) const;
     void reportOutOfRange(uint32_t offset, uint32_t count) const;
 
     const uint8_t* data_ = nullptr;

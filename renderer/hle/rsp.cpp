@@ -254,11 +254,6 @@ void RSP::rotateByExtended(float x, float y, float z, float out[3]) const {
     for (int c = 0; c < 3; ++c) out[c] = x * r[c] + y * r[4 + c] + z * r[8 + c];
 }
 
-uint32_t RSP::projectionType() const {
-    const Matrix4& p = projection().projection;
-    return (p[15] == 0.0f && std::fabs(p[5]) > 1e-6f) ? 1 : 2;
-}
-
 void RSP::addCurrentProjection() {
     Workload& workload = state->currentWorkload();
     if (projectionGroups.changed) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -215,7 +216,10 @@ public:
     // projection of its type with the current framebuffer pair.
     void addCurrentProjection();
     // 1 (perspective) when the top projection's m33 is 0 and |m11| > 1e-6, else 2.
-    uint32_t projectionType() const;
+    uint32_t projectionType() const {
+        const Matrix4& p = projection().projection;
+        return (p[15] == 0.0f && std::fabs(p[5]) > 1e-6f) ? 1 : 2;
+    }
 
     // The tops of the stacks.
     uint32_t geometryMode() const { return geometryModeStack[geometryModeStackSize - 1]; }

@@ -47,13 +47,18 @@ TexelSpan cornerTexelSpan(const float* texcoords, const uint32_t corners[3]) {
     const float* a = texcoords + 2 * size_t(corners[0]);
     const float* b = texcoords + 2 * size_t(corners[1]);
     const float* c = texcoords + 2 * size_t(corners[2]);
-    const auto inRange = [](float v) { return v >= -2147483648.0f && v < 2147483648.0f; };
+    const float minS = std::min({a[0], b[0], c[0]}), maxS = std::max({a[0], b[0], c[0]});
+    const float minT = std::min({a[1], b[1], c[1]}), maxT = std::max({a[1], b[1], c[1]});
+    // Without a NaN the extremes tell the range of all six (a NaN makes the
+    // sum NaN; so does inf - inf, which takes the per-corner way as well).
+    const bool noNaN = !std::isnan(a[0] + a[1] + b[0] + b[1] + c[0] + c[1]);
+    const auto inRange = [](float low, float high) { return low >= -2147483648.0f && high < 2147483648.0f; };
     TexelSpan span;
-    if (inRange(a[0]) & inRange(a[1]) & inRange(b[0]) & inRange(b[1]) & inRange(c[0]) & inRange(c[1])) {
-        span.minS = qv::trunc_w(std::min(std::min(a[0], b[0]), c[0]));
-        span.maxS = qv::ceil_w(std::max(std::max(a[0], b[0]), c[0]));
-        span.minT = qv::trunc_w(std::min(std::min(a[1], b[1]), c[1]));
-        span.maxT = qv::ceil_w(std::max(std::max(a[1], b[1]), c[1]));
+    if (noNaN && inRange(minS, maxS) && inRange(minT, maxT)) {
+        span.minS = qv::trunc_w(minS);
+        span.maxS = qv::ceil_w(maxS);
+        span.minT = qv::trunc_w(minT);
+        span.maxT = qv::ceil_w(maxT);
         return span;
     }
     for (const float* p : {a, b, c}) span.add(p[0], p[1]);
@@ -100,7 +105,7 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool raw) {
     uint32_t corners[3] = {a, b, c};
     if (!raw) {
         for (uint32_t& corner : corners) {
-            usedVertices.set(corner);
+            usedVertices[corner] = true;
             corner = globalVertexIndices[corner];
         }
     }

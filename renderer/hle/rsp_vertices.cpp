@@ -217,7 +217,7 @@ void RSP::processVertices(uint32_t address, uint32_t first, uint32_t end) {
         }
         texcoord += 2;
         globalVertexIndices[v] = static_cast<uint32_t>(start + (v - first));
-        usedVertices.reset(v);
+        usedVertices[v] = false;
     }
 
     applyVertexOverrides(workload, address, Stride, first, end);
@@ -253,13 +253,19 @@ void RSP::computeScreenPositions(Workload& workload, uint32_t start, uint32_t co
     const float* position = workload.positions.data() + 3 * size_t(start);
     float* clip = workload.clipPositions.data() + 4 * size_t(start);
     float* screen = workload.screenPositions.data() + 4 * size_t(start);
-    // (clip / w) * (sx, -sy, sz) + translate, four lanes at a time.
+    // clip = x m0 + y m1 + z m2 + m3 (as transformPoint), then (clip / w) *
+    // (sx, -sy, sz) + translate, four lanes at a time.
+    const __m128 m0 = _mm_loadu_ps(&mvp[0]), m1 = _mm_loadu_ps(&mvp[4]);
+    const __m128 m2 = _mm_loadu_ps(&mvp[8]), m3 = _mm_loadu_ps(&mvp[12]);
     const __m128 scale = _mm_setr_ps(vp.scale[0], -vp.scale[1], vp.scale[2], 0.0f);
     const __m128 translate = _mm_setr_ps(vp.translate[0], vp.translate[1], vp.translate[2], 0.0f);
     const __m128 xyzMask = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     for (uint32_t i = 0; i < count; ++i) {
-        transformPoint(mvp, position[0], position[1], position[2], clip);
-        const __m128 c = _mm_loadu_ps(clip);
+        __m128 c = _mm_mul_ps(_mm_set1_ps(position[0]), m0);
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(position[1]), m1));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(position[2]), m2));
+        c = _mm_add_ps(c, m3);
+        _mm_storeu_ps(clip, c);
         const __m128 w = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
         const __m128 s = _mm_add_ps(_mm_mul_ps(_mm_div_ps(c, w), scale), translate);
         _mm_storeu_ps(screen, _mm_and_ps(s, xyzMask));

@@ -160,6 +160,12 @@ TEST_F(RSPTriangles, TileBoundsAtTheEdgesOfTheIntegerRange) {
         {{2147483520.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f}, -1, 2147483520, 0, 0},
         {{-2147483648.0f, 0.0f, 5.5f, 0.0f, 0.0f, 0.0f}, kLowest, 6, 0, 0},
         {{-2147483904.0f, kInf, 5.5f, 1.25f, 0.0f, -3.5f}, kLowest, 6, -3, 2},
+        // A NaN anywhere, or infinities of both signs, take the per-corner way.
+        {{1.5f, 0.0f, std::nanf(""), 0.0f, -2.5f, 0.0f}, -2, 2, 0, 0},
+        {{0.0f, std::nanf(""), 0.0f, 2.5f, 0.0f, -1.5f}, 0, 0, -1, 3},
+        {{kInf, 0.0f, -kInf, 0.0f, 1.0f, 0.0f}, 1, 1, 0, 0},
+        // Finite corners whose sum overflows: the extremes still tell the range.
+        {{3e38f, 0.0f, 3e38f, 0.0f, 1.0f, 0.0f}, kLowest, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.corners[0]);
