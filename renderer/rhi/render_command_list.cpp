@@ -148,15 +148,23 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
     // Barriers cannot be recorded while rendering; rendering into the same
     // framebuffer resumes with the next clear or draw.
     endRendering();
-    std::vector<VkBufferMemoryBarrier>& buffers = bufferBarriers_;
+    // The earlier work is not tracked, so everything before the barrier is
+    // waited for. Recorded in the synchronization2 form, which drivers take
+    // without converting it first.
+    const VkPipelineStageFlags2 srcStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    const VkPipelineStageFlags2 dstStages =
+        type_ == RenderCommandListType::COPY ? VK_PIPELINE_STAGE_2_TRANSFER_BIT : toVulkanStages(stages);
+    std::vector<VkBufferMemoryBarrier2>& buffers = bufferBarriers_;
     buffers.clear();
     for (uint32_t i = 0; i < bufferBarrierCount; ++i) {
-        VkBufferMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT;
+        VkBufferMemoryBarrier2 barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2;
+        barrier.srcStageMask = srcStages;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = dstStages;
+        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT;
         if (bufferBarriers[i].accessBits & RenderBufferAccess::WRITE) {
-            barrier.dstAccessMask |= VK_ACCESS_MEMORY_WRITE_BIT;
+            barrier.dstAccessMask |= VK_ACCESS_2_MEMORY_WRITE_BIT;
         }
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -165,14 +173,16 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
         barrier.size = VK_WHOLE_SIZE;
         buffers.push_back(barrier);
     }
-    std::vector<VkImageMemoryBarrier>& images = imageBarriers_;
+    std::vector<VkImageMemoryBarrier2>& images = imageBarriers_;
     images.clear();
     for (uint32_t i = 0; i < textureBarrierCount; ++i) {
         RenderTexture* texture = textureBarriers[i].texture;
-        VkImageMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        VkImageMemoryBarrier2 barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
+        barrier.srcStageMask = srcStages;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = dstStages;
+        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
         barrier.oldLayout = toVulkanLayout(texture->layout());
         barrier.newLayout = toVulkanLayout(textureBarriers[i].layout);
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -182,14 +192,13 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
         images.push_back(barrier);
         texture->setLayout(textureBarriers[i].layout);
     }
-    // The earlier work is not tracked, so everything before the barrier is waited for.
-    VkPipelineStageFlags dstStages = toVulkanStages(stages);
-    if (type_ == RenderCommandListType::COPY) {
-        dstStages = VK_PIPELINE_STAGE_TRANSFER_BIT;
-    }
-    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, dstStages, 0, 0, nullptr,
-                         static_cast<uint32_t>(buffers.size()), buffers.data(), static_cast<uint32_t>(images.size()),
-                         images.data());
+    VkDependencyInfo dependency{};
+    dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+    dependency.bufferMemoryBarrierCount = static_cast<uint32_t>(buffers.size());
+    dependency.pBufferMemoryBarriers = buffers.data();
+    dependency.imageMemoryBarrierCount = static_cast<uint32_t>(images.size());
+    dependency.pImageMemoryBarriers = images.data();
+    vkCmdPipelineBarrier2(commandBuffer_, &dependency);
 }
 
 void RenderCommandList::dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ) {
@@ -564,12 +573,17 @@ void RenderCommandList::copyQueryResults(RenderQueryPool* queryPool) {
     endRendering();
     vkCmdCopyQueryPoolResults(commandBuffer_, queryPool->vk(), 0, queryPool->count(), queryPool->copyBuffer()->vk(), 0,
                               sizeof(uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
-    VkMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0,
-                         nullptr, 0, nullptr);
+    VkMemoryBarrier2 barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
+    barrier.srcStageMask = VK_PIPELINE_STAGE_2_TRANSFER_BIT;
+    barrier.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+    barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+    VkDependencyInfo dependency{};
+    dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+    dependency.memoryBarrierCount = 1;
+    dependency.pMemoryBarriers = &barrier;
+    vkCmdPipelineBarrier2(commandBuffer_, &dependency);
 }
 
 }  // namespace rhi

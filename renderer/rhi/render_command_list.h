@@ -155,8 +155,8 @@ private:
     bool rendering_ = false;
     bool open_ = false;
     // Scratch for the arrays of one command, kept between commands.
-    std::vector<VkBufferMemoryBarrier> bufferBarriers_;
-    std::vector<VkImageMemoryBarrier> imageBarriers_;
+    std::vector<VkBufferMemoryBarrier2> bufferBarriers_;
+    std::vector<VkImageMemoryBarrier2> imageBarriers_;
     std::vector<VkRenderingAttachmentInfo> colorAttachments_;
 };
 
