@@ -566,7 +566,8 @@ void FramebufferRenderer::createPairState(CommandWorker* worker, FramebufferPair
 void FramebufferRenderer::uploadBuffers(CommandWorker* worker, DrawBuffer* drawBuffers, OutputBuffer* outputBuffers) {
     rhi::RenderDevice* device = worker->device;
     if (uploader == nullptr) uploader = std::make_unique<BufferUploader>(device);
-    std::vector<BufferUploadRequest> requests;
+    std::vector<BufferUploadRequest>& requests = uploadRequests;
+    requests.clear();
     requests.push_back({renderIndices.data(), 0, renderIndices.size(), sizeof(RenderIndices),
                         rhi::RenderBufferFlag::STORAGE, {}, &renderIndicesBuffer});
     requests.push_back({&frameParams, 0, 1, sizeof(FrameParams), rhi::RenderBufferFlag::CONSTANT, {}, &frameParamsBuffer});
@@ -695,7 +696,8 @@ void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<Buff
                                    RSPProcessor* rspProcessor, RSPWorldProcessor* worldProcessor,
                                    OutputBuffer* outputBuffers) {
     rhi::RenderCommandList* list = worker->commandList.get();
-    std::vector<rhi::RenderTextureBarrier> first;
+    std::vector<rhi::RenderTextureBarrier>& first = textureBarriers;
+    first.clear();
     if (dummyColorTarget != nullptr && !dummyColorBarrierRecorded) {
         first.push_back({dummyColorTarget.get(), rhi::RenderTextureLayout::SHADER_READ});
         dummyColorBarrierRecorded = true;
@@ -720,20 +722,24 @@ void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<Buff
         list->barriers(rhi::RenderBarrierStage::GRAPHICS | rhi::RenderBarrierStage::COMPUTE, nullptr, 0, toRead, 2);
         fallbackFilled = true;
     }
-    std::vector<BufferUploader*> uploaders = frameWaitList;
-    if (uploader != nullptr) uploaders.push_back(uploader.get());
+    waitList = frameWaitList;
+    // Every uploader of the frame: the wait list's, then the own one.
+    auto eachUploader = [&](auto&& visit) {
+        for (BufferUploader* each : waitList) visit(*each);
+        if (uploader != nullptr) visit(*uploader);
+    };
     // All uploaders' copies between one pair of barrier commands.
     copyBarriers.clear();
-    for (const BufferUploader* each : uploaders) each->appendPreCopyBarriers(copyBarriers);
+    eachUploader([&](const BufferUploader& each) { each.appendPreCopyBarriers(copyBarriers); });
     list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
-    for (BufferUploader* each : uploaders) each->recordCopies(list);
+    eachUploader([&](BufferUploader& each) { each.recordCopies(list); });
     copyBarriers.clear();
-    for (const BufferUploader* each : uploaders) each->appendPostCopyBarriers(copyBarriers);
+    eachUploader([&](const BufferUploader& each) { each.appendPostCopyBarriers(copyBarriers); });
     list->barriers(rhi::RenderBarrierStage::ALL, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
     if (rspProcessor != nullptr) rspProcessor->run(list, shaderLibrary, outputBuffers);
     if (worldProcessor != nullptr) worldProcessor->run(list, shaderLibrary, outputBuffers);
-    waitList = frameWaitList;
-    std::vector<rhi::RenderTextureBarrier> copies;
+    std::vector<rhi::RenderTextureBarrier>& copies = textureBarriers;
+    copies.clear();
     for (const PendingTextureWrite& write : pendingTextureWrites) {
         if (write.texture != nullptr) copies.push_back({write.texture, rhi::RenderTextureLayout::SHADER_READ});
     }
@@ -749,10 +755,9 @@ void FramebufferRenderer::waitForUploads() {
 
 void FramebufferRenderer::bindPairState(rhi::RenderCommandList* list, const FramebufferPair& pair) {
     list->setGraphicsPipelineLayout(pair.layout);
-    list->setGraphicsDescriptorSet(globalSet->get(), 0);
-    list->setGraphicsDescriptorSet(textureSet->get(), 1);
-    list->setGraphicsDescriptorSet(tmemSet->get(), 2);
-    list->setGraphicsDescriptorSet(depthState == 1 ? pair.depthReadSet->get() : pair.depthWriteSet->get(), 3);
+    rhi::RenderDescriptorSet* const sets[] = {globalSet->get(), textureSet->get(), tmemSet->get(),
+                                              depthState == 1 ? pair.depthReadSet->get() : pair.depthWriteSet->get()};
+    list->setGraphicsDescriptorSets(sets, 0, 4);
     // Clip space has y up, as the vertex pass and the rectangle vertices
     // write it: the viewport is bound upside down so that y = +1 is the
     // target's top row.
@@ -786,7 +791,8 @@ void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t 
     depthStateSwitches = 0;
     depthState = 0;
     if (object == nullptr || object->framebuffer == nullptr) return;
-    std::vector<rhi::RenderTextureBarrier> targets;
+    std::vector<rhi::RenderTextureBarrier>& targets = textureBarriers;
+    targets.clear();
     const rhi::RenderTexture* colorTexture = object->colorTarget != nullptr ? object->colorTarget->texture.get() : nullptr;
     const rhi::RenderTexture* depthTexture = object->depthTarget != nullptr ? object->depthTarget->texture.get() : nullptr;
     for (RenderTarget* sampled : pair.sampledTargets) {

@@ -29,6 +29,7 @@ class RenderPipeline;
 class RenderPipelineLayout;
 class RenderTexture;
 class RenderTextureView;
+struct RenderTextureBarrier;
 }  // namespace rhi
 
 namespace Kiln {
@@ -268,6 +269,10 @@ public:
     DrawBuffer frameParamsBuffer;
     std::vector<BufferUploader*> waitList;
     std::vector<rhi::RenderBufferBarrier> copyBarriers;  // endFrame's, kept across frames
+    // Scratch kept across frames: one barrier command's textures, and the
+    // own uploader's requests.
+    std::vector<rhi::RenderTextureBarrier> textureBarriers;
+    std::vector<BufferUploadRequest> uploadRequests;
     std::unique_ptr<RasterGlobalDescriptorSet> globalSet;
     std::unique_ptr<TextureArrayDescriptorSet> textureSet;
     std::unique_ptr<TextureArrayDescriptorSet> tmemSet;  // the fallback TMEM

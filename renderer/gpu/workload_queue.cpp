@@ -75,6 +75,8 @@ struct WorkloadFrameScratch {
     std::set<RenderTarget*> recreated;
     std::vector<std::pair<RenderTarget*, RenderTarget*>> targetPairs;  // colour, depth
     std::vector<BufferUploader*> waitList;
+    std::vector<BufferUploadRequest> tileUpload;
+    std::vector<rhi::RenderTextureBarrier> readable;  // a recorded pair's targets
 };
 
 thread_local WorkloadFrameScratch workloadFrameScratch;
@@ -770,10 +772,9 @@ void WorkloadQueue::renderFrame(const RenderFrameParams& params) {
                                                      reinterpret_cast<GPUTile*>(workload.gpuTiles.data()),
                                                      &framebuffers, ext.textureCache, workload.workloadId);
         }
-        const std::vector<BufferUploadRequest> tileUpload = {
-            {workload.gpuTiles.data(), 0, workload.gpuTiles.size(), sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE,
-             {}, &workload.drawBuffers[GPUTiles]}};
-        ext.uploaders[2]->submit(ext.device, tileUpload);
+        scratch.tileUpload.assign(1, {workload.gpuTiles.data(), 0, workload.gpuTiles.size(), sizeof(GPUTile),
+                                      rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers[GPUTiles]});
+        ext.uploaders[2]->submit(ext.device, scratch.tileUpload);
         scratch.waitList.push_back(ext.uploaders[2]);
         if (firstWorkload) {
             if (params.uploadedVelocities) scratch.waitList.push_back(ext.uploaders[1]);
@@ -898,7 +899,8 @@ void WorkloadQueue::recordPairWithWrites(Workload& workload, uint32_t pairIndex,
     }
 
     framebufferRenderer->recordFramebufferPair(worker, recordIndex);
-    std::vector<rhi::RenderTextureBarrier> readable;
+    std::vector<rhi::RenderTextureBarrier>& readable = workloadFrameScratch.readable;
+    readable.clear();
     if (pair.colorTarget != nullptr) readable.push_back({pair.colorTarget->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
     if (pair.depthTarget != nullptr) readable.push_back({pair.depthTarget->texture.get(), rhi::RenderTextureLayout::DEPTH_READ});
     if (!readable.empty()) {

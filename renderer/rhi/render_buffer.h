@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "renderer/rhi/memory_allocator.h"
+#include "renderer/rhi/render_object_serial.h"
 #include "renderer/rhi/render_types.h"
 
 namespace rhi {
@@ -36,8 +37,10 @@ public:
 
     VkBuffer vk() const { return buffer_; }
     RenderDevice* device() const { return device_; }
+    uint64_t serial() const { return serial_; }
 
 private:
+    const uint64_t serial_ = nextRenderObjectSerial();
     RenderDevice* device_;
     RenderBufferDesc desc_;
     VkBuffer buffer_ = VK_NULL_HANDLE;
@@ -55,8 +58,10 @@ public:
     RenderFormat format() const { return format_; }
     RenderBuffer* buffer() const { return buffer_; }
     VkBufferView vk() const { return view_; }
+    uint64_t serial() const { return serial_; }
 
 private:
+    const uint64_t serial_ = nextRenderObjectSerial();
     RenderBuffer* buffer_;
     RenderFormat format_;
     VkBufferView view_ = VK_NULL_HANDLE;

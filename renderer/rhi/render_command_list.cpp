@@ -36,6 +36,10 @@ VkRect2D toVulkanRect(const RenderRect& rect) {
              static_cast<uint32_t>(std::max(rect.bottom - rect.top, 0))}};
 }
 
+// Vertex buffers, viewports, scissors and clear rectangles go to the driver
+// in batches of at most this many (the arrays are on the stack).
+constexpr uint32_t kBatch = 16;
+
 VkOffset3D boxOffset(const RenderBox& box) { return {box.left, box.top, box.front}; }
 
 VkExtent3D boxExtent(const RenderBox& box) {
@@ -82,7 +86,8 @@ RenderCommandList::RenderCommandList(RenderCommandQueue* queue) : queue_(queue),
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     poolInfo.queueFamilyIndex = queue->familyIndex();
-    if (!vulkanSucceeded(vkCreateCommandPool(device, &poolInfo, nullptr, &commandPool_), "vkCreateCommandPool")) {
+    if (!vulkanSucceeded(vkCreateCommandPool(device, &poolInfo, commandMemory_.callbacks(), &commandPool_),
+                         "vkCreateCommandPool")) {
         commandPool_ = VK_NULL_HANDLE;
         return;
     }
@@ -99,12 +104,15 @@ RenderCommandList::RenderCommandList(RenderCommandQueue* queue) : queue_(queue),
 RenderCommandList::~RenderCommandList() {
     if (commandPool_ != VK_NULL_HANDLE) {
         // Freeing the pool frees its command buffer.
-        vkDestroyCommandPool(queue_->device()->vk(), commandPool_, nullptr);
+        vkDestroyCommandPool(queue_->device()->vk(), commandPool_, commandMemory_.callbacks());
     }
 }
 
 void RenderCommandList::begin() {
+    // The reset frees the last recording's commands, so the memory can take
+    // its block back for this one.
     vulkanSucceeded(vkResetCommandBuffer(commandBuffer_, 0), "vkResetCommandBuffer");
+    commandMemory_.beginRecording();
     VkCommandBufferBeginInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     info.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -120,6 +128,7 @@ void RenderCommandList::end() {
     endRendering();
     framebuffer_ = nullptr;
     vulkanSucceeded(vkEndCommandBuffer(commandBuffer_), "vkEndCommandBuffer");
+    commandMemory_.endRecording();
     open_ = false;
 }
 
@@ -139,15 +148,23 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
     // Barriers cannot be recorded while rendering; rendering into the same
     // framebuffer resumes with the next clear or draw.
     endRendering();
-    std::vector<VkBufferMemoryBarrier> buffers;
-    buffers.reserve(bufferBarrierCount);
+    // The earlier work is not tracked, so everything before the barrier is
+    // waited for. Recorded in the synchronization2 form, which drivers take
+    // without converting it first.
+    const VkPipelineStageFlags2 srcStages = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+    const VkPipelineStageFlags2 dstStages =
+        type_ == RenderCommandListType::COPY ? VK_PIPELINE_STAGE_2_TRANSFER_BIT : toVulkanStages(stages);
+    std::vector<VkBufferMemoryBarrier2>& buffers = bufferBarriers_;
+    buffers.clear();
     for (uint32_t i = 0; i < bufferBarrierCount; ++i) {
-        VkBufferMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT;
+        VkBufferMemoryBarrier2 barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2;
+        barrier.srcStageMask = srcStages;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = dstStages;
+        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT;
         if (bufferBarriers[i].accessBits & RenderBufferAccess::WRITE) {
-            barrier.dstAccessMask |= VK_ACCESS_MEMORY_WRITE_BIT;
+            barrier.dstAccessMask |= VK_ACCESS_2_MEMORY_WRITE_BIT;
         }
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -156,14 +173,16 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
         barrier.size = VK_WHOLE_SIZE;
         buffers.push_back(barrier);
     }
-    std::vector<VkImageMemoryBarrier> images;
-    images.reserve(textureBarrierCount);
+    std::vector<VkImageMemoryBarrier2>& images = imageBarriers_;
+    images.clear();
     for (uint32_t i = 0; i < textureBarrierCount; ++i) {
         RenderTexture* texture = textureBarriers[i].texture;
-        VkImageMemoryBarrier barrier{};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+        VkImageMemoryBarrier2 barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
+        barrier.srcStageMask = srcStages;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = dstStages;
+        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
         barrier.oldLayout = toVulkanLayout(texture->layout());
         barrier.newLayout = toVulkanLayout(textureBarriers[i].layout);
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -173,14 +192,13 @@ void RenderCommandList::barriers(uint32_t stages, const RenderBufferBarrier* buf
         images.push_back(barrier);
         texture->setLayout(textureBarriers[i].layout);
     }
-    // The earlier work is not tracked, so everything before the barrier is waited for.
-    VkPipelineStageFlags dstStages = toVulkanStages(stages);
-    if (type_ == RenderCommandListType::COPY) {
-        dstStages = VK_PIPELINE_STAGE_TRANSFER_BIT;
-    }
-    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, dstStages, 0, 0, nullptr,
-                         static_cast<uint32_t>(buffers.size()), buffers.data(), static_cast<uint32_t>(images.size()),
-                         images.data());
+    VkDependencyInfo dependency{};
+    dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+    dependency.bufferMemoryBarrierCount = static_cast<uint32_t>(buffers.size());
+    dependency.pBufferMemoryBarriers = buffers.data();
+    dependency.imageMemoryBarrierCount = static_cast<uint32_t>(images.size());
+    dependency.pImageMemoryBarriers = images.data();
+    vkCmdPipelineBarrier2(commandBuffer_, &dependency);
 }
 
 void RenderCommandList::dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ) {
@@ -243,14 +261,30 @@ void RenderCommandList::pushConstants(const RenderPipelineLayout* layout, uint32
                        data);
 }
 
+void RenderCommandList::setGraphicsDescriptorSets(RenderDescriptorSet* const* descriptorSets, uint32_t firstSetIndex,
+                                                  uint32_t count) {
+    bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, graphicsLayout_, descriptorSets, firstSetIndex, count);
+}
+
 void RenderCommandList::bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
                                           RenderDescriptorSet* descriptorSet, uint32_t setIndex) {
+    bindDescriptorSets(bindPoint, layout, &descriptorSet, setIndex, 1);
+}
+
+void RenderCommandList::bindDescriptorSets(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
+                                           RenderDescriptorSet* const* descriptorSets, uint32_t firstSetIndex,
+                                           uint32_t count) {
     if (layout == nullptr) {
         Kiln::logMessage("Descriptor sets need a pipeline layout.\n");
         return;
     }
-    VkDescriptorSet set = descriptorSet->vk();
-    vkCmdBindDescriptorSets(commandBuffer_, bindPoint, layout->vk(), setIndex, 1, &set, 0, nullptr);
+    for (uint32_t first = 0; first < count; first += kBatch) {
+        const uint32_t batch = std::min(count - first, kBatch);
+        VkDescriptorSet sets[kBatch];
+        for (uint32_t i = 0; i < batch; ++i) sets[i] = descriptorSets[first + i]->vk();
+        vkCmdBindDescriptorSets(commandBuffer_, bindPoint, layout->vk(), firstSetIndex + first, batch, sets, 0,
+                                nullptr);
+    }
 }
 
 void RenderCommandList::setIndexBuffer(RenderBuffer* buffer, uint64_t offset, RenderIndexFormat format) {
@@ -260,35 +294,36 @@ void RenderCommandList::setIndexBuffer(RenderBuffer* buffer, uint64_t offset, Re
 
 void RenderCommandList::setVertexBuffers(uint32_t startSlot, RenderBuffer* const* buffers, const uint64_t* offsets,
                                          uint32_t count) {
-    std::vector<VkBuffer> handles;
-    std::vector<VkDeviceSize> handleOffsets;
-    for (uint32_t i = 0; i < count; ++i) {
-        handles.push_back(buffers[i]->vk());
-        handleOffsets.push_back(offsets != nullptr ? offsets[i] : 0);
-    }
-    if (count > 0) {
-        vkCmdBindVertexBuffers(commandBuffer_, startSlot, count, handles.data(), handleOffsets.data());
+    for (uint32_t first = 0; first < count; first += kBatch) {
+        const uint32_t batch = std::min(count - first, kBatch);
+        VkBuffer handles[kBatch];
+        VkDeviceSize handleOffsets[kBatch];
+        for (uint32_t i = 0; i < batch; ++i) {
+            handles[i] = buffers[first + i]->vk();
+            handleOffsets[i] = offsets != nullptr ? offsets[first + i] : 0;
+        }
+        vkCmdBindVertexBuffers(commandBuffer_, startSlot + first, batch, handles, handleOffsets);
     }
 }
 
 void RenderCommandList::setViewports(const RenderViewport* viewports, uint32_t count) {
-    std::vector<VkViewport> handles;
-    for (uint32_t i = 0; i < count; ++i) {
-        handles.push_back({viewports[i].x, viewports[i].y, viewports[i].width, viewports[i].height,
-                           viewports[i].minDepth, viewports[i].maxDepth});
-    }
-    if (count > 0) {
-        vkCmdSetViewport(commandBuffer_, 0, count, handles.data());
+    for (uint32_t first = 0; first < count; first += kBatch) {
+        const uint32_t batch = std::min(count - first, kBatch);
+        VkViewport handles[kBatch];
+        for (uint32_t i = 0; i < batch; ++i) {
+            const RenderViewport& v = viewports[first + i];
+            handles[i] = {v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth};
+        }
+        vkCmdSetViewport(commandBuffer_, first, batch, handles);
     }
 }
 
 void RenderCommandList::setScissors(const RenderRect* scissors, uint32_t count) {
-    std::vector<VkRect2D> handles;
-    for (uint32_t i = 0; i < count; ++i) {
-        handles.push_back(toVulkanRect(scissors[i]));
-    }
-    if (count > 0) {
-        vkCmdSetScissor(commandBuffer_, 0, count, handles.data());
+    for (uint32_t first = 0; first < count; first += kBatch) {
+        const uint32_t batch = std::min(count - first, kBatch);
+        VkRect2D handles[kBatch];
+        for (uint32_t i = 0; i < batch; ++i) handles[i] = toVulkanRect(scissors[first + i]);
+        vkCmdSetScissor(commandBuffer_, first, batch, handles);
     }
 }
 
@@ -301,7 +336,8 @@ void RenderCommandList::setFramebuffer(RenderFramebuffer* framebuffer) {
     if (framebuffer == nullptr) {
         return;
     }
-    std::vector<VkRenderingAttachmentInfo> colors;
+    std::vector<VkRenderingAttachmentInfo>& colors = colorAttachments_;
+    colors.clear();
     for (size_t i = 0; i < framebuffer->colorCount(); ++i) {
         RenderTextureView* view = framebuffer->colorView(i);
         VkRenderingAttachmentInfo attachment{};
@@ -349,14 +385,17 @@ void RenderCommandList::clearColor(uint32_t attachmentIndex, RenderColor color, 
 // over the whole framebuffer when none are given.
 void RenderCommandList::clearAttachment(const VkClearAttachment& attachment, const RenderRect* rects,
                                         uint32_t rectCount) {
-    std::vector<VkClearRect> clearRects;
-    for (uint32_t i = 0; i < rectCount; ++i) {
-        clearRects.push_back({toVulkanRect(rects[i]), 0, 1});
+    if (rectCount == 0) {
+        const VkClearRect whole{{{0, 0}, {framebuffer_->width(), framebuffer_->height()}}, 0, 1};
+        vkCmdClearAttachments(commandBuffer_, 1, &attachment, 1, &whole);
+        return;
     }
-    if (clearRects.empty()) {
-        clearRects.push_back({{{0, 0}, {framebuffer_->width(), framebuffer_->height()}}, 0, 1});
+    for (uint32_t first = 0; first < rectCount; first += kBatch) {
+        const uint32_t batch = std::min(rectCount - first, kBatch);
+        VkClearRect clearRects[kBatch];
+        for (uint32_t i = 0; i < batch; ++i) clearRects[i] = {toVulkanRect(rects[first + i]), 0, 1};
+        vkCmdClearAttachments(commandBuffer_, 1, &attachment, batch, clearRects);
     }
-    vkCmdClearAttachments(commandBuffer_, 1, &attachment, static_cast<uint32_t>(clearRects.size()), clearRects.data());
 }
 
 void RenderCommandList::clearDepth(bool clearDepthValue, float depthValue, const RenderRect* rects,
@@ -534,12 +573,17 @@ void RenderCommandList::copyQueryResults(RenderQueryPool* queryPool) {
     endRendering();
     vkCmdCopyQueryPoolResults(commandBuffer_, queryPool->vk(), 0, queryPool->count(), queryPool->copyBuffer()->vk(), 0,
                               sizeof(uint64_t), VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
-    VkMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    vkCmdPipelineBarrier(commandBuffer_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &barrier, 0,
-                         nullptr, 0, nullptr);
+    VkMemoryBarrier2 barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER_2;
+    barrier.srcStageMask = VK_PIPELINE_STAGE_2_TRANSFER_BIT;
+    barrier.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+    barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+    VkDependencyInfo dependency{};
+    dependency.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+    dependency.memoryBarrierCount = 1;
+    dependency.pMemoryBarriers = &barrier;
+    vkCmdPipelineBarrier2(commandBuffer_, &dependency);
 }
 
 }  // namespace rhi

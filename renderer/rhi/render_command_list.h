@@ -7,7 +7,9 @@
 #include <volk.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "renderer/rhi/render_command_memory.h"
 #include "renderer/rhi/render_types.h"
 
 namespace rhi {
@@ -88,6 +90,8 @@ public:
     void setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout);
     void setGraphicsPushConstants(uint32_t rangeIndex, const void* data);
     void setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, uint32_t setIndex);
+    // Sets at consecutive positions from firstSetIndex on, in one command.
+    void setGraphicsDescriptorSets(RenderDescriptorSet* const* descriptorSets, uint32_t firstSetIndex, uint32_t count);
 
     void setIndexBuffer(RenderBuffer* buffer, uint64_t offset, RenderIndexFormat format);
     void setVertexBuffers(uint32_t startSlot, RenderBuffer* const* buffers, const uint64_t* offsets, uint32_t count);
@@ -129,6 +133,7 @@ public:
 
     VkCommandBuffer vk() const { return commandBuffer_; }
     RenderCommandQueue* queue() const { return queue_; }
+    const RenderCommandMemory& commandMemory() const { return commandMemory_; }
 
 private:
     void clearAttachment(const VkClearAttachment& attachment, const RenderRect* rects, uint32_t rectCount);
@@ -136,9 +141,12 @@ private:
     void pushConstants(const RenderPipelineLayout* layout, uint32_t rangeIndex, const void* data);
     void bindDescriptorSet(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
                            RenderDescriptorSet* descriptorSet, uint32_t setIndex);
+    void bindDescriptorSets(VkPipelineBindPoint bindPoint, const RenderPipelineLayout* layout,
+                            RenderDescriptorSet* const* descriptorSets, uint32_t firstSetIndex, uint32_t count);
 
     RenderCommandQueue* queue_;
     RenderCommandListType type_;
+    RenderCommandMemory commandMemory_;  // outlives the pool, destroyed in the destructor's body
     VkCommandPool commandPool_ = VK_NULL_HANDLE;
     VkCommandBuffer commandBuffer_ = VK_NULL_HANDLE;
     RenderFramebuffer* framebuffer_ = nullptr;
@@ -146,6 +154,10 @@ private:
     const RenderPipelineLayout* graphicsLayout_ = nullptr;
     bool rendering_ = false;
     bool open_ = false;
+    // Scratch for the arrays of one command, kept between commands.
+    std::vector<VkBufferMemoryBarrier2> bufferBarriers_;
+    std::vector<VkImageMemoryBarrier2> imageBarriers_;
+    std::vector<VkRenderingAttachmentInfo> colorAttachments_;
 };
 
 }  // namespace rhi

@@ -165,6 +165,7 @@ RenderDescriptorSet::RenderDescriptorSet(RenderDevice* device, const RenderDescr
         set_ = set;
     }
     ownedViews_.assign(descriptorBindings_.size(), VK_NULL_HANDLE);
+    written_.assign(descriptorBindings_.size(), Written{});
 }
 
 RenderDescriptorSet::~RenderDescriptorSet() {
@@ -212,6 +213,7 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
     VkWriteDescriptorSet write = writeFor(target, toVulkanDescriptorType(target.type));
     VkDescriptorBufferInfo bufferInfo{};
     VkBufferView texelView = VK_NULL_HANDLE;
+    Written held;
     if (write.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER ||
         write.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER) {
         if (formattedView == nullptr) {
@@ -220,6 +222,7 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
         }
         texelView = formattedView->vk();
         write.pTexelBufferView = &texelView;
+        held.object = formattedView->serial();
     } else {
         bufferInfo.buffer = buffer->vk();
         bufferInfo.offset = 0;
@@ -228,14 +231,27 @@ void RenderDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer
             bufferInfo.offset = structuredView->firstElement * structuredView->structureByteStride;
         }
         write.pBufferInfo = &bufferInfo;
+        held = {buffer->serial(), bufferInfo.offset, bufferInfo.range};
+    }
+    if (written_[descriptorIndex] == held) {
+        return;
     }
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
+    ++driverWrites_;
+    written_[descriptorIndex] = held;
 }
 
 void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTexture* texture,
                                      RenderTextureLayout textureLayout, const RenderTextureView* textureView) {
     Slot target{};
     if (!slot(descriptorIndex, target)) {
+        return;
+    }
+    // The same view (or, without one, the same texture: the view owned for
+    // it stays) in the same layout is held already.
+    const Written held{textureView != nullptr ? textureView->serial() : texture != nullptr ? texture->serial() : 0,
+                       static_cast<uint64_t>(textureLayout), 0};
+    if (held.object != 0 && written_[descriptorIndex] == held) {
         return;
     }
     VkImageView view = VK_NULL_HANDLE;
@@ -261,6 +277,7 @@ void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTextu
     }
     ownedViews_[descriptorIndex] = textureView == nullptr ? view : VK_NULL_HANDLE;
     if (view == VK_NULL_HANDLE) {
+        written_[descriptorIndex] = {};
         return;  // a null texture leaves the descriptor unwritten
     }
     VkDescriptorImageInfo imageInfo{};
@@ -269,6 +286,8 @@ void RenderDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTextu
     VkWriteDescriptorSet write = writeFor(target, toVulkanDescriptorType(target.type));
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
+    ++driverWrites_;
+    written_[descriptorIndex] = held;
 }
 
 void RenderDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampler* sampler) {
@@ -281,6 +300,8 @@ void RenderDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampl
     VkWriteDescriptorSet write = writeFor(target, VK_DESCRIPTOR_TYPE_SAMPLER);
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device_->vk(), 1, &write, 0, nullptr);
+    ++driverWrites_;
+    written_[descriptorIndex] = {};
 }
 
 }  // namespace rhi

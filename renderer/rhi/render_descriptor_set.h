@@ -43,7 +43,8 @@ public:
 
     // A buffer descriptor. bufferSize 0 binds the whole buffer; a structured
     // view starts the binding at its first element; formatted descriptors take
-    // the formatted view.
+    // the formatted view. Writing a descriptor with what it already holds
+    // (the same object, range, layout) costs no driver call.
     void setBuffer(uint32_t descriptorIndex, const RenderBuffer* buffer, uint64_t bufferSize = 0,
                    const RenderBufferStructuredView* structuredView = nullptr,
                    const RenderBufferFormattedView* formattedView = nullptr);
@@ -57,6 +58,8 @@ public:
     uint32_t descriptorCount() const { return static_cast<uint32_t>(descriptorBindings_.size()); }
     VkDescriptorSet vk() const { return set_; }
     VkDescriptorSetLayout layout() const { return layout_; }
+    // The descriptor writes that reached the driver.
+    uint64_t driverWrites() const { return driverWrites_; }
 
 private:
     struct Slot {
@@ -68,12 +71,23 @@ private:
     // One descriptor of the slot's binding and array element, of the given type.
     VkWriteDescriptorSet writeFor(const Slot& target, VkDescriptorType type) const;
 
+    // What a descriptor holds: the object's serial (0: nothing written) and,
+    // for a buffer, the bound range; for a texture, the layout.
+    struct Written {
+        uint64_t object = 0;
+        uint64_t offset = 0;
+        uint64_t range = 0;
+        bool operator==(const Written&) const = default;
+    };
+
     RenderDevice* device_;
     VkDescriptorSetLayout layout_ = VK_NULL_HANDLE;
     VkDescriptorPool pool_ = VK_NULL_HANDLE;
     VkDescriptorSet set_ = VK_NULL_HANDLE;
     std::vector<Slot> descriptorBindings_;
     std::vector<VkImageView> ownedViews_;
+    std::vector<Written> written_;
+    uint64_t driverWrites_ = 0;
 };
 
 }  // namespace rhi

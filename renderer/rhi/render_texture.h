@@ -8,6 +8,7 @@
 #include <string>
 
 #include "renderer/rhi/memory_allocator.h"
+#include "renderer/rhi/render_object_serial.h"
 #include "renderer/rhi/render_types.h"
 
 namespace rhi {
@@ -38,8 +39,10 @@ public:
     VkImage vk() const { return image_; }
     VkImageAspectFlags aspect() const;
     RenderDevice* device() const { return device_; }
+    uint64_t serial() const { return serial_; }
 
 private:
+    const uint64_t serial_ = nextRenderObjectSerial();
     RenderDevice* device_;
     RenderTextureDesc desc_;
     VkImage image_ = VK_NULL_HANDLE;
@@ -59,8 +62,10 @@ public:
     RenderTexture* texture() const { return texture_; }
     const RenderTextureViewDesc& desc() const { return desc_; }
     VkImageView vk() const { return view_; }
+    uint64_t serial() const { return serial_; }
 
 private:
+    const uint64_t serial_ = nextRenderObjectSerial();
     RenderTexture* texture_;
     RenderTextureViewDesc desc_;
     VkImageView view_ = VK_NULL_HANDLE;
