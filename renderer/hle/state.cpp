@@ -118,6 +118,10 @@ void State::setup(const External& links) {
     rspProcessor = std::make_unique<RSPProcessor>(ext.device);
     framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.shaderLibrary);
     framebufferObjectCache = std::make_unique<FramebufferObjectCache>(ext.device);
+    // Every frame waits for its copies before the next one submits.
+    for (BufferUploader* uploader : {ext.drawDataUploader, ext.transformsUploader}) {
+        if (uploader != nullptr) uploader->useOneStagingBuffer();
+    }
 }
 
 void State::updateMultisampling() {
