@@ -57,8 +57,20 @@ void BufferUploader::submit(rhi::RenderDevice* submitDevice, const std::vector<B
             request.start = 0;
         }
         uint64_t bytes = 0;
+        sharedOffsets.clear();
         for (const BufferUploadRequest& request : requests) {
-            if (request.copies()) bytes += (request.end - request.start) * request.stride;
+            sharedOffsets.push_back(bytes);
+            // Packed requests start 16-byte aligned, so that each copy starts on whole vectors.
+            if (request.copies()) bytes += ((request.end - request.start) * request.stride + 15) & ~uint64_t(15);
+        }
+        if (oneStagingBuffer) {
+            sharedStagingBytes = bytes;
+            if (sharedStagingCapacity < bytes) {
+                sharedStagingCapacity = drawBufferCapacity(bytes);
+                sharedStaging.reset();
+                sharedStaging = submitDevice->createBuffer(
+                    {sharedStagingCapacity, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
+            }
         }
         if (bytes <= kCallerCopyBytes) {
             copyRequests();
@@ -101,12 +113,21 @@ void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) 
     recordBarriers(commandList, rhi::RenderBarrierStage::COPY, rhi::RenderBufferAccess::WRITE);
 }
 
+uint64_t BufferUploader::stagingOffset(size_t request) const {
+    return oneStagingBuffer ? sharedOffsets[request] : requests[request].start * requests[request].stride;
+}
+
+rhi::RenderBuffer* BufferUploader::stagingBufferOf(const BufferUploadRequest& request) const {
+    return oneStagingBuffer ? sharedStaging.get() : request.buffer->stagingBuffer.get();
+}
+
 void BufferUploader::recordCopies(rhi::RenderCommandList* commandList) {
-    for (const BufferUploadRequest& request : requests) {
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const BufferUploadRequest& request = requests[i];
         if (!request.copies()) continue;
-        const uint64_t offset = request.start * request.stride;
-        commandList->copyBufferRegion(request.buffer->gpuBuffer.get(), offset, request.buffer->stagingBuffer.get(),
-                                      offset, (request.end - request.start) * request.stride);
+        commandList->copyBufferRegion(request.buffer->gpuBuffer.get(), request.start * request.stride,
+                                      stagingBufferOf(request), stagingOffset(i),
+                                      (request.end - request.start) * request.stride);
     }
 }
 
@@ -115,6 +136,19 @@ void BufferUploader::recordPostCopyBarriers(rhi::RenderCommandList* commandList)
 }
 
 void BufferUploader::copyRequests() {
+    if (oneStagingBuffer) {
+        if (sharedStagingBytes == 0) return;
+        auto* mapped = static_cast<uint8_t*>(sharedStaging->map());
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const BufferUploadRequest& request = requests[i];
+            if (!request.copies()) continue;
+            std::memcpy(mapped + sharedOffsets[i],
+                        static_cast<const uint8_t*>(request.data) + request.start * request.stride,
+                        (request.end - request.start) * request.stride);
+        }
+        sharedStaging->unmap({0, sharedStagingBytes});
+        return;
+    }
     for (const BufferUploadRequest& request : requests) {
         if (!request.copies()) continue;
         const uint64_t offset = request.start * request.stride;

@@ -7,6 +7,11 @@
 // waiting for it would cost more than the copy. The owner calls `wait` before
 // it executes that list, and neither submits again nor changes the arrays
 // before then.
+//
+// An owner that waits for every list holding the copies to finish before it
+// submits again may ask for one staging buffer: every batch is then packed
+// into the uploader's own buffer, the same memory each time, mapped and
+// flushed once.
 #pragma once
 
 #include <atomic>
@@ -71,6 +76,10 @@ public:
     BufferUploader(const BufferUploader&) = delete;
     BufferUploader& operator=(const BufferUploader&) = delete;
 
+    // From the next batch on, the bytes go through the uploader's own
+    // staging buffer (see above).
+    void useOneStagingBuffer() { oneStagingBuffer = true; }
+
     // Takes over the requests, makes every destination big enough (a
     // recreated buffer is copied whole, from element 0) and wakes the thread.
     void submit(rhi::RenderDevice* device, const std::vector<BufferUploadRequest>& requests);
@@ -104,7 +113,16 @@ private:
     void appendBarriers(std::vector<rhi::RenderBufferBarrier>& barriers, uint32_t access) const;
     void recordBarriers(rhi::RenderCommandList* commandList, uint32_t stages, uint32_t access);
 
+    // Where a request's bytes start in the staging buffer it goes through.
+    uint64_t stagingOffset(size_t request) const;
+    rhi::RenderBuffer* stagingBufferOf(const BufferUploadRequest& request) const;
+
     std::vector<rhi::RenderBufferBarrier> barrierScratch;
+    bool oneStagingBuffer = false;
+    std::unique_ptr<rhi::RenderBuffer> sharedStaging;  // only grows
+    uint64_t sharedStagingCapacity = 0;
+    uint64_t sharedStagingBytes = 0;      // the packed bytes of the last batch
+    std::vector<uint64_t> sharedOffsets;  // one per request of the last batch
 };
 
 }  // namespace Kiln

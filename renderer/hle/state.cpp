@@ -118,6 +118,10 @@ void State::setup(const External& links) {
     rspProcessor = std::make_unique<RSPProcessor>(ext.device);
     framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.shaderLibrary);
     framebufferObjectCache = std::make_unique<FramebufferObjectCache>(ext.device);
+    // Every frame waits for its copies before the next one submits.
+    for (BufferUploader* uploader : {ext.drawDataUploader, ext.transformsUploader}) {
+        if (uploader != nullptr) uploader->useOneStagingBuffer();
+    }
 }
 
 void State::updateMultisampling() {
@@ -663,14 +667,20 @@ void State::replayAndCopy(Workload& workload) {
     for (uint32_t q = 0; q < workload.framebufferPairCount; ++q) {
         replayTextureLoads(workload, workload.framebufferPairs[q], loadCounter, tileCounter);
     }
+    // Both uploaders' copies sit between one barrier command before and one
+    // after: the software device drains its pipeline at every one.
+    BufferUploader* const uploaders[] = {ext.drawDataUploader, ext.transformsUploader};
     rhi::RenderCommandList* list = ext.framebufferGraphicsWorker->commandList.get();
     list->begin();
-    ext.drawDataUploader->recordPreCopyBarriers(list);
-    ext.transformsUploader->recordPreCopyBarriers(list);
-    ext.drawDataUploader->recordCopies(list);
-    ext.transformsUploader->recordCopies(list);
-    ext.drawDataUploader->recordPostCopyBarriers(list);
-    ext.transformsUploader->recordPostCopyBarriers(list);
+    copyBarriers.clear();
+    for (const BufferUploader* uploader : uploaders) uploader->appendPreCopyBarriers(copyBarriers);
+    list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), static_cast<uint32_t>(copyBarriers.size()),
+                   nullptr, 0);
+    for (BufferUploader* uploader : uploaders) uploader->recordCopies(list);
+    copyBarriers.clear();
+    for (const BufferUploader* uploader : uploaders) uploader->appendPostCopyBarriers(copyBarriers);
+    list->barriers(rhi::RenderBarrierStage::ALL, copyBarriers.data(), static_cast<uint32_t>(copyBarriers.size()),
+                   nullptr, 0);
     list->end();
     ext.drawDataUploader->wait();
     ext.transformsUploader->wait();

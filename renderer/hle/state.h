@@ -36,6 +36,7 @@
 #include "renderer/tools/draw_call_library_inspector.h"
 
 namespace rhi {
+struct RenderBufferBarrier;
 class RenderDevice;
 class RenderSwapChain;
 }  // namespace rhi
@@ -242,6 +243,7 @@ public:
     bool vertexPassDone = false;     // the frame's vertex pass ran
     uint64_t workloadIdCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
+    std::vector<rhi::RenderBufferBarrier> copyBarriers;  // the uploads' barriers, kept across frames
     DrawCall drawCall;
     DrawStateChangeMask drawStateChanges;
     // The open marker; its draw count counts the draws since it was set.

@@ -104,6 +104,36 @@ TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
     EXPECT_EQ(readGpu(buffer, bytes.size()), bytes);
 }
 
+TEST_F(BufferUploaderTest, OneStagingBufferPacksEveryBatchAtItsDestinationOffsets) {
+    BufferUploader uploader(device.get());
+    uploader.useOneStagingBuffer();
+    // Sizes that are not multiples of the packing alignment, and a batch past
+    // the caller limit that the uploader's thread copies.
+    std::vector<uint8_t> odd = makePattern(36, 7);
+    std::vector<uint8_t> wide = makePattern(BufferUploader::kCallerCopyBytes, 8);
+    std::vector<uint8_t> tiny = makePattern(6, 9);
+    DrawBuffer oddBuffer, wideBuffer, tinyBuffer, emptyBuffer;
+    uploadAndCopy(uploader, {{odd.data(), 0, 9, 4, rhi::RenderBufferFlag::STORAGE, {}, &oddBuffer},
+                             {nullptr, 0, 0, 4, rhi::RenderBufferFlag::STORAGE, {}, &emptyBuffer},
+                             {wide.data(), 0, wide.size() / 8, 8, rhi::RenderBufferFlag::STORAGE, {}, &wideBuffer},
+                             {tiny.data(), 0, 3, 2, rhi::RenderBufferFlag::STORAGE, {}, &tinyBuffer}});
+    EXPECT_EQ(readGpu(oddBuffer, odd.size()), odd);
+    EXPECT_EQ(readGpu(wideBuffer, wide.size()), wide);
+    EXPECT_EQ(readGpu(tinyBuffer, tiny.size()), tiny);
+
+    // The next, smaller batch reuses the staging memory: appended tails land
+    // after the bytes already there, a grown destination is copied whole.
+    odd.resize(44);
+    std::memset(odd.data() + 36, 0xA5, 8);
+    tiny = makePattern(600, 10);
+    uploadAndCopy(uploader, {{odd.data(), 9, 11, 4, rhi::RenderBufferFlag::STORAGE, {}, &oddBuffer},
+                             {tiny.data(), 3, 300, 2, rhi::RenderBufferFlag::STORAGE, {}, &tinyBuffer}});
+    EXPECT_EQ(uploader.requests[1].start, 0u);
+    EXPECT_EQ(readGpu(oddBuffer, odd.size()), odd);
+    EXPECT_EQ(readGpu(tinyBuffer, tiny.size()), tiny);
+    EXPECT_EQ(readGpu(wideBuffer, wide.size()), wide);
+}
+
 TEST_F(BufferUploaderTest, DestructionWithABatchPendingCopiesNothing) {
     DrawBuffer buffer;
     std::vector<uint8_t> bytes = makePattern(40, 5);
