@@ -61,6 +61,21 @@ void GuestMemoryView::copyRaw(uint32_t offset, std::span<uint8_t> out) const {
 
 void GuestMemoryView::copyGuestBytes(uint32_t offset, std::span<uint8_t> out) const {
     const uint32_t count = static_cast<uint32_t>(out.size());
+    // Usually every byte's word lies inside the view: no per-byte checks, and
+    // whole words are swapped four bytes at a time (guest byte a is host byte a ^ 3).
+    const uint64_t wordsEnd = (uint64_t(offset) + count + 3) & ~uint64_t(3);
+    if (wordsEnd <= size_) [[likely]] {
+        uint32_t i = 0;
+        for (; i < count && ((offset + i) & 3) != 0; ++i) out[i] = data_[(offset + i) ^ 3];
+        for (; i + 4 <= count; i += 4) {
+            uint32_t word;
+            std::memcpy(&word, data_ + offset + i, sizeof word);
+            word = __builtin_bswap32(word);
+            std::memcpy(out.data() + i, &word, sizeof word);
+        }
+        for (; i < count; ++i) out[i] = data_[(offset + i) ^ 3];
+        return;
+    }
     bool outside = false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t hostOffset = (offset + i) ^ 3;

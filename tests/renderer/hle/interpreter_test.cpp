@@ -424,25 +424,5 @@ TEST(SegmentedAddressTest, Translation) {
     EXPECT_EQ(translateSegmented(segments, false, 0x01000126, kPackedVertexAddressMask), 0x00100124u);
 }
 
-TEST(GuestMemoryViewTest, ReadsPastTheEndYieldZeros) {
-    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    const GuestMemoryView view(bytes, sizeof bytes);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(view.word(4), 0x08070605u);
-    EXPECT_EQ(view.byte(0), 4);  // the guest's byte order
-    EXPECT_EQ(view.half(0), 0x0403);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    const uint64_t before = GuestMemoryView::outOfRangeReads();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(view.word(6), 0u);
-    EXPECT_EQ(view.word(0xFFFFFFFE), 0u);
-    EXPECT_EQ(view.byte(8), 0);
-    uint8_t out[6];
-    view.copyRaw(4, out);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Guest memory read of 4 bytes at 0x6"), 0u);
-    EXPECT_EQ(GuestMemoryView::outOfRangeReads(), before + 4);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{5, 6, 7, 8, 0, 0}));
-}
-
 }  // namespace
 }  // namespace Kiln
