@@ -109,6 +109,26 @@ void BufferUploader::recordBarriers(rhi::RenderCommandList* commandList, uint32_
     commandList->barriers(stages, barrierScratch.data(), static_cast<uint32_t>(barrierScratch.size()), nullptr, 0);
 }
 
+void BufferUploader::recordCopiesBetweenBarriers(rhi::RenderCommandList* commandList,
+                                                 std::span<BufferUploader* const> uploaders,
+                                                 std::vector<rhi::RenderBufferBarrier>& barriers) {
+    barriers.clear();
+    for (const BufferUploader* uploader : uploaders) {
+        if (uploader != nullptr) uploader->appendPreCopyBarriers(barriers);
+    }
+    commandList->barriers(rhi::RenderBarrierStage::COPY, barriers.data(), static_cast<uint32_t>(barriers.size()),
+                          nullptr, 0);
+    for (BufferUploader* uploader : uploaders) {
+        if (uploader != nullptr) uploader->recordCopies(commandList);
+    }
+    barriers.clear();
+    for (const BufferUploader* uploader : uploaders) {
+        if (uploader != nullptr) uploader->appendPostCopyBarriers(barriers);
+    }
+    commandList->barriers(rhi::RenderBarrierStage::ALL, barriers.data(), static_cast<uint32_t>(barriers.size()),
+                          nullptr, 0);
+}
+
 void BufferUploader::recordPreCopyBarriers(rhi::RenderCommandList* commandList) {
     recordBarriers(commandList, rhi::RenderBarrierStage::COPY, rhi::RenderBufferAccess::WRITE);
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -88,6 +89,12 @@ public:
 
     // The barriers of the requests that copy, for a caller that records
     // several uploaders' copies between one pair of barrier commands.
+    // Records the copies of all `uploaders` (null ones skipped) between one
+    // barrier command before them and one after; `barriers` is the caller's
+    // scratch, kept across frames.
+    static void recordCopiesBetweenBarriers(rhi::RenderCommandList* commandList,
+                                            std::span<BufferUploader* const> uploaders,
+                                            std::vector<rhi::RenderBufferBarrier>& barriers);
     void appendPreCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
     void appendPostCopyBarriers(std::vector<rhi::RenderBufferBarrier>& barriers) const;
     void recordPreCopyBarriers(rhi::RenderCommandList* commandList);

@@ -723,19 +723,11 @@ void FramebufferRenderer::endFrame(CommandWorker* worker, const std::vector<Buff
         fallbackFilled = true;
     }
     waitList = frameWaitList;
-    // Every uploader of the frame: the wait list's, then the own one.
-    auto eachUploader = [&](auto&& visit) {
-        for (BufferUploader* each : waitList) visit(*each);
-        if (uploader != nullptr) visit(*uploader);
-    };
-    // All uploaders' copies between one pair of barrier commands.
-    copyBarriers.clear();
-    eachUploader([&](const BufferUploader& each) { each.appendPreCopyBarriers(copyBarriers); });
-    list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
-    eachUploader([&](BufferUploader& each) { each.recordCopies(list); });
-    copyBarriers.clear();
-    eachUploader([&](const BufferUploader& each) { each.appendPostCopyBarriers(copyBarriers); });
-    list->barriers(rhi::RenderBarrierStage::ALL, copyBarriers.data(), uint32_t(copyBarriers.size()), nullptr, 0);
+    // All uploaders' copies of the frame (the wait list's, then the own one)
+    // between one pair of barrier commands.
+    frameUploaders.assign(waitList.begin(), waitList.end());
+    frameUploaders.push_back(uploader.get());
+    BufferUploader::recordCopiesBetweenBarriers(list, frameUploaders, copyBarriers);
     if (rspProcessor != nullptr) rspProcessor->run(list, shaderLibrary, outputBuffers);
     if (worldProcessor != nullptr) worldProcessor->run(list, shaderLibrary, outputBuffers);
     std::vector<rhi::RenderTextureBarrier>& copies = textureBarriers;

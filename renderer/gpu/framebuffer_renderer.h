@@ -268,6 +268,7 @@ public:
     DrawBuffer renderIndicesBuffer;
     DrawBuffer frameParamsBuffer;
     std::vector<BufferUploader*> waitList;
+    std::vector<BufferUploader*> frameUploaders;          // endFrame's, kept across frames
     std::vector<rhi::RenderBufferBarrier> copyBarriers;  // endFrame's, kept across frames
     // Scratch kept across frames: one barrier command's textures, and the
     // own uploader's requests.

@@ -672,15 +672,7 @@ void State::replayAndCopy(Workload& workload) {
     BufferUploader* const uploaders[] = {ext.drawDataUploader, ext.transformsUploader};
     rhi::RenderCommandList* list = ext.framebufferGraphicsWorker->commandList.get();
     list->begin();
-    copyBarriers.clear();
-    for (const BufferUploader* uploader : uploaders) uploader->appendPreCopyBarriers(copyBarriers);
-    list->barriers(rhi::RenderBarrierStage::COPY, copyBarriers.data(), static_cast<uint32_t>(copyBarriers.size()),
-                   nullptr, 0);
-    for (BufferUploader* uploader : uploaders) uploader->recordCopies(list);
-    copyBarriers.clear();
-    for (const BufferUploader* uploader : uploaders) uploader->appendPostCopyBarriers(copyBarriers);
-    list->barriers(rhi::RenderBarrierStage::ALL, copyBarriers.data(), static_cast<uint32_t>(copyBarriers.size()),
-                   nullptr, 0);
+    BufferUploader::recordCopiesBetweenBarriers(list, uploaders, copyBarriers);
     list->end();
     ext.drawDataUploader->wait();
     ext.transformsUploader->wait();
