@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "renderer/app/thread_utilities.h"
+#include "renderer/base/thread_utilities.h"
 
 namespace {
 

@@ -56,7 +56,7 @@
 #include "bench/same_run_ratio.h"
 #include "core/guest/guest_ram.h"
 #include "renderer/app/application.h"
-#include "renderer/app/sample_timer.h"
+#include "renderer/base/sample_timer.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/workload_queue.h"

@@ -127,7 +127,7 @@ foreach(line ${spirv_op_lines})
   endif()
 endforeach()
 file(CONFIGURE OUTPUT ${KILN_SHADER_DIR}/spirv_opcode_names.cpp CONTENT
-"#include \"renderer/gpu/spirv_opcode_names.h\"
+"#include \"renderer/pipelines/spirv_opcode_names.h\"
 
 namespace Kiln {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/settings/settings.h"
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "runtime/renderer_context.h"
 
 namespace Kiln {

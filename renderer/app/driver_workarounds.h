@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/rhi/render_types.h"
 
 namespace Kiln {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/rhi/render_interface.h"
 
 namespace Kiln {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "renderer/app/thread_utilities.h"
+#include "renderer/base/thread_utilities.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_device.h"

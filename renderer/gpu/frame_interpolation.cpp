@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "renderer/gpu/workload.h"
 #include "renderer/hle/rsp.h"
-#include "renderer/hle/workload.h"
 
 namespace Kiln {
 

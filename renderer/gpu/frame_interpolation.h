@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/base/matrix4.h"
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/frame_matching.h"
-#include "renderer/hle/matrix4.h"
 
 namespace rhi {
 class RenderDevice;

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "renderer/gpu/frame_interpolation.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
 
 namespace Kiln {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "renderer/base/matrix4.h"
 #include "renderer/gpu/matrix_decomposition.h"
-#include "renderer/hle/matrix4.h"
 #include "renderer/tools/preset_scene.h"
 
 namespace rhi {

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <utility>
 
-#include "renderer/app/command_worker.h"
 #include "renderer/gpu/render_target.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/texture_temp_pool.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_device.h"
+#include "renderer/shaders/shader_layouts.h"
 
 namespace Kiln {
 

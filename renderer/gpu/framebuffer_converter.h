@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/gpu/descriptor_sets.h"
+#include "renderer/pipelines/descriptor_sets.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_types.h"
 

@@ -9,10 +9,10 @@
 
 #include "core/events/fatal_event.h"
 #include "core/guest/guest_memory.h"
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/gpu/ram_change_store.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/texture_temp_pool.h"
+#include "renderer/pipelines/shader_library.h"
 
 namespace Kiln {
 

@@ -18,15 +18,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "renderer/base/fixed_rect.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/gpu/framebuffer_converter.h"
 #include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/gpu/render_target.h"
-#include "renderer/gpu/shader_layouts.h"
 #include "renderer/gpu/texture_temp_pool.h"
-#include "renderer/hle/fixed_rect.h"
-#include "renderer/hle/guest_memory_view.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/shader_layouts.h"
 
 namespace Kiln {
 

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/gpu/descriptor_sets.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/ram_change_store.h"
 #include "renderer/gpu/render_target_manager.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_device.h"

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/base/fixed_rect.h"
 #include "renderer/gpu/buffer_uploader.h"
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/hle/fixed_rect.h"
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/pipelines/descriptor_sets.h"
 #include "renderer/rhi/render_types.h"
+#include "renderer/shaders/gpu_layouts.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "renderer/textures/texture_cache.h"
 
 namespace rhi {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "renderer/hle/matrix4.h"
+#include "renderer/base/matrix4.h"
 
 namespace Kiln {
 

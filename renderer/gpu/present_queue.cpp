@@ -4,16 +4,16 @@
 #include <chrono>
 #include <cmath>
 
-#include "renderer/app/application_window.h"
-#include "renderer/app/command_worker.h"
-#include "renderer/app/queue_shared_state.h"
-#include "renderer/app/thread_utilities.h"
+#include "renderer/base/application_window.h"
+#include "renderer/base/thread_utilities.h"
+#include "renderer/frame/draw_hooks.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/gpu/presentation_trace.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/ring_cursors.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/workload_queue.h"
-#include "renderer/hle/draw_hooks.h"
-#include "renderer/hle/guest_memory_view.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"

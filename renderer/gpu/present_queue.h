@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "renderer/app/sample_timer.h"
+#include "renderer/base/sample_timer.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/gpu/texture_temp_pool.h"

@@ -3,9 +3,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "renderer/app/log.h"
-#include "renderer/app/thread_utilities.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/base/log.h"
+#include "renderer/base/thread_utilities.h"
+#include "renderer/pipelines/shader_library.h"
 
 namespace Kiln {
 

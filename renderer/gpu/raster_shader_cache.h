@@ -20,12 +20,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "renderer/gpu/raster_shader.h"
-#include "renderer/gpu/raster_shader_uber.h"
 #include "renderer/gpu/shader_compiler.h"
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/pipelines/raster_shader.h"
+#include "renderer/pipelines/raster_shader_uber.h"
 #include "renderer/rhi/render_types.h"
 #include "renderer/shaders/embedded_shaders.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace rhi {
 class RenderDevice;

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/hle/fixed_rect.h"
+#include "renderer/base/fixed_rect.h"
+#include "renderer/pipelines/descriptor_sets.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/rhi/render_types.h"

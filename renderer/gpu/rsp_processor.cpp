@@ -1,8 +1,8 @@
 #include "renderer/gpu/rsp_processor.h"
 
 #include "renderer/gpu/buffer_uploader.h"
-#include "renderer/gpu/shader_library.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_descriptor_set.h"

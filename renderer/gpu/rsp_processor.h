@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/shaders/shader_layouts.h"
 
 namespace rhi {
 class RenderCommandList;

@@ -1,7 +1,7 @@
 #include "renderer/gpu/texture_temp_pool.h"
 
-#include "renderer/app/command_worker.h"
 #include "renderer/gpu/render_target.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_device.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "renderer/gpu/descriptor_sets.h"
+#include "renderer/pipelines/descriptor_sets.h"
 #include "renderer/rhi/render_texture.h"
 
 namespace Kiln {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_descriptor_set.h"
+#include "renderer/shaders/shader_layouts.h"
 
 namespace Kiln {
 

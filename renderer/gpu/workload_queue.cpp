@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/queue_shared_state.h"
-#include "renderer/app/thread_utilities.h"
-#include "renderer/gpu/ring_cursors.h"
+#include "renderer/base/thread_utilities.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/framebuffer_renderer.h"
-#include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/presentation_trace.h"
+#include "renderer/gpu/queue_shared_state.h"
+#include "renderer/gpu/raster_shader_cache.h"
+#include "renderer/gpu/ring_cursors.h"
 #include "renderer/gpu/rsp_processor.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"

@@ -19,12 +19,12 @@
 #include <mutex>
 #include <thread>
 
-#include "renderer/app/sample_timer.h"
+#include "renderer/base/sample_timer.h"
 #include "renderer/gpu/frame_interpolation.h"
 #include "renderer/gpu/frame_matching.h"
 #include "renderer/gpu/render_target.h"
 #include "renderer/gpu/texture_temp_pool.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
 
 namespace rhi {
 class RenderDevice;

@@ -1,6 +1,6 @@
 #include "renderer/hle/color_combiner.h"
 
-#include "renderer/hle/draw_call.h"
+#include "renderer/frame/draw_call.h"
 
 namespace Kiln {
 

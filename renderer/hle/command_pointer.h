@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/hle/display_list.h"
-#include "renderer/hle/guest_memory_view.h"
 
 namespace Kiln {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "renderer/hle/draw_call.h"
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/frame/draw_call.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace Kiln {
 

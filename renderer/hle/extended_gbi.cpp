@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/state.h"

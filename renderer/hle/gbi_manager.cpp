@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/hle/extended_gbi.h"
 
 namespace Kiln {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/hle/gbi.h"
 #include "renderer/hle/gbi_database.h"
 #include "renderer/hle/gbi_family_setups.h"
-#include "renderer/hle/guest_memory_view.h"
 
 namespace Kiln {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/hle/state.h"
 
 namespace Kiln {

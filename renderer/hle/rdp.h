@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/guest/guest_numerics.h"
-#include "renderer/hle/fixed_rect.h"
+#include "renderer/base/fixed_rect.h"
 #include "renderer/hle/gbi.h"
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace Kiln {
 

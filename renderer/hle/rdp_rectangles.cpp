@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/guest/guest_numerics.h"
-#include "renderer/app/application_configuration.h"
+#include "renderer/base/application_configuration.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/state.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/events/fatal_event.h"
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/state.h"

@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "renderer/hle/fixed_rect.h"
+#include "renderer/base/fixed_rect.h"
+#include "renderer/base/matrix4.h"
 #include "renderer/hle/gbi.h"
-#include "renderer/hle/gpu_layouts.h"
-#include "renderer/hle/matrix4.h"
 #include "renderer/hle/segmented_address.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace Kiln {
 

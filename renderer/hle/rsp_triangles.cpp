@@ -6,7 +6,7 @@
 #include <iterator>
 #include <limits>
 
-#include "renderer/app/application_configuration.h"
+#include "renderer/base/application_configuration.h"
 #include "renderer/hle/rsp.h"
 #include "renderer/hle/state.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "renderer/app/application_configuration.h"
+#include "renderer/base/application_configuration.h"
 #include "renderer/hle/extended_gbi.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rdp_command_handlers.h"

@@ -17,23 +17,23 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/app/sample_timer.h"
+#include "renderer/base/sample_timer.h"
+#include "renderer/debugger/debugger_inspector.h"
+#include "renderer/debugger/draw_call_library.h"
+#include "renderer/debugger/draw_call_library_inspector.h"
+#include "renderer/debugger/free_camera_controller.h"
+#include "renderer/frame/draw_call.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/gpu/render_target_manager.h"
 #include "renderer/gpu/vi.h"
+#include "renderer/gpu/workload.h"
 #include "renderer/hle/command_pointer.h"
-#include "renderer/hle/draw_call.h"
 #include "renderer/hle/game_editor.h"
-#include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/rdp.h"
 #include "renderer/hle/rsp.h"
-#include "renderer/hle/workload.h"
-#include "renderer/textures/texture_upload_tracker.h"
-#include "renderer/tools/debugger_inspector.h"
-#include "renderer/tools/free_camera_controller.h"
-#include "renderer/tools/draw_call_library.h"
-#include "renderer/tools/draw_call_library_inspector.h"
+#include "renderer/hle/texture_upload_tracker.h"
 
 namespace rhi {
 struct RenderBufferBarrier;

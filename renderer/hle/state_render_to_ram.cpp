@@ -6,16 +6,16 @@
 #include <span>
 
 #include "core/guest/guest_memory.h"
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/command_worker.h"
+#include "renderer/base/application_configuration.h"
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/framebuffer_renderer.h"
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/rsp_processor.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/state.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/textures/texture_cache.h"
 

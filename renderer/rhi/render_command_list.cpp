@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_descriptor_set.h"

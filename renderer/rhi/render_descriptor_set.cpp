@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/events/fatal_event.h"
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_sampler.h"

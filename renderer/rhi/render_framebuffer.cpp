@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_texture.h"
 
 namespace rhi {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_pipeline_layout.h"
 #include "renderer/rhi/render_shader.h"

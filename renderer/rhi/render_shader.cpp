@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
 

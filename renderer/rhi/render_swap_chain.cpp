@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"

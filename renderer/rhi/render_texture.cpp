@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/render_interface.h"
 #include "renderer/rhi/vulkan_format.h"

@@ -1,7 +1,7 @@
 #include "renderer/rhi/vulkan_result.h"
 
 #include <cstdio>
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 
 namespace rhi {
 

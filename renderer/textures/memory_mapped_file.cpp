@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 
 namespace Kiln {
 

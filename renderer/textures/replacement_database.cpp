@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/textures/file_system.h"
 
 namespace Kiln {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/hle/gpu_layouts.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace Kiln {
 

@@ -1,8 +1,8 @@
 #include "renderer/textures/texture_cache.h"
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/thread_utilities.h"
-#include "renderer/gpu/descriptor_sets.h"
+#include "renderer/base/thread_utilities.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"

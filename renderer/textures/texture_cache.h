@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "renderer/hle/gpu_layouts.h"
 #include "renderer/rhi/render_types.h"
+#include "renderer/shaders/gpu_layouts.h"
 #include "renderer/textures/replacement_database.h"
 #include "renderer/textures/replacement_directory.h"
 #include "renderer/textures/texture_map.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/app/command_worker.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <set>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"

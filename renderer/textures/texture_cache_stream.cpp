@@ -5,17 +5,17 @@
 #include <bit>
 #include <cstring>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/sample_timer.h"
-#include "renderer/app/thread_utilities.h"
+#include "renderer/base/sample_timer.h"
+#include "renderer/base/thread_utilities.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"
+#include "renderer/rhi/render_device_limits.h"
 #include "renderer/textures/dds_header.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "renderer/rhi/render_device_limits.h"
 
 namespace Kiln {
 namespace {

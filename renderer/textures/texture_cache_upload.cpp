@@ -7,19 +7,19 @@
 #include <cstring>
 #include <string>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/thread_utilities.h"
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/base/thread_utilities.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"
+#include "renderer/rhi/render_device_limits.h"
 #include "renderer/rhi/render_sync.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "renderer/rhi/render_device_limits.h"
 #include "renderer/textures/tmem_hash.h"
 
 namespace Kiln {

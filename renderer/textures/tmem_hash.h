@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/shaders/gpu_layouts.h"
 
 namespace Kiln {
 

@@ -1,6 +1,6 @@
 #include "renderer/tools/draw_call_key.h"
 
-#include "renderer/hle/draw_call.h"
+#include "renderer/frame/draw_call.h"
 #include "renderer/tools/preset_json.h"
 
 namespace Kiln {

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 
 namespace Kiln {
 

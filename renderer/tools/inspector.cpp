@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "renderer/app/log.h"
+#include "renderer/base/log.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/rhi/render_device.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "renderer/hle/draw_call.h"
+#include "renderer/frame/draw_call.h"
 #include "renderer/tools/preset_json.h"
 
 namespace Kiln {

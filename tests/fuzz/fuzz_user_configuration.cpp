@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/user_configuration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/guest/f3d_commands.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/hle/gbi.h"
 #include "renderer/hle/interpreter.h"
 #include "renderer/hle/ucode_family.h"

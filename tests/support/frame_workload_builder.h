@@ -13,7 +13,7 @@
 
 #include "renderer/gpu/frame_interpolation.h"
 #include "renderer/gpu/frame_matching.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
 
 namespace frame_test {
 

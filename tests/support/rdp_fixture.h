@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/interpreter.h"
 #include "renderer/hle/state.h"

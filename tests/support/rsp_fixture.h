@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "renderer/app/application_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/matrix4.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/gbi.h"
-#include "renderer/hle/matrix4.h"
 #include "renderer/hle/state.h"
 #include "tests/support/guest_fixture.h"
 

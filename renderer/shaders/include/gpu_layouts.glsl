@@ -1,4 +1,4 @@
-// The draw records of renderer/hle/gpu_layouts.h as the shaders read them.
+// The draw records of renderer/shaders/gpu_layouts.h as the shaders read them.
 // Blocks that hold these structures use the scalar layout, so vec3 members
 // take 12 bytes with no padding (keyScale at 92, RSPLight's colours at 12, 24).
 #ifndef KILN_GPU_LAYOUTS_GLSL

@@ -1,4 +1,4 @@
-// The push blocks and raster records of renderer/gpu/shader_layouts.h as the
+// The push blocks and raster records of renderer/shaders/shader_layouts.h as the
 // shaders read them, in scalar layout. A shader declares its push constants as
 //   layout(push_constant, scalar) uniform Push { FbCommonCB cb; };
 #ifndef KILN_SHADER_LAYOUTS_GLSL

@@ -20,7 +20,7 @@
 #include "host/render/render_context.h"
 #include "host/rom/process_rom.h"
 #include "renderer/app/render_interface_factory.h"
-#include "renderer/hle/draw_hooks.h"
+#include "renderer/frame/draw_hooks.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"

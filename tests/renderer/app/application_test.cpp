@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "renderer/app/driver_workarounds.h"
-#include "renderer/app/queue_shared_state.h"
 #include "renderer/app/render_interface_factory.h"
+#include "renderer/frame/draw_hooks.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/workload_queue.h"
-#include "renderer/hle/draw_hooks.h"
 #include "renderer/hle/state.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "tests/support/renderer_console.h"

@@ -19,7 +19,7 @@
 #include "renderer/gpu/render_target.h"
 #include "renderer/gpu/texture_temp_pool.h"
 #include "renderer/rhi/render_command_list.h"
-#include "tests/renderer/app/command_worker_fixture.h"
+#include "tests/renderer/rhi/command_worker_fixture.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "tests/renderer/app/command_worker_fixture.h"
+#include "tests/renderer/rhi/command_worker_fixture.h"
 #include "tests/renderer/shaders/shader_twins.h"
 
 namespace {

@@ -14,17 +14,17 @@
 #include <functional>
 #include <memory>
 
-#include "renderer/app/command_worker.h"
+#include "renderer/frame/draw_call.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/raster_shader_cache.h"
-#include "renderer/gpu/raster_shader_uber.h"
 #include "renderer/gpu/render_target.h"
 #include "renderer/gpu/rsp_processor.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/shader_twins.h"
-#include "renderer/hle/draw_call.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
+#include "renderer/pipelines/raster_shader_uber.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/textures/texture.h"
 #include "tests/renderer/gpu/golden_image.h"

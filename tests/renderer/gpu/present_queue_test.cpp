@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "renderer/app/queue_shared_state.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/workload_queue.h"
 
 namespace Kiln {

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <thread>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/queue_shared_state.h"
 #include "renderer/gpu/present_queue.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/workload_queue.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "tests/renderer/gpu/golden_image.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"

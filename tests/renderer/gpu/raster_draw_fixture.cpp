@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "renderer/gpu/pass_pipeline_layouts.h"
-#include "renderer/gpu/raster_shader_uber.h"
+#include "renderer/pipelines/pass_pipeline_layouts.h"
+#include "renderer/pipelines/raster_shader_uber.h"
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/rhi/render_descriptor_set.h"
 

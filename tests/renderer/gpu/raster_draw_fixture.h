@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/raster_shader.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
-#include "renderer/hle/gpu_layouts.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/raster_shader.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_pipeline_layout.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/gpu_layouts.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "tests/renderer/gpu/golden_image.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 

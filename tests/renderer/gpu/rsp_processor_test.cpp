@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "renderer/gpu/buffer_uploader.h"
-#include "renderer/gpu/shader_library.h"
 #include "renderer/gpu/shader_twins.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
+#include "renderer/pipelines/shader_library.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 namespace gpu_rsp_processor_test {

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "renderer/gpu/shader_library.h"
-#include "renderer/gpu/descriptor_sets.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"

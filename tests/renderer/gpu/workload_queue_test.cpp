@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "renderer/app/queue_shared_state.h"
 #include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/queue_shared_state.h"
 
 namespace Kiln {
 namespace {

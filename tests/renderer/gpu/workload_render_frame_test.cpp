@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/app/command_worker.h"
-#include "renderer/app/queue_shared_state.h"
+#include "renderer/frame/draw_call.h"
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/raster_shader_cache.h"
-#include "renderer/gpu/raster_shader_uber.h"
-#include "renderer/gpu/shader_library.h"
-#include "renderer/hle/draw_call.h"
+#include "renderer/pipelines/raster_shader_uber.h"
+#include "renderer/pipelines/shader_library.h"
+#include "renderer/rhi/command_worker.h"
 #include "renderer/textures/texture_cache.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 

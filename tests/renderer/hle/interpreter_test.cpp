@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "renderer/app/thread_utilities.h"
+#include "renderer/base/thread_utilities.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/extended_gbi.h"
 #include "renderer/hle/interpreter.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "renderer/hle/guest_memory_view.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/rsp_fixture.h"
 

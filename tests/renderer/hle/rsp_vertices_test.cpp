@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "renderer/hle/guest_memory_view.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/hle/interpreter.h"
 #include "renderer/hle/rsp.h"
 #include "tests/support/rsp_fixture.h"

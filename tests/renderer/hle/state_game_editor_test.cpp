@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/queue_shared_state.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/gpu/present_queue.h"
+#include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/game_editor.h"
 #include "renderer/hle/state.h"

@@ -8,8 +8,8 @@
 #include "core/guest/guest_memory.h"
 #include "renderer/app/application.h"
 #include "renderer/app/render_interface_factory.h"
+#include "renderer/frame/guest_memory_view.h"
 #include "renderer/gpu/workload_queue.h"
-#include "renderer/hle/guest_memory_view.h"
 #include "renderer/hle/state.h"
 #include "tests/support/software_vulkan.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
-#include "renderer/app/application_configuration.h"
-#include "renderer/app/user_configuration.h"
+#include "renderer/base/application_configuration.h"
+#include "renderer/base/user_configuration.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/raster_shader_cache.h"
+#include "renderer/gpu/workload.h"
 #include "renderer/gpu/workload_queue.h"
-#include "renderer/hle/workload.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/frame_road.h"
 

@@ -14,10 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/pipeline_layout_builder.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/pipeline_layout_builder.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_pipeline.h"
@@ -25,6 +24,7 @@
 #include "renderer/rhi/render_shader.h"
 #include "renderer/rhi/render_texture.h"
 #include "renderer/shaders/embedded_shaders.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 
 namespace shaders_copy_passes_test {

@@ -17,12 +17,12 @@
 #include <span>
 #include <vector>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
-#include "renderer/gpu/shader_library.h"
+#include "renderer/pipelines/descriptor_sets.h"
+#include "renderer/pipelines/shader_library.h"
 #include "renderer/rhi/render_descriptor_set.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "tests/renderer/rhi/vulkan_device_fixture.h"
 #include "tests/renderer/shaders/shader_twins.h"
 

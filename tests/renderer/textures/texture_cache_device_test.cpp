@@ -15,7 +15,7 @@
 #include "renderer/rhi/render_command_list.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "tests/renderer/app/command_worker_fixture.h"
+#include "tests/renderer/rhi/command_worker_fixture.h"
 #include "tests/renderer/shaders/shader_twins.h"
 #include "tests/support/pack_builder.h"
 #include "tests/support/temp_dir.h"

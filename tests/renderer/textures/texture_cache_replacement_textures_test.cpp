@@ -12,14 +12,14 @@
 #include <memory>
 #include <vector>
 
-#include "renderer/gpu/descriptor_sets.h"
-#include "renderer/gpu/shader_layouts.h"
+#include "renderer/pipelines/descriptor_sets.h"
 #include "renderer/rhi/render_device_limits.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_texture.h"
+#include "renderer/shaders/shader_layouts.h"
 #include "renderer/textures/texture.h"
 #include "renderer/textures/texture_cache.h"
-#include "tests/renderer/app/command_worker_fixture.h"
+#include "tests/renderer/rhi/command_worker_fixture.h"
 
 namespace Kiln {
 namespace {

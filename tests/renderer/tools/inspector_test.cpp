@@ -13,13 +13,13 @@
 #include <sstream>
 #include <thread>
 
+#include "renderer/debugger/debugger_inspector.h"
 #include "renderer/gpu/framebuffer_manager.h"
 #include "renderer/gpu/vi.h"
-#include "renderer/hle/workload.h"
+#include "renderer/gpu/workload.h"
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_swap_chain.h"
 #include "renderer/rhi/render_texture.h"
-#include "renderer/tools/debugger_inspector.h"
 #include "tests/renderer/gpu/golden_image.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"
 #include "tests/support/frame_workload_builder.h"
