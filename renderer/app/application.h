@@ -47,7 +47,7 @@ enum SetupResult : int32_t {
 uint32_t rasterCompileThreadCount(uint32_t threadCount);
 uint32_t rasterUberThreadCount(uint32_t threadCount);
 
-class Application : public ApplicationWindow::Listener {
+class Application : public ApplicationWindow::Listener, public GameEditorHost {
 public:
     // What the caller hands in, copied at construction. Every register is a
     // pointer to a 32-bit word the caller owns.
@@ -106,7 +106,7 @@ public:
     bool saveConfiguration();
     // The developer keys: 0 inspector, 1 nothing, 2 RDRAM view, 3 the texture cache's switch.
     void toggleDevFeature(int32_t kind);
-    void updateMultisampling();
+    void updateMultisampling() override;
 
     bool wantsInputFilter() override { return userConfig.developerMode; }
     bool filterSdlEvent(SDL_Event* event) override;
@@ -117,7 +117,6 @@ public:
     EnhancementConfiguration enhancementConfig;
     ApplicationConfiguration appConfig;
     int32_t chosenGraphicsAPI = 0;  // 0 Direct3D 12, 1 Vulkan
-    bool inspectorCreated = false;
     // The user folder, "games", "kiln.json", "kiln-imgui.ini" and "kiln.log"
     // in it; all empty without a user folder.
     std::array<std::filesystem::path, 5> userPaths;

@@ -10,7 +10,6 @@
 #include "renderer/debugger/texture_replacement_controls.h"
 #include "renderer/gpu/shader_twins.h"
 #include "renderer/gpu/workload.h"
-#include "renderer/hle/rsp.h"
 
 namespace Kiln {
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "renderer/gpu/workload.h"
-#include "renderer/hle/rsp.h"
 
 namespace Kiln {
 

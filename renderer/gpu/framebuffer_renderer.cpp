@@ -13,7 +13,6 @@
 #include "renderer/gpu/rsp_processor.h"
 #include "renderer/gpu/shader_twins.h"
 #include "renderer/gpu/workload.h"
-#include "renderer/hle/rsp.h"
 #include "renderer/pipelines/raster_shader.h"
 #include "renderer/pipelines/raster_shader_uber.h"
 #include "renderer/pipelines/shader_library.h"

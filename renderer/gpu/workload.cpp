@@ -1,9 +1,20 @@
 #include "renderer/gpu/workload.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "renderer/rhi/render_buffer.h"
 #include "renderer/rhi/render_device.h"
 
 namespace Kiln {
+
+FixedRect viewportClipRect(const RSPViewport& vp, const int16_t* clipRatios) {
+    const int32_t x1 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[0] * vp.scale[0]) * 4.0f));
+    const int32_t y1 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[1] * vp.scale[1]) * 4.0f));
+    const int32_t x2 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[2] * vp.scale[0]) * 4.0f));
+    const int32_t y2 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[3] * vp.scale[1]) * 4.0f));
+    return FixedRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+}
 
 namespace {
 

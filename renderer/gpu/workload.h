@@ -40,6 +40,9 @@ enum class FlushReason : uint32_t {
 // The inspector's text for a reason.
 const char* flushReasonText(FlushReason reason);
 
+// A viewport's rectangle within its clip ratios (-x, -y, +x, +y), in quarter pixels.
+FixedRect viewportClipRect(const RSPViewport& viewport, const int16_t* clipRatios);
+
 struct LightSample {
     float direction[4] = {};
     float color[4] = {};  // weighted by `weight`

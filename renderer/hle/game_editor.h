@@ -1,5 +1,6 @@
-// The developer window "Game editor": what it reads from the device, and what
-// one frame of it changed for the State to publish.
+// The developer window "Game editor": what it reads from the device, what
+// one frame of it changed for the State to publish, and what it asks of the
+// application that owns the State.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,19 @@ struct GameEditorChanges {
     bool antialiasing = false;
     bool emulatorConfiguration = false;
     bool enhancementConfiguration = false;
+};
+
+// The application as the window sees it: the application implements it, so
+// the State calls up without including the application.
+class GameEditorHost {
+public:
+    // Set when the inspector is made anew; the window's next frame clears it.
+    bool inspectorCreated = false;
+    // Remakes the targets and pipelines for the configured sample count.
+    virtual void updateMultisampling() = 0;
+
+protected:
+    ~GameEditorHost() = default;
 };
 
 }  // namespace Kiln

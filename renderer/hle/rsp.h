@@ -118,9 +118,6 @@ struct RSPVertexOverride {
 // The split of a loaded projection with a fractional w into a view and a projection.
 using CameraEstimator = void (*)(const Matrix4& m, Matrix4& view, Matrix4& projection);
 
-// A viewport's rectangle within its clip ratios (-x, -y, +x, +y), in quarter pixels.
-FixedRect viewportClipRect(const RSPViewport& viewport, const int16_t* clipRatios);
-
 class RSP {
 public:
     explicit RSP(State* state);

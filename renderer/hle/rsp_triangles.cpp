@@ -146,14 +146,6 @@ void RSP::widenBounds(Workload& workload, uint32_t a, uint32_t b, uint32_t c, ui
     if ((otherMode().L & kOtherModeDepthUpdate) != 0) pair.drawDepthRect.merge(drawn);
 }
 
-FixedRect viewportClipRect(const RSPViewport& vp, const int16_t* clipRatios) {
-    const int32_t x1 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[0] * vp.scale[0]) * 4.0f));
-    const int32_t y1 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[1] * vp.scale[1]) * 4.0f));
-    const int32_t x2 = static_cast<int32_t>(std::lround((vp.translate[0] - clipRatios[2] * vp.scale[0]) * 4.0f));
-    const int32_t y2 = static_cast<int32_t>(std::lround((vp.translate[1] - clipRatios[3] * vp.scale[1]) * 4.0f));
-    return FixedRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-}
-
 const FixedRect& RSP::viewportBounds() {
     if (viewportBoundsValid) return viewportBoundsRect;
     viewportBoundsRect = viewportClipRect(viewport(), clipRatios.data());

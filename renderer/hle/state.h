@@ -43,7 +43,6 @@ class RenderSwapChain;
 
 namespace Kiln {
 
-class Application;
 class ApplicationWindow;
 class BufferUploader;
 class CommandWorker;
@@ -74,7 +73,7 @@ class State {
 public:
     // The application's links, copied once by `setup`.
     struct External {
-        Application* app = nullptr;
+        GameEditorHost* app = nullptr;
         ApplicationWindow* appWindow = nullptr;
         Interpreter* interpreter = nullptr;
         rhi::RenderDevice* device = nullptr;

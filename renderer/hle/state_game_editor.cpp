@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/events/fatal_event.h"
-#include "renderer/app/application.h"
 #include "renderer/base/application_configuration.h"
 #include "renderer/base/application_window.h"
 #include "renderer/base/user_configuration.h"
