@@ -1,5 +1,5 @@
 # Compiles every GLSL shader in renderer/shaders/ to SPIR-V at build time and
-# embeds the words in the kiln library: <name>.<stage> becomes the array
+# embeds the words in the shaders' library (kiln_shaders): <name>.<stage> becomes the array
 # Kiln::EmbeddedShaders::<name>_<stage>, declared in renderer/shaders/embedded_shaders.h.
 # Shaders include the shared layouts from renderer/shaders/include/ (tracked
 # through a depfile, so editing an include rebuilds the shaders that use it),
@@ -107,9 +107,9 @@ namespace {
 const EmbeddedShader ${symbol} = {${symbol}_words, sizeof(${symbol}_words)};
 }  // namespace Kiln::EmbeddedShaders
 ")
-  target_sources(kiln PRIVATE ${words_header} ${embedding})
+  target_sources(kiln_shaders PRIVATE ${words_header} ${embedding})
 endforeach()
-target_include_directories(kiln PRIVATE ${KILN_SHADER_DIR})
+target_include_directories(kiln_shaders PRIVATE ${KILN_SHADER_DIR})
 
 # The SPIR-V opcode names, for the specializer's messages, from SPIRV-Headers.
 get_target_property(SPIRV_HEADERS_INCLUDE SPIRV-Headers::SPIRV-Headers INTERFACE_INCLUDE_DIRECTORIES)
@@ -139,4 +139,4 @@ ${spirv_op_cases}    default: return \"OpUnknown\";
 
 }  // namespace Kiln
 ")
-target_sources(kiln PRIVATE ${KILN_SHADER_DIR}/spirv_opcode_names.cpp)
+target_sources(kiln_pipelines PRIVATE ${KILN_SHADER_DIR}/spirv_opcode_names.cpp)

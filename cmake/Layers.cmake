@@ -8,7 +8,7 @@
 #   host        -> runtime, renderer, core   (the game's globals and records headers;
 #                                             everything, for the program)
 #   runtime     -> core
-#   renderer    -> core
+#   renderer    -> core                      (itself a stack of one library per folder, below)
 #   translated  -> core
 #   core
 #
@@ -19,11 +19,15 @@
 
 set(OSTRIVEL_INCLUDE_DIR ${CMAKE_BINARY_DIR}/include)
 
-# include/<name>/<name> -> ${PROJECT_SOURCE_DIR}/<name>; the root is include/<name>.
+# include/<root>/<name> -> ${PROJECT_SOURCE_DIR}/<name>; the root is include/<root>, by default
+# include/<name>. A folder below the top ("renderer/gpu") gets a root named after its path
+# ("renderer_gpu").
 function(ostrivel_include_root name)
-  set(link ${OSTRIVEL_INCLUDE_DIR}/${name}/${name})
+  string(REPLACE "/" "_" root ${name})
+  set(link ${OSTRIVEL_INCLUDE_DIR}/${root}/${name})
   set(source ${PROJECT_SOURCE_DIR}/${name})
-  file(MAKE_DIRECTORY ${OSTRIVEL_INCLUDE_DIR}/${name})
+  get_filename_component(link_parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
   set(current "")
   if(IS_SYMLINK ${link})
     file(READ_SYMLINK ${link} current)
@@ -42,8 +46,9 @@ function(ostrivel_layer target folder)
     list(FILTER sources EXCLUDE REGEX ${pattern})
   endforeach()
   ostrivel_include_root(${folder})
+  string(REPLACE "/" "_" root ${folder})
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${OSTRIVEL_INCLUDE_DIR}/${folder})
+  target_include_directories(${target} PUBLIC ${OSTRIVEL_INCLUDE_DIR}/${root})
   add_dependencies(${target} guest_registry_generated)
   target_link_libraries(${target} PUBLIC Threads::Threads)
 endfunction()
@@ -62,9 +67,23 @@ ostrivel_layer(qv_translated translated)
 target_link_libraries(qv_translated PUBLIC qv_core INTERFACE "$<LINK_ONLY:qv_host>")
 target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]])
 
-# The renderer.
-ostrivel_layer(kiln renderer)
-target_link_libraries(kiln PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
+# The renderer: one library per folder of renderer/, each linking the one below it, so that a folder
+# sees its own headers and those of the folders below and nothing above (README, "The renderer's
+# layers"). The top one is `kiln`, which the host, the tests and the benchmarks link.
+set(KILN_LAYERS base rhi shaders frame pipelines textures tools gpu debugger hle app)
+set(kiln_below "")
+foreach(folder IN LISTS KILN_LAYERS)
+  if(folder STREQUAL "app")
+    set(target kiln)
+  else()
+    set(target kiln_${folder})
+  endif()
+  ostrivel_layer(${target} renderer/${folder})
+  target_link_libraries(${target} PUBLIC ${kiln_below})
+  set(kiln_below ${target})
+endforeach()
+# The outside libraries every folder may use come in at the bottom.
+target_link_libraries(kiln_base PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
                       nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
                       ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_imgui_backends ostrivel_concurrentqueue)
 include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
