@@ -5,11 +5,10 @@
 // filled. At the frame's end (`fullSync`) the State finalises the workload's
 // draws, uploads its arrays and hands it to the workload queue.
 //
-// For the workload queue's hand-over still to come: `fullSync` hands the
-// workload over through `WorkloadQueue::advanceWriteCursor`, which must wait
-// on a condition while the ring is full, never spin; on two cores the
-// software device needs that CPU time to finish the workloads that free a
-// slot.
+// The hand-over: `fullSync` passes the workload on through
+// `WorkloadQueue::advanceWriteCursor`, which waits on a condition while the
+// ring is full and never spins; on two cores the software device needs that
+// CPU time to finish the workloads that free a slot.
 #pragma once
 
 #include <cstdint>

@@ -53,7 +53,8 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> touched;
 };
 
-// The sequence the Part's linear congruential colours use.
+// The linear congruential step the transform groups' highlight colours are drawn from, written out here
+// so the expected colours do not come from the code under test.
 float lcgFloat(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state & 0xFFFFFF) / 16777216.0f;
