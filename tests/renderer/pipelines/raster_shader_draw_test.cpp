@@ -19,6 +19,7 @@
 #include "renderer/shaders/embedded_shaders.h"
 #include "tests/renderer/gpu/raster_draw_fixture.h"
 
+namespace pipelines_raster_shader_draw_test {
 namespace {
 
 using Kiln::RasterShader;
@@ -505,3 +506,4 @@ TEST_F(RasterShaderDrawTest, EveryRasterModuleParsesAndItsOutputsValidate) {
 }
 
 }  // namespace
+}  // namespace pipelines_raster_shader_draw_test
