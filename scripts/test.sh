@@ -6,12 +6,20 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# Each step's wall time, for the README's build-time figures.
+# Each step's wall time and the processor time of its processes (user and
+# system), for the README's build-time figures.
+cpu_seconds() {
+  local stat
+  read -r -a stat < /proc/$$/stat
+  echo $(( (stat[15] + stat[16]) / $(getconf CLK_TCK) ))
+}
 timed() {
-  local what=$1 start=$SECONDS
+  local what=$1 start=$SECONDS cpu
+  cpu=$(cpu_seconds)
   shift
   "$@"
-  echo "scripts/test.sh: $what took $((SECONDS - start)) s (done at $(date +%H:%M:%S))"
+  echo "scripts/test.sh: $what took $((SECONDS - start)) s, $(( $(cpu_seconds) - cpu )) s of processor time" \
+       "(done at $(date +%H:%M:%S))"
 }
 
 timed setup bash "$top/scripts/setup.sh"
