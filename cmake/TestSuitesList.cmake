@@ -1,5 +1,6 @@
 # Run at ctest time by the include file of ostrivel_add_test_suites: lists
-# PROGRAM's tests and writes LIST_FILE, one add_test per suite.
+# PROGRAM's tests and writes LIST_FILE, one add_test per suite, and with
+# RELEASE_PROGRAM_DIR a second one per suite that starts a program.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -11,6 +12,19 @@ endif()
 # on a two-core machine beside other tests they can outlast the default limit.
 set(long_suites IntroScreensRunTest ProgramRunTest)
 
+# Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
+# RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the
+# programs of that folder.
+set(program_suite "RunTest(/[0-9]+)?$")
+
+macro(add_entry name environment)
+  string(APPEND content "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+  string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
+  if(suite IN_LIST long_suites)
+    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 1200)\n")
+  endif()
+endmacro()
+
 set(content "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
@@ -20,10 +34,10 @@ foreach(line IN LISTS lines)
     if(suite MATCHES "^DISABLED_|/DISABLED_")
       continue()
     endif()
-    string(APPEND content "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
-    string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
-    if(suite IN_LIST long_suites)
-      string(APPEND content "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT 1200)\n")
+    add_entry("${suite}" "${ENVIRONMENT}")
+    if(NOT RELEASE_PROGRAM_DIR STREQUAL "" AND suite MATCHES "${program_suite}")
+      add_entry("${suite}.Release" "${ENVIRONMENT};OSTRIVEL_PROGRAM_DIR=${RELEASE_PROGRAM_DIR}")
+      string(APPEND content "set_tests_properties([==[${suite}.Release]==] PROPERTIES LABELS release)\n")
     endif()
   endif()
 endforeach()

@@ -3,7 +3,5 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DOSTRIVEL_TESTS=OFF -DOSTRIVEL_BENCH=OFF >/dev/null
-cmake --build "$top/build/release" --target ostrivel >/dev/null
+bash "$top/scripts/build_release.sh" ostrivel >/dev/null
 exec "$top/build/release/ostrivel" "$@"

@@ -1,15 +1,37 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# warnings as errors, and runs every test in parallel.
+# warnings as errors, and the Release programs of scripts/run.sh with the
+# fixture programs, and runs every test in parallel; the suites that start a
+# program run a second time against the Release programs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DOSTRIVEL_SANITIZE=ON -DOSTRIVEL_WERROR=ON
-cmake --build "$top/build/test"
+
+# Each step's wall time and the processor time of its processes (user and
+# system), for the README's build-time figures.
+cpu_seconds() {
+  local stat
+  read -r -a stat < /proc/$$/stat
+  echo $(( (stat[15] + stat[16]) / $(getconf CLK_TCK) ))
+}
+timed() {
+  local what=$1 start=$SECONDS cpu
+  cpu=$(cpu_seconds)
+  shift
+  "$@"
+  echo "scripts/test.sh: $what took $((SECONDS - start)) s, $(( $(cpu_seconds) - cpu )) s of processor time" \
+       "(done at $(date +%H:%M:%S))"
+}
+
+timed setup bash "$top/scripts/setup.sh"
+timed "the sanitized configuration" \
+  cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DOSTRIVEL_SANITIZE=ON -DOSTRIVEL_WERROR=ON -DOSTRIVEL_RELEASE_PROGRAM_DIR="$top/build/release"
+timed "the sanitized build" cmake --build "$top/build/test"
+timed "the Release build" bash "$top/scripts/build_release.sh" \
+  ostrivel ostrivel_fixture_rom ostrivel_fixture_game ostrivel_fixture_frames
 jobs=$(nproc)
 # Window tests need a display: the whole run gets a virtual one. -noreset:
 # the server must not restart when its last client leaves, or a window opened
 # in that moment finds no display and SDL falls back to one without Vulkan.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+timed "the tests" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   ctest --test-dir "$top/build/test" --output-on-failure -j "$jobs" --timeout 300

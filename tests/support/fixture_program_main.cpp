@@ -5,15 +5,23 @@
 // without game code; the game-code program (OSTRIVEL_FIXTURE_GAME_CODE) runs
 // the real boot entry on the image's game data (registering the image's
 // synthetic graphics microcode, the frame boot's); the frame program (OSTRIVEL_FIXTURE_FRAME_BOOT) boots
-// into a loop that draws and shows one synthetic picture per retrace.
+// into a loop that draws and shows one synthetic picture per retrace. In the
+// sanitized build each keeps the Vulkan loader and driver loaded to its end
+// (OSTRIVEL_KEEP_VULKAN_LOADED, tests/support/software_vulkan.h).
 #include "core/guest/guest_registry.h"
 #include "host/entry/program_main.h"
 #include "host/menus/menu_install.h"
 #if defined(OSTRIVEL_FIXTURE_FRAME_BOOT) || defined(OSTRIVEL_FIXTURE_GAME_CODE)
 #include "tests/support/fixture_frame_boot.h"
 #endif
+#if defined(OSTRIVEL_KEEP_VULKAN_LOADED)
+#include "tests/support/software_vulkan.h"
+#endif
 
 int main(int argc, char** argv) {
+#if defined(OSTRIVEL_KEEP_VULKAN_LOADED)
+    qv::test::keep_vulkan_loaded();  // the sanitized build's leak check at exit
+#endif
 #if defined(OSTRIVEL_FIXTURE_FRAME_BOOT)
     qv::test::register_frame_boot_microcode();
     qv::GuestFake boot("func_802447C0", qv::test::run_frame_boot);

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +33,20 @@ std::string slurp(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The ctest entries that run a test suite a second time against the Release programs pick the suites
+// by this name (cmake/TestSuitesList.cmake); a test that starts a program is in such a suite.
+bool runs_against_release_programs(const std::string& suite) {
+    static const std::regex kRunSuite("RunTest(/[0-9]+)?$");
+    return std::regex_search(suite, kRunSuite);
+}
+
+// A program path as built, or the same program in OSTRIVEL_PROGRAM_DIR when that is set.
+std::string program_in_place(const char* built) {
+    const char* folder = std::getenv("OSTRIVEL_PROGRAM_DIR");
+    if (folder == nullptr || *folder == '\0') return built;
+    return (std::filesystem::path(folder) / std::filesystem::path(built).filename()).string();
+}
+
 }  // namespace
 
 CStringArray::CStringArray(std::vector<std::string> strings) : strings_(std::move(strings)) {
@@ -46,6 +64,16 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
                                const std::map<std::string, std::string>& environment,
                                const std::vector<std::string>& unset)
     : capture_(std::make_unique<TempDir>()) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const bool project_program = program == program_path() || program == fixture_program_path() ||
+                                 program == fixture_game_program_path() || program == fixture_frames_program_path();
+    if (test != nullptr && project_program) {
+        if (!runs_against_release_programs(test->test_suite_name())) {
+            ADD_FAILURE() << "a test that starts a program belongs in a test suite whose name ends in RunTest, so "
+                             "that it runs against the Release programs too (README, Tests that start the "
+                             "program); " << test->test_suite_name() << " does not";
+        }
+    }
     const std::string out_path = (*capture_ / "out").string();
     const std::string err_path = (*capture_ / "err").string();
 
@@ -113,10 +141,24 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     return RunningProgram(program, arguments, environment, unset).finish();
 }
 
-const char* program_path() { return OSTRIVEL_PROGRAM; }
+const char* program_path() {
+    static const std::string path = program_in_place(OSTRIVEL_PROGRAM);
+    return path.c_str();
+}
 
-const char* fixture_program_path() { return OSTRIVEL_FIXTURE_PROGRAM; }
-const char* fixture_game_program_path() { return OSTRIVEL_FIXTURE_GAME_PROGRAM; }
-const char* fixture_frames_program_path() { return OSTRIVEL_FIXTURE_FRAMES_PROGRAM; }
+const char* fixture_program_path() {
+    static const std::string path = program_in_place(OSTRIVEL_FIXTURE_PROGRAM);
+    return path.c_str();
+}
+
+const char* fixture_game_program_path() {
+    static const std::string path = program_in_place(OSTRIVEL_FIXTURE_GAME_PROGRAM);
+    return path.c_str();
+}
+
+const char* fixture_frames_program_path() {
+    static const std::string path = program_in_place(OSTRIVEL_FIXTURE_FRAMES_PROGRAM);
+    return path.c_str();
+}
 
 }  // namespace qv::test

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-// Leaks of system libraries, kept out of the leak check of every test program:
-// libdbus keeps a buffer that only dbus_shutdown frees, and SDL (which opens
-// the bus for its video subsystem) never calls it; the software Vulkan driver
-// keeps a few objects of its shader compiler until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libvulkan_lvp.so\n"; }
+#include "tests/support/software_vulkan.h"
+
+// A test program run by hand reads the tests' leak suppressions too (LSAN_OPTIONS, which ctest sets, comes
+// after these defaults).
+extern "C" const char* __lsan_default_options() { return "suppressions=" OSTRIVEL_LEAK_SUPPRESSIONS; }
 
 int main(int argc, char** argv) {
+    qv::test::keep_vulkan_loaded();
     // Guest code runs on several host threads; death tests re-run the binary
     // rather than fork a process that holds other threads.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

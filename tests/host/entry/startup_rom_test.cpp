@@ -16,7 +16,7 @@ using test::ByteOrder;
 constexpr char kRomLoaded[] =
     "{\"event\":\"rom_loaded\",\"revision\":\"quarvak-us-rev1\",\"code_bytes\":831136,\"frontend_bytes\":171664}\n";
 
-TEST(StartupRomTest, WithoutAnyRomTheProgramExplainsAndExits66) {
+TEST(StartupRomRunTest, WithoutAnyRomTheProgramExplainsAndExits66) {
     test::TempDir data;
     test::ProgramResult result =
         test::run_program(test::program_path(), {"--no-rom-dialog"}, {{"QUARVAK_DATA_DIR", data.path()}});
@@ -27,7 +27,7 @@ TEST(StartupRomTest, WithoutAnyRomTheProgramExplainsAndExits66) {
     EXPECT_TRUE(data.entries().empty());
 }
 
-TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMemory) {
+TEST(StartupRomRunTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMemory) {
     const std::vector<uint8_t> rom = test::make_synthetic_rom();
     test::TempDir inputs;
     struct Form {
@@ -58,7 +58,7 @@ TEST(StartupRomTest, TheFixtureProgramAcceptsEveryFormInstallsAndLaysOutGuestMem
     }
 }
 
-TEST(StartupRomTest, TheProgramRefusesAnImageWhoseDigestIsNotItsOwn) {
+TEST(StartupRomRunTest, TheProgramRefusesAnImageWhoseDigestIsNotItsOwn) {
     test::TempDir data;
     test::write_test_file(data / "game.z64", test::make_synthetic_rom());
     test::ProgramResult result = test::run_program(test::program_path(), {"--rom", (data / "game.z64").string()},

@@ -111,7 +111,7 @@ TEST(DataImportTest, EveryFailureLeavesTheDestinationAsItWasAndNoStaging) {
     }
 }
 
-TEST(DataImportTest, TheProgramImportsAndGoesOnToStartUp) {
+TEST(DataImportRunTest, TheProgramImportsAndGoesOnToStartUp) {
     test::TempDir root;
     fs::create_directories(root / "old");
     test::write_test_file(root / "old" / "settings.json", kSettings);
