@@ -169,10 +169,20 @@ inline constexpr uint32_t kProjectileMatrixRoom = 4;
 inline constexpr uint32_t kPickupMatrixRoom = 2;
 inline constexpr uint32_t kGhostMatrix = 0x14C0;
 inline constexpr uint32_t kTargetPointerMatrix = 0x1580;
-inline constexpr uint32_t kSpriteVertices = 0x1E00;
+inline constexpr uint32_t kSpriteVertices = 0x1E00;  // also the windows' arrows and the front end's quads
 inline constexpr uint32_t kSpriteVertexRoom = 32;
 inline constexpr uint32_t kPickupListSize = 56;
 inline constexpr uint32_t kPickupListRoom = 2;
+// The windows' matrices (64 bytes each), written in play and in the front
+// end; the front end's 3D screens (the intro's pack, the award, the vehicle
+// selection) keep their perspective, model translation, tilt and scale there.
+inline constexpr uint32_t kWindowProjection = 0x1240;
+inline constexpr uint32_t kWindowOptionScale = 0x1280;
+inline constexpr uint32_t kWindowTurn = 0x12C0;
+inline constexpr uint32_t kWindowFrameScale = 0x1300;
+// The front end's message model's projection: the same bytes as
+// kSpecialShadowTranslation, which only world frames write.
+inline constexpr uint32_t kMessageModelProjection = 0x0240;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(1) == 0x80336B90, "the second record");
 static_assert(at(kCount) <= 0x80358030, "the display-list dispatcher's tables follow the frame records");
