@@ -58,8 +58,7 @@ std::vector<Room> frame_block_rooms() {
         {"target pointer matrix", kTargetPointerMatrix, 64, kWorld},
         {"shadow vertices", kShadowVertices, 16 * kShadowVertexRoom, kWorld},
         {"special shadow vertices", kSpecialShadowVertices, 64, kWorld},
-        {"level select quad field", LevelSelectFrame::kFieldVertices, 64 * LevelSelectFrame::kFieldQuads,
-         kLevelSelect},
+        {"level select quad field", LevelSelectFrame::kFieldVertices, 64 * LevelSelectFrame::kFieldQuads, kLevelSelect},
         {"tracker vertices", kTrackerVertices, 16 * kTrackerVertexRoom, kWorld},
         {"sprite vertices", kSpriteVertices, 16 * kSpriteVertexRoom, kWorld | kFrontEnd},
         {"track vertices", kTrackVertices, 16 * kTrackVertexRoom, kWorld},
@@ -88,18 +87,18 @@ TEST(FrameRecordRooms, EveryRoomOfTheBlockHasItsOwnBytesWithinItsFrames) {
     auto names = [](std::string a, std::string b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); };
     std::set<std::pair<std::string, std::string>> shared_by_design;
     for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{
-        {"special shadow translation", "message model projection"},
-        {"radar sweep matrix", "ticker translation"},
-        {"window option scale", "level select view translation"},
-        {"shadow vertices", "level select quad field"},
-        {"special shadow vertices", "level select quad field"},
-        {"level select quad field", "tracker vertices"},
-        {"level select quad field", "sprite vertices"},
-        {"level select quad field", "track vertices"},
-        {"building sub-list A", "level select body lists"},
-        {"level select body lists", "building sub-list B"},
-        {"level select body lists", "building effect list A"},
-        {"level select body lists", "building effect list B"},
+             {"special shadow translation", "message model projection"},
+             {"radar sweep matrix", "ticker translation"},
+             {"window option scale", "level select view translation"},
+             {"shadow vertices", "level select quad field"},
+             {"special shadow vertices", "level select quad field"},
+             {"level select quad field", "tracker vertices"},
+             {"level select quad field", "sprite vertices"},
+             {"level select quad field", "track vertices"},
+             {"building sub-list A", "level select body lists"},
+             {"level select body lists", "building sub-list B"},
+             {"level select body lists", "building effect list A"},
+             {"level select body lists", "building effect list B"},
          }) {
         shared_by_design.insert(names(a, b));
     }

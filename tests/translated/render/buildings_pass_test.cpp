@@ -527,7 +527,9 @@ TEST_F(BuildingsPassTest, MovingBuildingsPastThePoolAreLeftOutWithOneEvent) {
         fill_guest(r, slot, 0x11, 64);
         write_gfx_command(r, guest_arg_u32(r, c, 6), 0x01040040, slot - 0x80000000);
         write_gfx_command(r, guest_arg_u32(r, c, 7), 0x01040040, slot - 0x80000000);
-        for (uint32_t axis = 0; axis < 3; ++axis) write_u32(r, gBuildingMotionPos.at(axis), guest_arg_u32(r, c, 9 + axis));
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            write_u32(r, gBuildingMotionPos.at(axis), guest_arg_u32(r, c, 9 + axis));
+        }
     });
     quiet("func_802BD99C");
     constexpr uint8_t kPattern = 0x5A;
@@ -538,7 +540,9 @@ TEST_F(BuildingsPassTest, MovingBuildingsPastThePoolAreLeftOutWithOneEvent) {
               "{\"event\":\"moving_building_matrices_full\",\"room\":15,\"dropped\":2}\n");
 
     std::vector<uint32_t> expected_slots;
-    for (uint32_t i = 0; i < kRoom; ++i) expected_slots.push_back(block() + FrameRecord::kMovingBuildingMatrices + 64 * i);
+    for (uint32_t i = 0; i < kRoom; ++i) {
+        expected_slots.push_back(block() + FrameRecord::kMovingBuildingMatrices + 64 * i);
+    }
     EXPECT_EQ(slots, expected_slots);
     // Main list A: four commands per drawn building, then the effect records' and the end.
     for (uint32_t i = 0; i < kRoom; ++i) {

@@ -214,8 +214,8 @@ TEST_F(TrackerOverlayTest, TheFullestOverlayFillsItsVerticesAndNothingElse) {
         uint32_t changed = 0;
         for (uint32_t offset = 0; offset < FrameRecord::kSize; ++offset) {
             const bool vertices = offset >= FrameRecord::kTrackerVertices && offset < FrameRecord::kSpriteVertices;
-            const bool matrix = marker_slot >= 0 && offset >= FrameRecord::kTrackerMatrix &&
-                                offset < FrameRecord::kTrackerMatrix + 64;
+            const bool matrix =
+                marker_slot >= 0 && offset >= FrameRecord::kTrackerMatrix && offset < FrameRecord::kTrackerMatrix + 64;
             if (!vertices && !matrix && after[offset] != kPattern) ++changed;
         }
         EXPECT_EQ(changed, 0u);
