@@ -52,7 +52,7 @@ protected:
         qv::call_guest(rdram(), ctx(), func_8026AD30, id);
         return qv::result_u32(ctx());
     }
-    void new_visit() { qv::fill_guest(rdram(), kShown, 0, 100); }
+    void new_visit() { qv::fill_guest(rdram(), kShown, 0, 90); }
     void add_vehicle(uint32_t type, int32_t x, int32_t y, int32_t z) {
         const uint32_t record = gVehicleRecordsEnd.get(rdram());
         seed_words(record + VehicleRecord::kX,
