@@ -25,8 +25,10 @@ constexpr uint32_t kAwardSpinWrap = 0x8020ED90, kAwardSpinTurn = 0x8020ED98;    
 constexpr uint32_t kAwardDrawnAbove = 0x8020EDA0;                                // f64
 
 // Places of the frame graphics buffer.
-constexpr uint32_t kAwardPerspective = 0x1240, kAwardTranslation = 0x1280, kAwardTilt = 0x12C0;
-constexpr uint32_t kAwardScale = 0x1300;
+constexpr uint32_t kAwardPerspective = FrameRecord::kWindowProjection;
+constexpr uint32_t kAwardTranslation = FrameRecord::kWindowOptionScale;
+constexpr uint32_t kAwardTilt = FrameRecord::kWindowTurn;
+constexpr uint32_t kAwardScale = FrameRecord::kWindowFrameScale;
 constexpr uint32_t kAwardAspectBits = 0x3FAAAAAB;
 
 constexpr uint32_t kAwardHoldFrames = 145;

@@ -105,8 +105,10 @@
     X(uint32_t, gTickCount, 0x803156C4)                                                               \
     /* The window system (the words at 0x8036BB14-0x8036BB1C and gWindowScale are game globals). */   \
     X(int32_t, gWindowArrowBobStep, 0x802F9930)    /* step of the arrow bob, sign flips at the ends */\
-    A(uint8_t, gWindowImageTick, 0x8036BA48, 80)   /* per image: frame number from the tick count */  \
-    A(uint8_t, gWindowImageFrame, 0x8036BA98, 10)  /* per image: its current animation frame */       \
+    A(uint8_t, gWindowImageTick, 0x8036BA48, 75)   /* per image: frame number from the tick count */  \
+    /* Per image: its current animation frame. Images 10..74's bytes are the "shown in this level" */ \
+    /* flags of one-time messages 0..64 (gByte_8036BAA2), in the game as well. */                     \
+    A(uint8_t, gWindowImageFrame, 0x8036BA98, 75)                                                     \
     X(uint32_t, gWindowStateTime, 0x8036BAFC)      /* gTickCount when the state began */              \
     X(uint32_t, gWindowRevealTime, 0x8036BB00)     /* gTickCount of the last reveal step */           \
     X(uint16_t, gWindowRevealIndex, 0x8036BB04)    /* last option index revealed so far */            \

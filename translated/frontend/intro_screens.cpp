@@ -17,10 +17,10 @@
 namespace {
 
 // Places of the frame graphics buffer.
-constexpr uint32_t kIntroPerspective = 0x1240;
-constexpr uint32_t kIntroTranslation = 0x1280;
-constexpr uint32_t kIntroTilt = 0x12C0;
-constexpr uint32_t kIntroScale = 0x1300;
+constexpr uint32_t kIntroPerspective = FrameRecord::kWindowProjection;
+constexpr uint32_t kIntroTranslation = FrameRecord::kWindowOptionScale;
+constexpr uint32_t kIntroTilt = FrameRecord::kWindowTurn;
+constexpr uint32_t kIntroScale = FrameRecord::kWindowFrameScale;
 
 constexpr uint32_t kIntroZoomFactor = 0x8020EFB0;  // f64 of the front-end data
 constexpr uint32_t kIntroAspectBits = 0x3FAAAAAB;

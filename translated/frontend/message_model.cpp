@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kMsgModelSection = 0x96;
 constexpr uint32_t kMsgModelAspectBits = 0x3FAAAAAB;  // 4:3 as the game stores it
 // Places of each frame graphics buffer.
-constexpr uint32_t kMsgModelProjection = 0x240;
+constexpr uint32_t kMsgModelProjection = FrameRecord::kMessageModelProjection;
 constexpr uint32_t kMsgModelView = FrameRecord::kReflectView;
 constexpr uint32_t kMsgModelLookAt = FrameRecord::kLookAt;
 // Outgoing argument words up to sp + 0x2C (the look-at call).

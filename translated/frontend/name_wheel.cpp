@@ -81,7 +81,7 @@ constexpr uint32_t kCancelFadeHi = 0x04000000;
 
 // The routine's stack frame: outgoing arguments up to sp + 0x5C, the list pointer above them.
 constexpr uint32_t kFrameSize = 0x68, kListSlot = 0x60;
-constexpr uint32_t kMarkerVertices = 0x1E00;
+constexpr uint32_t kMarkerVertices = FrameRecord::kSpriteVertices;
 
 uint32_t name_row() { return WindowOption::at(WindowOption::kFrontEndTable, kNameRow); }
 

@@ -30,7 +30,8 @@ constexpr uint32_t kVehicleFrameArrowColour = 19;         // the window colour o
 constexpr uint32_t kVehicleFrameAspectBits = 0x3FAAAAAB;
 
 // Places of the frame graphics buffer.
-constexpr uint32_t kVehicleFramePerspective = 0x1240, kVehicleFrameArrowVertices = 0x1E00;
+constexpr uint32_t kVehicleFramePerspective = FrameRecord::kWindowProjection;
+constexpr uint32_t kVehicleFrameArrowVertices = FrameRecord::kSpriteVertices;
 
 // The routine's stack frame: outgoing arguments up to sp + 0x5C, the list pointer above them.
 constexpr uint32_t kVehicleFrameSize = 0x68, kVehicleFrameListSlot = 0x60;

@@ -37,8 +37,11 @@ constexpr uint32_t kRevealCodeA = 0x802E8C8C, kRevealCodeB = 0x802E8C90, kReveal
 constexpr uint32_t kRevealTerminator = 0x802E8C98, kRevealCursor = 0x802E8C9C;
 
 // Places of the frame graphics buffer.
-constexpr uint32_t kWindowProjection = 0x1240, kWindowOptionScale = 0x1280, kWindowTurn = 0x12C0;
-constexpr uint32_t kWindowFrameScale = 0x1300, kWindowArrowVertices = 0x1E00;
+using FrameRecord::kWindowFrameScale;
+using FrameRecord::kWindowOptionScale;
+using FrameRecord::kWindowProjection;
+using FrameRecord::kWindowTurn;
+constexpr uint32_t kWindowArrowVertices = FrameRecord::kSpriteVertices;  // vertex slots 0..15
 
 // The routine's stack frame: outgoing arguments up to sp + 92, its list pointer above them.
 constexpr uint32_t kWindowFrameSize = 0x68, kWindowListSlot = 0x60;

@@ -167,7 +167,12 @@
     X(int8_t, gStickReverse, 0x80370C74)           /* 0, or -1: the stick asks to face about */       \
     X(uint8_t, gStickTurnLatch, 0x80370C75)        /* a committed turn: fixed rate of 100 or 200 */   \
     X(int16_t, gStickTurnTarget, 0x80370C76)       /* 16-bit angle the committed turn ends at */      \
-    X(uint8_t, gByte_803A7430, 0x803A7430)
+    X(uint8_t, gByte_803A7430, 0x803A7430)                                                            \
+    /* Per one-time message id 0..89: 1 once shown in this level visit. The game keeps them in */     \
+    /* the same bytes as window pictures 10..74's animation frames (gWindowImageFrame): a */          \
+    /* picture's advancing frame marks a message shown, a picture loaded for a window clears the */   \
+    /* flag, and a message shown sets its picture's frame to 1. */                                    \
+    A(uint8_t, gByte_8036BAA2, 0x8036BAA2, 90)
 // clang-format on
 
 #define QV_DECLARE_GAME_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};

@@ -112,10 +112,10 @@ inline constexpr uint32_t kLargeOrtho = 0x0100;     // orthographic, 1280 x 960
 inline constexpr uint32_t kReflectView = 0x0140;    // view with the reflection look-at
 inline constexpr uint32_t kLookAtView = 0x0180;     // plain look-at view
 inline constexpr uint32_t kIdentity = 0x01C0;       // identity model-view
-inline constexpr uint32_t kSpecialShadowTranslation = 0x0240;
+inline constexpr uint32_t kSpecialShadowTranslation = 0x0240;  // world frames; kMessageModelProjection in the front end
 inline constexpr uint32_t kSpecialShadowRotation = 0x0280;
 inline constexpr uint32_t kShadowMatrices = 0x02C0;  // one per object-type record, 64 bytes apart
-inline constexpr uint32_t kShadowMatrixRoom = 60;
+inline constexpr uint32_t kShadowMatrixRoom = 12;     // the object-type table's room
 inline constexpr uint32_t kPickupMatrices = 0x11C0;  // matrix area of the pickups' draw
 inline constexpr uint32_t kFailSpinPlayer = 0x1500;
 inline constexpr uint32_t kFailSpinVehicle = 0x1540;
@@ -131,13 +131,15 @@ inline constexpr uint32_t kPickupLists = 0xA3A0;        // sub-list area of the 
 inline constexpr uint32_t kAlwaysDrawnList = 0xA4E0;    // the level's always-drawn sub-lists, per frame
 // The world draws' rooms (offset, then room in records or bytes): the
 // buildings pass, the tracker overlay, the ground tracks and shadow squares.
+// Every room a world frame writes has bytes of its own; a pool stops where the
+// next room begins.
 inline constexpr uint32_t kEffectMatrices = 0x0000;  // two 64-byte matrices of the building effect records
 inline constexpr uint32_t kEffectMatrixRoom = 2;
 inline constexpr uint32_t kTrackerMatrix = 0x0200;   // the tracker marker's model-view
 inline constexpr uint32_t kMovingBuildingMatrices = 0x0E00;  // 64-byte matrices of moving buildings
-inline constexpr uint32_t kMovingBuildingMatrixRoom = 44;
+inline constexpr uint32_t kMovingBuildingMatrixRoom = 15;    // up to the pickups' matrices
 inline constexpr uint32_t kTrackerVertices = 0x1900;  // 16-byte vertices, four per tracker sprite
-inline constexpr uint32_t kTrackerVertexRoom = 84;
+inline constexpr uint32_t kTrackerVertexRoom = 80;    // up to the sprite vertices: one sprite per tracker slot
 inline constexpr uint32_t kTrackVertices = 0x2000;    // ground-track vertices
 inline constexpr uint32_t kTrackVertexRoom = 400;
 inline constexpr uint32_t kShadowSquareVertices = 0x3900;  // four per ground shadow square
@@ -158,8 +160,10 @@ inline constexpr uint32_t kEffectListBBytes = 32;
 // sweep matrix, the explosive boxes', push blocks' and projectiles' matrices,
 // the pickups' matrices and sub-lists (56 bytes each), the ghost's and the
 // target pointer's matrices, and the sprite vertex area of the arrows.
+// The radar sweep and the slot ticker panel's translation share their bytes:
+// the ticker draws only in front-end frames, the radar only in world frames.
 inline constexpr uint32_t kRadarSweepMatrix = 0x05C0;
-inline constexpr uint32_t kTickerTranslation = 0x05C0;  // the slot ticker panel's translation (front-end frames)
+inline constexpr uint32_t kTickerTranslation = 0x05C0;
 inline constexpr uint32_t kExplosiveBoxMatrices = 0x0600;
 inline constexpr uint32_t kExplosiveBoxMatrixRoom = 20;
 inline constexpr uint32_t kPushBlockMatrices = 0x0B00;
@@ -169,25 +173,42 @@ inline constexpr uint32_t kProjectileMatrixRoom = 4;
 inline constexpr uint32_t kPickupMatrixRoom = 2;
 inline constexpr uint32_t kGhostMatrix = 0x14C0;
 inline constexpr uint32_t kTargetPointerMatrix = 0x1580;
+// The sprite vertices: the windows' arrows take vertex slots 0..15, the
+// target marker 16..31; the front end's quads use them too.
 inline constexpr uint32_t kSpriteVertices = 0x1E00;
 inline constexpr uint32_t kSpriteVertexRoom = 32;
 inline constexpr uint32_t kPickupListSize = 56;
 inline constexpr uint32_t kPickupListRoom = 2;
+// The windows' matrices (64 bytes each), written in play and in the front
+// end; the front end's 3D screens (the intro's pack, the award, the vehicle
+// selection) keep their perspective, model translation, tilt and scale there.
+inline constexpr uint32_t kWindowProjection = 0x1240;
+inline constexpr uint32_t kWindowOptionScale = 0x1280;
+inline constexpr uint32_t kWindowTurn = 0x12C0;
+inline constexpr uint32_t kWindowFrameScale = 0x1300;
+// The front end's message model's projection: the same bytes as
+// kSpecialShadowTranslation, which only world frames write.
+inline constexpr uint32_t kMessageModelProjection = 0x0240;
 constexpr uint32_t at(uint32_t index) { return kFirst + index * kSize; }
 static_assert(at(1) == 0x80336B90, "the second record");
 static_assert(at(kCount) <= 0x80358030, "the display-list dispatcher's tables follow the frame records");
 static_assert(kMainDisplayList + 8 * kMainDisplayListRoom <= kMainDisplayListEnd, "the frame's list room");
 static_assert(kShadowVertices + 16 * kShadowVertexRoom == kSpecialShadowVertices, "shadow vertices end there");
-static_assert(kShadowMatrices + 64 * kShadowMatrixRoom <= kPickupMatrices, "shadow matrices end below");
-static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kTrackerVertices, "the moving pool ends at 0x1900");
+static_assert(kShadowMatrices + 64 * kShadowMatrixRoom == kRadarSweepMatrix, "shadow matrices end at the radar's");
+static_assert(kMovingBuildingMatrices + 64 * kMovingBuildingMatrixRoom == kPickupMatrices,
+              "the moving pool ends at the pickups' matrices");
+static_assert(kSpecialShadowVertices + 64 == kTrackerVertices &&
+                  kTrackerVertices + 16 * kTrackerVertexRoom == kSpriteVertices,
+              "the tracker's vertices lie between the shadows' and the sprites'");
+static_assert(kPickupMatrices + 64 * kPickupMatrixRoom == kWindowProjection && kWindowFrameScale + 64 <= kGhostMatrix,
+              "the windows' matrices lie between the pickups' and the ghost's");
 static_assert(kShadowSquareVertices + 64 * kShadowSquareRoom <= kLookAt, "the shadow squares end below the look-at");
 static_assert(kEffectListB + kEffectListBBytes == kSize, "the effect lists end the block");
-static_assert(kShadowMatrices + 64 * 12 == kRadarSweepMatrix &&  // twelve object-type records
-                  kRadarSweepMatrix + 64 == kExplosiveBoxMatrices &&
+static_assert(kRadarSweepMatrix + 64 == kExplosiveBoxMatrices &&
                   kExplosiveBoxMatrices + 64 * kExplosiveBoxMatrixRoom == kPushBlockMatrices &&
                   kPushBlockMatrices + 64 * kPushBlockMatrixRoom == kProjectileMatrices &&
                   kProjectileMatrices + 64 * kProjectileMatrixRoom == kMovingBuildingMatrices,
-              "the shadow, radar, box, block and projectile matrices follow each other up to the moving buildings'");
+              "the radar, box, block and projectile matrices follow each other up to the moving buildings'");
 static_assert(kPickupMatrices + 64 * kPickupMatrixRoom <= kGhostMatrix && kGhostMatrix + 64 <= kFailSpinPlayer &&
                   kFailSpinVehicle + 64 <= kTargetPointerMatrix && kTargetPointerMatrix + 64 <= kShadowVertices,
               "the pickups', ghost's and target pointer's matrices sit between the fail-spin matrices");

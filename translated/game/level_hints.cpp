@@ -15,10 +15,9 @@ constexpr qv::GuestVar<uint8_t> gHintPrevVehicle{0x8036B978};  // the type drive
 constexpr qv::GuestVar<uint8_t> gHintLastVehicle{0x8036B979};  // the type driven last
 // Conditions of the hints, kept by other parts of the game.
 
-// Per message id m: its limit per save slot (game data) and whether it was
-// shown in this level visit.
+// Per message id m: its limit per save slot (game data); whether it was
+// shown in this level visit is gByte_8036BAA2 (which window pictures share).
 constexpr uint32_t kMessageLimits = 0x802F499A;
-constexpr uint32_t kShownThisLevel = 0x8036BAA2;
 
 constexpr int32_t kNoNearVehicle = 999999;
 
@@ -113,10 +112,10 @@ QV_GUEST_FUNCTION(0x8026AD30, func_8026AD30) {
             if (id != message) continue;
             const uint32_t count = slot + SaveSlotRecord::kMessageCounts + index;
             const bool below_limit = qv::read_u8(rdram, count) < qv::read_u8(rdram, kMessageLimits + index);
-            if (qv::read_u8(rdram, kShownThisLevel + index) != 0 || !(level == 0 || below_limit)) continue;
+            if (qv::read_u8(rdram, gByte_8036BAA2.at(index)) != 0 || !(level == 0 || below_limit)) continue;
             if (below_limit && level != 0)
                 qv::write_u8(rdram, count, static_cast<uint8_t>(qv::read_u8(rdram, count) + 1));
-            qv::write_u8(rdram, kShownThisLevel + index, 1);
+            qv::write_u8(rdram, gByte_8036BAA2.at(index), 1);
             qv::call_guest(rdram, ctx, func_8026AF6C, index | 0xA000);
             qv::return_u32(ctx, 1);
             return;

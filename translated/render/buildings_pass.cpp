@@ -9,7 +9,12 @@
 //
 // Hand-written guest code: every routine keeps every register it does not
 // name as its result. Each list and matrix pool is checked for room before a
-// write; running out ends the program with a fatal event naming the area.
+// write; running out ends the program with a fatal event naming the area,
+// except for the moving buildings' matrices: their pool ends where the
+// pickups' matrices of the same frame begin, and a moving building that finds
+// it full is left out of the frame like a hidden one, with one
+// "moving_building_matrices_full" event for the pass.
+#include "core/events/event_text.h"
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
@@ -88,6 +93,11 @@ public:
         begin();
         const uint32_t end = gWord_803F7654.get(rdram_);
         for (uint32_t b = BuildingRecord::kFirst; b < end; b += BuildingRecord::kSize) draw_building(b);
+        if (moving_dropped_ != 0) {
+            qv::write_event_line(
+                qv::format_text("{\"event\":\"moving_building_matrices_full\",\"room\":%u,\"dropped\":%u}\n",
+                                FrameRecord::kMovingBuildingMatrixRoom, moving_dropped_));
+        }
         finish();
     }
 
@@ -123,6 +133,10 @@ private:
         const uint32_t type = qv::read_u32(rdram_, b + BuildingRecord::kType);
         auto section = [&](uint32_t field) { return BuildingType::section(rdram_, type, field); };
         const bool moving = qv::read_u16(rdram_, type + BuildingType::kMotionKind) != 0;
+        if (moving && !moving_pool_has_room()) {
+            ++moving_dropped_;
+            return;
+        }
         if (moving) place_moving(b, type);
 
         const uint32_t anims = section(BuildingType::kTextureAnimsStart);
@@ -153,13 +167,17 @@ private:
         }
     }
 
+    bool moving_pool_has_room() const {
+        const uint32_t slot = gBuildingMatrixCursor.get(rdram_);
+        const uint32_t pool_end = gBuildingMatrixBase.get(rdram_) + FrameRecord::kMovingBuildingMatrices +
+                                  kMatrixBytes * FrameRecord::kMovingBuildingMatrixRoom;
+        return slot <= pool_end && kMatrixBytes <= pool_end - slot;
+    }
+
     // Step 2.4: the motion builder places the building and writes one G_MTX
     // at each main cursor; the geometry follows by the change of position.
     void place_moving(uint32_t b, uint32_t type) {
         const uint32_t slot = gBuildingMatrixCursor.get(rdram_);
-        const uint32_t pool_end = gBuildingMatrixBase.get(rdram_) + FrameRecord::kMovingBuildingMatrices +
-                                  kMatrixBytes * FrameRecord::kMovingBuildingMatrixRoom;
-        if (slot > pool_end || kMatrixBytes > pool_end - slot) qv::fatal_event("moving_building_matrices_full", slot);
         main_a_.need(8);
         main_b_.need(8);
         gBuildingMatrixCursor.set(rdram_, slot + kMatrixBytes);
@@ -303,6 +321,7 @@ private:
     GuestCpuContext* ctx_;
     BoundedList main_a_, main_b_, sub_a_, sub_b_;
     uint32_t matrix_base_ = 0, matrix_pool_ = 0, effect_list_a_ = 0, effect_list_b_ = 0;
+    uint32_t moving_dropped_ = 0;  // moving buildings left out for want of a matrix
 };
 
 // The fixed-point builders of the fall matrix: a factor into t3, then

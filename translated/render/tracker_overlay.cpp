@@ -24,6 +24,14 @@ constexpr uint32_t kTrackerTextureBytes = 0x500;  // 20 x 32 RGBA 16-bit
 constexpr uint32_t kTrackerK0 = 0x80309648, kTrackerK1 = 0x80309668, kTrackerK2 = 0x80309670, kTrackerK3 = 0x80309678;
 constexpr int16_t kTrackerMirroredS = 0x260;  // 19.0 in 10.5
 
+// At most one sprite per slot: the billboards take states 1, 2 and 4 without a
+// step, the side views 4 with a step and 5, and the marker a slot in state 3,
+// which neither of the others draws. The fullest overlay ends at the sprite
+// vertices.
+constexpr uint32_t kTrackerVerticesPerSprite = 4;
+static_assert(kTrackerVerticesPerSprite * TrackerSlot::kCount == FrameRecord::kTrackerVertexRoom,
+              "the tracker's vertices hold one sprite per slot");
+
 // The frame: outgoing arguments, the float rotation and the three results.
 constexpr uint32_t kTrackerFrameSize = 0x80;
 constexpr uint32_t kTrackerRotation = 0x20;
@@ -121,7 +129,7 @@ private:
         list_.push(0xBF000000, 0x00000A14);
         list_.push(0xBF000000, 0x0000141E);
         if (marker) list_.push(0xBD000000, 0);
-        n_ += 4;
+        n_ += kTrackerVerticesPerSprite;
     }
 
     // The corners at a slot's anchor: trunc(anchor + offset) per axis.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
@@ -28,8 +30,17 @@ std::vector<GameGlobal> all_globals() {
     return globals;
 }
 
-// A second name at an address, or a global that reaches into the next one,
-// would let two sources read one guest word under two meanings.
+// Globals whose bytes the game itself reads under two meanings, each pair
+// declared at its real extent with the sharing said beside both declarations.
+const std::set<std::pair<std::string, std::string>> kSharedInTheGame = {
+    // Window pictures 10..74's animation frames are the "shown in this level"
+    // flags of one-time messages 0..64.
+    {"gWindowImageFrame", "gByte_8036BAA2"},
+};
+
+// A second name at an address, or a global that reaches into another one,
+// would let two sources read one guest word under two meanings; the game's
+// own sharings are the listed ones.
 TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
     std::vector<GameGlobal> globals = all_globals();
     ASSERT_FALSE(globals.empty());
@@ -42,9 +53,32 @@ TEST(GameGlobals, EachAddressHasOneNameAndNoGlobalsOverlap) {
     }
     std::sort(globals.begin(), globals.end(),
               [](const GameGlobal& a, const GameGlobal& b) { return a.address < b.address; });
-    for (size_t i = 1; i < globals.size(); ++i) {
-        const GameGlobal& before = globals[i - 1];
-        EXPECT_LE(before.address + before.size, globals[i].address) << before.name << " overlaps " << globals[i].name;
+    std::set<std::pair<std::string, std::string>> shared;
+    for (size_t i = 0; i < globals.size(); ++i) {
+        const GameGlobal& before = globals[i];
+        for (size_t j = i + 1; j < globals.size() && globals[j].address < before.address + before.size; ++j) {
+            const std::pair<std::string, std::string> pair{before.name, globals[j].name};
+            if (kSharedInTheGame.count(pair) != 0) {
+                shared.insert(pair);
+                continue;
+            }
+            ADD_FAILURE() << before.name << " overlaps " << globals[j].name;
+        }
+    }
+    for (const auto& pair : kSharedInTheGame) {
+        EXPECT_EQ(shared.count(pair), 1u) << pair.first << " is listed as sharing bytes with " << pair.second
+                                          << " but the declarations do not overlap";
+    }
+}
+
+// The window's per-picture bytes cover every picture of gWindowImages.
+TEST(GameGlobals, TheWindowPictureBytesCoverEveryPicture) {
+    for (const char* name : {"gWindowImageTick", "gWindowImageFrame"}) {
+        const std::vector<GameGlobal> globals = all_globals();
+        const auto global = std::find_if(globals.begin(), globals.end(),
+                                         [&](const GameGlobal& g) { return std::string(g.name) == name; });
+        ASSERT_NE(global, globals.end()) << name;
+        EXPECT_EQ(global->size, WindowImage::kCount) << name;
     }
 }
 

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "tests/support/call_recorder.h"
+#include "tests/support/frontend_data_builder.h"
 #include "tests/support/guest_fixture.h"
+#include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
@@ -50,7 +52,7 @@ protected:
         qv::call_guest(rdram(), ctx(), func_8026AD30, id);
         return qv::result_u32(ctx());
     }
-    void new_visit() { qv::fill_guest(rdram(), kShown, 0, 100); }
+    void new_visit() { qv::fill_guest(rdram(), kShown, 0, 90); }
     void add_vehicle(uint32_t type, int32_t x, int32_t y, int32_t z) {
         const uint32_t record = gVehicleRecordsEnd.get(rdram());
         seed_words(record + VehicleRecord::kX,
@@ -283,6 +285,45 @@ TEST_F(HintStepTest, TheBuildingHintWaitsForAnUnrecordedLevel) {
     calls.on("func_8026AD30").returns(1);
     step();
     EXPECT_TRUE(same_calls(calls.lines(), {"func_8026AD30(0x4E)"}));
+}
+
+// Messages 0..64's "shown in this level" flags are the animation frames of
+// window pictures 10..74 in the game: what each side reads after the other
+// wrote.
+TEST_F(LevelHintsTest, TheShownFlagsAreTheAnimationFramesOfWindowPictures) {
+    constexpr uint32_t kMessage = 14, kPicture = kMessage + 10;
+    CallRecorder calls;
+    calls.on("func_8026AF6C", 1);
+    calls.on("func_8029A7E4", 2);
+    calls.on("func_80297EF8", 1);
+    calls.on("func_80272C5C", 6).returns(9);
+    gCurrentLevel.set(rdram(), 9);
+    set_row(1, 9, {74, static_cast<int16_t>(kMessage), -1});
+    qv::write_u8(rdram(), kLimits + kMessage, 5);
+
+    // A message shown: the picture's animation stands at frame 1.
+    EXPECT_EQ(message(kMessage), 1u);
+    EXPECT_EQ(qv::read_u8(rdram(), gWindowImageFrame.at(kPicture)), 1);
+
+    // The picture's animation at any frame but 0: the message counts as shown
+    // in a new visit.
+    new_visit();
+    qv::write_u8(rdram(), gWindowImageFrame.at(kPicture), 3);
+    EXPECT_EQ(message(kMessage), 0u);
+    EXPECT_EQ(count(kMessage), 1);
+
+    // The window reset loading the picture for a window sets its frame to 0:
+    // the message shows again in the same visit.
+    qv::test::FrontEndData data(rdram());
+    data.window(22, {.flags = 0x800, .first = 40, .count = 1});
+    data.option(WindowOption::kFrontEndTable, 40, {.flags = 0x0400, .image = kPicture});
+    data.image(kPicture, {.slot_count = 1, .per_slot = 1});
+    gGameStatePending.set(rdram(), state_hi(1024));
+    qv::call_guest(rdram(), ctx(), func_8026B118, 0u);
+    EXPECT_EQ(qv::read_u8(rdram(), WindowImage::at(kPicture) + WindowImage::kLoadedSlot), 9);
+    EXPECT_EQ(qv::read_u8(rdram(), kShown + kMessage), 0);
+    EXPECT_EQ(message(kMessage), 1u);
+    EXPECT_EQ(count(kMessage), 2);
 }
 
 }  // namespace

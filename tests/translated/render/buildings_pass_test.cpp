@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -506,16 +507,73 @@ TEST_F(BuildingsPassDeathTest, SubListsRunningOverTheirRoomAreFatal) {
     EXPECT_EXIT(run_pass(), testing::ExitedWithCode(71), test::fatal_line("building_sub_list_b_full", sub_b()));
 }
 
-TEST_F(BuildingsPassDeathTest, MovingPoolRunningPast0x1900IsFatal) {
+// The moving pool holds 15 matrices, up to the pickups' matrices: a 16th
+// moving building in view is left out of the frame like a hidden one, with
+// one event for the pass, and no byte of the block outside the lists and the
+// pool changes.
+TEST_F(BuildingsPassTest, MovingBuildingsPastThePoolAreLeftOutWithOneEvent) {
     test::BuildingTypeSpec spec;
     spec.motion_kind = 1;
+    spec.parts = {{{{1, 0, 100}}, {{0xAA000001, 1}}, {{0xBB000001, 1}}}};
+    spec.fall_depths = {1};
     layout = test::write_building_type(rdram(), kType, spec);
-    test::add_building_record(rdram(), kType, 3);
-    test::add_building_record(rdram(), kType, 3);
-    calls.on("func_802933A0", 12);
-    calls.on("func_802BD99C");
-    EXPECT_EXIT(run_pass(block() + 0x1900 - 0x40), testing::ExitedWithCode(71),
-                test::fatal_line("moving_building_matrices_full", block() + 0x1900));
+    constexpr uint32_t kBuildings = 17, kRoom = FrameRecord::kMovingBuildingMatrixRoom;
+    ASSERT_EQ(kRoom, 15u);
+    for (uint32_t k = 0; k < kBuildings; ++k) test::add_building_record(rdram(), kType, 3, 100 * k, 0, 0);
+    std::vector<uint32_t> slots;
+    calls.on("func_802933A0", 12).effect([&](uint8_t* r, GuestCpuContext* c) {
+        const uint32_t slot = guest_arg_u32(r, c, 4);
+        slots.push_back(slot);
+        fill_guest(r, slot, 0x11, 64);
+        write_gfx_command(r, guest_arg_u32(r, c, 6), 0x01040040, slot - 0x80000000);
+        write_gfx_command(r, guest_arg_u32(r, c, 7), 0x01040040, slot - 0x80000000);
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            write_u32(r, gBuildingMotionPos.at(axis), guest_arg_u32(r, c, 9 + axis));
+        }
+    });
+    quiet("func_802BD99C");
+    constexpr uint8_t kPattern = 0x5A;
+    fill_guest(rdram(), block(), kPattern, FrameRecord::kSize);
+    testing::internal::CaptureStderr();
+    run_pass();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "{\"event\":\"moving_building_matrices_full\",\"room\":15,\"dropped\":2}\n");
+
+    std::vector<uint32_t> expected_slots;
+    for (uint32_t i = 0; i < kRoom; ++i) {
+        expected_slots.push_back(block() + FrameRecord::kMovingBuildingMatrices + 64 * i);
+    }
+    EXPECT_EQ(slots, expected_slots);
+    // Main list A: four commands per drawn building, then the effect records' and the end.
+    for (uint32_t i = 0; i < kRoom; ++i) {
+        EXPECT_EQ(read_u32(rdram(), main_a() + 32 * i + 4), expected_slots[i] - 0x80000000) << i;
+        EXPECT_EQ(read_u32(rdram(), main_b() + 32 * i + 4), expected_slots[i] - 0x80000000) << i;
+    }
+    EXPECT_EQ(read_u32(rdram(), main_a() + 32 * kRoom), kEffectA.w0);
+    EXPECT_EQ(read_u32(rdram(), main_a() + 32 * kRoom + 12), 0u);  // the end of the list
+    EXPECT_EQ(read_u32(rdram(), main_b() + 32 * kRoom), kEffectB.w0);
+
+    struct Written {
+        uint32_t offset, bytes;
+    };
+    const Written written[] = {
+        {FrameRecord::kMovingBuildingMatrices, 64 * kRoom},
+        {FrameRecord::kBuildingMainListA, FrameRecord::kBuildingMainListBytes},
+        {FrameRecord::kBuildingMainListB, FrameRecord::kBuildingMainListBytes},
+        {FrameRecord::kBuildingSubListA, FrameRecord::kBuildingSubListABytes},
+        {FrameRecord::kBuildingSubListB, FrameRecord::kBuildingSubListBBytes},
+        {FrameRecord::kEffectListA, FrameRecord::kEffectListABytes},
+    };
+    const std::vector<uint8_t> after = guest_bytes(block(), FrameRecord::kSize);
+    uint32_t changed_elsewhere = 0, first_changed = 0;
+    for (uint32_t offset = 0; offset < FrameRecord::kSize; ++offset) {
+        const bool in_room = std::any_of(std::begin(written), std::end(written), [&](const Written& w) {
+            return offset >= w.offset && offset < w.offset + w.bytes;
+        });
+        if (in_room || after[offset] == kPattern) continue;
+        if (changed_elsewhere++ == 0) first_changed = offset;
+    }
+    EXPECT_EQ(changed_elsewhere, 0u) << "first at +0x" << std::hex << first_changed;
 }
 
 TEST_F(BuildingsPassDeathTest, FallingPoolRunningIntoTheNextAreaIsFatal) {

@@ -189,5 +189,39 @@ TEST_F(TrackerOverlayTest, TheLowerOfTwoStateThreeSlotsGetsTheMarkerAtTheObject)
     EXPECT_EQ(read_s16(rdram(), matrix + 2 * 14), -10);
 }
 
+// One sprite per slot at most: a slot in state 3 has the marker and neither
+// of the other passes, so the fullest overlay, with every slot drawn or one of
+// them as the marker, fills the tracker's vertices up to the sprite vertices
+// and writes nothing else of the block.
+TEST_F(TrackerOverlayTest, TheFullestOverlayFillsItsVerticesAndNothingElse) {
+    constexpr uint8_t kPattern = 0x5A;
+    for (const int marker_slot : {-1, 7}) {
+        SCOPED_TRACE(marker_slot);
+        for (uint32_t i = 0; i < TrackerSlot::kCount; ++i) {
+            const auto state = static_cast<uint8_t>(static_cast<int>(i) == marker_slot ? 3 : (i % 2 == 0 ? 1 : 5));
+            slot(i, state, static_cast<int16_t>(10 * i), 0, 0, 1);
+        }
+        fill_guest(rdram(), block, kPattern, FrameRecord::kSize);
+        run();
+        const uint32_t end = read_u32(rdram(), kCursorWord);
+        // The last sprite's quad, then the closing sync (and, for the marker, its pop).
+        const uint32_t last_vertices = 0x02000000 + FrameRecord::kSpriteVertices - 64;
+        EXPECT_EQ(read_u32(rdram(), end - 8 * (marker_slot < 0 ? 4 : 5) + 4), last_vertices);
+        uint32_t sprites = 0;
+        for (uint32_t at = kList; at < end; at += 8) sprites += read_u32(rdram(), at) == 0x04300040 ? 1 : 0;
+        EXPECT_EQ(sprites, TrackerSlot::kCount);
+        const std::vector<uint8_t> after = guest_bytes(block, FrameRecord::kSize);
+        uint32_t changed = 0;
+        for (uint32_t offset = 0; offset < FrameRecord::kSize; ++offset) {
+            const bool vertices = offset >= FrameRecord::kTrackerVertices && offset < FrameRecord::kSpriteVertices;
+            const bool matrix =
+                marker_slot >= 0 && offset >= FrameRecord::kTrackerMatrix && offset < FrameRecord::kTrackerMatrix + 64;
+            if (!vertices && !matrix && after[offset] != kPattern) ++changed;
+        }
+        EXPECT_EQ(changed, 0u);
+        EXPECT_NE(after[FrameRecord::kSpriteVertices - 1], kPattern);
+    }
+}
+
 }  // namespace
 }  // namespace qv
