@@ -11,10 +11,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qv {
 
 [[noreturn]] void mips_break(uint32_t break_address);
@@ -28,22 +24,29 @@ inline int32_t s32_from_integral_double(double integral) {
 
 namespace detail {
 
-// The host's own conversions give the same results as the rules above: SSE2's
-// cvttsd2si truncates and cvtsd2si rounds in the current mode, and both give
-// 0x80000000 for NaN and for every value whose integer lies outside 32 bits.
-// Each is one instruction where the library's rounding functions are calls.
+// Toward zero. The range is checked before the conversion: a C++ conversion of
+// NaN or of a value whose integer lies outside 32 bits is undefined, and the
+// optimiser folds one whose operand it can see to whatever it likes (0 for
+// NaN, the saturated ends for the rest), even through the conversion
+// intrinsics. Within the range the cast is one cvttsd2si.
 inline int32_t host_trunc_w(double value) {
-#if defined(__SSE2__)
-    return _mm_cvttsd_si32(_mm_set_sd(value));
-#else
-    return s32_from_integral_double(std::trunc(value));
-#endif
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
+// By the current rounding mode. SSE2's cvtsd2si gives 0x80000000 for NaN and
+// for every value whose rounded integer lies outside 32 bits, the indefinite
+// value above. It is written out as an instruction, so that the optimiser
+// folds no operand it knows and reuses no result across a rounding-mode change.
 inline int32_t host_cvt_w(double value) {
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(value));
+#if defined(__SSE2__) && defined(__x86_64__)
+    int32_t result;
+    __asm__ volatile("cvtsd2si %1, %0" : "=r"(result) : "x"(value));
+    return result;
 #else
+    // The barrier hides the operand and keeps the rounding from being moved
+    // across a rounding-mode change.
+    __asm__ volatile("" : "+g"(value));
     return s32_from_integral_double(std::nearbyint(value));
 #endif
 }
@@ -84,17 +87,7 @@ inline int32_t ceil_w(double value) {
     return value > static_cast<double>(whole) ? whole + 1 : whole;
 }
 // cvt.w.*: by the current rounding mode (the host's mode follows the guest's).
-inline int32_t cvt_w(double value) {
-    // The compiler treats the conversion as a pure function of its operand and
-    // would reuse an earlier result across a rounding-mode change; the barrier
-    // makes every conversion its own.
-#if defined(__SSE2__)
-    __asm__ volatile("" : "+x"(value));
-#else
-    __asm__ volatile("" : "+g"(value));
-#endif
-    return detail::host_cvt_w(value);
-}
+inline int32_t cvt_w(double value) { return detail::host_cvt_w(value); }
 
 // To unsigned 32 bits toward zero, as the compiler's sequence does it: values
 // from 2^31 up lose 2^31 before trunc.w and get bit 31 back after it, so

@@ -43,6 +43,7 @@ constexpr uint32_t kDpUnfreeze = 0x4;
 constexpr uint32_t kDpFrozen = 0x2;
 constexpr uint32_t kMaskInterrupts = 1;
 constexpr uint64_t kAudioDelay = 280000;  // about 6 ms of the guest clock
+constexpr uint64_t kYieldLimit = 550000;  // about 11.7 ms: a yield that took longer is reported
 constexpr uint32_t kNoBlock = 0;
 constexpr uint32_t kBlock = 1;
 constexpr uint32_t kSchedulerThreadId = 5;
@@ -77,10 +78,7 @@ private:
         return task_word(task, GfxTask::kTask + qv::os_task::kType) != qv::os_task::kTypeAudio;
     }
     uint32_t retraces() const { return word(Scheduler::kRetraceCount); }
-    void record_time(qv::GuestVar<uint64_t> at) {
-        call(osGetTime);
-        at.set(rdram_, qv::result_u64(ctx_));
-    }
+    void record_time(qv::GuestVar<uint64_t> at) { at.set(rdram_, now()); }
 
     void retrace();
     void sp_done();
@@ -99,10 +97,16 @@ private:
     void send_done(uint32_t task);
     void unlink_head(uint32_t head, uint32_t tail);
 
+    uint64_t now() {
+        call(osGetTime);
+        return qv::result_u64(ctx_);
+    }
+
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
     const uint32_t sc_;  // the Scheduler record
     qv::GuestStackFrame frame_;
+    uint64_t yield_requested_ = 0;  // the time of the last yield request
 };
 
 void SchedulerThread::run() {
@@ -190,6 +194,7 @@ void SchedulerThread::yield() {
     }
     if (task_word(task, GfxTask::kState) == GfxTask::kStateYield) scheduler_diagnostic("yield_again", task);
     set_task_word(task, GfxTask::kState, GfxTask::kStateYield);
+    yield_requested_ = now();
     call(osSpTaskYield);  // posts an SP-done event at once
 }
 
@@ -312,6 +317,10 @@ void SchedulerThread::sp_done() {
             complete(task);
         }
         start_audio();
+        const uint64_t took = now() - yield_requested_;  // from the request to the answer
+        if (took > kYieldLimit) {
+            scheduler_diagnostic("yield_time", took > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(took));
+        }
         return;
     }
     sp_part_done(task);

@@ -116,44 +116,6 @@ void ground_refresh(uint8_t* rdram, GuestCpuContext* ctx, int32_t reference) {
     func_802A9A60(rdram, ctx);
 }
 
-// The spot at offset d on the rule's side is free of vehicles, faces,
-// buildings and structures.
-bool spot_free(uint8_t* rdram, GuestCpuContext* ctx, uint8_t side, int32_t d) {
-    int32_t x = qv::read_s32(rdram, gPlayerPos.at(0));
-    int32_t z = qv::read_s32(rdram, gPlayerPos.at(2));
-    switch (side) {
-        case 0: z = qv::add32(z, d); break;
-        case 1: z = qv::sub32(z, d); break;
-        case 2: x = qv::add32(x, d); break;
-        case 3: x = qv::sub32(x, d); break;
-        default: break;
-    }
-    qv::write_s32(rdram, kLayout.x(), x);
-    qv::write_s32(rdram, kLayout.z(), z);
-    ground_refresh(rdram, ctx, qv::read_s32(rdram, OnFootInstance::kReferenceHeight));
-    func_802AFA64(rdram, ctx);
-    const uint32_t heights = qv::read_u32(rdram, motion_field(VehicleMotion::height_history(1))) +
-                             qv::read_u32(rdram, motion_field(VehicleMotion::height_history(2)));
-    qv::write_u32(rdram, OnFootInstance::kReferenceHeight, heights >> 1);
-
-    const uint32_t y = qv::read_u32(rdram, kLayout.y());
-    ctx->set_u32(qv::reg::v0, static_cast<uint32_t>(x));
-    ctx->set_u32(qv::reg::v1, y);
-    ctx->set_u32(qv::reg::a0, static_cast<uint32_t>(z));
-    ctx->set_u32(qv::reg::a1, kIgnoreList);
-    for (int r : {qv::reg::a2, qv::reg::a3, qv::reg::t0, qv::reg::t1, qv::reg::t2, qv::reg::t3, qv::reg::t8}) {
-        ctx->set_u32(r, 0);
-    }
-    func_8029A800(rdram, ctx);
-    func_8029AA10(rdram, ctx);
-    gHitListOwner.set(rdram, kLayout.channels);
-    ctx->set_u32(qv::reg::t8, kType);
-    func_802BE77C(rdram, ctx);
-    if (gVehicleType.get(rdram) != 11) qv::call_guest(rdram, ctx, func_8028F994, static_cast<uint32_t>(x), y,
-                                                      static_cast<uint32_t>(z));
-    return !ModuleFrame::query_contact(rdram);
-}
-
 // The driver stands inside the vehicle, faces the free side and walks out.
 void place(uint8_t* rdram, GuestCpuContext* ctx, uint8_t side) {
     for (uint32_t i = 0; i < 4; ++i) qv::write_u8(rdram, motion_field(VehicleMotion::kContactState + i), 0);
@@ -316,6 +278,49 @@ QV_GUEST_FUNCTION(0x802AE860, func_802AE860) {
     channel_stop(rdram, ctx, kLayout.channels, kBlendChannel);
 }
 
+// The get-out's spot test: a0 = the side (0 +z, 1 -z, 2 +x, 3 -x), a1 = the
+// offset d along it. Moves the driver to the spot beside the player, settles
+// it on the ground from the reference height, draws it and runs the collision
+// query there; v0 = 1 when the spot is free (the query's hit byte stayed 0).
+QV_GUEST_FUNCTION(0x802AEC3C, func_802AEC3C) {
+    qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0}));
+    const uint8_t side = static_cast<uint8_t>(ctx->u32(qv::reg::a0));
+    const int32_t d = ctx->s32(qv::reg::a1);
+    int32_t x = qv::read_s32(rdram, gPlayerPos.at(0));
+    int32_t z = qv::read_s32(rdram, gPlayerPos.at(2));
+    switch (side) {
+        case 0: z = qv::add32(z, d); break;
+        case 1: z = qv::sub32(z, d); break;
+        case 2: x = qv::add32(x, d); break;
+        case 3: x = qv::sub32(x, d); break;
+        default: break;
+    }
+    qv::write_s32(rdram, kLayout.x(), x);
+    qv::write_s32(rdram, kLayout.z(), z);
+    ground_refresh(rdram, ctx, qv::read_s32(rdram, OnFootInstance::kReferenceHeight));
+    func_802AFA64(rdram, ctx);
+    const uint32_t heights = qv::read_u32(rdram, motion_field(VehicleMotion::height_history(1))) +
+                             qv::read_u32(rdram, motion_field(VehicleMotion::height_history(2)));
+    qv::write_u32(rdram, OnFootInstance::kReferenceHeight, heights >> 1);
+
+    const uint32_t y = qv::read_u32(rdram, kLayout.y());
+    ctx->set_u32(qv::reg::v0, static_cast<uint32_t>(x));
+    ctx->set_u32(qv::reg::v1, y);
+    ctx->set_u32(qv::reg::a0, static_cast<uint32_t>(z));
+    ctx->set_u32(qv::reg::a1, kIgnoreList);
+    for (int r : {qv::reg::a2, qv::reg::a3, qv::reg::t0, qv::reg::t1, qv::reg::t2, qv::reg::t3, qv::reg::t8}) {
+        ctx->set_u32(r, 0);
+    }
+    func_8029A800(rdram, ctx);
+    func_8029AA10(rdram, ctx);
+    gHitListOwner.set(rdram, kLayout.channels);
+    ctx->set_u32(qv::reg::t8, kType);
+    func_802BE77C(rdram, ctx);
+    if (gVehicleType.get(rdram) != 11) qv::call_guest(rdram, ctx, func_8028F994, static_cast<uint32_t>(x), y,
+                                                      static_cast<uint32_t>(z));
+    ctx->set_u32(qv::reg::v0, ModuleFrame::query_contact(rdram) ? 0 : 1);
+}
+
 // Get-out: a0 = base distance. v0 = 1 when the driver was placed beside the
 // vehicle, 0 when getting out is not possible now.
 QV_GUEST_FUNCTION(0x802AE888, func_802AE888) {
@@ -330,13 +335,17 @@ QV_GUEST_FUNCTION(0x802AE888, func_802AE888) {
         qv::write_u8(rdram, OnFootInstance::kPlacing, 1);
         qv::write_u32(rdram, OnFootInstance::kReferenceHeight, qv::read_u32(rdram, gPlayerPos.at(1)));
         const int32_t distance = qv::mul32(base, rule.factor);
+        auto spot_free = [&](int32_t d) {
+            qv::call_guest(rdram, ctx, func_802AEC3C, uint32_t{rule.side}, static_cast<uint32_t>(d));
+            return qv::result_u32(ctx) != 0;
+        };
         bool free = true;
         if (distance >= 0) {
             for (int64_t offset = 0; free && offset <= distance; offset += kSpotStep) {
-                free = spot_free(rdram, ctx, rule.side, static_cast<int32_t>(offset));
+                free = spot_free(static_cast<int32_t>(offset));
             }
         }
-        if (free) free = spot_free(rdram, ctx, rule.side, distance);
+        if (free) free = spot_free(distance);
         if (free) {
             place(rdram, ctx, rule.side);
             placed = 1;

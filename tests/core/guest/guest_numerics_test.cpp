@@ -2,7 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "tests/support/exact_line.h"
@@ -82,6 +84,86 @@ TEST(GuestNumericsTest, WordConversionsMatchTheRangeRuleInEveryRoundingMode) {
         }
     }
     set_fpu_rounding_mode(0);
+}
+
+// Every conversion with an operand the optimiser can see: the results are the
+// same whatever it folds, in the Release build as in the sanitized one. Each
+// row is expanded into its own calls with constant operands.
+struct ConstantCase {
+    double input;
+    int32_t trunc, round, away, floor, ceil, cvt;  // cvt to nearest
+    uint32_t trunc_uw, trunc_uw_ones;
+    int64_t trunc_l, round_l;
+    uint64_t trunc_ul;
+};
+constexpr int32_t kMin = INT32_MIN;
+constexpr int64_t kMin64 = INT64_MIN;
+constexpr uint64_t kOnes64 = UINT64_MAX;
+// clang-format off
+constexpr ConstantCase kConstantCases[] = {
+    {kNaN,  kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {-kNaN, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {kInf,  kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {-kInf, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {1e300, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {3e9,   kMin, kMin, kMin, kMin, kMin, kMin, 0xB2D05E00, 0xB2D05E00, 3000000000, 3000000000, 3000000000},
+    {-3e9,  kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, -3000000000, -3000000000, kOnes64},
+    {2147483648.0, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0x80000000, 2147483648, 2147483648, 2147483648},
+    {-2147483649.0, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, -2147483649, -2147483649, kOnes64},
+    {2147483647.75, INT32_MAX, kMin, kMin, INT32_MAX, kMin, kMin, 0x7FFFFFFF, 0x7FFFFFFF, 2147483647, 2147483648,
+     2147483647},
+    {-2147483647.75, -2147483647, kMin, kMin, kMin, -2147483647, kMin, 0x80000001, 0xFFFFFFFF, -2147483647,
+     -2147483648, kOnes64},
+    {4294967295.5, kMin, kMin, kMin, kMin, kMin, kMin, 0xFFFFFFFF, 0xFFFFFFFF, 4294967295, 4294967296, 4294967295},
+    {0x1p63,  kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, 0x8000000000000000},
+    {-0x1p63, kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {0x1p64,  kMin, kMin, kMin, kMin, kMin, kMin, 0x80000000, 0xFFFFFFFF, kMin64, kMin64, kOnes64},
+    {-0.5, 0, 0, -1, -1, 0, 0, 0, 0xFFFFFFFF, 0, 0, kOnes64},
+    {-1.5, -1, -2, -2, -2, -1, -2, 0xFFFFFFFF, 0xFFFFFFFF, -1, -2, kOnes64},
+    {2.5, 2, 2, 3, 2, 3, 2, 2, 2, 2, 2, 2},
+};
+// clang-format on
+
+constexpr bool held_by_single(double value) {
+    if (value != value || value == kInf || value == -kInf) return true;
+    return value > -0x1p127 && value < 0x1p127 && static_cast<double>(static_cast<float>(value)) == value;
+}
+
+template <size_t I>
+void expect_constant_case() {
+    constexpr ConstantCase c = kConstantCases[I];
+    constexpr double input = c.input;
+    SCOPED_TRACE(testing::Message() << "row " << I << " input " << std::hexfloat << input);
+    EXPECT_EQ(trunc_w(input), c.trunc);
+    EXPECT_EQ(round_w(input), c.round);
+    EXPECT_EQ(round_half_away_w(input), c.away);
+    EXPECT_EQ(floor_w(input), c.floor);
+    EXPECT_EQ(ceil_w(input), c.ceil);
+    EXPECT_EQ(cvt_w(input), c.cvt);
+    EXPECT_EQ(trunc_uw(input), c.trunc_uw);
+    EXPECT_EQ(trunc_uw_ones(input), c.trunc_uw_ones);
+    EXPECT_EQ(trunc_l(input), c.trunc_l);
+    EXPECT_EQ(round_l(input), c.round_l);
+    EXPECT_EQ(trunc_ul(input), c.trunc_ul);
+    // The single-precision forms, for the inputs a float holds exactly.
+    if constexpr (held_by_single(input)) {
+        constexpr float single = static_cast<float>(input);
+        EXPECT_EQ(trunc_w(single), c.trunc);
+        EXPECT_EQ(cvt_w(single), c.cvt);
+        EXPECT_EQ(trunc_uw(single), c.trunc_uw);
+        EXPECT_EQ(trunc_l(single), c.trunc_l);
+        EXPECT_EQ(trunc_ul(single), c.trunc_ul);
+    }
+}
+
+template <size_t... I>
+void expect_constant_cases(std::index_sequence<I...>) {
+    (expect_constant_case<I>(), ...);
+}
+
+TEST(GuestNumericsTest, ConversionsOfConstantOperands) {
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST);
+    expect_constant_cases(std::make_index_sequence<std::size(kConstantCases)>());
 }
 
 TEST(GuestNumericsTest, UnsignedWordTruncation) {

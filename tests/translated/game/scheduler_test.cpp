@@ -116,6 +116,7 @@ protected:
             const uint32_t message = script.front();
             script.pop_front();
             if (message == kRetrace) current_ = next_;  // the VI shows the newest framebuffer
+            now_ += step_;
             calls_.note(got(message));
             qv::write_u32(r, c->u32(qv::reg::a1), message);
             c->set_u32(qv::reg::v0, 0);
@@ -133,7 +134,7 @@ protected:
                            [this](uint8_t*, GuestCpuContext* c) { c->set_u32(qv::reg::v0, next_); });
         qv::GuestFake dp_status("osDpGetStatus",
                                 [this](uint8_t*, GuestCpuContext* c) { c->set_u32(qv::reg::v0, frozen_ ? 2 : 0); });
-        qv::GuestFake time("osGetTime", [](uint8_t*, GuestCpuContext* c) { c->set_pair_u64(qv::reg::v0, 0x12345); });
+        qv::GuestFake time("osGetTime", [this](uint8_t*, GuestCpuContext* c) { c->set_pair_u64(qv::reg::v0, now_); });
         ctx()->set_u32(qv::reg::a0, kSc);
         EXPECT_THROW(func_80270F7C(rdram(), ctx()), RoutineStopped);
     }
@@ -191,6 +192,8 @@ protected:
     bool frozen_ = false;
     uint32_t held_ = 0;
     bool yielded_ = true;
+    uint64_t now_ = 0x12345;  // the guest clock, advanced by step_ at every message
+    uint64_t step_ = 0;
 };
 
 // Frames finishing one retrace apart: the second one's swap waits for the
@@ -293,6 +296,41 @@ TEST_F(SchedulerTest, AYieldThatCameTooLateCompletesTheGraphicsTask) {
               hex("osSpTaskYielded(0x%X)", kFrame0 + GfxTask::kTask), done(SchedulerClient::kGraphicsQueue, 0x304D2),
               start(kAudioTask), got(kSpDone), done(kAudioDoneQueue, kAudioTask - 8)}));
     EXPECT_EQ(qv::read_u32(rdram(), kSc + Scheduler::kGraphicsHead), 0u);
+}
+
+// The time from the yield request to the signal processor's answer is
+// measured; a yield that took longer than 550000 ticks is reported.
+TEST_F(SchedulerTest, AYieldThatTookTooLongIsReported) {
+    struct Case {
+        uint64_t took;
+        std::string diagnostic;
+    };
+    for (const Case& c : {Case{550000, ""},
+                          Case{550001,
+                               "{\"event\":\"scheduler_diagnostic\",\"case\":\"yield_time\","
+                               "\"value\":\"0x00086471\"}\n"},
+                          Case{0x123456789,
+                               "{\"event\":\"scheduler_diagnostic\",\"case\":\"yield_time\","
+                               "\"value\":\"0xFFFFFFFF\"}\n"}}) {
+        SCOPED_TRACE(c.took);
+        set_retraces(1);
+        frame_task(0);
+        send_audio_task();
+        step_ = c.took;  // each message comes that much later than the one before
+        calls_.clear();
+        testing::internal::CaptureStderr();
+        run({kFrame0, kRetrace, kRunAudio, kSpDone});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.diagnostic);
+        EXPECT_TRUE(same_calls(
+            calls_.lines(),
+            Lines{got(kFrame0), start(kFrame0), got(kRetrace), kAudioTimer, got(kRunAudio), "osSpTaskYield()",
+                  got(kSpDone), hex("osSpTaskYielded(0x%X)", kFrame0 + GfxTask::kTask), start(kAudioTask)}));
+        // The audio task is running, the yielded frame heads its list again.
+        EXPECT_EQ(qv::read_u32(rdram(), kSc + Scheduler::kRunning), kAudioTask);
+        qv::write_u32(rdram(), kSc + Scheduler::kRunning, 0);
+        qv::write_u32(rdram(), kSc + Scheduler::kGraphicsHead, 0);
+        qv::write_u32(rdram(), kSc + Scheduler::kGraphicsTail, kSc + Scheduler::kGraphicsHead);
+    }
 }
 
 // 670 while the audio task itself runs: nothing changes but a diagnostic.

@@ -56,7 +56,8 @@ TEST_P(EntryContract, KeepsGpAndTheSavedRegisters) {
 INSTANTIATE_TEST_SUITE_P(
     TypesZeroAndOne, EntryContract,
     ::testing::Values(Entry{"init0", func_802AE370, true}, Entry{"boardhook0", func_802AE860, false},
-                      Entry{"getout0", func_802AE888, false}, Entry{"update0", func_802AEEC8, false},
+                      Entry{"getout0", func_802AE888, false}, Entry{"spottest0", func_802AEC3C, false},
+                      Entry{"update0", func_802AEEC8, false},
                       Entry{"draw0", func_802AFA64, false}, Entry{"save0", func_802AFBFC, false},
                       Entry{"restore0", func_802AFC28, false}, Entry{"init1", func_802AFC60, true},
                       Entry{"enter1", func_802AFFD4, false}, Entry{"exitcheck1", func_802B01DC, false},

@@ -1,9 +1,9 @@
-// The module table against the guest-function lookup, and the instance blocks
-// of the types against each other.
+// The module table against the guest-function lookup (every row built and
+// resolving under its name), and the instance blocks of the types against
+// each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,10 +50,11 @@ TEST(ModuleTable, EveryEntryResolvesThroughTheLookupUnderItsName) {
         EXPECT_EQ(lookup_guest_function(entry.address), registered->slot->load()) << entry.name;
         if (!registered->built) not_built.push_back(entry.name);
     }
+    // A row whose body is not written would end the game with "not_built" the
+    // first time the module runs it.
     std::string names;
     for (const std::string& name : not_built) names += " " + name;
-    RecordProperty("not_built", names);
-    std::printf("module entries not built yet (%zu):%s\n", not_built.size(), names.c_str());
+    EXPECT_TRUE(not_built.empty()) << "module entries not built:" << names;
 }
 
 TEST(ModuleTable, EachTypeFindsItsModule) {

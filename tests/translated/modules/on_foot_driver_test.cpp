@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guest/guest_registry.h"
 #include "tests/support/module_fixture.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -93,6 +94,62 @@ TEST_F(OnFootTest, GetOutIsRefusedOnTheClosedSideOrABlockedSpot) {
     EXPECT_EQ(spots_.size(), 2u);
     EXPECT_EQ(read_u8(rdram(), OnFootInstance::kWalkingOut), 0);
     EXPECT_EQ(read_s32(rdram(), kLayout.z()), 30100);  // the last tested spot stays
+}
+
+// The spot test is a guest function of its own, in the lookup: it moves the
+// driver to the spot on the side, runs the collision query there and answers
+// whether the query's hit byte stayed clear.
+TEST_F(OnFootTest, TheSpotTestStandsAtItsOwnAddress) {
+    ASSERT_TRUE(is_guest_function_address(0x802AEC3C));
+    struct Case {
+        uint8_t side;
+        int32_t d;
+        uint8_t vehicle_type;
+        bool blocked;
+        Spot spot;
+        uint32_t free;
+    };
+    for (const Case& c : {Case{0, 300, 1, false, {10000, 30300}, 1}, Case{1, 300, 1, false, {10000, 29700}, 1},
+                          Case{2, -200, 1, false, {9800, 30000}, 1}, Case{3, 300, 11, false, {9700, 30000}, 1},
+                          Case{0, 100, 1, true, {10000, 30100}, 0}}) {
+        SCOPED_TRACE(testing::Message() << "side " << int{c.side} << " offset " << c.d);
+        spots_.clear();
+        calls_.clear();
+        gVehicleType.set(rdram(), c.vehicle_type);
+        calls_.on("func_802BE77C").effect([&](uint8_t* ram, GuestCpuContext*) {
+            write_u8(ram, 0x803A7424, c.blocked ? 1 : 0);
+        });
+        ctx()->set_u32(reg::a0, c.side);
+        ctx()->set_s32(reg::a1, c.d);
+        ctx()->set_u32(reg::s5, 0x5A5A);
+        lookup_guest_function(0x802AEC3C)(rdram(), ctx());
+        EXPECT_EQ(ctx()->u32(reg::v0), c.free);
+        EXPECT_EQ(ctx()->u32(reg::s5), 0x5A5Au);
+        EXPECT_EQ(spots_, std::vector<Spot>{c.spot});
+        // The structure list's point test runs at the spot, except from type 11.
+        const std::vector<std::string> point_tests = calls_.lines_of("func_8028F994");
+        if (c.vehicle_type == 11) {
+            EXPECT_TRUE(point_tests.empty());
+        } else {
+            EXPECT_EQ(point_tests.size(), 1u);
+        }
+    }
+}
+
+// The get-out asks the spot test for every spot it tries.
+TEST_F(OnFootTest, TheGetOutCallsTheSpotTestForEachSpot) {
+    gCurrentLevel.set(rdram(), 5);
+    gVehicleType.set(rdram(), 1);
+    seed_bytes(kRules, {5, 1, 2, 1, 0, 0xFF});
+    calls_.on("func_802AEC3C", 2).returns({1, 1, 0});
+    EXPECT_EQ(get_out(250), 0u);
+    EXPECT_EQ(calls_.lines_of("func_802AEC3C"),
+              (std::vector<std::string>{"func_802AEC3C(2, 0)", "func_802AEC3C(2, 0x64)", "func_802AEC3C(2, 0xC8)"}));
+    calls_.clear();
+    calls_.on("func_802AEC3C", 2).returns(1);
+    EXPECT_EQ(get_out(250), 1u);
+    EXPECT_EQ(calls_.lines_of("func_802AEC3C").size(), 4u);
+    EXPECT_EQ(calls_.lines_of("func_802AEC3C").back(), "func_802AEC3C(2, 0xFA)");
 }
 
 TEST_F(OnFootTest, APlacedDriverFacesTheSideAndStartsInsideTheVehicle) {
