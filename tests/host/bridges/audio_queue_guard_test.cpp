@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
+#include "core/events/event_counters.h"
 #include "core/guest/guest_memory.h"
 #include "core/guest/guest_ram.h"
+#include "generated/guest_functions.h"
 #include "runtime/thread_locals.h"
 #include "tests/support/runtime_scenario.h"
 
@@ -56,6 +59,36 @@ TEST(AudioQueueGuard, SendsRunAudioOnlyWhenTheAudioTaskIsStalled) {
         write_u32(rdram, kScheduler + 0x08, 1);
         write_u32(rdram, 0x803156B4, 0x80350000);  // a running task that is not a running graphics task
         EXPECT_FALSE(kick_audio_queue(rdram, kScheduler, 666));
+    });
+}
+
+// The scheduler's receive of the retrace message that finds the audio task
+// stalled sends run-audio and says so before the message's own line.
+TEST(AudioQueueGuard, TheSchedulersReceiveReportsTheDispatchRequest) {
+    guestos::test::in_own_process([] {
+        unsetenv("QV_TRACE_AUDIO");
+        unsetenv("QV_TRACE_AUDIO_STATE");
+        GuestRam ram = allocate_guest_ram();
+        uint8_t* rdram = ram.get();
+        guestos::mark_game_thread();
+        guestos::set_this_thread(kThread);
+        seed_stalled_audio(rdram);
+        vi_count = 5;
+        audio_task_count = 9;
+        auto receive = [&] {
+            GuestCpuContext ctx{};
+            ctx.set_u32(reg::a0, kScheduler);
+            ctx.set_u32(reg::a1, 0x80200000);
+            ctx.set_u32(reg::a2, 0);
+            testing::internal::CaptureStderr();
+            osRecvMesg(rdram, &ctx);
+            EXPECT_EQ(ctx.s32(reg::v0), 0);
+            return testing::internal::GetCapturedStderr();
+        };
+        EXPECT_EQ(receive(),
+                  "{\"event\":\"audio_dispatch_request\",\"vi\":5,\"audio\":9}\nscheduler message=0000029A\n");
+        EXPECT_EQ(receive(), "scheduler message=0000029E\n");  // the run-audio message itself
+        EXPECT_EQ(read_u32(rdram, kScheduler + 0x08), 0u);
     });
 }
 
