@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "core/desktop/file_chooser.h"
@@ -22,6 +23,15 @@ public:
     SdlVideoScope(const SdlVideoScope&) = delete;
     SdlVideoScope& operator=(const SdlVideoScope&) = delete;
 };
+
+// Whether SDL has a display to put a message box on. Without one (its
+// offscreen or dummy driver, or no display named at all) SDL would hand the
+// box to zenity, which could only print its toolkit's warnings.
+bool message_boxes_can_show() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return FileChooser::display_named() && driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0;
+}
 
 }  // namespace
 
@@ -70,6 +80,8 @@ bool show_rom_import_error(const std::string& message) {
 }
 
 void show_file_chooser_unavailable() {
+    // Without a display the caller's message on stderr is all the user can see.
+    if (!message_boxes_can_show()) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Ostrivel \xE2\x80\x94 select ROM",
                              "The system file chooser is unavailable.\n\nYou can select your ROM by launching "
                              "Ostrivel with --rom PATH instead.",
@@ -77,11 +89,19 @@ void show_file_chooser_unavailable() {
 }
 
 std::optional<RomImage> select_rom_gui(const std::filesystem::path& data_dir) {
+    std::string unavailable;
+    std::optional<FileChooser> chooser = FileChooser::find_for_display(unavailable);
+    auto cannot_open = [&] {
+        return std::runtime_error("Cannot open ROM chooser: " + unavailable +
+                                  ". Use --rom PATH to select a ROM manually.");
+    };
+    // Without a display SDL has nothing to open and no box could be seen: its
+    // start-up would only add the complaints of its display probes.
+    if (!FileChooser::display_named()) throw cannot_open();
     SdlVideoScope video;
-    std::optional<FileChooser> chooser = FileChooser::find();
     if (!chooser) {
         show_file_chooser_unavailable();
-        throw std::runtime_error("Cannot open ROM chooser: unavailable. Use --rom PATH to select a ROM manually.");
+        throw cannot_open();
     }
     RomChooserCallbacks callbacks;
     callbacks.load = [&](const std::filesystem::path& path) { return resolve_rom(data_dir, path); };
