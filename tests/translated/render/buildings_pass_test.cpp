@@ -479,10 +479,15 @@ TEST_F(BuildingsPassTest, CollisionCutOffStopsThePartsExposedFaces) {
 using BuildingsPassDeathTest = BuildingsPassTest;
 
 TEST_F(BuildingsPassDeathTest, MainListARunningIntoListBIsFatal) {
+    // Four commands for each of the 15 moving buildings the pool holds, two
+    // for each static one: the 28th static building runs past the 920 bytes.
+    constexpr uint32_t kStaticType = kType + 0x10000;
     test::BuildingTypeSpec spec;
     spec.motion_kind = 1;
     layout = test::write_building_type(rdram(), kType, spec);
-    for (int k = 0; k < 29; ++k) test::add_building_record(rdram(), kType, 3);
+    test::write_building_type(rdram(), kStaticType, test::BuildingTypeSpec{});
+    for (uint32_t k = 0; k < FrameRecord::kMovingBuildingMatrixRoom; ++k) test::add_building_record(rdram(), kType, 3);
+    for (int k = 0; k < 28; ++k) test::add_building_record(rdram(), kStaticType, 3);
     calls.on("func_802933A0", 12);
     calls.on("func_802BD99C");
     EXPECT_EXIT(run_pass(), testing::ExitedWithCode(71),

@@ -400,16 +400,19 @@ TEST_F(VehiclePassesTest, TheSpinRunsOnlyOnceTheLevelFailedOutsideKinds1And80) {
     }
 }
 
-TEST_F(VehiclePassesTest, AThirteenthShadowQuadEndsTheProgram) {
-    for (uint32_t i = 0; i < 13; ++i) type_record(i, 3, 0);
-    EXPECT_EXIT(shadows(0), testing::ExitedWithCode(71),
-                test::fatal_line("shadow_vertices_full", kTypes + 12 * ObjectTypeRecord::kSize));
+// The vertex count runs on from pass 0 over passes 1 and 2: a quad past the
+// 48 vertices ends the program.
+TEST_F(VehiclePassesTest, AShadowQuadPastTheVertexRoomEndsTheProgram) {
+    const uint32_t first = type_record(0, 3, 1);
+    gShadowVertexCount.set(rdram(), FrameRecord::kShadowVertexRoom);
+    EXPECT_EXIT(shadows(1), testing::ExitedWithCode(71), test::fatal_line("shadow_vertices_full", first));
 }
 
+// One matrix per record of the object-type table, which holds 12.
 TEST_F(VehiclePassesTest, AShadowMatrixPastTheRoomEndsTheProgram) {
-    for (uint32_t i = 0; i < 60; ++i) type_record(i, 3, 2);  // drawn in another pass
-    const uint32_t sixtieth = type_record(60, 3, 0);
-    EXPECT_EXIT(shadows(0), testing::ExitedWithCode(71), test::fatal_line("shadow_matrices_full", sixtieth));
+    for (uint32_t i = 0; i < 12; ++i) type_record(i, 3, 2);  // drawn in another pass
+    const uint32_t thirteenth = type_record(12, 3, 0);
+    EXPECT_EXIT(shadows(0), testing::ExitedWithCode(71), test::fatal_line("shadow_matrices_full", thirteenth));
 }
 
 }  // namespace
