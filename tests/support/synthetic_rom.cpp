@@ -60,6 +60,14 @@ constexpr uint32_t kAudioMicrocodeData = 0x8030EB90;
 // frame boot's synthetic one there, which the test programs register.
 constexpr uint32_t kGraphicsMicrocodeText = 0x802E53F0;
 constexpr uint32_t kGraphicsMicrocodeData = 0x8030E390;
+// Where the cell visibility test's task names its microcode, the variant that
+// writes its output to memory.
+constexpr uint32_t kMemoryOutputMicrocodeText = 0x802E77B0;
+constexpr uint32_t kMemoryOutputMicrocodeData = 0x8030EE60;
+// The game's VI mode table: the scheduler's start sets mode 2 (NTSC) or 16.
+constexpr uint32_t kViModeTable = 0x80306E70;
+constexpr uint32_t kViModeSize = 80;
+constexpr uint32_t kViModes[] = {2, 16};
 
 // The game data of the code segment (overlays one and two) that the boot
 // reads, written into a scratch guest memory by the tests' own writers and
@@ -75,6 +83,8 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     AudioMicrocodeData{}.install(rdram, kAudioMicrocodeData);
     seed_inflate_tables(rdram);  // every gzip member the game reads goes through them
     write_frame_boot_microcode(rdram, kGraphicsMicrocodeText, kGraphicsMicrocodeData);
+    write_memory_output_microcode(rdram, kMemoryOutputMicrocodeText, kMemoryOutputMicrocodeData);
+    for (uint32_t mode : kViModes) write_vi_mode(rdram, kViModeTable + mode * kViModeSize);
     // The level start's tables of the code segment, empty: the texture
     // animation descriptors (ended by an all-ones word) and the marker quads
     // (a level byte of 0xFF ends them).
