@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <iterator>
 #include <stdexcept>
 
 #include "core/guest/guest_memory.h"
@@ -9,6 +10,7 @@
 #include "host/rom/rom_image.h"
 #include "tests/support/audio_bank_builder.h"
 #include "tests/support/audio_microcode_data.h"
+#include "tests/support/code_segment.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/driven_level.h"
 #include "tests/support/fixture_frame_boot.h"
@@ -17,11 +19,15 @@
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/translated/math/float_math_seed.h"
 #include "translated/game/game_records.h"
 #include "translated/level/structure_records.h"
 #include "translated/render/part_animation_records.h"
 
 namespace qv::test {
+
+const char kFixtureRomSha1[] = OSTRIVEL_FIXTURE_ROM_SHA1;
+
 namespace {
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -86,6 +92,13 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_frame_boot_microcode(rdram, kGraphicsMicrocodeText, kGraphicsMicrocodeData);
     write_memory_output_microcode(rdram, kMemoryOutputMicrocodeText, kMemoryOutputMicrocodeData);
     for (uint32_t mode : kViModes) write_vi_mode(rdram, kViModeTable + mode * kViModeSize);
+    // The math routines' constants and tables: the float sine and cosine, the
+    // graphics matrices, the fixed-point sine and the arc tables.
+    seed_trig_constants(rdram);
+    code_segment::seed_graphics_matrix_constants(rdram);
+    code_segment::seed_sine_constants(rdram);
+    code_segment::seed_arctan_table(rdram);
+    code_segment::seed_arcsin_tables(rdram);
     // The title picture's frame: a 32 x 32 32-bit RGBA texture, opaque white.
     for (uint32_t texel = 0; texel < 32 * 32; ++texel) write_u32(rdram, kTitleFrameTexture + 4 * texel, 0xFFFFFFFF);
     // The level start's tables of the code segment, empty: the texture
@@ -275,7 +288,7 @@ std::vector<uint8_t> synthetic_resource_pack(int pack) {
         const std::vector<uint32_t> draw = {
             0x01000040, 0x07000000,  // model view, multiply: the turntable's matrix (segment 7)
             0xB6000000, 0xFFFFFFFF,  // geometry mode cleared: no culling, no lighting
-            0xB7000000, 0x00000204,  // shade, smooth shading
+            0xB7000000, 0x00000205,  // depth, shade, smooth shading
             0xFCFFFFFF, 0xFFFE793C,  // colour and alpha = shade
             0xBB000000, 0x00000000,  // texture off
             0x04000000 | (kModelVertices - 1) << 20 | kModelVertices * kVertexSize, 0x06000000 | vertices,
@@ -329,12 +342,25 @@ std::vector<uint8_t> synthetic_intro_mark() {
 }
 
 std::vector<uint8_t> synthetic_common_lists() {
-    // The frames call the lists at +0x10 and +0x38.
+    // The frames call the lists at +0x10 and +0x38; the second also sets the
+    // whole 320 x 240 screen as the viewport (its record at +0x60) and the scissor.
     std::vector<uint8_t> block(kCommonListsBytes, 0);
-    const uint32_t first[] = {0xE7000000, 0, 0xBA001402, 0x00000000, 0xB8000000, 0};   // one-cycle mode
-    const uint32_t second[] = {0xE7000000, 0, 0xB6000000, 0xFFFFFFFF, 0xB8000000, 0};  // geometry modes cleared
-    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x10 + 4 * i, first[i]);
-    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    const uint32_t first[] = {0xE7000000, 0, 0xBA001402, 0x00000000, 0xB8000000, 0};  // one-cycle mode
+    const uint32_t second[] = {
+        0xE7000000, 0,
+        0xB6000000, 0xFFFFFFFF,  // geometry modes cleared
+        0x03800010, 0x01000060,  // the viewport, from segment 1 + 0x60
+        0xED000000, 0x005003C0,  // scissor (0, 0)-(320, 240)
+        0xB8000000, 0,
+    };
+    // Scale and translation of (160, 120) pixels in quarter pixels, depth 511.
+    const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < std::size(first); ++i) put_be32(block, 0x10 + 4 * i, first[i]);
+    for (uint32_t i = 0; i < std::size(second); ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    for (uint32_t i = 0; i < 8; ++i) {
+        block.at(0x60 + 2 * i) = static_cast<uint8_t>(static_cast<uint16_t>(viewport[i]) >> 8);
+        block.at(0x61 + 2 * i) = static_cast<uint8_t>(viewport[i]);
+    }
     return block;
 }
 

@@ -12,8 +12,9 @@
 
 namespace qv::test {
 
-// The digest of make_synthetic_rom() with default contents.
-inline constexpr char kFixtureRomSha1[] = OSTRIVEL_FIXTURE_ROM_SHA1;
+// The digest of make_synthetic_rom() with default contents (defined in
+// synthetic_rom.cpp alone, so that a new digest recompiles one file).
+extern const char kFixtureRomSha1[];
 
 struct SyntheticSegments {
     // Inflated contents of the four overlays; empty means a default pattern.
@@ -87,6 +88,9 @@ std::vector<uint8_t> synthetic_title_background();
 // of one colour (picture n shows kSyntheticTitlePictureRgb[n]).
 inline constexpr uint32_t kSyntheticTitlePictureRgb[4] = {0xFFFF00, 0x00FF00, 0xFF0000, 0x0000FF};
 std::vector<uint8_t> synthetic_title_pictures();
+// The tone both audio banks loop: a triangle of 32 samples, which the game's
+// 22,050 Hz output plays at its own rate.
+inline constexpr double kSyntheticToneHz = 22050.0 / 32.0;
 // The intro's first background as the window shows it: grey 185, as 5 bits keep it.
 inline constexpr uint32_t kSyntheticIntroBackgroundRgb = 0xBDBDBD;
 
