@@ -151,5 +151,35 @@ TEST_F(RenderToRAM, AFramebufferEndingAtTheTopOfGuestRAMReadsBackOnlyWhatFits) {
     EXPECT_EQ(pixel(address, 319, 99), kRenderToRAMRed);
 }
 
+// Pairs without depth share one dummy depth target, grown to the largest of
+// them: a small picture drawn before a larger image, each of its own size.
+TEST_F(RenderToRAM, PairsOfDifferentSizesWithoutDepthAreAllDrawn) {
+    struct Image {
+        uint32_t address;
+        uint16_t width, height;
+        uint16_t color;
+    };
+    const Image images[] = {{0x600000, 32, 32, kRenderToRAMRed}, {0x610000, 480, 300, 0x07C1}};
+    state().preWalk();
+    RDP& rdp = *state().rdp;
+    rdp.setScissor(0, 0, 0, 480 << 2, 300 << 2);
+    rdp.setOtherMode(3u << 20, 0);
+    for (const Image& image : images) {
+        rdp.setColorImage(0, 2, image.width, image.address);
+        rdp.setFillColor(uint32_t(image.color) << 16 | image.color);
+        rdp.drawFillRect(0, 0, (image.width - 1) << 2, (image.height - 1) << 2);
+    }
+    state().fullSync();
+    rdp.setScissor(0, 0, 0, 1280, 960);
+    const GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.width);
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {image.width - 1u, 0u}, {image.width / 2u, image.height / 2u},
+                                   {image.width - 1u, image.height - 1u}}) {
+            EXPECT_EQ(memory.half(image.address + (y * image.width + x) * 2), image.color) << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Kiln
