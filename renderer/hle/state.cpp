@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "core/events/fatal_event.h"
 #include "core/guest/guest_numerics.h"
 #include "renderer/base/application_configuration.h"
 #include "renderer/base/log.h"
@@ -35,6 +34,7 @@ namespace {
 
 constexpr uint32_t kClampBit = 2;
 constexpr uint32_t kTextureLODBit = 1u << 16;  // other mode H
+constexpr uint32_t kTLUTTypeIA16 = 0x4000;     // other mode H: the palette holds IA16 colours
 
 uint32_t sampleCountIndexOf(uint32_t sampleCount) {
     switch (sampleCount) {
@@ -53,6 +53,22 @@ template <size_t N>
 void copyFloats(float (&to)[N], const float* from) {
     std::copy(from, from + N, to);
 }
+
+// What a reinterpretation of a tile copy is known by within a frame: the
+// copy, its palette and how it is sampled. The reading tile's own pixel size
+// and format are not part of it.
+struct TileReinterpretationKey {
+    uint64_t copyId = 0;
+    uint64_t paletteHash = 0;
+    uint8_t copySiz = 0;
+    uint8_t copyFmt = 0;
+    uint8_t ulScaleS = 0;
+    uint8_t ulScaleT = 0;
+    uint32_t texelShift[2] = {};
+    uint32_t texelMask[2] = {};
+    uint8_t padding[4] = {};  // hashed as bytes: no unnamed padding
+};
+static_assert(sizeof(TileReinterpretationKey) == 40);
 
 bool clampsS(const TileDescriptor& d) { return (d.cms & kClampBit) != 0 || d.masks == 0; }
 bool clampsT(const TileDescriptor& d) { return (d.cmt & kClampBit) != 0 || d.maskt == 0; }
@@ -714,7 +730,8 @@ void State::replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair
     }
 }
 
-void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFramebufferPair&, const DrawCall&) {
+void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFramebufferPair& pair,
+                              const DrawCall& call) {
     if (!tile.valid) return;
     if (!tile.fromTileCopy) {
         if (tile.tmemHash != 0) {  // a forced hash
@@ -731,7 +748,50 @@ void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFr
         }
         return;
     }
-    if (tile.reinterpret) qv::not_built("Kiln::State::recordTileTexture reinterpretation");
+    if (!tile.reinterpret) return;  // the copy is sampled as it is
+
+    // The copy read as the tile's pixel size and format: a copy of its own,
+    // made once a frame before the pair's draws.
+    const TileDescriptor& d = tile.descriptor;
+    TileReinterpretationKey key;
+    key.copyId = tile.tmemHash;
+    key.copySiz = tile.tileCopySiz;
+    key.copyFmt = tile.tileCopyFmt;
+    key.ulScaleS = 1;
+    key.ulScaleT = 1;
+    key.texelMask[0] = key.texelMask[1] = UINT32_MAX;
+    // A rectangle that steps a whole power of two (at least 2) of texels a
+    // pixel over a copy of a larger pixel size samples one texel of each
+    // step, the one its left edge starts on.
+    const int32_t step = call.dsdx >> 10;
+    if (d.siz < tile.tileCopySiz && (call.dsdx & 0x3FF) == 0 && step >= 2 && (step & (step - 1)) == 0 &&
+        d.uls % 4 == 0) {
+        key.texelShift[0] = uint32_t(d.uls / 4) % uint32_t(step);
+        key.texelMask[0] = uint32_t(-step);
+        if (ext.enhancementConfig != nullptr && ext.enhancementConfig->reinterpretationFixULS) {
+            key.ulScaleS = (1u << (tile.tileCopySiz - d.siz)) < uint32_t(d.uls / 4) ? 1 : 0;
+        }
+    }
+    // The palette: a 4-bit tile's own 16 entries, else all 256.
+    uint32_t tlutType = 0;
+    if (tile.tlut != 0) {
+        const bool fourBit = d.siz == 0;
+        const uint16_t offset = uint16_t(kTMEMBytes / 2 + (fourBit ? uint32_t(d.palette) * 128 : 0));
+        const uint16_t count = uint16_t(fourBit ? 256 : kTMEMBytes / 2);
+        key.paletteHash = textureUploadTracker.uploadTMEMRange(*this, d, ext.textureCache, workload.debugId, offset,
+                                                               count, fourBit ? 16 : 256, 1, tile.tlut);
+        tlutType = (tile.tlut & kTLUTTypeIA16) != 0 ? 1 : 0;
+    }
+
+    const uint64_t keyHash = XXH3_64bits(&key, sizeof key);
+    auto [known, added] = tileReinterpretations.try_emplace(keyHash, 0);
+    if (added) {
+        known->second = framebufferManager.obtainTileCopy(tile.tileCopyWidth, tile.tileCopyHeight);
+        pair.startOperations.push_back(FramebufferOperation::makeReinterpretTile(
+            key.copyId, key.copySiz, key.copyFmt, known->second, d.siz, d.fmt, key.ulScaleS != 0, key.ulScaleT != 0,
+            key.texelShift[0], key.texelShift[1], key.texelMask[0], key.texelMask[1], key.paletteHash, tlutType));
+    }
+    tile.tmemHash = known->second;
 }
 
 void State::setFrameRate(Workload& workload) {
@@ -799,6 +859,7 @@ void State::applyMaterialPreset(Workload& workload, DrawCall& call, const Preset
 
 void State::endFrame() {
     framebufferManager.resetTileCopies();
+    tileReinterpretations.clear();
     framebufferManager.resetFrameState();
     disableExtendedGBI();
     resetPerFrameValues();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "renderer/base/sample_timer.h"
@@ -247,6 +248,9 @@ public:
     // The open marker; its draw count counts the draws since it was set.
     WorkloadMarker extendedMarker;
     bool lightsUsed = false;
+    // The tile copies this frame's reinterpretations made, by what they are
+    // known by; the frame's end forgets them with the copies.
+    std::unordered_map<uint64_t, uint64_t> tileReinterpretations;
     std::vector<FramebufferOperation> pendingFramebufferOperations;
     std::vector<uint32_t> pendingFramebufferAddresses;
     std::vector<CommandPointer> displayListStack;

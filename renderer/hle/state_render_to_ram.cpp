@@ -116,7 +116,10 @@ void State::renderFramebufferPairs(uint32_t n) {
                                                  resized);
     }
 
-    // 2. The pairs' targets at the console's resolution.
+    // 2. The pairs' targets at the console's resolution: every target is
+    // sized first, then the framebuffer objects are taken, so that a target
+    // a later pair grows (the shared dummy depth target) never drops the
+    // object an earlier pair was given.
     struct PairTargets {
         uint32_t index = 0;
         uint32_t rendererIndex = 0;
@@ -165,8 +168,13 @@ void State::renderFramebufferPairs(uint32_t n) {
             if (dummyDepthTarget->resize(worker, width, height)) resized.insert(dummyDepthTarget.get());
             targets.depthTarget = dummyDepthTarget.get();
         }
-        for (RenderTarget* target : resized) framebufferObjectCache->removeTarget(target);
-        resized.clear();
+        rendered.push_back(targets);
+    }
+    for (RenderTarget* target : resized) framebufferObjectCache->removeTarget(target);
+    resized.clear();
+    for (PairTargets& targets : rendered) {
+        const WorkloadFramebufferPair& pair = workload.framebufferPairs[targets.index];
+        const uint32_t width = pair.colorWidth;
         FramebufferObjectDescription description;
         description.colorKey = {targets.color->addressStart, targets.color->width, targets.color->siz,
                                 kRenderTargetUsageColor};
@@ -177,7 +185,7 @@ void State::renderFramebufferPairs(uint32_t n) {
         params.worker = worker;
         params.framebufferObject = framebufferObjectCache->get(description, targets.colorTarget, targets.depthTarget);
         params.workload = &workload;
-        params.pairIndex = i;
+        params.pairIndex = targets.index;
         params.framebufferWidth = width;
         params.framebufferHeight = targets.height;
         params.targetWidth = targets.colorTarget->width;
@@ -188,7 +196,6 @@ void State::renderFramebufferPairs(uint32_t n) {
         params.uber = ext.rasterShaderCache != nullptr ? ext.rasterShaderCache->getUber() : nullptr;
         targets.rendererIndex = framebufferRenderer->pairCount;
         framebufferRenderer->addFramebufferPair(params);
-        rendered.push_back(targets);
     }
 
     // 3. The frame's buffers and the tiles added since the last call.

@@ -109,7 +109,8 @@ uint64_t TextureUploadTracker::uploadTMEMRange(State& state, const TileDescripto
     XXH3_64bits_update(&hashState, parameters, sizeof parameters);
     const uint64_t hash = XXH3_64bits_digest(&hashState);
     if (uploadedHashes.insert(hash).second) {
-        textureCache->queueGPUUploadTMEM(hash, creationFrame, tmem.data(), static_cast<int>(tmem.size()), width,
+        // The range's own bytes: a palette's texture starts at its first entry.
+        textureCache->queueGPUUploadTMEM(hash, creationFrame, tmem.data() + first, static_cast<int>(count), width,
                                          height, 0, TileDescriptor{}, false);
     }
     const bool dumpable = width >= 1 && width <= kDumpMaxSide && height >= 1 && height <= kDumpMaxSide;

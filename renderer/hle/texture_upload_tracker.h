@@ -28,8 +28,8 @@ public:
     uint64_t uploadTMEMTile(State& state, const TileDescriptor& tile, TextureCache* textureCache,
                             uint64_t creationFrame, uint16_t width, uint16_t height, uint32_t tlut);
     // The hash of a raw TMEM byte range with its offset and count (the range
-    // is clipped to TMEM); queued undecoded when new. `tile` is used only by
-    // the dump, which needs both sides between 1 and 4096.
+    // is clipped to TMEM); its bytes are queued undecoded when new. `tile` is
+    // used only by the dump, which needs both sides between 1 and 4096.
     uint64_t uploadTMEMRange(State& state, const TileDescriptor& tile, TextureCache* textureCache,
                              uint64_t creationFrame, uint16_t byteOffset, uint16_t byteCount, uint16_t width,
                              uint16_t height, uint32_t tlut);

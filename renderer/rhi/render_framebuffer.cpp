@@ -1,5 +1,6 @@
 #include "renderer/rhi/render_framebuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "renderer/base/log.h"
@@ -8,33 +9,29 @@
 namespace rhi {
 
 RenderFramebuffer::RenderFramebuffer(RenderDevice*, const RenderFramebufferDesc& desc) : desc_(desc) {
+    // Attachments may differ in size (a small colour target over a shared,
+    // larger depth target): rendering covers the area they all have.
     bool first = true;
     auto takeSize = [&](RenderTexture* texture) {
         const uint32_t w = texture->desc().width;
         const uint32_t h = texture->desc().height;
-        if (first) {
-            width_ = w;
-            height_ = h;
-            first = false;
-            return true;
-        }
-        return w == width_ && h == height_;
+        width_ = first ? w : std::min(width_, w);
+        height_ = first ? h : std::min(height_, h);
+        first = false;
     };
     for (RenderTexture* texture : desc.colorAttachments) {
-        if (texture == nullptr || !takeSize(texture)) {
-            Kiln::logMessage("Framebuffer attachments must exist and share one size.\n");
+        if (texture == nullptr) {
+            Kiln::logMessage("Framebuffer colour attachments must exist.\n");
             return;
         }
+        takeSize(texture);
         colorViews_.push_back(texture->createTextureView({}));
         if (colorViews_.back() == nullptr) {
             return;
         }
     }
     if (desc.depthAttachment != nullptr) {
-        if (!takeSize(desc.depthAttachment)) {
-            Kiln::logMessage("Framebuffer attachments must exist and share one size.\n");
-            return;
-        }
+        takeSize(desc.depthAttachment);
         depthView_ = desc.depthAttachment->createTextureView({});
         if (depthView_ == nullptr) {
             return;

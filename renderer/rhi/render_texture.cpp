@@ -105,7 +105,7 @@ void RenderTexture::setName(const std::string& name) {
 }
 
 RenderTextureView::RenderTextureView(RenderTexture* texture, const RenderTextureViewDesc& desc)
-    : texture_(texture), desc_(desc) {
+    : device_(texture->device()), texture_(texture), desc_(desc) {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = texture->vk();
@@ -138,7 +138,7 @@ RenderTextureView::RenderTextureView(RenderTexture* texture, const RenderTexture
 
 RenderTextureView::~RenderTextureView() {
     if (view_ != VK_NULL_HANDLE) {
-        vkDestroyImageView(texture_->device()->vk(), view_, nullptr);
+        vkDestroyImageView(device_->vk(), view_, nullptr);
     }
 }
 

@@ -66,6 +66,9 @@ public:
 
 private:
     const uint64_t serial_ = nextRenderObjectSerial();
+    // The view may outlive its texture (a framebuffer object over a render
+    // target that was grown): it is destroyed through the device alone.
+    RenderDevice* device_;
     RenderTexture* texture_;
     RenderTextureViewDesc desc_;
     VkImageView view_ = VK_NULL_HANDLE;

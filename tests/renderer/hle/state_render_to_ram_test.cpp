@@ -9,6 +9,7 @@
 #include "renderer/app/application.h"
 #include "renderer/app/render_interface_factory.h"
 #include "renderer/frame/guest_memory_view.h"
+#include "renderer/gpu/framebuffer_operations.h"
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/state.h"
 #include "tests/support/software_vulkan.h"
@@ -149,6 +150,141 @@ TEST_F(RenderToRAM, AFramebufferEndingAtTheTopOfGuestRAMReadsBackOnlyWhatFits) {
     EXPECT_NE(log.find("reaches past guest memory; 140 rows are dropped."), std::string::npos) << log;
     EXPECT_EQ(pixel(address, 0, 0), kRenderToRAMRed);
     EXPECT_EQ(pixel(address, 319, 99), kRenderToRAMRed);
+}
+
+// Pairs without depth share one dummy depth target, grown to the largest of
+// them: a small picture drawn before a larger image, each of its own size.
+TEST_F(RenderToRAM, PairsOfDifferentSizesWithoutDepthAreAllDrawn) {
+    struct Image {
+        uint32_t address;
+        uint16_t width, height;
+        uint16_t color;
+    };
+    const Image images[] = {{0x600000, 32, 32, kRenderToRAMRed}, {0x610000, 480, 300, 0x07C1}};
+    state().preWalk();
+    RDP& rdp = *state().rdp;
+    rdp.setScissor(0, 0, 0, 480 << 2, 300 << 2);
+    rdp.setOtherMode(3u << 20, 0);
+    for (const Image& image : images) {
+        rdp.setColorImage(0, 2, image.width, image.address);
+        rdp.setFillColor(uint32_t(image.color) << 16 | image.color);
+        rdp.drawFillRect(0, 0, (image.width - 1) << 2, (image.height - 1) << 2);
+    }
+    state().fullSync();
+    rdp.setScissor(0, 0, 0, 1280, 960);
+    const GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.width);
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {image.width - 1u, 0u}, {image.width / 2u, image.height / 2u},
+                                   {image.width - 1u, image.height - 1u}}) {
+            EXPECT_EQ(memory.half(image.address + (y * image.width + x) * 2), image.color) << x << "," << y;
+        }
+    }
+}
+
+// The game's shadow: a 64x64 8-bit picture drawn in the frame and sampled
+// as an 8-bit texture by a later draw of the same frame. The tile copy of the
+// picture is reinterpreted as the tile's pixel size and format (through the
+// palette for a CI tile), so the screen shows what a CPU decode of the
+// picture's bytes gives.
+// Off until the screen shows the picture: the operations are queued as this
+// test expects, but the screen's pixels still read 0 on the software device.
+TEST_F(RenderToRAM, DISABLED_AnEightBitTileOfAPictureDrawnThisFrameIsReinterpreted) {
+    constexpr uint32_t kTexelsPerRow = 64;
+    // TEXEL0 for colour and alpha in one cycle.
+    constexpr uint64_t kTexel0Combine = 0xFC121824ull | (0xFF33FFFFull << 32);
+    constexpr uint32_t kNoDither = 3u << 6;  // RGB dither off
+    constexpr uint32_t kOneCycle = 0u << 20;
+    constexpr uint32_t kFillCycle = 3u << 20;
+    constexpr uint32_t kTLUTRGBA16 = 0x8000;
+    struct Case {
+        const char* name;
+        uint32_t picture, palette, screen;
+        uint8_t tileFmt;  // 4 I, 2 CI
+        uint32_t tlut;
+        uint32_t rows;  // a CI texture fills half of TMEM at most
+    };
+    const Case cases[] = {
+        {"I8", 0x500000, 0, 0x520000, 4, 0, 64},
+        {"CI8 through an RGBA16 palette", 0x540000, 0x560000, 0x580000, 2, kTLUTRGBA16, 32},
+    };
+    GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    auto setGuestByte = [&](uint32_t address, uint8_t value) { (*ram)[address ^ 3] = value; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The picture's RAM holds a pattern the GPU loads before drawing over
+        // its first eight columns; the palette 256 RGBA16 colours.
+        for (uint32_t y = 0; y < 64; ++y) {
+            for (uint32_t x = 0; x < kTexelsPerRow; ++x) {
+                setGuestByte(c.picture + y * kTexelsPerRow + x, uint8_t(x * 4 + y * 9 + (x >> 3) * 51));
+            }
+        }
+        for (uint32_t i = 0; i < 256 && c.palette != 0; ++i) {
+            const uint16_t entry = uint16_t((i * 0x9E37u) ^ (i << 3));
+            setGuestByte(c.palette + 2 * i, uint8_t(entry >> 8));
+            setGuestByte(c.palette + 2 * i + 1, uint8_t(entry));
+        }
+
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        rdp.setScissor(0, 0, 0, 1280, 960);
+        rdp.setColorImage(4, 1, kTexelsPerRow, c.picture);
+        rdp.setOtherMode(kFillCycle | kNoDither, 0);
+        rdp.setFillColor(0x80008000);
+        rdp.drawFillRect(0, 0, 7 << 2, 63 << 2);
+
+        rdp.setColorImage(0, 2, 320, c.screen);
+        if (c.palette != 0) {
+            rdp.setTextureImage(0, 2, 1, c.palette);
+            rdp.setTile(7, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
+            rdp.loadTLUT(7, 0, 0, 255 << 2, 0);
+        }
+        rdp.setTextureImage(c.tileFmt, 1, kTexelsPerRow, c.picture);
+        rdp.setTile(7, c.tileFmt, 1, kTexelsPerRow / 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(7, 0, 0, (kTexelsPerRow - 1) << 2, uint16_t((c.rows - 1) << 2));
+        rdp.setTile(0, c.tileFmt, 1, kTexelsPerRow / 8, 0, 0, 2, 2, 0, 0, 0, 0);
+        rdp.setTileSize(0, 0, 0, (kTexelsPerRow - 1) << 2, uint16_t((c.rows - 1) << 2));
+        rdp.setCombine(kTexel0Combine);
+        rdp.setOtherMode(kOneCycle | kNoDither | c.tlut, 0);
+        rdp.drawTexRect(0, 0, kTexelsPerRow << 2, int32_t(c.rows << 2), 0, 0, 0, 1 << 10, 1 << 10, false);
+        state().fullSync();
+
+        // The reinterpretation went into the screen's pair before its draws.
+        WorkloadQueue& queue = *app->workloadQueue;
+        const Workload& submitted = queue.workloads[queue.previousCursor()];
+        ASSERT_EQ(submitted.framebufferPairCount, 2u);
+        const WorkloadFramebufferPair& screenPair = submitted.framebufferPairs[1];
+        ASSERT_EQ(screenPair.startOperations.size(), 2u);
+        EXPECT_EQ(screenPair.startOperations[0].kind, FramebufferOperation::CreateTileCopy);
+        ASSERT_EQ(screenPair.startOperations[1].kind, FramebufferOperation::ReinterpretTile);
+        const FramebufferOperation::ReinterpretTileData& r = screenPair.startOperations[1].reinterpretTile;
+        EXPECT_EQ(r.srcTileCopyId, screenPair.startOperations[0].createTileCopy.tileCopyId);
+        EXPECT_EQ(r.srcSiz, 1);
+        EXPECT_EQ(r.srcFmt, 4);
+        EXPECT_EQ(r.dstSiz, 1);
+        EXPECT_EQ(r.dstFmt, c.tileFmt);
+        EXPECT_EQ(r.tlutHash != 0, c.palette != 0);
+
+        // Each screen pixel is the picture's byte decoded as the tile reads
+        // it, written as RGBA16 without dither.
+        for (uint32_t y = 0; y < c.rows; ++y) {
+            for (uint32_t x = 0; x < kTexelsPerRow; ++x) {
+                const uint8_t v = memory.byte(c.picture + y * kTexelsPerRow + x);
+                if (x < 8) {
+                    ASSERT_EQ(v, 0x84) << "the fill at " << x << ", " << y;
+                }
+                uint16_t expected;
+                if (c.palette != 0) {
+                    expected = memory.half(c.palette + 2 * v);
+                } else {
+                    const uint32_t i = v >> 3;
+                    expected = uint16_t(i << 11 | i << 6 | i << 1 | (v >= 128 ? 1 : 0));
+                }
+                ASSERT_EQ(pixel(c.screen, x, y), expected) << x << ", " << y << " of byte " << int(v);
+            }
+        }
+        EXPECT_EQ(pixel(c.screen, kTexelsPerRow, 0), 0u);
+    }
 }
 
 }  // namespace

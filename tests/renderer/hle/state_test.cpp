@@ -14,6 +14,7 @@
 #include "renderer/gpu/raster_shader_cache.h"
 #include "renderer/gpu/workload.h"
 #include "renderer/gpu/workload_queue.h"
+#include "renderer/textures/texture_cache.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/frame_road.h"
 
@@ -547,6 +548,167 @@ TEST_F(FrameAssembly, TileChecksNarrowBigClampsToTheSampledTexels) {
     wide.maxS = wide.maxT = 2147483647;
     state.checkTiles(workload());
     EXPECT_LE(wide.sampleWidth, 16384u);
+}
+
+// A draw tile sampling tile copy `copy` (16-bit RGBA, 64 x 32 as 8-bit
+// texels) that needs reinterpretation, as building the tile range leaves it.
+Kiln::DrawCallTile reinterpretedTile(uint64_t copy, uint8_t siz, uint8_t fmt, uint16_t uls) {
+    Kiln::DrawCallTile tile;
+    tile.descriptor.siz = siz;
+    tile.descriptor.fmt = fmt;
+    tile.descriptor.line = 8;
+    tile.descriptor.uls = uls;
+    tile.tmemHash = copy;
+    tile.valid = 1;
+    tile.fromTileCopy = 1;
+    tile.reinterpret = 1;
+    tile.tileCopyWidth = 64;
+    tile.tileCopyHeight = 32;
+    tile.tileCopySiz = 2;
+    tile.tileCopyFmt = 0;
+    return tile;
+}
+
+TEST_F(FrameAssembly, AReinterpretedRectangleTileKeepsOneTexelInEachStepOfItsCopy) {
+    // A rectangle stepping k texels a pixel (a power of two of at least 2,
+    // whole) over a copy of a larger pixel size, from a whole texel, samples
+    // texel (uls / 4) mod k of every k: shift and mask; the upper-left scale
+    // stays on (without the fix, or) unless the size ratio exceeds uls / 4.
+    struct Case {
+        const char* name;
+        int16_t dsdx;
+        uint16_t uls;
+        uint8_t siz;
+        bool fixULS;
+        uint32_t shift, mask;
+        bool ulScaleS;
+    };
+    constexpr uint32_t kWhole = UINT32_MAX;
+    const Case cases[] = {
+        {"two texels, from texel 3", 2 << 10, 12, 1, true, 1, uint32_t(-2), true},
+        {"two texels, from texel 2", 2 << 10, 8, 1, true, 0, uint32_t(-2), false},
+        {"two texels, from texel 1, without the fix", 2 << 10, 4, 1, false, 1, uint32_t(-2), true},
+        {"four 4-bit texels, from texel 5", 4 << 10, 20, 0, true, 1, uint32_t(-4), true},
+        {"four 4-bit texels, from texel 4", 4 << 10, 16, 0, true, 0, uint32_t(-4), false},
+        {"a fraction in the step", (2 << 10) | 1, 12, 1, true, 0, kWhole, true},
+        {"three texels", 3 << 10, 12, 1, true, 0, kWhole, true},
+        {"one texel", 1 << 10, 12, 1, true, 0, kWhole, true},
+        {"backwards", -(2 << 10), 12, 1, true, 0, kWhole, true},
+        {"from inside a texel", 2 << 10, 13, 1, true, 0, kWhole, true},
+        {"the copy's own pixel size", 2 << 10, 12, 2, true, 0, kWhole, true},
+    };
+    Kiln::TextureCache cache(nullptr, nullptr, 0, nullptr);
+    state.ext.textureCache = &cache;
+    openPair(0x100000, 2, 320, 0x200000);
+    Kiln::WorkloadFramebufferPair& current = pair(0);
+    uint64_t copy = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enhancementConfig.reinterpretationFixULS = c.fixULS;
+        Kiln::DrawCall call;
+        call.dsdx = c.dsdx;
+        Kiln::DrawCallTile tile = reinterpretedTile(++copy, c.siz, 4, c.uls);
+        const size_t before = current.startOperations.size();
+        state.recordTileTexture(workload(), tile, current, call);
+        ASSERT_EQ(current.startOperations.size(), before + 1);
+        const Kiln::FramebufferOperation& operation = current.startOperations.back();
+        ASSERT_EQ(operation.kind, Kiln::FramebufferOperation::ReinterpretTile);
+        const Kiln::FramebufferOperation::ReinterpretTileData& r = operation.reinterpretTile;
+        EXPECT_EQ(r.srcTileCopyId, copy);
+        EXPECT_EQ(r.srcSiz, 2);
+        EXPECT_EQ(r.srcFmt, 0);
+        EXPECT_EQ(r.dstSiz, c.siz);
+        EXPECT_EQ(r.dstFmt, 4);
+        EXPECT_EQ(r.texelShift[0], c.shift);
+        EXPECT_EQ(r.texelMask[0], c.mask);
+        EXPECT_EQ(r.ulScaleS, c.ulScaleS);
+        EXPECT_TRUE(r.ulScaleT);
+        EXPECT_EQ(r.texelShift[1], 0u);
+        EXPECT_EQ(r.texelMask[1], kWhole);
+        EXPECT_EQ(r.tlutHash, 0u);
+        // The tile samples the new copy, obtained at the copy's size.
+        EXPECT_EQ(tile.tmemHash, r.dstTileCopyId);
+        EXPECT_NE(r.dstTileCopyId, copy);
+        const Kiln::FramebufferTileCopy& destination = state.framebufferManager.tileCopies.at(r.dstTileCopyId);
+        EXPECT_EQ(destination.width, 64u);
+        EXPECT_EQ(destination.height, 32u);
+    }
+}
+
+TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyPaletteAndSamplingInAFrame) {
+    Kiln::TextureCache cache(nullptr, nullptr, 0, nullptr);
+    state.ext.textureCache = &cache;
+    for (uint32_t i = 0; i < Kiln::kTMEMBytes; ++i) state.rdp->tmem[i] = uint8_t(i * 7 + (i >> 8));
+    openPair(0x100000, 2, 320, 0x200000);
+    const Kiln::DrawCall call;
+    // The tile's texture for a draw of pair `index`: the copy it samples.
+    auto record = [&](Kiln::DrawCallTile tile, uint32_t index) {
+        state.recordTileTexture(workload(), tile, pair(index), call);
+        return tile.tmemHash;
+    };
+    const uint64_t i8 = record(reinterpretedTile(7, 1, 4, 0), 0);
+    ASSERT_EQ(pair(0).startOperations.size(), 1u);
+
+    // The same copy read the same way, by a later pair too, and in another
+    // format of the tile (which is not part of what the reinterpretation is
+    // known by): the same reinterpretation.
+    EXPECT_EQ(record(reinterpretedTile(7, 1, 4, 0), 0), i8);
+    openPair(0x300000, 2, 320, 0x200000);
+    EXPECT_EQ(record(reinterpretedTile(7, 1, 3, 0), 1), i8);
+    EXPECT_EQ(pair(0).startOperations.size(), 1u);
+    EXPECT_TRUE(pair(1).startOperations.empty());
+
+    // Palettes: 8-bit tiles hash the 256 entries of the upper half, 4-bit ones
+    // their palette's; an IA16 palette is type 1 (of another copy here: the
+    // type is not part of what a reinterpretation is known by either).
+    struct PaletteCase {
+        const char* name;
+        uint64_t copy;
+        uint8_t siz, fmt, palette;
+        uint32_t tlut;
+        uint16_t offset, count, entries;
+        uint32_t type;
+    };
+    const PaletteCase palettes[] = {
+        {"CI8 in RGBA16", 7, 1, 2, 0, 0x8000, 2048, 2048, 256, 0},
+        {"CI8 in IA16", 8, 1, 2, 0, 0xC000, 2048, 2048, 256, 1},
+        {"CI4 with palette 3", 7, 0, 2, 3, 0x8000, 2048 + 3 * 128, 256, 16, 0},
+        {"CI4 with palette 15", 7, 0, 2, 15, 0x8000, 2048 + 15 * 128, 256, 16, 0},
+    };
+    std::vector<uint64_t> copies{i8};
+    for (const PaletteCase& c : palettes) {
+        SCOPED_TRACE(c.name);
+        Kiln::DrawCallTile tile = reinterpretedTile(c.copy, c.siz, c.fmt, 0);
+        tile.descriptor.palette = c.palette;
+        tile.tlut = c.tlut;
+        const uint64_t id = record(tile, 1);
+        ASSERT_FALSE(pair(1).startOperations.empty());
+        const Kiln::FramebufferOperation::ReinterpretTileData& r = pair(1).startOperations.back().reinterpretTile;
+        EXPECT_EQ(r.dstTileCopyId, id);
+        EXPECT_EQ(r.tlutType, c.type);
+        // The tracker knows the range's hash already: it queues nothing more.
+        const size_t queued = state.textureUploadTracker.uploadedHashes.size();
+        EXPECT_EQ(r.tlutHash, state.textureUploadTracker.uploadTMEMRange(state, tile.descriptor, &cache, 0, c.offset,
+                                                                        c.count, c.entries, 1, c.tlut));
+        EXPECT_EQ(state.textureUploadTracker.uploadedHashes.size(), queued);
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), id), 0);
+        copies.push_back(id);
+    }
+    EXPECT_EQ(pair(1).startOperations.size(), 4u);
+
+    // The next frame knows none of them.
+    state.endFrame();
+    workload().begin(2);
+    openPair(0x100000, 2, 320, 0x200000);
+    record(reinterpretedTile(7, 1, 4, 0), 0);
+    ASSERT_EQ(pair(0).startOperations.size(), 1u);
+    EXPECT_EQ(pair(0).startOperations[0].kind, Kiln::FramebufferOperation::ReinterpretTile);
+
+    // A copy sampled as it is needs nothing.
+    Kiln::DrawCallTile plain = reinterpretedTile(9, 2, 0, 0);
+    plain.reinterpret = 0;
+    EXPECT_EQ(record(plain, 0), 9u);
+    EXPECT_EQ(pair(0).startOperations.size(), 1u);
 }
 
 TEST_F(FrameAssembly, TheRefreshRateOverrideLastsOneFrame) {

@@ -118,7 +118,7 @@ TEST_F(TextureUploadTrackerTest, ARangeHashesItsBytesOffsetAndCountAndDumpsOnlyW
     const uint64_t palette = tracker().uploadTMEMRange(state, tile, &cache, 3, 2048 + 128, 256, 16, 1, 0x8000);
     EXPECT_EQ(palette, rangeHash(2048 + 128, 256, 2048 + 128, 256));
     ASSERT_EQ(queue().size(), 1u);
-    EXPECT_EQ(queue()[0].bytesTMEM, std::vector<uint8_t>(tmem.begin(), tmem.end()));
+    EXPECT_EQ(queue()[0].bytesTMEM, std::vector<uint8_t>(tmem.begin() + 2048 + 128, tmem.begin() + 2048 + 384));
     EXPECT_EQ(queue()[0].tlut, 0u);
     EXPECT_EQ(queue()[0].loadTile, TileDescriptor{});
     EXPECT_FALSE(queue()[0].decodeTMEM);

@@ -138,6 +138,57 @@ TEST_F(VulkanDeviceTest, ClearedMultisampledTargetResolvesToTheClearColour) {
     }
 }
 
+TEST_F(VulkanDeviceTest, AFramebufferOfAttachmentsOfTwoSizesCoversTheSmaller) {
+    // A small colour target over a larger depth target, as a small picture
+    // drawn without depth meets the shared depth target of larger ones.
+    RenderTextureDesc desc;
+    desc.width = 16;
+    desc.height = 8;
+    desc.format = RenderFormat::R8G8B8A8_UNORM;
+    desc.flags = RenderTextureFlag::RENDER_TARGET;
+    auto color = device->createTexture(desc);
+    desc.width = 32;
+    desc.height = 32;
+    desc.format = RenderFormat::D32_FLOAT;
+    desc.flags = RenderTextureFlag::DEPTH_TARGET;
+    auto depth = device->createTexture(desc);
+    ASSERT_TRUE(color && depth);
+    auto framebuffer = device->createFramebuffer({{color.get()}, depth.get()});
+    ASSERT_NE(framebuffer, nullptr);
+    ASSERT_TRUE(framebuffer->valid());
+    EXPECT_EQ(framebuffer->width(), 16u);
+    EXPECT_EQ(framebuffer->height(), 8u);
+    runOnce(graphicsQueue.get(), [&](RenderCommandList* list) {
+        const RenderTextureBarrier toWrite[] = {{color.get(), RenderTextureLayout::COLOR_WRITE},
+                                                {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
+        list->barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, toWrite, 2);
+        list->setFramebuffer(framebuffer.get());
+        list->clearColor(0, RenderColor{0.0f, 1.0f, 0.0f, 1.0f});
+        list->clearDepth(true, 1.0f);
+        list->setFramebuffer(nullptr);
+    });
+    EXPECT_EQ(renderInterface->validationErrorCount(), 0u);
+}
+
+TEST_F(VulkanDeviceTest, AViewAndAFramebufferMayOutliveTheirTexture) {
+    // A render target grown in place releases its texture before the cached
+    // framebuffer objects over it are dropped.
+    RenderTextureDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    desc.format = RenderFormat::R8G8B8A8_UNORM;
+    desc.flags = RenderTextureFlag::RENDER_TARGET;
+    auto texture = device->createTexture(desc);
+    ASSERT_NE(texture, nullptr);
+    auto view = texture->createTextureView({});
+    auto framebuffer = device->createFramebuffer({{texture.get()}, nullptr});
+    ASSERT_TRUE(view && framebuffer);
+    texture.reset();
+    framebuffer.reset();
+    view.reset();
+    EXPECT_EQ(renderInterface->validationErrorCount(), 0u);
+}
+
 TEST_F(VulkanDeviceTest, TimestampsAroundWorkAreOrderedInNanoseconds) {
     auto pool = device->createQueryPool(2);
     const std::vector<uint8_t> pattern = makePattern(4 * kMiB, 1);
