@@ -36,6 +36,13 @@ void seed_sine_constants(uint8_t* rdram) {
 
 uint16_t arctan_entry(uint32_t i) { return angle_of(std::atan(i / 256.0)); }
 
+void seed_graphics_matrix_constants(uint8_t* rdram) {
+    constexpr double kPi = 3.141592653589793;
+    write_f64(rdram, 0x8030D9F0, kPi / 180.0);
+    write_f32(rdram, 0x8030DA00, static_cast<float>(kPi / 180.0));
+    write_f64(rdram, 0x8030DA10, 127.0);
+}
+
 void seed_arctan_table(uint8_t* rdram) { seed_table(rdram, kArctanTable, 1026, arctan_entry); }
 
 uint16_t arcsin_entry(uint32_t i) { return angle_of(std::asin(std::min(i / 1024.0, 1.0))); }

@@ -15,6 +15,11 @@ namespace qv::test::code_segment {
 // factors, the 16.16 scale and the 12-bit angle factor) at 0x80305C70.
 void seed_sine_constants(uint8_t* rdram);
 
+// The graphics matrix routines' constants: degrees to radians of the
+// perspective (double at 0x8030D9F0) and of the rotation (f32 at 0x8030DA00),
+// and the look-at reflection's direction clamp (double at 0x8030DA10, 127).
+void seed_graphics_matrix_constants(uint8_t* rdram);
+
 // The arctangent table at 0x802ACFD0: 1026 entries, entry i the angle in
 // 1/65536 turn whose tangent is i / 256, rounded to nearest.
 inline constexpr uint32_t kArctanTable = 0x802ACFD0;

@@ -23,6 +23,8 @@
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
 
+#include <stb_image_write.h>
+
 // Xlib's macros (None, Bool, ...) would break the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -288,66 +290,237 @@ std::vector<std::pair<uint32_t, uint32_t>> reported_states(const std::string& er
     return states;
 }
 
-// Whether the states run through (0, 0x10), then (0, 0x20), then the attract
-// demo's state (0, 0x2).
-bool reaches_the_demo(const std::vector<std::pair<uint32_t, uint32_t>>& states) {
-    const std::pair<uint32_t, uint32_t> first{0, 0x10}, second{0, 0x20}, demo{0, 0x2};
-    const auto at_first = std::find(states.begin(), states.end(), first);
-    const auto at_second = std::find(at_first, states.end(), second);
-    return std::find(at_second, states.end(), demo) != states.end();
+// The whole window's pixels (0xRRGGBB), row by row.
+struct WindowImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+std::optional<WindowImage> grab_window(pid_t pid) {
+    const Xlib& x = xlib();
+    if (x.openDisplay == nullptr) return std::nullopt;
+    Display* display = x.openDisplay(nullptr);
+    if (display == nullptr) return std::nullopt;
+    std::optional<WindowImage> grabbed;
+    XWindowAttributes attributes{};
+    if (const std::optional<Window> window = window_of(display, pid);
+        window && x.getWindowAttributes(display, *window, &attributes) != 0) {
+        if (XImage* image =
+                x.getImage(display, *window, 0, 0, static_cast<unsigned>(attributes.width),
+                           static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            WindowImage read{attributes.width, attributes.height, {}};
+            read.pixels.reserve(static_cast<size_t>(read.width) * static_cast<size_t>(read.height));
+            for (int py = 0; py < read.height; ++py) {
+                for (int px = 0; px < read.width; ++px) {
+                    read.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF);
+                }
+            }
+            XDestroyImage(image);
+            grabbed = std::move(read);
+        }
+    }
+    x.closeDisplay(display);
+    return grabbed;
+}
+
+void write_png(const std::filesystem::path& path, const WindowImage& image) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (uint32_t pixel : image.pixels) {
+        rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+        rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+        rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    EXPECT_NE(stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3), 0) << path;
+}
+
+// The share of the window's pixels near the colour.
+double share_of(const WindowImage& image, uint32_t rgb) {
+    if (image.pixels.empty()) return 0.0;
+    const auto near = std::count_if(image.pixels.begin(), image.pixels.end(),
+                                    [&](uint32_t pixel) { return near_colour(pixel, rgb); });
+    return static_cast<double>(near) / static_cast<double>(image.pixels.size());
+}
+
+// The 16-bit stereo samples of the audio capture and its rate.
+struct Capture {
+    uint32_t rate = 0;
+    std::vector<int16_t> left;
+};
+
+Capture read_capture(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = test::read_test_file(path);
+    Capture capture;
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    constexpr size_t kHeader = 44;
+    if (bytes.size() < kHeader) return capture;
+    capture.rate = le32(24);
+    const size_t data = std::min<size_t>(le32(40), bytes.size() - kHeader);
+    for (size_t at = kHeader; at + 4 <= kHeader + data; at += 4) {
+        capture.left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+    }
+    return capture;
+}
+
+// The loudest stretch's tone: its peak, and its frequency from the rising
+// zero crossings of the 0.25 s around the loudest sample.
+struct Tone {
+    int peak = 0;
+    double hz = 0.0;
+};
+
+Tone tone_of(const Capture& capture) {
+    Tone tone;
+    size_t loudest = 0;
+    for (size_t i = 0; i < capture.left.size(); ++i) {
+        if (std::abs(capture.left[i]) > tone.peak) {
+            tone.peak = std::abs(capture.left[i]);
+            loudest = i;
+        }
+    }
+    if (tone.peak == 0 || capture.rate == 0) return tone;
+    const size_t span = capture.rate / 4;
+    const size_t begin = loudest > span / 2 ? loudest - span / 2 : 0;
+    const size_t end = std::min(capture.left.size(), begin + span);
+    double mean = 0.0;
+    for (size_t i = begin; i < end; ++i) mean += capture.left[i];
+    mean /= static_cast<double>(end - begin);
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (capture.left[i - 1] < mean && capture.left[i] >= mean) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings > 1) {
+        tone.hz = static_cast<double>(crossings - 1) * capture.rate / static_cast<double>(last - first);
+    }
+    return tone;
+}
+
+// Presents of the "kiln_actual_frames" lines in the text.
+unsigned presents_in(const std::string& text) {
+    unsigned presents = 0;
+    const std::string field = "\"successful_present_submissions\":";
+    for (size_t p = text.find(field); p != std::string::npos; p = text.find(field, p + 1)) {
+        unsigned n = 0;
+        if (std::sscanf(text.c_str() + p + field.size(), "%u", &n) == 1) presents += n;
+    }
+    return presents;
 }
 
 // The real boot on the synthetic image and its game data, on the software
 // device. The first frame waits for the uber pipelines and every frame is
 // drawn by lavapipe on the sanitized build, so these runs take minutes; the
 // run's own limit only bounds a run that never gets there. A run that ends on
-// its own must end at code not built yet.
+// its own must end at code not built yet. The window's picture at each state
+// and the audio capture are kept in the test's output folder
+// (IntroScreensRunTest below the working directory) for a person to look at.
 class IntroScreensRunTest : public ProgramRunTest {
 protected:
-    // Where the image's game data ends: a few frames into the demo the cell
-    // visibility test submits its graphics task with the microcode variant
-    // that writes its output to memory, which the image does not carry.
-    static constexpr const char* kEndOfImage =
-        "{\"event\":\"fatal\",\"symbol\":\"unsupported_graphics_ucode\",\"address\":\"0x802E77B0\"";
+    using State = std::pair<uint32_t, uint32_t>;
 
-    using States = std::vector<std::pair<uint32_t, uint32_t>>;
+    // A state of the road and what the window shows in it: colours the image
+    // put there, each on at least the given share of the window.
+    struct Stop {
+        State state;
+        const char* name;
+        std::vector<std::pair<uint32_t, double>> colours;
+    };
 
-    // Runs the game program until `reached` holds for the reported states,
-    // then ends it with a termination signal.
-    test::ProgramResult run_until(bool (*reached)(const States&)) {
-        std::map<std::string, std::string> env = environment();
-        env["QV_TRACE_GAMEPLAY"] = "1";
-        test::RunningProgram program(
-            test::fixture_game_program_path(),
-            arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "900"}), env);
-        while (program.running() && !reached(reported_states(program.err()))) usleep(200000);
-        if (program.running()) kill(program.pid(), SIGTERM);
-        test::ProgramResult result = program.finish();
-
-        const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
-        const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
-        EXPECT_LT(idle, main);
-        if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
-            const bool not_built = result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:") == fatal;
-            const bool end_of_image = result.err.find(kEndOfImage) == fatal &&
-                                      reached(reported_states(result.err.substr(0, fatal)));
-            EXPECT_TRUE(not_built || end_of_image) << result.err;
-        }
-        return result;
+    std::filesystem::path output_folder() const {
+        const std::filesystem::path folder = std::filesystem::current_path() / "IntroScreensRunTest";
+        std::filesystem::create_directories(folder);
+        return folder;
     }
 };
 
 // The boot, the audio start-up and the mode switch read their data from the
 // image; the game loop runs the first intro screen (0, 0x10) with resource
-// pack 1 and its two images, then the second (0, 0x20) with pack 2, 250
-// frames each, and then enters the state that follows them, (0x4000000, 0),
-// whose entry work goes on to the attract demo's state (0, 0x2): it loads the
-// controller display, the demo bank, the banner and the demo's level (level
-// 3), starts the level with the driver restored from the demo's snapshot and
-// plays the demo's frames until the image's data ends.
+// pack 1's model turning and its two images over the background that fades to
+// grey, then the second (0, 0x20) with pack 2's, 250 frames each, with their
+// sound cues from
+// the effects bank, and then enters the state that follows them,
+// (0x4000000, 0), whose entry work goes on to the attract demo's state
+// (0, 0x2): it loads the controller display, the demo bank, the banner and
+// the demo's level (level 3), starts the level with the driver restored from
+// the demo's snapshot and plays the demo's frames, which reach the window.
 TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfterThem) {
-    const test::ProgramResult result = run_until(reaches_the_demo);
-    EXPECT_TRUE(reaches_the_demo(reported_states(result.err))) << result.err;
+    const std::vector<Stop> stops = {
+        {{0, 0x10}, "intro_1", {{test::kSyntheticIntroBackgroundRgb, 0.3}, {test::kSyntheticPackModelRgb[0], 0.002}}},
+        {{0, 0x20}, "intro_2", {{test::kSyntheticPackModelRgb[1], 0.002}}},
+        {{0, 0x2}, "demo", {}},
+    };
+    constexpr unsigned kDemoPresents = 20;
+    const std::filesystem::path folder = output_folder();
+    const std::filesystem::path wav = folder / "audio.wav";
+    std::map<std::string, std::string> env = environment();
+    env["QV_TRACE_GAMEPLAY"] = "1";
+    env["QV_TRACE_RENDER"] = "1";
+    test::RunningProgram program(test::fixture_game_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
+                                            "1200", "--capture-audio", wav.string()}),
+                                 env);
+    // At each stop, in order, the window is read until it shows the stop's
+    // colours or the game moved on; the picture that showed them (else the
+    // last one read) is kept.
+    size_t stop = 0;
+    std::vector<bool> shown(stops.size(), false);
+    size_t demo_from = std::string::npos;
+    while (program.running() && stop < stops.size()) {
+        const std::vector<State> states = reported_states(program.err());
+        if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
+            usleep(200000);
+            continue;
+        }
+        const bool last = stop + 1 == stops.size();
+        if (last) demo_from = program.err().size();
+        std::optional<WindowImage> picture;
+        while (program.running() && reported_states(program.err()).back() == stops[stop].state) {
+            if (!shown[stop]) {
+                picture = grab_window(program.pid());
+                shown[stop] = picture && std::all_of(stops[stop].colours.begin(), stops[stop].colours.end(),
+                                                     [&](const auto& c) { return share_of(*picture, c.first) >= c.second; });
+                if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
+            }
+            if (last && shown[stop] && presents_in(program.err().substr(demo_from)) >= kDemoPresents) break;
+            usleep(500000);
+        }
+        if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
+        ++stop;
+    }
+    if (program.running()) kill(program.pid(), SIGTERM);
+    const test::ProgramResult result = program.finish();
+    std::printf("pictures and audio in %s\n", folder.c_str());
+
+    const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
+    const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
+    EXPECT_LT(idle, main);
+    if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
+        EXPECT_EQ(result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:"), fatal) << result.err;
+    }
+    std::vector<State> order;
+    for (const State& state : reported_states(result.err)) {
+        if (order.empty() || order.back() != state) order.push_back(state);
+    }
+    auto at = order.begin();
+    for (const Stop& s : stops) {
+        at = std::find(at, order.end(), s.state);
+        EXPECT_NE(at, order.end()) << s.name << " not reached in order:\n" << result.err;
+    }
+    for (size_t i = 0; i < stops.size(); ++i) EXPECT_TRUE(shown[i]) << stops[i].name << " not shown";
+
+    // Frames reached the window while the demo played.
+    ASSERT_NE(demo_from, std::string::npos);
+    EXPECT_GE(presents_in(result.err.substr(demo_from)), kDemoPresents);
+
+    // The intro screens' sound cues play the effects bank's tone.
+    const Tone tone = tone_of(read_capture(wav));
+    EXPECT_GT(tone.peak, 4000);
+    EXPECT_NEAR(tone.hz, test::kSyntheticToneHz, test::kSyntheticToneHz * 0.03);
 }
 
 }  // namespace
