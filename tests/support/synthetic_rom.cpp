@@ -397,7 +397,7 @@ std::vector<uint8_t> synthetic_demo_bank() {
             record.at(at) = static_cast<uint8_t>(v >> 8);
             record.at(at + 1) = static_cast<uint8_t>(v);
         };
-        put_be16(0x00, 900);  // end frame
+        put_be16(0x00, 150);  // end frame
         put_be16(0x08, 1);    // playback length: records 0 and 1
         record[0x0A] = kSyntheticDemoLevel;
         record[0x0B] = 0;  // on foot
