@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,23 +16,79 @@
 #include <utility>
 #include <vector>
 
+#include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/whole_game_run.h"
+#include "tests/support/x_keyboard.h"
+#include "tests/support/x_server.h"
 #include "tests/support/x_window.h"
 
 namespace qv::whole_game_run_test {
 namespace {
 
+using test::default_action_key;
 using test::grab_window;
+using test::last_event;
 using test::presents_in;
 using test::read_capture;
 using test::reported_states;
 using test::share_of;
 using test::Tone;
 using test::tone_of;
+using test::wait_until;
 using test::WindowImage;
 using test::write_png;
+
+// Keys pressed through the X server reach the controller state that the game
+// reads, through SDL, the bindings and the controller step: the fixture
+// program (its boot returns at once, the main loop goes on) in the window of
+// an X server of the test's own, with the input trace on.
+class KeyboardRunTest : public test::WholeGameRun {
+protected:
+    // The controller state as the "input" trace prints it.
+    static std::string pad_event(unsigned buttons, double stick_x, double stick_y) {
+        char line[128];
+        std::snprintf(line, sizeof line, "{\"event\":\"input\",\"buttons\":%u,\"stick_x\":%.3f,\"stick_y\":%.3f}",
+                      buttons, stick_x, stick_y);
+        return line;
+    }
+    static std::string traced_pad(const std::string& err) { return last_event(err, "input"); }
+
+    static void expect_clean_end(test::RunningProgram& program) {
+        kill(program.pid(), SIGTERM);
+        const test::ProgramResult result = program.finish();
+        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    }
+};
+
+// Each of the fourteen actions' default keys, held, sets the action's button
+// or pushes the stick its way; let go, the controller is at rest again.
+TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleasesIt) {
+    test::XServer server;
+    test::RunningProgram program(test::fixture_program_path(), arguments({"--seconds", "900"}),
+                                 environment({{"DISPLAY", server.display()}, {"QV_TRACE_INPUT", "1"}}));
+    ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+    test::XKeyboard keyboard(server.display());
+    ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+
+    const std::string rest = pad_event(0, 0.0, 0.0);
+    for (int action = 0; action < kLogicalActionCount; ++action) {
+        const double stick_x = action == kActionMoveRight ? 1.0 : action == kActionMoveLeft ? -1.0 : 0.0;
+        const double stick_y = action == kActionMoveUp ? 1.0 : action == kActionMoveDown ? -1.0 : 0.0;
+        const std::string held = pad_event(action_console_bit(action), stick_x, stick_y);
+        const test::KeySymbol key = default_action_key(action);
+        ASSERT_TRUE(keyboard.press_until(key, [&] { return traced_pad(program.err()) == held; }))
+            << action_portable_name(action) << ": " << held << " not traced:\n" << program.err();
+        keyboard.release(key);
+        ASSERT_TRUE(wait_until(program, [&](const std::string& err) { return traced_pad(err) == rest; },
+                               std::chrono::seconds(60)))
+            << action_portable_name(action) << " let go, the controller is not at rest:\n" << program.err();
+    }
+    expect_clean_end(program);
+}
 
 // The real boot on the synthetic image and its game data, on the software
 // device. The first frame waits for the uber pipelines and every frame is
