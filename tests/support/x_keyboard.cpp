@@ -147,8 +147,9 @@ bool XKeyboard::press_until(KeySymbol key, const std::function<bool()>& taken, s
             if (taken()) return true;
             std::this_thread::sleep_for(kPollStep);
         }
+        // Up long enough for the program to see it up, so that the next press counts.
         release(key);
-        std::this_thread::sleep_for(kPollStep * 5);
+        std::this_thread::sleep_for(retry / 4);
     }
     return false;
 }

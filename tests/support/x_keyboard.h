@@ -63,9 +63,9 @@ public:
     // Each key in turn: held for `hold`, then up for `gap`.
     void type(const std::vector<KeySymbol>& keys, std::chrono::milliseconds hold, std::chrono::milliseconds gap);
     // Presses the key and keeps it down until `taken` holds; a press the
-    // program has not shown within `retry` is let go and made again. True,
-    // with the key down, once `taken` held; false, with the key up, when the
-    // limit passed first.
+    // program has not shown within `retry` is let go (for a quarter of
+    // `retry`) and made again. True, with the key down, once `taken` held;
+    // false, with the key up, when the limit passed first.
     bool press_until(KeySymbol key, const std::function<bool()>& taken,
                      std::chrono::milliseconds limit = std::chrono::seconds(60),
                      std::chrono::milliseconds retry = std::chrono::seconds(2));
