@@ -128,15 +128,18 @@ constexpr uint32_t kCommonListsBytes = 0xC0;
 // A bank of one instrument whose sounds loop a raw 16-bit wave at sample
 // offset 0: the music bank's instrument has one sound; the effects bank's has
 // one for each effect id the game plays (ids count from 1), each played at
-// once (no delay) and ending its chain.
+// once (no delay) and ending its chain. The sound player reads an effect's
+// key map's highest key as its flags (repeat, pitch glide, past the voice
+// limit) and effect level, so the effects' key maps end at key 0: no flag.
 constexpr int kEffectSounds = 200;
+constexpr uint8_t kMusicKeyMax = 127, kEffectKeyMax = 0;
 
-std::vector<uint8_t> looping_bank_file(int sounds) {
+std::vector<uint8_t> looping_bank_file(int sounds, uint8_t key_max) {
     BankFileBuilder file(1);
     const uint32_t loop = file.add_raw_loop(0, kWaveBytes / 2 - 32, 0xFFFFFFFF);
     const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = 1, .loop = loop});
     const uint32_t sound = file.add_sound({.envelope = file.add_envelope({}),
-                                           .key_map = file.add_key_map({.velocity_max = 0}),
+                                           .key_map = file.add_key_map({.velocity_max = 0, .key_max = key_max}),
                                            .wavetable = wave});
     file.add_bank(0, {file.add_instrument({.sounds = std::vector<uint32_t>(static_cast<size_t>(sounds), sound)})});
     return file.bytes();
@@ -156,8 +159,9 @@ std::vector<uint8_t> tone_wave() {
     return wave;
 }
 
-void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes, int sounds) {
-    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(sounds), kBankWindowBits);
+void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes, int sounds,
+                           uint8_t key_max) {
+    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(sounds, key_max), kBankWindowBits);
     if (packed.size() > stored_bytes) throw std::length_error("bank file does not fit");
     place_in_rom(rom, offset, packed);
 }
@@ -235,9 +239,9 @@ void place_driver_model(std::vector<uint8_t>& rom) {
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
     place_driver_model(rom);
-    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1);
+    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
-    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds);
+    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax);
     place_in_rom(rom, kSfxSamplesRom, tone_wave());
     place_sequence_file(rom);
     for (int pack = 0; pack < 3; ++pack) place_resource_pack(rom, pack);
