@@ -58,13 +58,8 @@ void renderToRAMCopyLastWrite(State& state, Framebuffer& framebuffer, RenderTarg
                                                                                  : kRenderTargetUsageColor};
     RenderTarget* source = state.renderTargetManager.get(key);
     if (source != nullptr && !source->isEmpty()) {
-        const FixedRect& rect = framebuffer.lastWriteRect;
-        const int32_t left = std::max(rect.left(false), 0);
-        const int32_t top = std::max(rect.top(false), 0);
-        const int32_t right = std::max(rect.right(true), left);
-        const int32_t bottom = std::max(rect.bottom(true), top);
-        target.copyFromTarget(state.ext.framebufferGraphicsWorker, source, uint32_t(left), uint32_t(top),
-                              uint32_t(right - left), uint32_t(bottom - top), state.ext.shaderLibrary);
+        target.copyFromTargetOverRect(state.ext.framebufferGraphicsWorker, source, framebuffer.lastWriteRect,
+                                      state.ext.shaderLibrary);
     }
     framebuffer.clearLastWrite();
 }
@@ -251,11 +246,17 @@ void State::renderFramebufferPairs(uint32_t n) {
         framebufferRenderer->recordFramebufferPair(worker, targets.rendererIndex);
         targets.color->copyTargetToReadback(worker, targets.colorTarget, targets.color->width, 0, targets.height,
                                             pair.colorFmt, uint32_t(workloadIdCounter), library);
+        // The areas the pair drew (at scale 1, target pixels are the console's):
+        // a later pair that takes the framebuffer as the other kind converts them.
+        targets.color->lastWriteRect.merge(pair.drawColorRect);
         targets.color->lastWriteType = kRenderToRAMColorKind;
         if (targets.depth != nullptr && pair.depthWrite) {
             targets.depth->copyTargetToReadback(worker, targets.depthTarget, targets.depth->width, 0, targets.height,
                                                 kRenderToRAMDepthFormat, uint32_t(workloadIdCounter), library);
-            targets.depth->lastWriteType = kRenderToRAMDepthKind;
+            if (!pair.drawDepthRect.isNull()) {
+                targets.depth->lastWriteRect.merge(pair.drawDepthRect);
+                targets.depth->lastWriteType = kRenderToRAMDepthKind;
+            }
         }
         framebufferManager.performWriteChanges(worker, workload.texturePool, &workload.ramChangeStore, library,
                                                ext.textureCache, pair.endOperations, renderTargetManager,

@@ -141,6 +141,11 @@ TEST_F(InterpreterTest, CallsReturnAndACallWithoutPushIsABranch) {
 
 TEST_F(InterpreterTest, ExtendedCommandsGoToTheDispatcher) {
     selectTestFamily();
+    // The table is the process's own: the entry is put back for the suites after this one.
+    struct ExtendedEntry {
+        GBIFunction kept = extendedGBITable()[5];
+        ~ExtendedEntry() { extendedGBITable()[5] = kept; }
+    } restored;
     extendedGBITable()[5] = record;
     interpreter_.extendedType = 0x01;  // claims an id the family also handles
     list(0x1000, {{0x01000005, 7}, {0x01000040, 8}, {0xB8000000, 0}});

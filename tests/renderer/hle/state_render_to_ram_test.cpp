@@ -182,6 +182,45 @@ TEST_F(RenderToRAM, PairsOfDifferentSizesWithoutDepthAreAllDrawn) {
     }
 }
 
+// The game clears its depth image as a colour image (a fill rectangle at the
+// depth address), then draws a picture that tests and writes depth there. The
+// depth pair converts the colour contents over the area the fill drew, and the
+// next frame's fill converts the depth contents back over the picture's area:
+// each framebuffer remembers what its pairs drew.
+TEST_F(RenderToRAM, ADepthImageClearedAsColourIsConvertedOverTheAreasDrawn) {
+    constexpr uint32_t kDepth = 0x700000, kScreen = 0x730000;
+    constexpr uint16_t kFarDepth = 0xFFFC;
+    constexpr uint32_t kOneCycle = 0u << 20, kFillCycle = 3u << 20;
+    constexpr uint32_t kDepthCompareUpdatePrim = (1u << 2) | (1u << 4) | (1u << 5);
+    const FixedRect fill(0, 0, 319 << 2, 239 << 2), picture(40 << 2, 30 << 2, 80 << 2, 60 << 2);
+    const uint32_t errorsBefore = app->renderInterface->validationErrorCount();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        rdp.setColorImage(0, 2, 320, kDepth);
+        rdp.setOtherMode(kFillCycle, 0);
+        rdp.setFillColor(uint32_t(kFarDepth) << 16 | kFarDepth);
+        rdp.drawFillRect(fill.ulx, fill.uly, fill.lrx, fill.lry);
+
+        rdp.setColorImage(0, 2, 320, kScreen);
+        rdp.setDepthImage(kDepth);
+        rdp.setOtherMode(kOneCycle, kDepthCompareUpdatePrim);
+        rdp.setPrimDepth(0x4000, 0);
+        rdp.drawTexRect(picture.ulx, picture.uly, picture.lrx, picture.lry, 0, 0, 0, 1 << 10, 1 << 10, false);
+        state().fullSync();
+
+        const Framebuffer* depth = state().framebufferManager.find(kDepth);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(depth->lastWriteType, 2u);
+        EXPECT_EQ(depth->lastWriteRect, picture);
+        // Outside the picture the depth read back is the converted clear.
+        EXPECT_EQ(pixel(kDepth, 0, 0), kFarDepth);
+        EXPECT_EQ(pixel(kDepth, 300, 200), kFarDepth);
+    }
+    EXPECT_EQ(app->renderInterface->validationErrorCount(), errorsBefore);
+}
+
 // The game's shadow: a 64x64 8-bit picture drawn in the frame and sampled
 // as an 8-bit texture by a later draw of the same frame. The tile copy of the
 // picture is reinterpreted as the tile's pixel size and format (through the
