@@ -22,7 +22,9 @@ struct SyntheticSegments {
 };
 
 // The default contents of overlay i (a short marker, then zeros; the code
-// segment's data holds the front-end segment's ROM range).
+// segment's data holds the front-end segment's ROM range and the game data of
+// the first screens, the front-end segment's the front end's data, from
+// synthetic_frontend.h).
 std::vector<uint8_t> default_overlay_contents(int i);
 
 // Where the game data lies in the image and how long the game reads it.
