@@ -69,10 +69,11 @@ std::vector<uint8_t> synthetic_intro_mark();
 std::vector<uint8_t> synthetic_common_lists();
 // The controller display's images (picture, dot, shoulder, trigger), inflated.
 std::vector<uint8_t> synthetic_input_display();
-// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level,
-// each of two records of kSyntheticDemoRecordFrames frames (the stick at
-// rest, then pushed), and their vehicle snapshots.
-inline constexpr uint32_t kSyntheticDemos = 2;
+// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level
+// (the nine the attract sequence plays in turn, the title screen between
+// some of them), each of two records of kSyntheticDemoRecordFrames frames
+// (the stick at rest, then pushed), and their vehicle snapshots.
+inline constexpr uint32_t kSyntheticDemos = 9;
 inline constexpr uint8_t kSyntheticDemoRecordFrames = 60;
 std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
