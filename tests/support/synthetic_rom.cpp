@@ -19,6 +19,7 @@
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/translated/math/float_math_seed.h"
 #include "translated/game/game_records.h"
 #include "translated/level/structure_records.h"
@@ -74,7 +75,17 @@ constexpr uint32_t kMemoryOutputMicrocodeData = 0x8030EE60;
 constexpr uint32_t kViModeTable = 0x80306E70;
 constexpr uint32_t kViModeSize = 80;
 constexpr uint32_t kViModes[] = {2, 16};
-constexpr uint32_t kTitleFrameTexture = 0x802FAD50;
+constexpr uint32_t kFrontEndSegment = 0x801E7000;
+
+// Copies the bytes of guest memory that overlay i loads over its contents, in
+// ROM byte order (zeros leave the contents as they are).
+void copy_overlay_data(const uint8_t* rdram, int i, std::vector<uint8_t>& contents) {
+    const uint32_t base = i < 2 ? kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size)
+                                : kFrontEndSegment + (i == 2 ? 0 : kExecutableOverlays[2].inflated_size);
+    for (uint32_t k = 0; k < contents.size(); ++k) {
+        if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
+    }
+}
 
 // The game data of the code segment (overlays one and two) that the boot
 // reads, written into a scratch guest memory by the tests' own writers and
@@ -99,17 +110,20 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     code_segment::seed_sine_constants(rdram);
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
-    // The title picture's frame: a 32 x 32 32-bit RGBA texture, opaque white.
-    for (uint32_t texel = 0; texel < 32 * 32; ++texel) write_u32(rdram, kTitleFrameTexture + 4 * texel, 0xFFFFFFFF);
+    write_synthetic_frontend_code_data(rdram);
     // The level start's tables of the code segment, empty: the texture
     // animation descriptors (ended by an all-ones word) and the marker quads
     // (a level byte of 0xFF ends them).
     write_u32(rdram, TextureAnimDescriptor::kList, 0xFFFFFFFF);
     write_u8(rdram, MarkerQuad::kFirst + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
-    const uint32_t base = kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size);
-    for (uint32_t k = 0; k < contents.size(); ++k) {
-        if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
-    }
+    copy_overlay_data(rdram, i, contents);
+}
+
+// The front-end segment's data (overlays three and four), likewise.
+void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
+    std::vector<uint8_t> scratch(kRdramSize, 0);
+    write_synthetic_frontend_segment(scratch.data());
+    copy_overlay_data(scratch.data(), i, contents);
 }
 
 // The audio start-up's data: two bank files (block-decoded with a 2^13-byte
@@ -208,13 +222,18 @@ void place_level_block(std::vector<uint8_t>& rom) {
 }
 
 // The ROM item store: every item of the index empty but the one the level
-// start loads by number, the vehicle tint texture (32 x 32, 16-bit, white).
+// start loads by number, the vehicle tint texture (32 x 32, 16-bit, white),
+// and the text printer's glyphs.
 constexpr uint32_t kTintTextureItem = 2712;
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
     RomItemStore store;
     for (uint32_t item = 0; item < kStoreItems; ++item) {
+        if (std::optional<RomItem> glyph = synthetic_glyph_item(item)) {
+            store.add(*glyph);
+            continue;
+        }
         store.add(stored_item(item == kTintTextureItem ? std::vector<uint8_t>(0x800, 0xFF) : std::vector<uint8_t>{}));
     }
     const std::vector<uint8_t> image = store.rom();
@@ -545,7 +564,11 @@ std::vector<uint8_t> default_overlay_contents(int i) {
     const uint8_t marker[8] = {'S', 'E', 'G', static_cast<uint8_t>('1' + i), 0x27, 0xBD, 0xFF, 0xE8};
     std::copy(std::begin(marker), std::end(marker), contents.begin());
     contents.back() = static_cast<uint8_t>(0xA0 + i);
-    if (i < 2) place_code_segment_data(i, contents);
+    if (i < 2) {
+        place_code_segment_data(i, contents);
+    } else {
+        place_frontend_segment_data(i, contents);
+    }
     return contents;
 }
 

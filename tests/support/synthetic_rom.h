@@ -22,7 +22,9 @@ struct SyntheticSegments {
 };
 
 // The default contents of overlay i (a short marker, then zeros; the code
-// segment's data holds the front-end segment's ROM range).
+// segment's data holds the front-end segment's ROM range and the game data of
+// the first screens, the front-end segment's the front end's data, from
+// synthetic_frontend.h).
 std::vector<uint8_t> default_overlay_contents(int i);
 
 // Where the game data lies in the image and how long the game reads it.
@@ -67,10 +69,11 @@ std::vector<uint8_t> synthetic_intro_mark();
 std::vector<uint8_t> synthetic_common_lists();
 // The controller display's images (picture, dot, shoulder, trigger), inflated.
 std::vector<uint8_t> synthetic_input_display();
-// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level,
-// each of two records of kSyntheticDemoRecordFrames frames (the stick at
-// rest, then pushed), and their vehicle snapshots.
-inline constexpr uint32_t kSyntheticDemos = 2;
+// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level
+// (the nine the attract sequence plays in turn, the title screen between
+// some of them), each of two records of kSyntheticDemoRecordFrames frames
+// (the stick at rest, then pushed), and their vehicle snapshots.
+inline constexpr uint32_t kSyntheticDemos = 9;
 inline constexpr uint8_t kSyntheticDemoRecordFrames = 60;
 std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
