@@ -725,6 +725,9 @@ void State::replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair
                         break;
                 }
             }
+            // A draw without tiles records none: its tile index may be left
+            // from a draw of an earlier frame, past tiles whose loads come later.
+            if (call.tileCount == 0) continue;
             const uint64_t tilesEnd =
                 std::min<uint64_t>(uint64_t(call.tileIndex) + call.tileCount, workload.callTiles.size());
             for (; tileCounter < tilesEnd; ++tileCounter) {

@@ -722,6 +722,37 @@ TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyReadingPaletteAndSamplin
     EXPECT_EQ(pair(0).startOperations.size(), 1u);
 }
 
+// A draw without tiles keeps the tile index of the draw before it, which may
+// be one of an earlier frame past this frame's first tiles: replaying its
+// pair records none of them, so each tile is recorded after its own pair's
+// loads.
+TEST_F(FrameAssembly, ADrawWithoutTilesRecordsNoneOfTheTilesOfLaterDraws) {
+    openPair(0x100000, 2, 320, 0x200000);
+    loadTiles(kReadsTexel0, 0);
+    draw(Projection::Rectangle, 0, 0);
+    loadTiles(kReadsTexel0, 0);
+    EXPECT_EQ(draw(Projection::Rectangle, 0, 0).tileIndex, 1u);
+    state.endFrame();
+    workload().begin(2);
+
+    openPair(0x100000, 2, 320, 0x200000);
+    loadTiles(0, kFillCycle);
+    const Kiln::DrawCall& fill = draw(Projection::Rectangle, kFillCycle, 0);
+    ASSERT_EQ(fill.tileCount, 0u);
+    EXPECT_EQ(fill.tileIndex, 1u);
+    openPair(0x300000, 2, 320, 0x200000);
+    loadTiles(kReadsTexel0, 0);
+    const Kiln::DrawCall& textured = draw(Projection::Rectangle, 0, 0);
+    ASSERT_EQ(textured.tileIndex, 0u);
+    ASSERT_EQ(textured.tileCount, 1u);
+    uint64_t loads = 0;
+    uint64_t tiles = 0;
+    state.replayTextureLoads(workload(), pair(0), loads, tiles);
+    EXPECT_EQ(tiles, 0u);
+    state.replayTextureLoads(workload(), pair(1), loads, tiles);
+    EXPECT_EQ(tiles, 1u);
+}
+
 TEST_F(FrameAssembly, TheRefreshRateOverrideLastsOneFrame) {
     for (int i = 0; i < 3; ++i) state.viHistory.pushFrameDuration(3);
     state.setRefreshRate(30);
