@@ -69,6 +69,23 @@ void renderToRAMCopyLastWrite(State& state, Framebuffer& framebuffer, RenderTarg
     framebuffer.clearLastWrite();
 }
 
+// The end of the tiles that the draws of the pairs before `pairEnd` sample
+// (a draw without tiles may hold an index left from an earlier frame).
+uint32_t renderToRAMTilesEnd(const Workload& workload, uint32_t pairEnd) {
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < pairEnd; ++i) {
+        const WorkloadFramebufferPair& pair = workload.framebufferPairs[i];
+        for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+            const Projection& projection = pair.projections[p];
+            for (uint32_t d = 0; d < projection.drawCallCount; ++d) {
+                const DrawCall& call = projection.drawCalls[d];
+                if (call.tileCount > 0) end = std::max(end, uint64_t(call.tileIndex) + call.tileCount);
+            }
+        }
+    }
+    return uint32_t(std::min<uint64_t>(end, workload.callTiles.size()));
+}
+
 }  // namespace
 
 void State::beginRenderToRAMRecording(const Workload& workload) {
@@ -203,10 +220,12 @@ void State::renderFramebufferPairs(uint32_t n) {
         framebufferRenderer->addFramebufferPair(params);
     }
 
-    // 2. The frame's buffers and the tiles added since the last call.
+    // 2. The frame's buffers and the tiles of the pairs rendered since the
+    // last call. Later pairs' tiles wait for their call: their textures are
+    // known only once their loads are replayed.
     ext.textureCache->waitForUploadQueue();
     framebufferRenderer->beginFrame(ext.textureCache);
-    const uint32_t tileEnd = static_cast<uint32_t>(workload.callTiles.size());
+    const uint32_t tileEnd = std::max(resolvedTileCount, renderToRAMTilesEnd(workload, last));
     if (resolvedTileCount < tileEnd) {
         framebufferRenderer->resolveTileTextures(
             workload.callTiles.data() + resolvedTileCount, tileEnd - resolvedTileCount,
