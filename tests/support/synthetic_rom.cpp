@@ -12,7 +12,6 @@
 #include "tests/support/audio_microcode_data.h"
 #include "tests/support/code_segment.h"
 #include "tests/support/deflate_writer.h"
-#include "tests/support/driven_level.h"
 #include "tests/support/fixture_frame_boot.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
@@ -21,9 +20,6 @@
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/translated/math/float_math_seed.h"
-#include "translated/game/game_records.h"
-#include "translated/level/structure_records.h"
-#include "translated/render/part_animation_records.h"
 
 namespace qv::test {
 
@@ -111,11 +107,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
     write_synthetic_frontend_code_data(rdram);
-    // The level start's tables of the code segment, empty: the texture
-    // animation descriptors (ended by an all-ones word) and the marker quads
-    // (a level byte of 0xFF ends them).
-    write_u32(rdram, TextureAnimDescriptor::kList, 0xFFFFFFFF);
-    write_u8(rdram, MarkerQuad::kFirst + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
+    seed_synthetic_level_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -208,23 +200,8 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
     place_in_rom(rom, block.rom, members);
 }
 
-// The level block as two gzip members at the start of the level's range: the
-// header in the first, the sections in the second.
-void place_level_block(std::vector<uint8_t>& rom) {
-    const std::vector<uint8_t> block = synthetic_demo_level();
-    constexpr uint32_t kHeader = 0xC8, kHeaderMember = 0x200;
-    const std::vector<uint8_t> header(block.begin(), block.begin() + kHeader);
-    const std::vector<uint8_t> sections(block.begin() + kHeader, block.end());
-    std::vector<uint8_t> members = make_gzip_member(header, kHeaderMember);
-    const std::vector<uint8_t> more = make_gzip_member(sections, kSyntheticDemoLevelData.stored_length - kHeaderMember);
-    members.insert(members.end(), more.begin(), more.end());
-    place_in_rom(rom, kSyntheticDemoLevelData.rom, members);
-}
-
-// The ROM item store: every item of the index empty but the one the level
-// start loads by number, the vehicle tint texture (32 x 32, 16-bit, white),
-// and the text printer's glyphs.
-constexpr uint32_t kTintTextureItem = 2712;
+// The ROM item store: every item of the index empty but the level's (its
+// textures) and the text printer's glyphs.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
@@ -232,9 +209,11 @@ void place_item_store(std::vector<uint8_t>& rom) {
     for (uint32_t item = 0; item < kStoreItems; ++item) {
         if (std::optional<RomItem> glyph = synthetic_glyph_item(item)) {
             store.add(*glyph);
-            continue;
+        } else if (std::optional<RomItem> level = synthetic_level_item(item)) {
+            store.add(*level);
+        } else {
+            store.add(stored_item({}));
         }
-        store.add(stored_item(item == kTintTextureItem ? std::vector<uint8_t>(0x800, 0xFF) : std::vector<uint8_t>{}));
     }
     const std::vector<uint8_t> image = store.rom();
     const uint32_t end = store.rom_offset(kStoreItems - 1) + store.dma_size(kStoreItems - 1);
@@ -242,22 +221,9 @@ void place_item_store(std::vector<uint8_t>& rom) {
                  std::vector<uint8_t>(image.begin() + RomItemStore::kBase, image.begin() + end));
 }
 
-// The driver's model section: two gzip members within its stored length.
-void place_driver_model(std::vector<uint8_t>& rom) {
-    const std::vector<uint8_t> section = driven_model_section(0);
-    const size_t half = section.size() / 2;
-    const std::vector<uint8_t> first(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(half));
-    const std::vector<uint8_t> second(section.begin() + static_cast<std::ptrdiff_t>(half), section.end());
-    const size_t first_size = kSyntheticDriverModel.stored_length / 2;
-    std::vector<uint8_t> members = make_gzip_member(first, first_size);
-    const std::vector<uint8_t> more = make_gzip_member(second, kSyntheticDriverModel.stored_length - first_size);
-    members.insert(members.end(), more.begin(), more.end());
-    place_in_rom(rom, kSyntheticDriverModel.rom, members);
-}
-
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
-    place_driver_model(rom);
+    place_synthetic_level(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax);
@@ -276,7 +242,6 @@ void place_game_data(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticDemoBank.rom, make_gzip_member(synthetic_demo_bank(), kSyntheticDemoBank.stored_length));
     place_in_rom(rom, kSyntheticAttractBanner.rom,
                  make_gzip_member(synthetic_attract_banner(), kSyntheticAttractBanner.stored_length));
-    place_level_block(rom);
     const std::vector<uint8_t> background = lzss_compress(synthetic_title_background(), kBackgroundWindowBits);
     if (background.size() > kSyntheticTitleBackground.stored_length) throw std::length_error("background does not fit");
     place_in_rom(rom, kSyntheticTitleBackground.rom, background);
@@ -411,7 +376,7 @@ std::vector<uint8_t> synthetic_demo_bank() {
     // motion record at rest, then x, y, z). Each demo's records stand still
     // for a second, then walk: demo 0 ahead, demo 1 to the side.
     constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;
-    constexpr uint32_t kSnapshot = 178, kMotion = 166;
+    constexpr uint32_t kSnapshot = 178;
     constexpr uint32_t kRecordSize = 5;
     std::vector<uint8_t> bank;
     for (uint32_t demo = 0; demo < kSyntheticDemos; ++demo) {
@@ -429,9 +394,8 @@ std::vector<uint8_t> synthetic_demo_bank() {
         record[kRecords + kRecordSize + 2] = kSyntheticDemoRecordFrames - 1;
         record[kRecords + kRecordSize + (demo == 0 ? 4 : 3)] = 48;
         put_be16(kExtraLength, kSnapshot);
-        const uint32_t centre = 2 * 8192;  // the middle of the level's grid
-        put_be32(record, kExtra + kMotion, centre);
-        put_be32(record, kExtra + kMotion + 8, centre);
+        const std::vector<uint8_t> driver = synthetic_driver_snapshot();
+        std::copy(driver.begin(), driver.end(), record.begin() + kExtra);
         bank.insert(bank.end(), record.begin(), record.end());
     }
     return bank;
@@ -444,42 +408,6 @@ std::vector<uint8_t> synthetic_attract_banner() {
         for (uint32_t x = 0; x < 256; ++x) image[y * 256 + x] = (y >= 4 && y < 12) ? 0xFF : 0x00;
     }
     return image;
-}
-
-std::vector<uint8_t> synthetic_demo_level() {
-    constexpr uint16_t kGridCells = 4;
-    // The driver stands in the middle of the grid.
-    constexpr int16_t kMiddle = kGridCells * 8192 / 2 / 32;
-    LevelBlockBytes block =
-        driven_level_block(kGridCells, 8192, {}, std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
-    // What the level start's other steps read of sections that hold nothing:
-    // the trigger volumes' default byte, the matrix banks' size word (also
-    // the empty list of movable sub-objects), a level object B that is
-    // absent, and each of the four entry display lists ended. The game reads
-    // the sections by whole words: the placement list is padded to a word and
-    // the level object's record ends where the one-byte trigger section then
-    // ends on a word boundary.
-    LevelBytes placements;
-    placements.u8({0}).s16({kMiddle, 0, kMiddle, 0}).zeros(3);
-    block.section(LevelBlock::kVehiclePlacements, placements)
-        .section(LevelBlock::kLevelObjects, LevelBytes{}.zeros(11))
-        .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}))
-        .section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
-    for (uint32_t list = 0; list < 4; ++list) {
-        block.section(LevelBlock::kEntryLists + 4 * list, LevelBytes{}.u32({0xB8000000, 0}));
-    }
-    std::vector<uint8_t> bytes = block.bytes();
-    auto offset = [&](uint32_t field) {
-        return field == 0xC8 ? static_cast<uint32_t>(bytes.size())
-                             : static_cast<uint32_t>(bytes[field + 2] << 8 | bytes[field + 3]);
-    };
-    for (uint32_t field = 0x20; field < 0xC8; field += 4) {
-        const bool bytes_only = field == LevelBlock::kTriggerVolumes;
-        if (!bytes_only && offset(field + 4) > offset(field) && offset(field) % 4 != 0) {
-            throw std::logic_error("level sections lie on words");
-        }
-    }
-    return bytes;
 }
 
 std::vector<uint8_t> synthetic_title_background() {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/synthetic_level.h"
+#include "tests/support/synthetic_rom_block.h"
+
 namespace qv::test {
 
 // The digest of make_synthetic_rom() with default contents (defined in
@@ -27,31 +30,24 @@ struct SyntheticSegments {
 // synthetic_frontend.h).
 std::vector<uint8_t> default_overlay_contents(int i);
 
-// Where the game data lies in the image and how long the game reads it.
-struct SyntheticRomBlock {
-    uint32_t rom;
-    uint32_t stored_length;
-};
+// Where the game data lies in the image and how long the game reads it (the
+// level's own data: tests/support/synthetic_level.h).
 inline constexpr SyntheticRomBlock kSyntheticResourcePacks[3] = {
     {0x006E8980, 0x1ED0}, {0x006EA850, 0x340}, {0x006EAB90, 0x1930}};
 inline constexpr SyntheticRomBlock kSyntheticIntroLogo{0x0048F5A0, 0x3D0};   // 256 x 32, 8-bit intensity-alpha
 inline constexpr SyntheticRomBlock kSyntheticIntroMark{0x0048F970, 0x100};   // 40 x 24, 16-bit intensity-alpha
 inline constexpr SyntheticRomBlock kSyntheticCommonLists{0x00787F40, 0x90};  // up to the first overlay
-// What the first attract demo reads: the controller display's four images,
-// the demo bank (one gzip member each), the banner of demo 0 (one member) and
-// the demo's level, whose range holds the level block as two gzip members.
+// What the first attract demo reads besides its level: the controller
+// display's four images, the demo bank (one gzip member each) and the banner
+// of demo 0 (one member).
 inline constexpr SyntheticRomBlock kSyntheticInputDisplay{0x006A8DA0, 0x1170};
 inline constexpr SyntheticRomBlock kSyntheticDemoBank{0x006A9F10, 0x34E0};
 inline constexpr SyntheticRomBlock kSyntheticAttractBanner{0x0048FA70, 0x420};
-inline constexpr uint8_t kSyntheticDemoLevel = 3;
-inline constexpr SyntheticRomBlock kSyntheticDemoLevelData{0x004BFD60, 0x3D60};
 // The title state's pictures: the background the game loop loads for it
 // (mode 7, block-coded with a 2^13-byte window, recoloured by the loader) and
 // the title picture set (one gzip member).
 inline constexpr SyntheticRomBlock kSyntheticTitleBackground{0x006BF2F0, 0x14A40};
 inline constexpr SyntheticRomBlock kSyntheticTitlePictures{0x0068B550, 0x17D60};
-// The driver's model section (the driven level's), two gzip members.
-inline constexpr SyntheticRomBlock kSyntheticDriverModel{0x00491E00, 0xBD0};
 
 // A resource pack as the game loads it: a header (+0x14 the data table's
 // offset, +0x1C the display list's, +0x20 the list's end), a small table and
@@ -72,15 +68,13 @@ std::vector<uint8_t> synthetic_input_display();
 // The demo bank, inflated: kSyntheticDemos demos on foot in the demo level
 // (the nine the attract sequence plays in turn, the title screen between
 // some of them), each of two records of kSyntheticDemoRecordFrames frames
-// (the stick at rest, then pushed), and their vehicle snapshots.
+// (the stick at rest, then pushed), and their vehicle snapshots (the driver
+// at the level's start).
 inline constexpr uint32_t kSyntheticDemos = 9;
 inline constexpr uint8_t kSyntheticDemoRecordFrames = 60;
 std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
 std::vector<uint8_t> synthetic_attract_banner();
-// The demo level's block, inflated: the driven level's flat 4 x 4 grid of
-// 8192-unit cells, without walls, the driver placed in its middle.
-std::vector<uint8_t> synthetic_demo_level();
 
 // The title background, inflated: 320 x 240 16-bit RGBA texels of one colour,
 // which the loader's recolouring for the title shows as kSyntheticTitleBackgroundRgb.
