@@ -125,12 +125,15 @@ protected:
 // (0x4000000, 0), whose entry work goes on to the attract demo's state
 // (0, 0x2): it loads the controller display, the demo bank, the banner and
 // the demo's level (level 3), starts the level with the driver restored from
-// the demo's snapshot and plays the demo's frames, which reach the window.
+// the demo's snapshot and plays the demo's frames, which reach the window:
+// the level's checker ground and its walls.
 TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfterThem) {
     const std::vector<Stop> stops = {
         {{0, 0x10}, "intro_1", {{test::kSyntheticIntroBackgroundRgb, 0.3}, {test::kSyntheticPackModelRgb[0], 0.002}}},
         {{0, 0x20}, "intro_2", {{test::kSyntheticPackModelRgb[1], 0.002}}},
-        {{0, 0x2}, "demo", {}},
+        {{0, 0x2},
+         "demo",
+         {{test::kSyntheticGroundRgb[0], 0.1}, {test::kSyntheticGroundRgb[1], 0.1}, {test::kSyntheticWallRgb, 0.02}}},
     };
     constexpr unsigned kDemoPresents = 20;
     const std::filesystem::path folder = output_folder();
