@@ -176,6 +176,7 @@ void State::popReturnAddress(CommandPointer& pointer) {
 }
 
 void State::dpInterrupt() {
+    dpInterruptRaised = true;
     if (miInterruptRegister != nullptr) *miInterruptRegister |= kMIInterruptDP;
     if (checkInterrupts != nullptr) checkInterrupts();
 }

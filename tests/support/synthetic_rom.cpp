@@ -137,14 +137,20 @@ constexpr uint32_t kCommonListsBytes = 0xC0;
 // once (no delay) and ending its chain. The sound player reads an effect's
 // key map's highest key as its flags (repeat, pitch glide, past the voice
 // limit) and effect level, so the effects' key maps end at key 0: no flag.
+// A note sustains until its sequence lets it go; an effect rises, holds for a
+// third of a second (the sound player releases it when its decay ends) and
+// fades, long enough to be heard and measured.
 constexpr int kEffectSounds = 200;
 constexpr uint8_t kMusicKeyMax = 127, kEffectKeyMax = 0;
+constexpr BankFileBuilder::Envelope kMusicEnvelope{.attack_time = 2000, .decay_time = 500000, .release_time = 20000};
+constexpr BankFileBuilder::Envelope kEffectEnvelope{
+    .attack_time = 2000, .decay_time = 330000, .release_time = 20000, .decay_volume = 127};
 
-std::vector<uint8_t> looping_bank_file(int sounds, uint8_t key_max) {
+std::vector<uint8_t> looping_bank_file(int sounds, uint8_t key_max, const BankFileBuilder::Envelope& envelope) {
     BankFileBuilder file(1);
     const uint32_t loop = file.add_raw_loop(0, kWaveBytes / 2 - 32, 0xFFFFFFFF);
     const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = 1, .loop = loop});
-    const uint32_t sound = file.add_sound({.envelope = file.add_envelope({}),
+    const uint32_t sound = file.add_sound({.envelope = file.add_envelope(envelope),
                                            .key_map = file.add_key_map({.velocity_max = 0, .key_max = key_max}),
                                            .wavetable = wave});
     file.add_bank(0, {file.add_instrument({.sounds = std::vector<uint32_t>(static_cast<size_t>(sounds), sound)})});
@@ -166,8 +172,8 @@ std::vector<uint8_t> tone_wave() {
 }
 
 void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes, int sounds,
-                           uint8_t key_max) {
-    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(sounds, key_max), kBankWindowBits);
+                           uint8_t key_max, const BankFileBuilder::Envelope& envelope) {
+    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(sounds, key_max, envelope), kBankWindowBits);
     if (packed.size() > stored_bytes) throw std::length_error("bank file does not fit");
     place_in_rom(rom, offset, packed);
 }
@@ -224,9 +230,9 @@ void place_item_store(std::vector<uint8_t>& rom) {
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
     place_synthetic_level(rom);
-    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax);
+    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax, kMusicEnvelope);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
-    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax);
+    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax, kEffectEnvelope);
     place_in_rom(rom, kSfxSamplesRom, tone_wave());
     place_sequence_file(rom);
     for (int pack = 0; pack < 3; ++pack) place_resource_pack(rom, pack);

@@ -103,9 +103,20 @@ Tone tone_of(const Capture& capture) {
         }
     }
     if (tone.peak == 0 || capture.rate == 0) return tone;
-    const size_t span = capture.rate / 4;
-    const size_t begin = loudest > span / 2 ? loudest - span / 2 : 0;
-    const size_t end = std::min(capture.left.size(), begin + span);
+    // Silence: a run of zero samples longer than one period of any tone measured.
+    const size_t half_span = capture.rate / 8, silence = capture.rate / 50;
+    auto sounding_end = [&](size_t from, int step) {
+        size_t at = from, zeros = 0;
+        for (size_t moved = 0; moved < half_span; ++moved) {
+            if (step < 0 ? at == 0 : at + 1 >= capture.left.size()) break;
+            at += step;
+            zeros = capture.left[at] == 0 ? zeros + 1 : 0;
+            if (zeros > silence) return step < 0 ? at + zeros : at - zeros;
+        }
+        return at;
+    };
+    const size_t begin = sounding_end(loudest, -1);
+    const size_t end = sounding_end(loudest, 1) + 1;
     double mean = 0.0;
     for (size_t i = begin; i < end; ++i) mean += capture.left[i];
     mean /= static_cast<double>(end - begin);

@@ -65,7 +65,9 @@ struct Capture {
 Capture read_capture(const std::filesystem::path& path);
 
 // The loudest stretch's tone: its peak, and its frequency from the rising
-// zero crossings of the 0.25 s around the loudest sample.
+// zero crossings of the sound around the loudest sample, at most 0.25 s of
+// it, ended on each side where the capture falls silent (a sound that ends,
+// or a gap where audio buffers came late).
 struct Tone {
     int peak = 0;
     double hz = 0.0;

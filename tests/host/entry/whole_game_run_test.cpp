@@ -18,6 +18,7 @@
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/whole_game_run.h"
 #include "tests/support/x_keyboard.h"
@@ -93,11 +94,10 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
 // The real boot on the synthetic image and its game data, on the software
 // device. The first frame waits for the uber pipelines and every frame is
 // drawn by lavapipe on the sanitized build, so these runs take minutes; the
-// run's own limit only bounds a run that never gets there. A run that ends on
-// its own must end at code not built yet. The window's picture at each state
+// run's own limit only bounds a run that never gets there. The window's picture at each state
 // and the audio capture are kept in the test's output folder
-// (IntroScreensRunTest below the working directory) for a person to look at.
-class IntroScreensRunTest : public test::WholeGameRun {
+// (AttractRoadRunTest below the working directory) for a person to look at.
+class AttractRoadRunTest : public test::WholeGameRun {
 protected:
     using State = std::pair<uint32_t, uint32_t>;
 
@@ -110,7 +110,7 @@ protected:
     };
 
     std::filesystem::path output_folder() const {
-        const std::filesystem::path folder = std::filesystem::current_path() / "IntroScreensRunTest";
+        const std::filesystem::path folder = std::filesystem::current_path() / "AttractRoadRunTest";
         std::filesystem::create_directories(folder);
         return folder;
     }
@@ -127,13 +127,19 @@ protected:
 // the demo's level (level 3), starts the level with the driver restored from
 // the demo's snapshot and plays the demo's frames, which reach the window:
 // the level's checker ground and its walls.
-TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfterThem) {
+// When the demo's recording ends the game loop's sequence step goes on to the
+// title state (0x10000, 0): the title background, the title picture in its
+// frame and the window of its texts.
+TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle) {
     const std::vector<Stop> stops = {
         {{0, 0x10}, "intro_1", {{test::kSyntheticIntroBackgroundRgb, 0.3}, {test::kSyntheticPackModelRgb[0], 0.002}}},
         {{0, 0x20}, "intro_2", {{test::kSyntheticPackModelRgb[1], 0.002}}},
         {{0, 0x2},
          "demo",
          {{test::kSyntheticGroundRgb[0], 0.1}, {test::kSyntheticGroundRgb[1], 0.1}, {test::kSyntheticWallRgb, 0.02}}},
+        {{0x10000, 0}, "title", {{test::kSyntheticTitleBackgroundRgb, 0.05},
+                                       {test::kSyntheticTitleFrameRgb, 0.002},
+                                       {test::kSyntheticTitlePictureRgb[0], 0.05}}},
     };
     constexpr unsigned kDemoPresents = 20;
     const std::filesystem::path folder = output_folder();
@@ -147,15 +153,15 @@ TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfte
     // last one read) is kept.
     size_t stop = 0;
     std::vector<bool> shown(stops.size(), false);
-    size_t demo_from = std::string::npos;
+    size_t demo_from = std::string::npos, demo_to = std::string::npos;
     while (program.running() && stop < stops.size()) {
         const std::vector<State> states = reported_states(program.err());
         if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
             usleep(200000);
             continue;
         }
-        const bool last = stop + 1 == stops.size();
-        if (last) demo_from = program.err().size();
+        const bool demo = stops[stop].state == State{0, 0x2};
+        if (demo) demo_from = program.err().size();
         std::optional<WindowImage> picture;
         while (program.running() && reported_states(program.err()).back() == stops[stop].state) {
             if (!shown[stop]) {
@@ -164,9 +170,10 @@ TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfte
                                                      [&](const auto& c) { return share_of(*picture, c.first) >= c.second; });
                 if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
             }
-            if (last && shown[stop] && presents_in(program.err().substr(demo_from)) >= kDemoPresents) break;
+            if (stop + 1 == stops.size() && shown[stop]) break;
             usleep(500000);
         }
+        if (demo) demo_to = program.err().size();
         if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
         ++stop;
     }
@@ -177,9 +184,9 @@ TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfte
     const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
     const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
     EXPECT_LT(idle, main);
-    if (const size_t fatal = result.err.find("{\"event\":\"fatal\""); fatal != std::string::npos) {
-        EXPECT_EQ(result.err.find("{\"event\":\"fatal\",\"symbol\":\"not_built:"), fatal) << result.err;
-    }
+    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
     std::vector<State> order;
     for (const State& state : reported_states(result.err)) {
         if (order.empty() || order.back() != state) order.push_back(state);
@@ -192,8 +199,8 @@ TEST_F(IntroScreensRunTest, TheRealBootRunsBothIntroScreensAndTheAttractDemoAfte
     for (size_t i = 0; i < stops.size(); ++i) EXPECT_TRUE(shown[i]) << stops[i].name << " not shown";
 
     // Frames reached the window while the demo played.
-    ASSERT_NE(demo_from, std::string::npos);
-    EXPECT_GE(presents_in(result.err.substr(demo_from)), kDemoPresents);
+    ASSERT_NE(demo_to, std::string::npos);
+    EXPECT_GE(presents_in(result.err.substr(demo_from, demo_to - demo_from)), kDemoPresents);
 
     // The intro screens' sound cues play the effects bank's tone.
     const Tone tone = tone_of(read_capture(wav));
