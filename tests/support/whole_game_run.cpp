@@ -34,6 +34,16 @@ size_t WholeGameRun::position(const std::string& text, const std::string& what) 
     return found;
 }
 
+std::filesystem::path WholeGameRun::output_folder() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    if (const char* programs = std::getenv("OSTRIVEL_PROGRAM_DIR"); programs != nullptr && *programs != '\0') {
+        name += ".Release";
+    }
+    const std::filesystem::path folder = std::filesystem::current_path() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 bool wait_until(const RunningProgram& program, const std::function<bool(const std::string& err)>& seen,
                 std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -103,34 +113,55 @@ Tone tone_of(const Capture& capture) {
         }
     }
     if (tone.peak == 0 || capture.rate == 0) return tone;
-    // Silence: a run of zero samples longer than one period of any tone measured.
+    // The capture falls silent between sounds and, for a few samples, where
+    // an audio buffer came late: a run of kGap zero samples ends a stretch,
+    // and a silence of a fiftieth of a second or more ends the sound. Whole
+    // periods are counted within each stretch of the loudest sound, from its
+    // first rising crossing to its last, so that no gap is taken for part of
+    // a period.
+    constexpr size_t kGap = 8;
     const size_t half_span = capture.rate / 8, silence = capture.rate / 50;
-    auto sounding_end = [&](size_t from, int step) {
-        size_t at = from, zeros = 0;
-        for (size_t moved = 0; moved < half_span; ++moved) {
-            if (step < 0 ? at == 0 : at + 1 >= capture.left.size()) break;
-            at += step;
-            zeros = capture.left[at] == 0 ? zeros + 1 : 0;
-            if (zeros > silence) return step < 0 ? at + zeros : at - zeros;
-        }
-        return at;
+    const size_t begin = loudest > half_span ? loudest - half_span : 0;
+    const size_t end = std::min(capture.left.size(), loudest + half_span);
+    struct Stretch {
+        size_t from, to;  // the sounding samples
     };
-    const size_t begin = sounding_end(loudest, -1);
-    const size_t end = sounding_end(loudest, 1) + 1;
-    double mean = 0.0;
-    for (size_t i = begin; i < end; ++i) mean += capture.left[i];
-    mean /= static_cast<double>(end - begin);
-    size_t first = 0, last = 0, crossings = 0;
-    for (size_t i = begin + 1; i < end; ++i) {
-        if (capture.left[i - 1] < mean && capture.left[i] >= mean) {
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
+    std::vector<Stretch> stretches;
+    for (size_t at = begin; at < end;) {
+        while (at < end && capture.left[at] == 0) ++at;
+        const size_t from = at;
+        size_t zeros = 0;
+        while (at < end && zeros < kGap) {
+            zeros = capture.left[at] == 0 ? zeros + 1 : 0;
+            ++at;
+        }
+        if (at > from + zeros) stretches.push_back({from, at - zeros});
+    }
+    size_t own = 0;
+    while (own + 1 < stretches.size() && stretches[own].to <= loudest) ++own;
+    size_t first_stretch = own, last_stretch = own;
+    while (first_stretch > 0 && stretches[first_stretch].from - stretches[first_stretch - 1].to < silence) {
+        --first_stretch;
+    }
+    while (last_stretch + 1 < stretches.size() && stretches[last_stretch + 1].from - stretches[last_stretch].to < silence) {
+        ++last_stretch;
+    }
+    size_t periods = 0, samples = 0;
+    for (size_t k = first_stretch; k <= last_stretch && k < stretches.size(); ++k) {
+        size_t first = 0, last = 0, crossings = 0;
+        for (size_t i = stretches[k].from + 1; i < stretches[k].to; ++i) {
+            if (capture.left[i - 1] < 0 && capture.left[i] >= 0) {
+                if (crossings == 0) first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        if (crossings > 1) {
+            periods += crossings - 1;
+            samples += last - first;
         }
     }
-    if (crossings > 1) {
-        tone.hz = static_cast<double>(crossings - 1) * capture.rate / static_cast<double>(last - first);
-    }
+    if (samples > 0) tone.hz = static_cast<double>(periods) * capture.rate / static_cast<double>(samples);
     return tone;
 }
 

@@ -32,6 +32,12 @@ protected:
     std::vector<std::string> arguments(const std::vector<std::string>& more = {}) const;
     // Where the text holds `what`; a test failure, naming the text, when it does not.
     static size_t position(const std::string& text, const std::string& what);
+    // The folder below the working one that keeps what the run leaves for a
+    // person to look at (pictures, the audio capture), made if absent: the
+    // test suite's name, with ".Release" when the run starts the Release
+    // programs (OSTRIVEL_PROGRAM_DIR), so that the two entries of a suite
+    // never write each other's files.
+    static std::filesystem::path output_folder();
 
     TempDir inputs;
     TempDir data;
@@ -64,10 +70,10 @@ struct Capture {
 };
 Capture read_capture(const std::filesystem::path& path);
 
-// The loudest stretch's tone: its peak, and its frequency from the rising
-// zero crossings of the sound around the loudest sample, at most 0.25 s of
-// it, ended on each side where the capture falls silent (a sound that ends,
-// or a gap where audio buffers came late).
+// The loudest sound's tone: its peak, and its frequency from the whole
+// periods between rising zero crossings of the sound around the loudest
+// sample (at most 0.25 s of it), counted within the stretches between the
+// short gaps where audio buffers came late.
 struct Tone {
     int peak = 0;
     double hz = 0.0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -19,8 +20,8 @@ void append(Capture& capture, double seconds, double hz, double amplitude) {
 }
 
 // The game's sounds are short and the capture has gaps where buffers came
-// late: the tone is measured on the loudest sound alone, whatever lies a
-// moment before or after it.
+// late: the tone is measured on the loudest sound in whole periods, whatever
+// lies a moment before or after it and wherever it is cut.
 TEST(ToneOfTest, TheLoudestSoundsFrequencyIgnoresGapsAndOtherSounds) {
     struct Case {
         const char* name;
@@ -39,6 +40,13 @@ TEST(ToneOfTest, TheLoudestSoundsFrequencyIgnoresGapsAndOtherSounds) {
         EXPECT_EQ(tone.peak, 9000);
         EXPECT_NEAR(tone.hz, 689.0, 689.0 * 0.01);
     }
+    // A tone cut every 300 samples by a gap of 40 late samples.
+    Capture cut{22050, {}};
+    append(cut, 0.2, 689.0, 9000.0);
+    for (size_t i = 0; i < cut.left.size(); i += 300) {
+        for (size_t k = i; k < std::min(cut.left.size(), i + 40); ++k) cut.left[k] = 0;
+    }
+    EXPECT_NEAR(tone_of(cut).hz, 689.0, 689.0 * 0.01);
     // Silence has no tone.
     Capture silent{22050, std::vector<int16_t>(22050, 0)};
     EXPECT_EQ(tone_of(silent).peak, 0);

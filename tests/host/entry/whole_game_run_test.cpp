@@ -94,9 +94,10 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
 // The real boot on the synthetic image and its game data, on the software
 // device. The first frame waits for the uber pipelines and every frame is
 // drawn by lavapipe on the sanitized build, so these runs take minutes; the
-// run's own limit only bounds a run that never gets there. The window's picture at each state
-// and the audio capture are kept in the test's output folder
-// (AttractRoadRunTest below the working directory) for a person to look at.
+// run's own limit only bounds a run that never gets there. The window's
+// picture at each state and the audio capture are kept in the run's output
+// folder (AttractRoadRunTest, or AttractRoadRunTest.Release, below the
+// working directory; ctest's is build/test/tests) for a person to look at.
 class AttractRoadRunTest : public test::WholeGameRun {
 protected:
     using State = std::pair<uint32_t, uint32_t>;
@@ -108,12 +109,6 @@ protected:
         const char* name;
         std::vector<std::pair<uint32_t, double>> colours;
     };
-
-    std::filesystem::path output_folder() const {
-        const std::filesystem::path folder = std::filesystem::current_path() / "AttractRoadRunTest";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
 };
 
 // The boot, the audio start-up and the mode switch read their data from the
