@@ -10,16 +10,12 @@ endif()
 
 # Suites that run the whole program through minutes of software-drawn frames:
 # on a two-core machine beside other tests they can outlast the default limit.
-set(long_suites IntroScreensRunTest ProgramRunTest)
+set(long_suites AttractRoadRunTest ProgramRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the
 # programs of that folder.
 set(program_suite "RunTest(/[0-9]+)?$")
-# The intro run ends where the image's data ends, a few frames into the demo; the faster Release program
-# sometimes meets that end before the demo's state is reported, so it runs sanitized only until the image
-# carries the road to the title.
-set(sanitized_only_suites IntroScreensRunTest)
 
 macro(add_entry name environment)
   string(APPEND content "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
@@ -39,8 +35,7 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     add_entry("${suite}" "${ENVIRONMENT}")
-    if(NOT RELEASE_PROGRAM_DIR STREQUAL "" AND suite MATCHES "${program_suite}" AND
-       NOT suite IN_LIST sanitized_only_suites)
+    if(NOT RELEASE_PROGRAM_DIR STREQUAL "" AND suite MATCHES "${program_suite}")
       add_entry("${suite}.Release" "${ENVIRONMENT};OSTRIVEL_PROGRAM_DIR=${RELEASE_PROGRAM_DIR}")
       string(APPEND content "set_tests_properties([==[${suite}.Release]==] PROPERTIES LABELS release)\n")
     endif()

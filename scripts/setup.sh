@@ -12,6 +12,7 @@ packages=(
   libimgui-dev libvulkan-volk-dev spirv-headers libvulkan-dev
   vulkan-validationlayers glslang-tools mesa-vulkan-drivers
   xvfb xauth zenity
+  libxtst-dev
   clang libssl-dev
   spirv-tools
   libsquish-dev

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/events/fatal_event.h"
@@ -12,9 +13,16 @@ namespace {
 
 std::mutex fakes_mutex;
 
-std::vector<GuestFake::Body>& fake_bodies() {
-    static std::vector<GuestFake::Body> bodies(guest_registry().size());
-    return bodies;
+// The fakes alive for one function, oldest first, and what its slot held
+// before the first of them.
+struct FakeStack {
+    GuestFunction* unfaked = nullptr;
+    std::vector<std::pair<const GuestFake*, GuestFake::Body>> fakes;
+};
+
+std::vector<FakeStack>& fake_stacks() {
+    static std::vector<FakeStack> stacks(guest_registry().size());
+    return stacks;
 }
 
 size_t index_of(const GuestRegistryEntry* entry) { return static_cast<size_t>(entry - guest_registry().data()); }
@@ -31,16 +39,16 @@ const GuestRegistryEntry* find_guest_entry(std::string_view name) {
 GuestFake::GuestFake(std::string_view name, Body body) : entry_(find_guest_entry(name)) {
     if (entry_ == nullptr) throw std::invalid_argument("no guest function named " + std::string(name));
     std::lock_guard lock(fakes_mutex);
-    auto& slot_body = fake_bodies()[index_of(entry_)];
-    previous_body_ = std::move(slot_body);
-    slot_body = std::move(body);
-    previous_slot_ = entry_->slot->exchange(entry_->fake_trampoline);
+    FakeStack& stack = fake_stacks()[index_of(entry_)];
+    if (stack.fakes.empty()) stack.unfaked = entry_->slot->exchange(entry_->fake_trampoline);
+    stack.fakes.emplace_back(this, std::move(body));
 }
 
 GuestFake::~GuestFake() {
     std::lock_guard lock(fakes_mutex);
-    fake_bodies()[index_of(entry_)] = std::move(previous_body_);
-    entry_->slot->store(previous_slot_);
+    FakeStack& stack = fake_stacks()[index_of(entry_)];
+    std::erase_if(stack.fakes, [this](const auto& fake) { return fake.first == this; });
+    if (stack.fakes.empty()) entry_->slot->store(stack.unfaked);
 }
 
 void GuestFake::call_real(uint8_t* rdram, GuestCpuContext* ctx) const { entry_->real(rdram, ctx); }
@@ -51,7 +59,8 @@ void call_guest_fake(size_t index, uint8_t* rdram, GuestCpuContext* ctx) {
     GuestFake::Body body;
     {
         std::lock_guard lock(fakes_mutex);
-        body = fake_bodies()[index];
+        const FakeStack& stack = fake_stacks()[index];
+        if (!stack.fakes.empty()) body = stack.fakes.back().second;
     }
     if (!body) fatal_event("guest_fake_missing", guest_registry()[index].address);
     body(rdram, ctx);

@@ -63,7 +63,9 @@ inline bool runs_own_body(const std::atomic<GuestFunction*>& slot, GuestFunction
 }
 
 // Replaces a guest function for the lifetime of the object, for calls by
-// name and through the lookup alike; the previous function comes back after.
+// name and through the lookup alike. Several fakes of one function may live
+// at once: the newest one still alive runs, and once none is left the
+// function itself does again, whatever order the fakes end in.
 class GuestFake {
 public:
     using Body = std::function<void(uint8_t* rdram, GuestCpuContext* ctx)>;
@@ -78,8 +80,6 @@ public:
 
 private:
     const GuestRegistryEntry* entry_;
-    GuestFunction* previous_slot_;
-    Body previous_body_;
 };
 
 namespace detail {

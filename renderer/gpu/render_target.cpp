@@ -281,6 +281,13 @@ void RenderTarget::copyFromTargetOverRect(CommandWorker* worker, RenderTarget* s
 
 void RenderTarget::copyFromTarget(CommandWorker* worker, RenderTarget* source, uint32_t left, uint32_t top,
                                   uint32_t copyWidth, uint32_t copyHeight, const ShaderLibrary* library) {
+    // Only this target's pixels can be written: an area outside it, or of no
+    // size, copies nothing (an empty viewport is no valid draw).
+    const uint32_t right = uint32_t(std::min<uint64_t>(uint64_t(left) + copyWidth, width));
+    const uint32_t bottom = uint32_t(std::min<uint64_t>(uint64_t(top) + copyHeight, height));
+    if (left >= right || top >= bottom) return;
+    copyWidth = right - left;
+    copyHeight = bottom - top;
     const bool depthDestination = usage == kRenderTargetUsageDepth;
     const bool multisampledSource = source->multisampling.sampleCount >= 2;
     RenderTargetSourceDescriptorSet* set =

@@ -79,7 +79,8 @@ public:
     void drawRAMChanges(CommandWorker* worker, PooledTexture* ramTexture, uint32_t width, uint32_t rows,
                         uint32_t firstRow, const ShaderLibrary* library);
     // Converts a depth source into this colour target, or a colour source into
-    // this depth target, over a rectangle of target pixels.
+    // this depth target, over a rectangle of target pixels; the part outside
+    // this target is left out, and an empty rectangle records nothing.
     void copyFromTarget(CommandWorker* worker, RenderTarget* source, uint32_t left, uint32_t top, uint32_t width,
                         uint32_t height, const ShaderLibrary* library);
     // The same over a fixed-point rectangle (a framebuffer's last-write area),

@@ -32,6 +32,7 @@ void Interpreter::beginWalk(uint32_t address) {
     state->displayListAddress = address;
     state->displayListCounter += 1;
     state->walkAbandoned = false;
+    state->dpInterruptRaised = false;
     state->preWalk();
 }
 
@@ -52,6 +53,9 @@ void Interpreter::endAbandonedWalk() {
     // What the stack held belongs to the abandoned walk.
     state->displayListStack.clear();
     state->walkAbandoned = false;
+    // The game waits for the interrupt of the list's full sync, which the
+    // skipped rest may have held: without it the game would wait for ever.
+    if (!state->dpInterruptRaised) state->dpInterrupt();
 }
 
 void Interpreter::runHLE(uint32_t address) {

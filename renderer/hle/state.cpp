@@ -55,8 +55,9 @@ void copyFloats(float (&to)[N], const float* from) {
 }
 
 // What a reinterpretation of a tile copy is known by within a frame: the
-// copy, its palette and how it is sampled. The reading tile's own pixel size
-// and format are not part of it.
+// copy, the pixel size and format it is read as, its palette and the
+// palette's type, and how it is sampled. Each of them changes the texels the
+// reinterpretation writes.
 struct TileReinterpretationKey {
     uint64_t copyId = 0;
     uint64_t paletteHash = 0;
@@ -66,7 +67,10 @@ struct TileReinterpretationKey {
     uint8_t ulScaleT = 0;
     uint32_t texelShift[2] = {};
     uint32_t texelMask[2] = {};
-    uint8_t padding[4] = {};  // hashed as bytes: no unnamed padding
+    uint8_t readSiz = 0;
+    uint8_t readFmt = 0;
+    uint8_t tlutType = 0;
+    uint8_t padding = 0;  // hashed as bytes: no unnamed padding
 };
 static_assert(sizeof(TileReinterpretationKey) == 40);
 
@@ -172,6 +176,7 @@ void State::popReturnAddress(CommandPointer& pointer) {
 }
 
 void State::dpInterrupt() {
+    dpInterruptRaised = true;
     if (miInterruptRegister != nullptr) *miInterruptRegister |= kMIInterruptDP;
     if (checkInterrupts != nullptr) checkInterrupts();
 }
@@ -721,6 +726,9 @@ void State::replayTextureLoads(Workload& workload, WorkloadFramebufferPair& pair
                         break;
                 }
             }
+            // A draw without tiles records none: its tile index may be left
+            // from a draw of an earlier frame, past tiles whose loads come later.
+            if (call.tileCount == 0) continue;
             const uint64_t tilesEnd =
                 std::min<uint64_t>(uint64_t(call.tileIndex) + call.tileCount, workload.callTiles.size());
             for (; tileCounter < tilesEnd; ++tileCounter) {
@@ -757,6 +765,8 @@ void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFr
     key.copyId = tile.tmemHash;
     key.copySiz = tile.tileCopySiz;
     key.copyFmt = tile.tileCopyFmt;
+    key.readSiz = d.siz;
+    key.readFmt = d.fmt;
     key.ulScaleS = 1;
     key.ulScaleT = 1;
     key.texelMask[0] = key.texelMask[1] = UINT32_MAX;
@@ -773,14 +783,13 @@ void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFr
         }
     }
     // The palette: a 4-bit tile's own 16 entries, else all 256.
-    uint32_t tlutType = 0;
     if (tile.tlut != 0) {
         const bool fourBit = d.siz == 0;
         const uint16_t offset = uint16_t(kTMEMBytes / 2 + (fourBit ? uint32_t(d.palette) * 128 : 0));
         const uint16_t count = uint16_t(fourBit ? 256 : kTMEMBytes / 2);
         key.paletteHash = textureUploadTracker.uploadTMEMRange(*this, d, ext.textureCache, workload.debugId, offset,
                                                                count, fourBit ? 16 : 256, 1, tile.tlut);
-        tlutType = (tile.tlut & kTLUTTypeIA16) != 0 ? 1 : 0;
+        key.tlutType = (tile.tlut & kTLUTTypeIA16) != 0 ? 1 : 0;
     }
 
     const uint64_t keyHash = XXH3_64bits(&key, sizeof key);
@@ -789,7 +798,7 @@ void State::recordTileTexture(Workload& workload, DrawCallTile& tile, WorkloadFr
         known->second = framebufferManager.obtainTileCopy(tile.tileCopyWidth, tile.tileCopyHeight);
         pair.startOperations.push_back(FramebufferOperation::makeReinterpretTile(
             key.copyId, key.copySiz, key.copyFmt, known->second, d.siz, d.fmt, key.ulScaleS != 0, key.ulScaleT != 0,
-            key.texelShift[0], key.texelShift[1], key.texelMask[0], key.texelMask[1], key.paletteHash, tlutType));
+            key.texelShift[0], key.texelShift[1], key.texelMask[0], key.texelMask[1], key.paletteHash, key.tlutType));
     }
     tile.tmemHash = known->second;
 }

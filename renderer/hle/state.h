@@ -256,6 +256,7 @@ public:
     std::vector<CommandPointer> displayListStack;
     uint32_t displayListDepthLimit = kDefaultDisplayListDepthLimit;
     bool walkAbandoned = false;
+    bool dpInterruptRaised = false;   // by the list being walked (its full sync)
     uint32_t displayListAddress = 0;  // the list being walked
     uint64_t displayListCounter = 0;  // lists walked so far
     bool ramSyncPending = true;

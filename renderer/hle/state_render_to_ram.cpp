@@ -58,15 +58,27 @@ void renderToRAMCopyLastWrite(State& state, Framebuffer& framebuffer, RenderTarg
                                                                                  : kRenderTargetUsageColor};
     RenderTarget* source = state.renderTargetManager.get(key);
     if (source != nullptr && !source->isEmpty()) {
-        const FixedRect& rect = framebuffer.lastWriteRect;
-        const int32_t left = std::max(rect.left(false), 0);
-        const int32_t top = std::max(rect.top(false), 0);
-        const int32_t right = std::max(rect.right(true), left);
-        const int32_t bottom = std::max(rect.bottom(true), top);
-        target.copyFromTarget(state.ext.framebufferGraphicsWorker, source, uint32_t(left), uint32_t(top),
-                              uint32_t(right - left), uint32_t(bottom - top), state.ext.shaderLibrary);
+        target.copyFromTargetOverRect(state.ext.framebufferGraphicsWorker, source, framebuffer.lastWriteRect,
+                                      state.ext.shaderLibrary);
     }
     framebuffer.clearLastWrite();
+}
+
+// The end of the tiles that the draws of the pairs before `pairEnd` sample
+// (a draw without tiles may hold an index left from an earlier frame).
+uint32_t renderToRAMTilesEnd(const Workload& workload, uint32_t pairEnd) {
+    uint64_t end = 0;
+    for (uint32_t i = 0; i < pairEnd; ++i) {
+        const WorkloadFramebufferPair& pair = workload.framebufferPairs[i];
+        for (uint32_t p = 0; p < pair.projectionCount; ++p) {
+            const Projection& projection = pair.projections[p];
+            for (uint32_t d = 0; d < projection.drawCallCount; ++d) {
+                const DrawCall& call = projection.drawCalls[d];
+                if (call.tileCount > 0) end = std::max(end, uint64_t(call.tileIndex) + call.tileCount);
+            }
+        }
+    }
+    return uint32_t(std::min<uint64_t>(end, workload.callTiles.size()));
 }
 
 }  // namespace
@@ -106,20 +118,15 @@ void State::renderFramebufferPairs(uint32_t n) {
     const uint32_t first = std::min(renderedPairCount, workload.framebufferPairCount);
     const uint32_t last = std::min(n, workload.framebufferPairCount);
 
-    // 1. Tile copies and reinterpretations get their textures and sources.
+    // 1. The pairs' targets at the console's resolution, each pair's sized
+    // before its tile copies and reinterpretations get their textures and
+    // sources: a copy of a picture an earlier pair draws finds that pair's
+    // target, where a target the copy created would be cleared and reloaded
+    // from RAM after the pair drew into it. Every target is sized before
+    // the framebuffer objects are taken, so that a target a later pair
+    // grows (the shared dummy depth target) never drops the object an
+    // earlier pair was given.
     std::set<RenderTarget*> resized;
-    for (uint32_t i = first; i < last; ++i) {
-        const WorkloadFramebufferPair& pair = workload.framebufferPairs[i];
-        framebufferManager.performTileOperations(worker, pair.startOperations, {1.0f, 1.0f}, renderTargetManager,
-                                                 resized);
-        framebufferManager.performTileOperations(worker, pair.endOperations, {1.0f, 1.0f}, renderTargetManager,
-                                                 resized);
-    }
-
-    // 2. The pairs' targets at the console's resolution: every target is
-    // sized first, then the framebuffer objects are taken, so that a target
-    // a later pair grows (the shared dummy depth target) never drops the
-    // object an earlier pair was given.
     struct PairTargets {
         uint32_t index = 0;
         uint32_t rendererIndex = 0;
@@ -130,9 +137,18 @@ void State::renderFramebufferPairs(uint32_t n) {
         RenderTarget* depthTarget = nullptr;
     };
     std::vector<PairTargets> rendered;
+    auto prepareTileOperations = [&](const WorkloadFramebufferPair& pair) {
+        framebufferManager.performTileOperations(worker, pair.startOperations, {1.0f, 1.0f}, renderTargetManager,
+                                                 resized);
+        framebufferManager.performTileOperations(worker, pair.endOperations, {1.0f, 1.0f}, renderTargetManager,
+                                                 resized);
+    };
     for (uint32_t i = first; i < last; ++i) {
         const WorkloadFramebufferPair& pair = workload.framebufferPairs[i];
-        if (pair.drawColorRect.isEmpty()) continue;
+        if (pair.drawColorRect.isEmpty()) {
+            prepareTileOperations(pair);
+            continue;
+        }
         PairTargets targets;
         targets.index = i;
         targets.height = static_cast<uint32_t>(std::max(pair.drawColorRect.bottom(true), 0));
@@ -141,7 +157,7 @@ void State::renderFramebufferPairs(uint32_t n) {
             targets.depth = &framebufferManager.get(pair.depthAddress, 2, pair.colorWidth, targets.height);
         }
         // Their conversions start a new ring (nothing of it is recorded yet):
-        // the read-back entries of this call are the only ones step 6 reads.
+        // the read-back entries of this call are the only ones step 5 reads.
         targets.color->converter.resetUploadRing();
         if (targets.depth != nullptr) targets.depth->converter.resetUploadRing();
         const uint32_t width = pair.colorWidth;
@@ -169,6 +185,7 @@ void State::renderFramebufferPairs(uint32_t n) {
             targets.depthTarget = dummyDepthTarget.get();
         }
         rendered.push_back(targets);
+        prepareTileOperations(pair);
     }
     for (RenderTarget* target : resized) framebufferObjectCache->removeTarget(target);
     resized.clear();
@@ -198,10 +215,12 @@ void State::renderFramebufferPairs(uint32_t n) {
         framebufferRenderer->addFramebufferPair(params);
     }
 
-    // 3. The frame's buffers and the tiles added since the last call.
+    // 2. The frame's buffers and the tiles of the pairs rendered since the
+    // last call. Later pairs' tiles wait for their call: their textures are
+    // known only once their loads are replayed.
     ext.textureCache->waitForUploadQueue();
     framebufferRenderer->beginFrame(ext.textureCache);
-    const uint32_t tileEnd = static_cast<uint32_t>(workload.callTiles.size());
+    const uint32_t tileEnd = std::max(resolvedTileCount, renderToRAMTilesEnd(workload, last));
     if (resolvedTileCount < tileEnd) {
         framebufferRenderer->resolveTileTextures(
             workload.callTiles.data() + resolvedTileCount, tileEnd - resolvedTileCount,
@@ -222,7 +241,7 @@ void State::renderFramebufferPairs(uint32_t n) {
     framebufferRenderer->uploadBuffers(worker, workload.drawBuffers.data(), workload.outputBuffers.data());
     framebufferRenderer->endFrame(worker, waitList, vertexPass, nullptr, workload.outputBuffers.data());
 
-    // 4. Each pair: its operations, its targets' earlier contents, its draws.
+    // 3. Each pair: its operations, its targets' earlier contents, its draws.
     for (const PairTargets& targets : rendered) {
         WorkloadFramebufferPair& pair = workload.framebufferPairs[targets.index];
         framebufferManager.performWriteChanges(worker, workload.texturePool, &workload.ramChangeStore, library,
@@ -251,24 +270,30 @@ void State::renderFramebufferPairs(uint32_t n) {
         framebufferRenderer->recordFramebufferPair(worker, targets.rendererIndex);
         targets.color->copyTargetToReadback(worker, targets.colorTarget, targets.color->width, 0, targets.height,
                                             pair.colorFmt, uint32_t(workloadIdCounter), library);
+        // The areas the pair drew (at scale 1, target pixels are the console's):
+        // a later pair that takes the framebuffer as the other kind converts them.
+        targets.color->lastWriteRect.merge(pair.drawColorRect);
         targets.color->lastWriteType = kRenderToRAMColorKind;
         if (targets.depth != nullptr && pair.depthWrite) {
             targets.depth->copyTargetToReadback(worker, targets.depthTarget, targets.depth->width, 0, targets.height,
                                                 kRenderToRAMDepthFormat, uint32_t(workloadIdCounter), library);
-            targets.depth->lastWriteType = kRenderToRAMDepthKind;
+            if (!pair.drawDepthRect.isNull()) {
+                targets.depth->lastWriteRect.merge(pair.drawDepthRect);
+                targets.depth->lastWriteType = kRenderToRAMDepthKind;
+            }
         }
         framebufferManager.performWriteChanges(worker, workload.texturePool, &workload.ramChangeStore, library,
                                                ext.textureCache, pair.endOperations, renderTargetManager,
                                                {1.0f, 1.0f}, targets.index, workloadIdCounter);
     }
 
-    // 5. Run it all and wait.
+    // 4. Run it all and wait.
     worker->commandList->end();
     framebufferRenderer->waitForUploads();
     worker->execute();
     worker->wait();
 
-    // 6. The read-back rows go to guest RAM, never past its end.
+    // 5. The read-back rows go to guest RAM, never past its end.
     const std::span<uint8_t> guestRam(rdram, qv::kRdramSize);
     for (const PairTargets& targets : rendered) {
         const WorkloadFramebufferPair& pair = workload.framebufferPairs[targets.index];

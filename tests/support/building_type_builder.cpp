@@ -37,13 +37,13 @@ BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const Buil
     write_s32(rdram, type + BuildingType::kMoneyValue, spec.money);
     write_u8(rdram, type + BuildingType::kProtectedPart, spec.protected_part);
     write_u16(rdram, type + BuildingType::kMotionKind, spec.motion_kind);
-    uint32_t at = type + 0x60;
-
-    layout.commands = at;
-    at = write_rows(rdram, at, spec.commands);
-    layout.commands_end = at;
-    offset(BuildingType::kCommandsStart, layout.commands);
-    offset(BuildingType::kCommandsEnd, layout.commands_end);
+    if (spec.part_count != 0) write_u16(rdram, type + BuildingType::kPartCount, spec.part_count);
+    if (spec.radius != 0) write_u16(rdram, type + BuildingType::kRadius, spec.radius);
+    uint32_t at = type + BuildingType::kVertices;
+    for (const GuestVertex& vertex : spec.vertices) {
+        write_guest_vertex(rdram, at, vertex);
+        at += BuildingType::kVertexSize;
+    }
 
     layout.corners = at;
     for (const Pivot& c : spec.corners) {
@@ -59,6 +59,14 @@ BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const Buil
         at += 2;
     }
     offset(BuildingType::kFootprint, layout.footprint);
+
+    at = (at + 7) & ~7u;
+    layout.commands = at;
+    at = write_rows(rdram, at, spec.commands);
+    layout.commands_end = at;
+    offset(BuildingType::kCommandsStart, layout.commands);
+    offset(BuildingType::kDisplayListEnd, layout.commands_end);
+    offset(BuildingType::kCommandsEnd, layout.commands_end);
 
     layout.surfaces = at;
     offset(BuildingType::kSurfacesStart, at);
@@ -160,6 +168,19 @@ BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const Buil
         at = PartSupport::next(rdram, at);
     }
     offset(BuildingType::kSupportsEnd, at);
+    layout.part_faces = at;
+    for (const PartFaceSpec& face : spec.part_faces) {
+        for (int16_t point : face.points) {
+            write_u8(rdram, at++, static_cast<uint8_t>(static_cast<uint16_t>(point) >> 8));
+            write_u8(rdram, at++, static_cast<uint8_t>(point));
+        }
+        write_u8(rdram, at++, static_cast<uint8_t>(face.heading >> 8));
+        write_u8(rdram, at++, static_cast<uint8_t>(face.heading));
+        for (uint8_t byte : {face.deflect_side, face.part, face.deflects, face.exposed_by, face.two_sided}) {
+            write_u8(rdram, at++, byte);
+        }
+    }
+    offset(BuildingType::kPartFacesEnd, at);
     layout.end = (at + 7) & ~7u;
     return layout;
 }

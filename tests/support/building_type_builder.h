@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/display_list_expect.h"
+#include "tests/support/geometry_records.h"
 
 namespace qv::test {
 
@@ -48,6 +49,19 @@ struct SupportSpec {
     std::vector<std::pair<uint8_t, uint8_t>> supporters = {};
 };
 
+// A 25-byte part face item: the face's three points (s16 x, y, z each, units
+// of 32 world units), its facing angle, and the bytes the building step gives
+// the face it builds.
+struct PartFaceSpec {
+    int16_t points[9];
+    uint16_t heading = 0;
+    uint8_t deflect_side = 1;  // face +0x56
+    uint8_t part = 1;          // face +0x52
+    uint8_t deflects = 1;      // face +0x58: the face pushes a vehicle back
+    uint8_t exposed_by = 0;    // face +0x57: 0 active from the start
+    uint8_t two_sided = 1;     // face +0x55
+};
+
 struct BuildingTypeSpec {
     uint8_t debris_scale = 0;
     uint16_t motion_kind = 0;
@@ -67,6 +81,10 @@ struct BuildingTypeSpec {
     uint8_t protected_part = 0;
     int32_t money = 0;
     std::vector<SupportSpec> supports = {};  // after the heights
+    std::vector<GuestVertex> vertices = {};   // the display vertices from +0x50, segment 9 of its lists
+    std::vector<PartFaceSpec> part_faces = {};
+    uint16_t radius = 0;                      // +0x02
+    uint8_t part_count = 0;                   // +0x00
 };
 
 // A 56-byte effect template of part p that fires at the damage threshold
@@ -81,13 +99,16 @@ struct BuildingTypeLayout {
     uint32_t commands = 0, commands_end = 0;
     uint32_t anims = 0, anims_end = 0;
     uint32_t pivots = 0, effects = 0, debris = 0, parts = 0, depths = 0, heights = 0, surfaces = 0;
-    uint32_t corners = 0, footprint = 0, supports = 0;
+    uint32_t corners = 0, footprint = 0, supports = 0, part_faces = 0;
     std::vector<uint32_t> part_entries;  // the address of each entry
     std::vector<uint32_t> anim_entries;
     uint32_t end = 0;  // one past the block
 };
 
-// Writes the type at `type` (8-aligned) and returns its layout.
+// Writes the type at `type` (8-aligned) and returns its layout: the header,
+// the display vertices from +0x50, the corners (which end the vertices), the
+// footprint, the commands (both the shared block and the range whose textures
+// the placement resolves), then the other sections in their header order.
 BuildingTypeLayout write_building_type(uint8_t* rdram, uint32_t type, const BuildingTypeSpec& spec);
 
 // Appends a BuildingRecord to the list (moving the end word) of the type, in

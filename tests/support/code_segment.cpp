@@ -36,6 +36,13 @@ void seed_sine_constants(uint8_t* rdram) {
 
 uint16_t arctan_entry(uint32_t i) { return angle_of(std::atan(i / 256.0)); }
 
+void seed_graphics_matrix_constants(uint8_t* rdram) {
+    constexpr double kPi = 3.141592653589793;
+    write_f64(rdram, 0x8030D9F0, kPi / 180.0);
+    write_f32(rdram, 0x8030DA00, static_cast<float>(kPi / 180.0));
+    write_f64(rdram, 0x8030DA10, 127.0);
+}
+
 void seed_arctan_table(uint8_t* rdram) { seed_table(rdram, kArctanTable, 1026, arctan_entry); }
 
 uint16_t arcsin_entry(uint32_t i) { return angle_of(std::asin(std::min(i / 1024.0, 1.0))); }
@@ -56,9 +63,9 @@ void seed_engine_pitch_scales(uint8_t* rdram) {
     write_f32(rdram, kEnginePitchScales + 4, kEnginePitchScalePlaceholder);
 }
 
-void seed_stick_constants(uint8_t* rdram) {
+void seed_stick_constants(uint8_t* rdram, double k3) {
     // K1: a full turn in degrees; K2..K4: the camera yaw over 360 as a fraction of a turn; K5, K6: degrees.
-    const double constants[6] = {360.0, 0.0, 0.0, 360.0, 360.0, 360.0};
+    const double constants[6] = {360.0, 0.0, k3, 360.0, 360.0, 360.0};
     for (uint32_t k = 0; k < 6; ++k) write_f64(rdram, kStickConstants + 8 * k, constants[k]);
 }
 
@@ -129,6 +136,51 @@ void seed_no_track_zones(uint8_t* rdram, uint32_t zones, std::initializer_list<N
         write_u32(rdram, row_address + 4, zone);
         write_u8(rdram, row_address + 8, 0xFF);
     }
+}
+
+void seed_camera_constants(uint8_t* rdram) {
+    constexpr double kPi = std::numbers::pi;
+    auto floats = [&](uint32_t address, std::initializer_list<float> values) {
+        for (float value : values) {
+            write_f32(rdram, address, value);
+            address += 4;
+        }
+    };
+    auto doubles = [&](uint32_t address, std::initializer_list<double> values) {
+        for (double value : values) {
+            write_f64(rdram, address, value);
+            address += 8;
+        }
+    };
+    floats(0x80308798, {-10.0f, 10.0f, -10.0f, 10.0f});  // the two orthographic matrices' near and far
+    floats(0x803087A8, {kCameraFarPlanePlaceholder, kCameraFarPlanePlaceholder, kCameraFarPlanePlaceholder});
+    for (uint32_t address = 0x803087F0; address <= 0x80308830; address += 4) write_f32(rdram, address, 0.5f);
+    doubles(0x80308880, {4096.0, 4096.0, 4096.0, kPi / 2, kPi / 2});  // the lead's wrap and quarter-turn scales
+    // The orbits' factors: 1/16384 of the orbit yaw is a quarter turn.
+    for (uint32_t address : {0x803088A8u, 0x80308938u, 0x80308948u, 0x80308958u, 0x80308968u, 0x80308980u}) {
+        doubles(address, {kPi / 2, kPi / 2});
+    }
+    doubles(0x80308978, {134.0});
+    doubles(0x803089A8, {134.0, 134.0});
+    doubles(0x803089B8, {0.5, 0.5, 0.5});                      // the look lag's decay per frame, x, y, z
+    doubles(0x803089D0, {1.0, -1.0, 1.0, -1.0, 1.0, -1.0});    // settled within one look unit
+    doubles(0x80308A00, {1.0, 0.0});                           // no close-in
+    doubles(0x80308A10, {65536.0, 65536.0, 65536.0, 65536.0, 65536.0, 65536.0});
+    // The pitch's second term is 0 above and below the look point.
+    doubles(0x80308A40, {65535.0, 0.0, 1.0, 0.0, 0.0, 1.0, 65535.0, 0.0, 1.0, 0.0, 0.0, 1.0});
+    for (uint32_t address = 0x80308AEC; address <= 0x80308B18; address += 4) {
+        write_f32(rdram, address, kCameraDistanceFactorPlaceholder);
+    }
+    floats(0x80308B1C, {kCameraDistanceLimitPlaceholder, kCameraDistanceLimitPlaceholder});
+    doubles(0x80308B28, {180.0, kPi, 90.0, 270.0});  // the circle offset: degrees to radians, z negative from 90 to 270
+    doubles(0x80308B48, {45.0, 360.0, 360.0, 360.0, 360.0, 45.0, 360.0, 360.0, 134.0, 180.0});
+}
+
+void seed_camera_preset(uint8_t* rdram, uint32_t type, const CameraPreset& preset) {
+    const uint32_t entry = kCameraPresets + 6 * type;
+    write_s16(rdram, entry, preset.distance);
+    write_s16(rdram, entry + 2, preset.height_offset);
+    write_s16(rdram, entry + 4, preset.look_height);
 }
 
 }  // namespace qv::test::code_segment

@@ -15,6 +15,11 @@ namespace qv::test::code_segment {
 // factors, the 16.16 scale and the 12-bit angle factor) at 0x80305C70.
 void seed_sine_constants(uint8_t* rdram);
 
+// The graphics matrix routines' constants: degrees to radians of the
+// perspective (double at 0x8030D9F0) and of the rotation (f32 at 0x8030DA00),
+// and the look-at reflection's direction clamp (double at 0x8030DA10, 127).
+void seed_graphics_matrix_constants(uint8_t* rdram);
+
 // The arctangent table at 0x802ACFD0: 1026 entries, entry i the angle in
 // 1/65536 turn whose tangent is i / 256, rounded to nearest.
 inline constexpr uint32_t kArctanTable = 0x802ACFD0;
@@ -48,9 +53,13 @@ inline constexpr float kEnginePitchScalePlaceholder = 0.02f;
 void seed_engine_pitch_scales(uint8_t* rdram);
 
 // The stick steering's constants K1..K6 (doubles at 0x8030CCB0): placeholders
-// that make a full turn 360 degrees and add nothing for the camera's yaw 0.
+// that make a full turn 360 degrees. With the default K3 of 0 the stick
+// pushed up at the camera's yaw 0 steers toward +z; a K3 of
+// kStickAwayFromCamera steers it away from the follow camera (whose eye the
+// circle offset puts at +z of the player at yaw 0).
 inline constexpr uint32_t kStickConstants = 0x8030CCB0;
-void seed_stick_constants(uint8_t* rdram);
+inline constexpr double kStickAwayFromCamera = 180.0;
+void seed_stick_constants(uint8_t* rdram, double k3 = 0.0);
 
 // The post-hit follow rates at 0x80305C58: rows of s32 level, rate and delay
 // (frames), written with the row of rate 0 that ends the table. The game's
@@ -114,5 +123,27 @@ struct NoTrackZoneRowData {
     std::initializer_list<NoTrackZoneData> zones;
 };
 void seed_no_track_zones(uint8_t* rdram, uint32_t zones, std::initializer_list<NoTrackZoneRowData> rows);
+
+// The camera's constants (the code segment's data that the follow view, its
+// smoothing, the view matrices and the C-button turns read): the frame's
+// orthographic near and far planes and its three perspective far planes, the
+// eye and look smoothing factors, the lead's wrap and angle scales, the
+// orbit and circle factors (degrees and quarter turns to radians), the yaw
+// bands, the look lag's decay and settle bounds, the close-in floor, the
+// heading and pitch scales, the distance factors of every vehicle type with
+// their limit, and the turn angle. Placeholders: a smooth follow camera, a
+// 45-degree turn, no close-in and no pitch correction.
+inline constexpr float kCameraFarPlanePlaceholder = 4000.0f;
+inline constexpr float kCameraDistanceFactorPlaceholder = 3.5f;
+inline constexpr float kCameraDistanceLimitPlaceholder = 260.0f;  // look units (1/32 world unit)
+void seed_camera_constants(uint8_t* rdram);
+
+// The on-foot camera presets at 0x80305B90: three s16 per vehicle type (the
+// camera distance, the height offset and the look height, world units).
+inline constexpr uint32_t kCameraPresets = 0x80305B90;
+struct CameraPreset {
+    int16_t distance, height_offset, look_height;
+};
+void seed_camera_preset(uint8_t* rdram, uint32_t type, const CameraPreset& preset);
 
 }  // namespace qv::test::code_segment

@@ -60,11 +60,32 @@ LevelBlockBytes driven_level_block(uint16_t grid_cells, int32_t cell_size,
                                    const std::vector<VehiclePlacementSpec>& placements,
                                    const std::vector<std::vector<FaceSpec>>& cells);
 
+// Flat terrain at height 0 over grid_cells x grid_cells cells of cell_units
+// (units of 32 world units) from (0, 0): two triangles per cell, row by row.
+std::vector<std::vector<SurfaceSpec>> flat_terrain(uint16_t grid_cells, int16_t cell_units);
+// Grid B's cell chain as the level block holds it: for each cell the offset,
+// from the chain's start, of the next cell's word, then the cell's triangles.
+LevelBytes terrain_chain(const std::vector<std::vector<SurfaceSpec>>& cells);
+
 // The synthetic model section of vehicle type 0 (the driver) or 1 as it lies
 // unpacked: the offset words the modules and the record creation read, a
-// matrix descriptor, no shadow points, the collision-box source and an empty
-// display list.
+// matrix descriptor, an animation header of one still pose, no shadow
+// points, the collision-box source, the three pass lists, of which the
+// first draws a box in the type's colour (0xRRGGBB, each channel 0 or 255)
+// through the object matrix the type's draw builds, and the shadow picture's
+// list, the same box without a material of its own.
+inline constexpr uint32_t kDriverModelRgb = 0xFFFFFF;
+inline constexpr uint32_t kType1ModelRgb = 0xFF00FF;
 std::vector<uint8_t> driven_model_section(uint32_t type);
+
+// The game data of the code segment the driving path reads: the sine and
+// arcsine tables, the skid, post-hit, turn and engine-pitch factors, the
+// stick constants (stick_k3 as seed_stick_constants takes it), empty ignore
+// lists, no get-out rule, the get-out distance of every type, type 1's aim and
+// turn divisors, and the keyed texture-animation channel type 1 starts when
+// it is boarded (a descriptor of two keys and no textures).
+inline constexpr int32_t kGetOutDistance = 1200;  // the get-out table's word for every type
+void seed_driving_code_data(uint8_t* rdram, double stick_k3 = 0.0);
 
 // The controller of one frame: the button word and the stick.
 struct PadInput {
@@ -87,7 +108,6 @@ class DrivenLevelTest : public GuestTest {
 protected:
     static constexpr uint32_t kLevelBlock = 0x80200000;
     static constexpr uint32_t kHeap = 0x80600000;
-    static constexpr int32_t kGetOutDistance = 1200;  // the get-out table's word for every type
     // The collision grid: kGridCells x kGridCells cells of kCellSize world units from (0, 0).
     static constexpr uint16_t kGridCells = 4;
     static constexpr int32_t kCellSize = 8192;
@@ -110,6 +130,13 @@ protected:
     // The level block with its header, the walls in cell face list A and the
     // placements, written to kLevelBlock and run through the level start's steps.
     void start_level(const std::vector<VehiclePlacementSpec>& placements);
+    // A level block of an image (`block`, with its vehicles in its placement
+    // list), written to kLevelBlock and run through the same steps with the
+    // block's own terrain (the grid B cell table), the ROM item index and the
+    // textures of the block's display lists after the header and, before the
+    // vehicles, the building step; the items and the building models come
+    // from `rom` by cartridge DMA.
+    void start_level_block(const std::vector<uint8_t>& block, const std::vector<uint8_t>& rom);
     // One frame of play with this controller input, as the game loop runs it:
     // the frame step, then the loop's frame counters, then the sound player's turn.
     FrameState run_frame(const PadInput& pad);
@@ -127,9 +154,11 @@ protected:
 private:
     // Runs game code, keeping the event lines it writes.
     void guarded(const std::function<void()>& run);
-    static std::vector<std::vector<SurfaceSpec>> flat_terrain();
     void record_off_path_callees();
-    void seed_game_data();
+    // What the game loop and the level start's other steps leave before the steps run.
+    void reset_play_state();
+    // One step of the level start, t0 = the block.
+    void step(GuestFunction* function);
     uint32_t load_model(uint32_t type);
 
     PadInput pad_;

@@ -46,6 +46,9 @@ std::array<uint32_t, kMicrocodeWords> microcode_words(uint32_t seed) {
 
 const std::array<uint32_t, kMicrocodeWords> kText = microcode_words(0xF3D07E00u);
 const std::array<uint32_t, kMicrocodeWords> kData = microcode_words(0xF3D0DA00u);
+// The variant that writes its display-processor output to memory.
+const std::array<uint32_t, kMicrocodeWords> kMemoryText = microcode_words(0xF3D1FE00u);
+const std::array<uint32_t, kMicrocodeWords> kMemoryData = microcode_words(0xF3D1DA00u);
 
 // Guest RAM keeps each 32-bit word in host order, so the segment's bytes as
 // they lie there are the words' host bytes.
@@ -55,24 +58,6 @@ uint64_t segment_hash(const std::array<uint32_t, kMicrocodeWords>& words) {
 
 void write_words(uint8_t* rdram, uint32_t address, const std::array<uint32_t, kMicrocodeWords>& words) {
     for (uint32_t i = 0; i < kMicrocodeWords; ++i) write_u32(rdram, address + 4 * i, words[i]);
-}
-
-// The console's 320x240 non-interlaced NTSC timing, 16-bit pixels, no gamma.
-void write_vi_mode(uint8_t* rdram) {
-    namespace m = guestos::os_vi_mode;
-    write_u32(rdram, kViMode + m::kControl, 0x3102);
-    write_u32(rdram, kViMode + m::kWidth, kFrameBootWidth);
-    write_u32(rdram, kViMode + m::kBurst, 0x03E52239);
-    write_u32(rdram, kViMode + m::kVSync, 0x20D);
-    write_u32(rdram, kViMode + m::kHSync, 0xC15);
-    write_u32(rdram, kViMode + m::kLeap, 0x0C150C15);
-    write_u32(rdram, kViMode + m::kHStart, 0x006C02EC);
-    write_u32(rdram, kViMode + m::kXScale, 0x200);
-    write_u32(rdram, kViMode + m::kOrigin, kFrameBootWidth * 2);
-    write_u32(rdram, kViMode + m::kYScale, 0x400);
-    write_u32(rdram, kViMode + m::kVStart, 0x002501FF);
-    write_u32(rdram, kViMode + m::kVBurst, 0x000E0204);
-    write_u32(rdram, kViMode + m::kVIntr, 2);
 }
 
 // The identity as an s15.16 matrix: sixteen integer halves, then sixteen fraction halves (all zero).
@@ -145,11 +130,37 @@ void write_task(uint8_t* rdram) {
 void register_frame_boot_microcode() {
     const Kiln::GBIInfo row{"Frame boot F3D", Kiln::UcodeFamily::F3D, {0, 0, 0, 0}, 0};
     Kiln::GBIDatabase::addBuiltInRow(row, sizeof kText, segment_hash(kText), sizeof kData, segment_hash(kData));
+    const Kiln::GBIInfo memory_row{"Frame boot F3D, output to memory", Kiln::UcodeFamily::F3D, {0, 0, 0, 0}, 0};
+    Kiln::GBIDatabase::addBuiltInRow(memory_row, sizeof kMemoryText, segment_hash(kMemoryText), sizeof kMemoryData,
+                                     segment_hash(kMemoryData));
 }
 
 void write_frame_boot_microcode(uint8_t* rdram, uint32_t text, uint32_t data) {
     write_words(rdram, text, kText);
     write_words(rdram, data, kData);
+}
+
+void write_memory_output_microcode(uint8_t* rdram, uint32_t text, uint32_t data) {
+    write_words(rdram, text, kMemoryText);
+    write_words(rdram, data, kMemoryData);
+}
+
+// The console's 320x240 non-interlaced NTSC timing, 16-bit pixels, no gamma.
+void write_vi_mode(uint8_t* rdram, uint32_t mode) {
+    namespace m = guestos::os_vi_mode;
+    write_u32(rdram, mode + m::kControl, 0x3102);
+    write_u32(rdram, mode + m::kWidth, kFrameBootWidth);
+    write_u32(rdram, mode + m::kBurst, 0x03E52239);
+    write_u32(rdram, mode + m::kVSync, 0x20D);
+    write_u32(rdram, mode + m::kHSync, 0xC15);
+    write_u32(rdram, mode + m::kLeap, 0x0C150C15);
+    write_u32(rdram, mode + m::kHStart, 0x006C02EC);
+    write_u32(rdram, mode + m::kXScale, 0x200);
+    write_u32(rdram, mode + m::kOrigin, kFrameBootWidth * 2);
+    write_u32(rdram, mode + m::kYScale, 0x400);
+    write_u32(rdram, mode + m::kVStart, 0x002501FF);
+    write_u32(rdram, mode + m::kVBurst, 0x000E0204);
+    write_u32(rdram, mode + m::kVIntr, 2);
 }
 
 void write_frame_boot_list(uint8_t* rdram) {
@@ -177,7 +188,7 @@ void run_frame_idle(uint8_t* rdram, GuestCpuContext* ctx) {
 void run_frame_thread(uint8_t* rdram, GuestCpuContext* ctx) {
     call_guest(rdram, ctx, osCreateMesgQueue, kRetraceQueue, kRetraceMessages, kQueueCapacity);
     call_guest(rdram, ctx, osCreateMesgQueue, kTaskDoneQueue, kTaskDoneMessages, kQueueCapacity);
-    write_vi_mode(rdram);
+    write_vi_mode(rdram, kViMode);
     call_guest(rdram, ctx, osViSetMode, kViMode);
     call_guest(rdram, ctx, osViSetEvent, kRetraceQueue, 1u, 1u);
     call_guest(rdram, ctx, osSetEventMesg, guestos::kConsoleEventSp, kTaskDoneQueue, 2u);

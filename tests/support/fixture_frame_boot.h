@@ -29,14 +29,23 @@ inline constexpr uint32_t kFrameBootFillWord = 0x003F003F;
 inline constexpr uint32_t kFrameBootFillRgb = 0x0000FF;
 inline constexpr uint32_t kFrameBootTriangleRgb = 0xFF0000;
 
-// Adds the synthetic microcode's row (F3D) to the built-in microcode database;
-// before the renderer starts.
+// Adds the rows of the synthetic microcode and of its variant that writes
+// its display-processor output to memory (both F3D) to the built-in microcode
+// database; before the renderer starts.
 void register_frame_boot_microcode();
 
 // Writes the synthetic microcode's text and data segments at two guest
 // addresses (the synthetic image carries them where the game's tasks name
 // their microcode).
 void write_frame_boot_microcode(uint8_t* rdram, uint32_t text, uint32_t data);
+// Likewise the variant's segments (the image carries them where the cell
+// visibility test's task names its microcode).
+void write_memory_output_microcode(uint8_t* rdram, uint32_t text, uint32_t data);
+
+// Writes a VI mode record at `mode`: the console's 320x240 non-interlaced NTSC
+// timing, 16-bit pixels, no gamma (the frame boot's, and the entries of the
+// game's mode table in the synthetic image).
+void write_vi_mode(uint8_t* rdram, uint32_t mode);
 
 // Writes the synthetic microcode's segments, the list's matrix, viewport and
 // vertices, and the frame's list at kFrameBootList.

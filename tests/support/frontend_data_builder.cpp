@@ -1,18 +1,19 @@
 #include "tests/support/frontend_data_builder.h"
 
+#include "core/guest/f3d_commands.h"
 #include "core/guest/guest_memory.h"
 #include "translated/frontend/frontend_records.h"
 #include "translated/game/game_records.h"
 
 namespace qv::test {
 
-FrontEndData& FrontEndData::rom_constants() {
+FrontEndData& FrontEndData::rom_constants(const TextCodes& text_codes) {
     using C = WindowConstants;
     write_f32(rdram_, C::kDurationAddress, C::kDuration);
     const double doubles[] = {C::kCloseEnd,  C::kAlphaRate, C::kAlphaPhase, C::kAlphaScale, C::kDrawMinimum,
                               C::kTurnRate,  C::kTurnStart, C::kScrollEase, C::kDimmed};
     for (uint32_t i = 0; i < 9; ++i) write_f64(rdram_, 0x8030BF78 + 8 * i, doubles[i]);
-    const uint16_t codes[] = {C::kCodeA, C::kCodeB, C::kCodeC, C::kTerminator, C::kCursorGlyph};
+    const uint16_t codes[] = {text_codes.a, text_codes.b, text_codes.c, text_codes.terminator, text_codes.cursor};
     for (uint32_t i = 0; i < 5; ++i) {
         write_u16(rdram_, 0x802E8C8C + 4 * i, codes[i]);
         write_u16(rdram_, 0x802E8C8E + 4 * i, codes[i] == 0 ? 0 : static_cast<uint16_t>(codes[i] + 0x100));
@@ -36,6 +37,17 @@ FrontEndData& FrontEndData::window(uint32_t number, const WindowSpec& spec) {
     write_u16(rdram_, r + WindowRecord::kMoveSound, spec.move_sound);
     write_u16(rdram_, r + WindowRecord::kCursor, spec.cursor);
     write_u8(rdram_, r + WindowRecord::kConfirmEnabled, spec.confirm);
+    return *this;
+}
+
+FrontEndData& FrontEndData::window_frame(const WindowFrameMesh& mesh) {
+    for (uint32_t v = 0; v < mesh.vertices.size(); ++v) {
+        write_guest_vertex(rdram_, WindowFrameMesh::kVertices + 16 * v, mesh.vertices[v]);
+    }
+    GfxCursor c(rdram_, WindowFrameMesh::kList);
+    f3d::vertices(c, static_cast<uint32_t>(mesh.vertices.size()), 0, WindowFrameMesh::kVertices);
+    for (const auto& t : mesh.triangles) f3d::triangle(c, t[0], t[1], t[2]);
+    f3d::end_list(c);
     return *this;
 }
 
@@ -111,10 +123,15 @@ FrontEndData& FrontEndData::bytes(uint32_t address, std::initializer_list<uint8_
 
 uint32_t FrontEndData::text(std::string_view characters) {
     const uint32_t address = next_text_;
-    for (char c : characters) write_u8(rdram_, next_text_++, static_cast<uint8_t>(c));
-    write_u8(rdram_, next_text_++, 0);
-    next_text_ = (next_text_ + 3) & ~3u;
+    text_at(address, characters);
+    next_text_ = (address + static_cast<uint32_t>(characters.size()) + 1 + 3) & ~3u;
     return address;
+}
+
+FrontEndData& FrontEndData::text_at(uint32_t address, std::string_view characters) {
+    for (char c : characters) write_u8(rdram_, address++, static_cast<uint8_t>(c));
+    write_u8(rdram_, address, 0);
+    return *this;
 }
 
 uint32_t FrontEndData::wide_text(std::string_view characters) {

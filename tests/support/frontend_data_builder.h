@@ -6,10 +6,13 @@
 // memory at the game's own addresses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/geometry_records.h"
 
 namespace qv::test {
 
@@ -51,6 +54,15 @@ struct Rgba {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 };
 
+// The character codes of 8-bit texts that the text printer and the window's
+// reveal share (a 16-bit text's codes are these plus 0x100): the printer never
+// draws a, b or c and moves on by no room for a; the reveal sounds b apart
+// from the others; the terminator ends a text (and the ticker's line); the
+// cursor glyph blinks where the reveal is.
+struct TextCodes {
+    uint16_t a, b, c, terminator, cursor;
+};
+
 // The game-data constants the window routines read, as rom_constants() writes them.
 struct WindowConstants {
     static constexpr uint32_t kDurationAddress = 0x8030BF74;  // f32: ticks of an animation without flag 0x18
@@ -66,19 +78,32 @@ struct WindowConstants {
     static constexpr double kDimmed = 0.5;         // 0x8030BFB8: alpha factor of a dimmed sprite
     // The reveal codes of 8-bit texts (the 16-bit ones are the same plus 0x100).
     static constexpr uint16_t kCodeA = ' ', kCodeB = '!', kCodeC = '*', kTerminator = 0, kCursorGlyph = '_';
+    static constexpr TextCodes kCodes{kCodeA, kCodeB, kCodeC, kTerminator, kCursorGlyph};
     static constexpr int32_t kArrowBobStep = 1;
+};
+
+// The window frame's mesh: 16 vertices in units of 1/1000 of the window's half
+// size, drawn as 14 triangles (vertex slots) by the static display list.
+struct WindowFrameMesh {
+    static constexpr uint32_t kVertices = 0x802F97B0;
+    static constexpr uint32_t kList = 0x802F98B0;
+    std::array<GuestVertex, 16> vertices;
+    std::array<std::array<uint8_t, 3>, 14> triangles;
 };
 
 class FrontEndData {
 public:
-    // Texts made by text() start here, away from every table of the game.
+    // Texts made by text() start here unless the data names another place;
+    // the default lies away from every table of the game.
     static constexpr uint32_t kTextArea = 0x80780000;
 
-    explicit FrontEndData(uint8_t* rdram) : rdram_(rdram) {}
+    explicit FrontEndData(uint8_t* rdram, uint32_t text_area = kTextArea) : rdram_(rdram), next_text_(text_area) {}
 
-    // The constants of WindowConstants at their game addresses.
-    FrontEndData& rom_constants();
+    // The constants of WindowConstants at their game addresses, with these text codes.
+    FrontEndData& rom_constants(const TextCodes& codes = WindowConstants::kCodes);
     FrontEndData& window(uint32_t number, const WindowSpec& spec);
+    // The frame's mesh and the display list that draws it.
+    FrontEndData& window_frame(const WindowFrameMesh& mesh);
     // An option of a table (WindowOption::kMainTable, kFrontEndTable or a run-time one).
     FrontEndData& option(uint32_t table, uint32_t index, const OptionSpec& spec);
     FrontEndData& colour(uint32_t index, Rgba top, Rgba bottom);
@@ -94,11 +119,13 @@ public:
     FrontEndData& bytes(uint32_t address, std::initializer_list<uint8_t> values);
     // A zero-ended 8-bit text, or a 16-bit one, in the text area; returns its address.
     uint32_t text(std::string_view characters);
+    // A zero-ended 8-bit text at a place of the game data.
+    FrontEndData& text_at(uint32_t address, std::string_view characters);
     uint32_t wide_text(std::string_view characters);
 
 private:
     uint8_t* rdram_;
-    uint32_t next_text_ = kTextArea;
+    uint32_t next_text_;
 };
 
 }  // namespace qv::test

@@ -6,6 +6,8 @@
 namespace leak_suppressions_test {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+
 // Allocates on a thread of its own that then ends, so that no stack or register
 // the leak check scans at exit still holds the block.
 [[gnu::noinline]] void leak_on_purpose() {
@@ -16,6 +18,7 @@ namespace {
 }
 
 bool failed(int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }
+#endif
 
 }  // namespace
 

@@ -45,6 +45,24 @@ LevelBytes& LevelBytes::zeros(uint32_t count) {
     return *this;
 }
 
+LevelBytes& LevelBytes::pad_to(uint32_t alignment, uint32_t base) {
+    while ((base + size()) % alignment != 0) bytes_.push_back(0);
+    return *this;
+}
+
+LevelBytes& LevelBytes::commands(const GfxRows& rows) {
+    for (const GfxRow& row : rows) u32({row.w0, row.w1});
+    return *this;
+}
+
+LevelBytes& LevelBytes::vertices(const std::vector<GuestVertex>& vertices) {
+    for (const GuestVertex& vertex : vertices) {
+        const auto bytes = guest_vertex_bytes(vertex);
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
+    return *this;
+}
+
 namespace {
 constexpr uint32_t kFirstOffset = 0x20, kHeaderSize = 0xC8;
 
@@ -71,6 +89,14 @@ LevelBlockBytes& LevelBlockBytes::word(uint32_t field, uint32_t value) {
 LevelBlockBytes& LevelBlockBytes::section(uint32_t field, const LevelBytes& bytes) {
     sections_[field] = bytes;
     return *this;
+}
+
+uint32_t LevelBlockBytes::offset_of(uint32_t field) const {
+    uint32_t offset = kHeaderSize;
+    for (const auto& [at, bytes] : sections_) {
+        if (at < field) offset += bytes.size();
+    }
+    return offset;
 }
 
 std::vector<uint8_t> LevelBlockBytes::bytes() const {

@@ -7,6 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "tests/support/display_list_expect.h"
+#include "tests/support/geometry_records.h"
+
 namespace qv::test {
 
 // Big-endian bytes in the order they are appended.
@@ -20,6 +23,12 @@ public:
     // A source face: three points of three s16 and the u16 that follows.
     LevelBytes& face(const std::vector<int32_t>& points, uint32_t word = 0);
     LevelBytes& zeros(uint32_t count);
+    // Zero bytes up to the next multiple of `alignment` of (base + size()).
+    LevelBytes& pad_to(uint32_t alignment, uint32_t base = 0);
+    // Display-list commands, w0 then w1 of each.
+    LevelBytes& commands(const GfxRows& rows);
+    // Geometry vertices, 16 bytes each.
+    LevelBytes& vertices(const std::vector<GuestVertex>& vertices);
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
 
@@ -38,6 +47,8 @@ public:
     // A header word that is not an offset (+0x18, +0x1C).
     LevelBlockBytes& word(uint32_t field, uint32_t value);
     LevelBlockBytes& section(uint32_t field, const LevelBytes& bytes);
+    // The offset the section at `field` starts at, given the sections before it.
+    uint32_t offset_of(uint32_t field) const;
     std::vector<uint8_t> bytes() const;
 
 private:

@@ -13,21 +13,6 @@ void write_fixed_matrix(uint8_t* rdram, uint32_t address, const Kiln::Matrix4& m
     }
 }
 
-void write_guest_vertex(uint8_t* rdram, uint32_t address, const GuestVertex& v) {
-    const uint16_t halves[] = {static_cast<uint16_t>(v.x), static_cast<uint16_t>(v.y), static_cast<uint16_t>(v.z),
-                               v.flag, static_cast<uint16_t>(v.s), static_cast<uint16_t>(v.t)};
-    for (int i = 0; i < 6; ++i) write_u16(rdram, address + 2 * i, halves[i]);
-    const uint8_t bytes[] = {v.r, v.g, v.b, v.a};
-    for (int i = 0; i < 4; ++i) write_u8(rdram, address + 12 + i, bytes[i]);
-}
-
-void write_guest_vertices(uint8_t* rdram, uint32_t address, std::initializer_list<GuestVertex> vertices) {
-    for (const GuestVertex& v : vertices) {
-        write_guest_vertex(rdram, address, v);
-        address += 16;
-    }
-}
-
 void write_viewport(uint8_t* rdram, uint32_t address, std::initializer_list<int16_t> values) {
     for (int16_t value : values) {
         write_u16(rdram, address, static_cast<uint16_t>(value));
@@ -67,8 +52,7 @@ void RSPTest::seed_viewport(uint32_t offset, std::initializer_list<int16_t> valu
 }
 
 void RSPTest::seed_light(uint32_t offset, uint8_t r, uint8_t g, uint8_t b, int8_t x, int8_t y, int8_t z) {
-    seed_bytes(guest(offset), {r, g, b, 0, r, g, b, 0, static_cast<uint8_t>(x), static_cast<uint8_t>(y),
-                               static_cast<uint8_t>(z), 0, 0, 0, 0, 0});
+    write_guest_light(rdram(), guest(offset), r, g, b, x, y, z);
 }
 
 void RSPTest::standard_camera() {

@@ -12,6 +12,7 @@
 #include "renderer/gpu/workload_queue.h"
 #include "renderer/hle/gbi.h"
 #include "renderer/hle/state.h"
+#include "tests/support/geometry_records.h"
 #include "tests/support/guest_fixture.h"
 
 namespace qv::test {
@@ -23,17 +24,9 @@ inline constexpr uint32_t kCullFront = 0x1000;
 inline constexpr uint32_t kCullBack = 0x2000;
 inline constexpr uint32_t kCullBoth = 0x3000;
 
-struct GuestVertex {
-    int16_t x = 0, y = 0, z = 0;
-    uint16_t flag = 0;
-    int16_t s = 0, t = 0;
-    uint8_t r = 0, g = 0, b = 0, a = 0;
-};
-
-// Guest records the geometry commands read, written at a guest address.
+// Guest records the geometry commands read, written at a guest address (the
+// vertices and lights in geometry_records.h).
 void write_fixed_matrix(uint8_t* rdram, uint32_t address, const Kiln::Matrix4& m);
-void write_guest_vertices(uint8_t* rdram, uint32_t address, std::initializer_list<GuestVertex> vertices);
-void write_guest_vertex(uint8_t* rdram, uint32_t address, const GuestVertex& vertex);
 // Scale x, y, z, pad and translate x, y, z, pad, in quarter pixels.
 void write_viewport(uint8_t* rdram, uint32_t address, std::initializer_list<int16_t> values);
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <iterator>
 #include <stdexcept>
 
 #include "core/guest/guest_memory.h"
@@ -9,19 +10,21 @@
 #include "host/rom/rom_image.h"
 #include "tests/support/audio_bank_builder.h"
 #include "tests/support/audio_microcode_data.h"
+#include "tests/support/code_segment.h"
 #include "tests/support/deflate_writer.h"
-#include "tests/support/driven_level.h"
 #include "tests/support/fixture_frame_boot.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
-#include "translated/game/game_records.h"
-#include "translated/level/structure_records.h"
-#include "translated/render/part_animation_records.h"
+#include "tests/support/synthetic_frontend.h"
+#include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
+
+const char kFixtureRomSha1[] = OSTRIVEL_FIXTURE_ROM_SHA1;
+
 namespace {
 
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -60,6 +63,25 @@ constexpr uint32_t kAudioMicrocodeData = 0x8030EB90;
 // frame boot's synthetic one there, which the test programs register.
 constexpr uint32_t kGraphicsMicrocodeText = 0x802E53F0;
 constexpr uint32_t kGraphicsMicrocodeData = 0x8030E390;
+// Where the cell visibility test's task names its microcode, the variant that
+// writes its output to memory.
+constexpr uint32_t kMemoryOutputMicrocodeText = 0x802E77B0;
+constexpr uint32_t kMemoryOutputMicrocodeData = 0x8030EE60;
+// The game's VI mode table: the scheduler's start sets mode 2 (NTSC) or 16.
+constexpr uint32_t kViModeTable = 0x80306E70;
+constexpr uint32_t kViModeSize = 80;
+constexpr uint32_t kViModes[] = {2, 16};
+constexpr uint32_t kFrontEndSegment = 0x801E7000;
+
+// Copies the bytes of guest memory that overlay i loads over its contents, in
+// ROM byte order (zeros leave the contents as they are).
+void copy_overlay_data(const uint8_t* rdram, int i, std::vector<uint8_t>& contents) {
+    const uint32_t base = i < 2 ? kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size)
+                                : kFrontEndSegment + (i == 2 ? 0 : kExecutableOverlays[2].inflated_size);
+    for (uint32_t k = 0; k < contents.size(); ++k) {
+        if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
+    }
+}
 
 // The game data of the code segment (overlays one and two) that the boot
 // reads, written into a scratch guest memory by the tests' own writers and
@@ -75,15 +97,25 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     AudioMicrocodeData{}.install(rdram, kAudioMicrocodeData);
     seed_inflate_tables(rdram);  // every gzip member the game reads goes through them
     write_frame_boot_microcode(rdram, kGraphicsMicrocodeText, kGraphicsMicrocodeData);
-    // The level start's tables of the code segment, empty: the texture
-    // animation descriptors (ended by an all-ones word) and the marker quads
-    // (a level byte of 0xFF ends them).
-    write_u32(rdram, TextureAnimDescriptor::kList, 0xFFFFFFFF);
-    write_u8(rdram, MarkerQuad::kFirst + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
-    const uint32_t base = kCodeSegment + (i == 0 ? 0 : kExecutableOverlays[0].inflated_size);
-    for (uint32_t k = 0; k < contents.size(); ++k) {
-        if (const uint8_t byte = read_u8(rdram, base + k); byte != 0) contents[k] = byte;
-    }
+    write_memory_output_microcode(rdram, kMemoryOutputMicrocodeText, kMemoryOutputMicrocodeData);
+    for (uint32_t mode : kViModes) write_vi_mode(rdram, kViModeTable + mode * kViModeSize);
+    // The math routines' constants and tables: the float sine and cosine, the
+    // graphics matrices, the fixed-point sine and the arc tables.
+    seed_trig_constants(rdram);
+    code_segment::seed_graphics_matrix_constants(rdram);
+    code_segment::seed_sine_constants(rdram);
+    code_segment::seed_arctan_table(rdram);
+    code_segment::seed_arcsin_tables(rdram);
+    write_synthetic_frontend_code_data(rdram);
+    seed_synthetic_level_code_data(rdram);
+    copy_overlay_data(rdram, i, contents);
+}
+
+// The front-end segment's data (overlays three and four), likewise.
+void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
+    std::vector<uint8_t> scratch(kRdramSize, 0);
+    write_synthetic_frontend_segment(scratch.data());
+    copy_overlay_data(scratch.data(), i, contents);
 }
 
 // The audio start-up's data: two bank files (block-decoded with a 2^13-byte
@@ -91,37 +123,57 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
 constexpr uint32_t kMusicBankRom = 0x350950, kMusicBankBytes = 0x3050, kMusicSamplesRom = 0x3539A0;
 constexpr uint32_t kSfxBankRom = 0x3A1920, kSfxBankBytes = 0x2FA0, kSfxSamplesRom = 0x3A48C0;
 constexpr uint32_t kBankWindowBits = 13;
+constexpr uint32_t kBackgroundWindowBits = 13;
 constexpr uint32_t kSequenceFileRom = 0x44F5C0;
 constexpr int kTrackCount = 66;
 constexpr uint32_t kWaveBytes = 0x200;
+constexpr uint32_t kWavePeriod = 32;
 constexpr uint32_t kCommonListsWindowBits = 10;
 constexpr uint32_t kCommonListsBytes = 0xC0;
 
-// A bank of one instrument whose one sound loops a raw 16-bit wave at sample offset 0.
-std::vector<uint8_t> looping_bank_file() {
+// A bank of one instrument whose sounds loop a raw 16-bit wave at sample
+// offset 0: the music bank's instrument has one sound; the effects bank's has
+// one for each effect id the game plays (ids count from 1), each played at
+// once (no delay) and ending its chain. The sound player reads an effect's
+// key map's highest key as its flags (repeat, pitch glide, past the voice
+// limit) and effect level, so the effects' key maps end at key 0: no flag.
+// A note sustains until its sequence lets it go; an effect rises, holds for a
+// third of a second (the sound player releases it when its decay ends) and
+// fades, long enough to be heard and measured.
+constexpr int kEffectSounds = 200;
+constexpr uint8_t kMusicKeyMax = 127, kEffectKeyMax = 0;
+constexpr BankFileBuilder::Envelope kMusicEnvelope{.attack_time = 2000, .decay_time = 500000, .release_time = 20000};
+constexpr BankFileBuilder::Envelope kEffectEnvelope{
+    .attack_time = 2000, .decay_time = 330000, .release_time = 20000, .decay_volume = 127};
+
+std::vector<uint8_t> looping_bank_file(int sounds, uint8_t key_max, const BankFileBuilder::Envelope& envelope) {
     BankFileBuilder file(1);
     const uint32_t loop = file.add_raw_loop(0, kWaveBytes / 2 - 32, 0xFFFFFFFF);
     const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = 1, .loop = loop});
-    const uint32_t sound =
-        file.add_sound({.envelope = file.add_envelope({}), .key_map = file.add_key_map({}), .wavetable = wave});
-    file.add_bank(0, {file.add_instrument({.sounds = {sound}})});
+    const uint32_t sound = file.add_sound({.envelope = file.add_envelope(envelope),
+                                           .key_map = file.add_key_map({.velocity_max = 0, .key_max = key_max}),
+                                           .wavetable = wave});
+    file.add_bank(0, {file.add_instrument({.sounds = std::vector<uint32_t>(static_cast<size_t>(sounds), sound)})});
     return file.bytes();
 }
 
-// A quiet triangle wave, big-endian.
-std::vector<uint8_t> quiet_wave() {
+// A triangle wave of kWavePeriod samples, big-endian, loud enough to measure in the mix.
+std::vector<uint8_t> tone_wave() {
     std::vector<uint8_t> wave(kWaveBytes);
+    constexpr uint32_t kHalf = kWavePeriod / 2;
     for (uint32_t i = 0; i < kWaveBytes / 2; ++i) {
-        const uint32_t phase = i % 32;
-        const auto sample = static_cast<int16_t>((phase < 16 ? phase : 32 - phase) * 256 - 2048);
+        const uint32_t phase = i % kWavePeriod;
+        const auto rise = static_cast<int32_t>(phase < kHalf ? phase : kWavePeriod - phase);
+        const auto sample = static_cast<int16_t>(rise * 1536 - 12288);
         wave[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8);
         wave[2 * i + 1] = static_cast<uint8_t>(sample);
     }
     return wave;
 }
 
-void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes) {
-    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(), kBankWindowBits);
+void place_compressed_bank(std::vector<uint8_t>& rom, uint32_t offset, uint32_t stored_bytes, int sounds,
+                           uint8_t key_max, const BankFileBuilder::Envelope& envelope) {
+    const std::vector<uint8_t> packed = lzss_compress(looping_bank_file(sounds, key_max, envelope), kBankWindowBits);
     if (packed.size() > stored_bytes) throw std::length_error("bank file does not fit");
     place_in_rom(rom, offset, packed);
 }
@@ -154,28 +206,20 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
     place_in_rom(rom, block.rom, members);
 }
 
-// The level block as two gzip members at the start of the level's range: the
-// header in the first, the sections in the second.
-void place_level_block(std::vector<uint8_t>& rom) {
-    const std::vector<uint8_t> block = synthetic_demo_level();
-    constexpr uint32_t kHeader = 0xC8, kHeaderMember = 0x200;
-    const std::vector<uint8_t> header(block.begin(), block.begin() + kHeader);
-    const std::vector<uint8_t> sections(block.begin() + kHeader, block.end());
-    std::vector<uint8_t> members = make_gzip_member(header, kHeaderMember);
-    const std::vector<uint8_t> more = make_gzip_member(sections, kSyntheticDemoLevelData.stored_length - kHeaderMember);
-    members.insert(members.end(), more.begin(), more.end());
-    place_in_rom(rom, kSyntheticDemoLevelData.rom, members);
-}
-
-// The ROM item store: every item of the index empty but the one the level
-// start loads by number, the vehicle tint texture (32 x 32, 16-bit, white).
-constexpr uint32_t kTintTextureItem = 2712;
+// The ROM item store: every item of the index empty but the level's (its
+// textures) and the text printer's glyphs.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
     RomItemStore store;
     for (uint32_t item = 0; item < kStoreItems; ++item) {
-        store.add(stored_item(item == kTintTextureItem ? std::vector<uint8_t>(0x800, 0xFF) : std::vector<uint8_t>{}));
+        if (std::optional<RomItem> glyph = synthetic_glyph_item(item)) {
+            store.add(*glyph);
+        } else if (std::optional<RomItem> level = synthetic_level_item(item)) {
+            store.add(*level);
+        } else {
+            store.add(stored_item({}));
+        }
     }
     const std::vector<uint8_t> image = store.rom();
     const uint32_t end = store.rom_offset(kStoreItems - 1) + store.dma_size(kStoreItems - 1);
@@ -183,26 +227,13 @@ void place_item_store(std::vector<uint8_t>& rom) {
                  std::vector<uint8_t>(image.begin() + RomItemStore::kBase, image.begin() + end));
 }
 
-// The driver's model section: two gzip members within its stored length.
-void place_driver_model(std::vector<uint8_t>& rom) {
-    const std::vector<uint8_t> section = driven_model_section(0);
-    const size_t half = section.size() / 2;
-    const std::vector<uint8_t> first(section.begin(), section.begin() + static_cast<std::ptrdiff_t>(half));
-    const std::vector<uint8_t> second(section.begin() + static_cast<std::ptrdiff_t>(half), section.end());
-    const size_t first_size = kSyntheticDriverModel.stored_length / 2;
-    std::vector<uint8_t> members = make_gzip_member(first, first_size);
-    const std::vector<uint8_t> more = make_gzip_member(second, kSyntheticDriverModel.stored_length - first_size);
-    members.insert(members.end(), more.begin(), more.end());
-    place_in_rom(rom, kSyntheticDriverModel.rom, members);
-}
-
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
-    place_driver_model(rom);
-    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes);
-    place_in_rom(rom, kMusicSamplesRom, quiet_wave());
-    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes);
-    place_in_rom(rom, kSfxSamplesRom, quiet_wave());
+    place_synthetic_level(rom);
+    place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax, kMusicEnvelope);
+    place_in_rom(rom, kMusicSamplesRom, tone_wave());
+    place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax, kEffectEnvelope);
+    place_in_rom(rom, kSfxSamplesRom, tone_wave());
     place_sequence_file(rom);
     for (int pack = 0; pack < 3; ++pack) place_resource_pack(rom, pack);
     place_in_rom(rom, kSyntheticIntroLogo.rom,
@@ -217,7 +248,11 @@ void place_game_data(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticDemoBank.rom, make_gzip_member(synthetic_demo_bank(), kSyntheticDemoBank.stored_length));
     place_in_rom(rom, kSyntheticAttractBanner.rom,
                  make_gzip_member(synthetic_attract_banner(), kSyntheticAttractBanner.stored_length));
-    place_level_block(rom);
+    const std::vector<uint8_t> background = lzss_compress(synthetic_title_background(), kBackgroundWindowBits);
+    if (background.size() > kSyntheticTitleBackground.stored_length) throw std::length_error("background does not fit");
+    place_in_rom(rom, kSyntheticTitleBackground.rom, background);
+    place_in_rom(rom, kSyntheticTitlePictures.rom,
+                 make_gzip_member(synthetic_title_pictures(), kSyntheticTitlePictures.stored_length));
 }
 
 }  // namespace
@@ -231,13 +266,48 @@ std::vector<uint8_t> synthetic_resource_pack(int pack) {
     put_be32(bytes, 0x14, kTable);
     put_be32(bytes, 0x1C, kList);
     for (uint32_t i = 0; i < 6; ++i) put_be32(bytes, kTable + 4 * i, 0x01010101u * (i + 1));
-    const uint32_t list[] = {
+    std::vector<uint32_t> list = {
         0xE7000000, 0x00000000,                                           // pipe sync
         0xFA000000, 0xC0804000u | (0x40u * static_cast<uint32_t>(pack)),  // primitive colour
-        0xB8000000, 0x00000000,                                           // end of the list
     };
+    // The intro screens' packs hold a model: two shaded triangles crossed on
+    // the turntable's axis, in the pack's colour, so that one of them faces
+    // the camera at every angle. Its vertices follow the list, in segment 6
+    // (the pack's table).
+    constexpr uint32_t kModelVertices = 6, kVertexSize = 16;
+    const bool model = pack == 1 || pack == 2;
+    if (model) {
+        const uint32_t list_bytes = 8 * (static_cast<uint32_t>(list.size()) / 2 + 10);
+        const uint32_t vertices = kList + list_bytes - kTable;  // the segment's offset of the vertices
+        const std::vector<uint32_t> draw = {
+            0x01000040, 0x07000000,  // model view, multiply: the turntable's matrix (segment 7)
+            0xB6000000, 0xFFFFFFFF,  // geometry mode cleared: no culling, no lighting
+            0xB7000000, 0x00000205,  // depth, shade, smooth shading
+            0xFCFFFFFF, 0xFFFE793C,  // colour and alpha = shade
+            0xBB000000, 0x00000000,  // texture off
+            0x04000000 | (kModelVertices - 1) << 20 | kModelVertices * kVertexSize, 0x06000000 | vertices,
+            0xBF000000, 0x00000A14,  // vertices 0, 1, 2
+            0xBF000000, 0x001E2832,  // vertices 3, 4, 5
+            0xE7000000, 0x00000000,
+        };
+        list.insert(list.end(), draw.begin(), draw.end());
+    }
+    list.insert(list.end(), {0xB8000000, 0x00000000});  // end of the list
     for (uint32_t word : list) append_be32(bytes, word);
     put_be32(bytes, 0x20, static_cast<uint32_t>(bytes.size()));
+    if (model) {
+        const uint32_t rgba = pack == 1 ? kSyntheticPackModelRgb[0] << 8 | 0xFF : kSyntheticPackModelRgb[1] << 8 | 0xFF;
+        const int16_t corners[kModelVertices][3] = {{-80, -40, 0}, {80, -40, 0}, {0, 120, 0},
+                                                    {0, -40, -80}, {0, -40, 80}, {0, 120, 0}};
+        for (const auto& corner : corners) {
+            for (int16_t c : corner) {
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(c) >> 8));
+                bytes.push_back(static_cast<uint8_t>(c));
+            }
+            bytes.insert(bytes.end(), 6, 0);  // flag, s, t
+            append_be32(bytes, rgba);
+        }
+    }
     return bytes;
 }
 
@@ -266,12 +336,25 @@ std::vector<uint8_t> synthetic_intro_mark() {
 }
 
 std::vector<uint8_t> synthetic_common_lists() {
-    // The frames call the lists at +0x10 and +0x38.
+    // The frames call the lists at +0x10 and +0x38; the second also sets the
+    // whole 320 x 240 screen as the viewport (its record at +0x60) and the scissor.
     std::vector<uint8_t> block(kCommonListsBytes, 0);
-    const uint32_t first[] = {0xE7000000, 0, 0xBA001402, 0x00000000, 0xB8000000, 0};   // one-cycle mode
-    const uint32_t second[] = {0xE7000000, 0, 0xB6000000, 0xFFFFFFFF, 0xB8000000, 0};  // geometry modes cleared
-    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x10 + 4 * i, first[i]);
-    for (uint32_t i = 0; i < 6; ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    const uint32_t first[] = {0xE7000000, 0, 0xBA001402, 0x00000000, 0xB8000000, 0};  // one-cycle mode
+    const uint32_t second[] = {
+        0xE7000000, 0,
+        0xB6000000, 0xFFFFFFFF,  // geometry modes cleared
+        0x03800010, 0x01000060,  // the viewport, from segment 1 + 0x60
+        0xED000000, 0x005003C0,  // scissor (0, 0)-(320, 240)
+        0xB8000000, 0,
+    };
+    // Scale and translation of (160, 120) pixels in quarter pixels, depth 511.
+    const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < std::size(first); ++i) put_be32(block, 0x10 + 4 * i, first[i]);
+    for (uint32_t i = 0; i < std::size(second); ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    for (uint32_t i = 0; i < 8; ++i) {
+        block.at(0x60 + 2 * i) = static_cast<uint8_t>(static_cast<uint16_t>(viewport[i]) >> 8);
+        block.at(0x61 + 2 * i) = static_cast<uint8_t>(viewport[i]);
+    }
     return block;
 }
 
@@ -294,25 +377,34 @@ std::vector<uint8_t> synthetic_input_display() {
 }
 
 std::vector<uint8_t> synthetic_demo_bank() {
-    // One demo: end frame, playback length, level, vehicle type, 1024 records,
-    // the extra data's length and the snapshot (the motion record at rest, then x, y, z).
+    // Demos one after the other: end frame, playback length, level, vehicle
+    // type, 1024 records, the extra data's length and the snapshot (the
+    // motion record at rest, then x, y, z). Each demo's records stand still
+    // for a second, then walk: demo 0 ahead, demo 1 to the side.
     constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;
-    constexpr uint32_t kSnapshot = 178, kMotion = 166;
-    std::vector<uint8_t> demo(kExtra + kSnapshot, 0);
-    auto put_be16 = [&](uint32_t at, uint16_t v) {
-        demo.at(at) = static_cast<uint8_t>(v >> 8);
-        demo.at(at + 1) = static_cast<uint8_t>(v);
-    };
-    put_be16(0x00, 900);  // end frame
-    put_be16(0x08, 0);    // playback length: record 0 only
-    demo[0x0A] = kSyntheticDemoLevel;
-    demo[0x0B] = 0;             // on foot
-    demo[kRecords + 2] = 0xFF;  // record 0: no buttons, the stick at rest, 255 repeats
-    put_be16(kExtraLength, kSnapshot);
-    const uint32_t centre = 2 * 8192;  // the middle of the level's grid
-    put_be32(demo, kExtra + kMotion, centre);
-    put_be32(demo, kExtra + kMotion + 8, centre);
-    return demo;
+    constexpr uint32_t kSnapshot = 178;
+    constexpr uint32_t kRecordSize = 5;
+    std::vector<uint8_t> bank;
+    for (uint32_t demo = 0; demo < kSyntheticDemos; ++demo) {
+        std::vector<uint8_t> record(kExtra + kSnapshot, 0);
+        auto put_be16 = [&](uint32_t at, uint16_t v) {
+            record.at(at) = static_cast<uint8_t>(v >> 8);
+            record.at(at + 1) = static_cast<uint8_t>(v);
+        };
+        put_be16(0x00, 150);  // end frame
+        put_be16(0x08, 1);    // playback length: records 0 and 1
+        record[0x0A] = kSyntheticDemoLevel;
+        record[0x0B] = 0;  // on foot
+        // Record 0: no buttons, the stick at rest; record 1: the stick pushed.
+        record[kRecords + 2] = kSyntheticDemoRecordFrames - 1;
+        record[kRecords + kRecordSize + 2] = kSyntheticDemoRecordFrames - 1;
+        record[kRecords + kRecordSize + (demo == 0 ? 4 : 3)] = 48;
+        put_be16(kExtraLength, kSnapshot);
+        const std::vector<uint8_t> driver = synthetic_driver_snapshot();
+        std::copy(driver.begin(), driver.end(), record.begin() + kExtra);
+        bank.insert(bank.end(), record.begin(), record.end());
+    }
+    return bank;
 }
 
 std::vector<uint8_t> synthetic_attract_banner() {
@@ -324,58 +416,57 @@ std::vector<uint8_t> synthetic_attract_banner() {
     return image;
 }
 
-std::vector<uint8_t> synthetic_demo_level() {
-    constexpr uint16_t kGridCells = 4;
-    // The driver stands in the middle of the grid.
-    constexpr int16_t kMiddle = kGridCells * 8192 / 2 / 32;
-    LevelBlockBytes block =
-        driven_level_block(kGridCells, 8192, {}, std::vector<std::vector<FaceSpec>>(kGridCells * kGridCells));
-    // What the level start's other steps read of sections that hold nothing:
-    // the trigger volumes' default byte, the matrix banks' size word (also
-    // the empty list of movable sub-objects), a level object B that is
-    // absent, and each of the four entry display lists ended. The game reads
-    // the sections by whole words: the placement list is padded to a word and
-    // the level object's record ends where the one-byte trigger section then
-    // ends on a word boundary.
-    LevelBytes placements;
-    placements.u8({0}).s16({kMiddle, 0, kMiddle, 0}).zeros(3);
-    block.section(LevelBlock::kVehiclePlacements, placements)
-        .section(LevelBlock::kLevelObjects, LevelBytes{}.zeros(11))
-        .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}))
-        .section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
-    for (uint32_t list = 0; list < 4; ++list) {
-        block.section(LevelBlock::kEntryLists + 4 * list, LevelBytes{}.u32({0xB8000000, 0}));
+std::vector<uint8_t> synthetic_title_background() {
+    std::vector<uint8_t> picture;
+    picture.reserve(320 * 240 * 2);
+    for (uint32_t i = 0; i < 320 * 240; ++i) {
+        picture.push_back(static_cast<uint8_t>(kSyntheticTitleBackgroundTexel >> 8));
+        picture.push_back(static_cast<uint8_t>(kSyntheticTitleBackgroundTexel));
     }
-    std::vector<uint8_t> bytes = block.bytes();
-    auto offset = [&](uint32_t field) {
-        return field == 0xC8 ? static_cast<uint32_t>(bytes.size())
-                             : static_cast<uint32_t>(bytes[field + 2] << 8 | bytes[field + 3]);
-    };
-    for (uint32_t field = 0x20; field < 0xC8; field += 4) {
-        const bool bytes_only = field == LevelBlock::kTriggerVolumes;
-        if (!bytes_only && offset(field + 4) > offset(field) && offset(field) % 4 != 0) {
-            throw std::logic_error("level sections lie on words");
+    return picture;
+}
+
+std::vector<uint8_t> synthetic_title_pictures() {
+    std::vector<uint8_t> pictures;
+    pictures.reserve(4 * 160 * 120 * 2);
+    for (uint32_t rgb : kSyntheticTitlePictureRgb) {
+        const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
+        const uint16_t texel = static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
+        for (uint32_t i = 0; i < 160 * 120; ++i) {
+            pictures.push_back(static_cast<uint8_t>(texel >> 8));
+            pictures.push_back(static_cast<uint8_t>(texel));
         }
     }
-    return bytes;
+    return pictures;
 }
 
 std::vector<uint8_t> deflate_runs(const std::vector<uint8_t>& contents) {
     DeflateBitWriter w;
     w.bits(1, 1);  // final block
     w.bits(1, 2);  // fixed Huffman codes
+    // The length of the run at i that repeats the bytes `distance` back.
+    auto run_at = [&](size_t i, size_t distance) {
+        size_t run = 0;
+        if (i >= distance) {
+            while (i + run < contents.size() && run < 258 && contents[i + run] == contents[i + run - distance]) ++run;
+        }
+        return run;
+    };
     size_t i = 0;
     while (i < contents.size()) {
-        size_t run = 0;
-        if (i > 0) {
-            while (i + run < contents.size() && run < 258 && contents[i + run] == contents[i - 1]) ++run;
+        // A repeated byte, else a repeated pair of bytes (a 16-bit texel).
+        size_t distance = 1;
+        size_t run = run_at(i, 1);
+        if (run < 3) {
+            distance = 2;
+            run = run_at(i, 2);
         }
         if (run >= 3) {
             int code = 28;
             while (kLengthBase[code] > run) --code;
             w.fixed_literal(257 + static_cast<uint32_t>(code));
             w.bits(static_cast<uint32_t>(run - kLengthBase[code]), kLengthExtra[code]);
-            w.code(0, 5);  // distance 1
+            w.code(static_cast<uint32_t>(distance - 1), 5);  // distance codes 0 and 1: distances 1 and 2
             i += run;
         } else {
             w.fixed_literal(contents[i]);
@@ -407,7 +498,11 @@ std::vector<uint8_t> default_overlay_contents(int i) {
     const uint8_t marker[8] = {'S', 'E', 'G', static_cast<uint8_t>('1' + i), 0x27, 0xBD, 0xFF, 0xE8};
     std::copy(std::begin(marker), std::end(marker), contents.begin());
     contents.back() = static_cast<uint8_t>(0xA0 + i);
-    if (i < 2) place_code_segment_data(i, contents);
+    if (i < 2) {
+        place_code_segment_data(i, contents);
+    } else {
+        place_frontend_segment_data(i, contents);
+    }
     return contents;
 }
 

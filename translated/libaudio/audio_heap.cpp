@@ -1,9 +1,21 @@
 // The audio heap: a bump allocator over one block, from which every audio
 // record is carved once at start-up. It never frees.
 #include "core/guest/guest_toolkit.h"
+#include "translated/game/game_records.h"
 #include "translated/libaudio/audio_records.h"
 
 using qv::al::ALHeap;
+
+namespace {
+
+// The scheduler's graphics task table lies inside the game's audio heap block
+// (0x80370C80, 0x2A280 bytes) and is rewritten every frame: a block that would
+// overlap it starts after it instead, so no audio record (a DMA buffer above
+// all, which the sample DMA fills) shares its bytes.
+constexpr uint32_t kReservedStart = GfxTask::kTable;
+constexpr uint32_t kReservedEnd = GfxTask::kTable + GfxTask::kKinds * 2 * GfxTask::kSize;
+
+}  // namespace
 
 QV_GUEST_FUNCTION(0x802D8320, alHeapInit) {
     const uint32_t heap = ctx->u32(qv::reg::a0);
@@ -33,10 +45,15 @@ QV_GUEST_FUNCTION(0x802D6B10, alHeapDBAlloc) {
     const uint32_t cur = qv::read_u32(rdram, heap + ALHeap::cur);
     const int64_t limit = static_cast<int64_t>(base) + qv::read_s32(rdram, heap + ALHeap::len);
     const int64_t n = (requested + (ALHeap::kAlignment - 1)) & ~static_cast<int64_t>(ALHeap::kAlignment - 1);
-    if (requested < 0 || static_cast<int64_t>(cur) + n > limit) {
+    int64_t start = cur;
+    if (n > 0 && start < kReservedEnd && start + n > kReservedStart) {
+        start = (static_cast<int64_t>(kReservedEnd) + (ALHeap::kAlignment - 1)) &
+                ~static_cast<int64_t>(ALHeap::kAlignment - 1);
+    }
+    if (requested < 0 || start + n > limit) {
         qv::return_u32(ctx, 0);
         return;
     }
-    qv::write_u32(rdram, heap + ALHeap::cur, cur + static_cast<uint32_t>(n));
-    qv::return_u32(ctx, cur);
+    qv::write_u32(rdram, heap + ALHeap::cur, static_cast<uint32_t>(start + n));
+    qv::return_u32(ctx, static_cast<uint32_t>(start));
 }

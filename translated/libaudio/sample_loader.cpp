@@ -48,6 +48,14 @@ struct Loader {
 
 int32_t frames_for(int32_t samples) { return (samples + 15) >> 4; }
 
+// A loader that never got a wave table has no data to load: its voice was
+// bound but its start was lost (sent while the update pool was empty), and a
+// later update still pulls it. It answers with n silent samples at the
+// consumer's position.
+uint32_t silence(uint8_t* rdram, uint32_t outp, int32_t n, uint32_t ptr) {
+    return a_clearbuff(rdram, ptr, qv::read_u16(rdram, outp), 2 * static_cast<uint32_t>(n));
+}
+
 }  // namespace
 
 // (loader, DMA-new callback, heap).
@@ -169,6 +177,10 @@ QV_GUEST_FUNCTION(0x802E0C4C, alAdpcmPull) {
         return;
     }
     const uint32_t table = f.u32(ALLoadFilter::table);
+    if (table == 0) {
+        qv::return_u32(ctx, silence(rdram, outp, n, ptr));
+        return;
+    }
     ptr = a_loadadpcm(rdram, ptr, f.u32(ALLoadFilter::bookSize),
                       (qv::read_u32(rdram, table + ALWaveTable::book) + 8) & 0x1FFFFFFF);
 
@@ -248,6 +260,10 @@ QV_GUEST_FUNCTION(0x802E0774, alRaw16Pull) {
         return;
     }
     const uint32_t table = f.u32(ALLoadFilter::table);
+    if (table == 0) {
+        qv::return_u32(ctx, silence(rdram, outp, n, ptr));
+        return;
+    }
     const uint32_t base = qv::read_u32(rdram, table + ALWaveTable::base);
     const uint32_t loop_start = f.u32(ALLoadFilter::loopStart);
     const uint32_t loop_end = f.u32(ALLoadFilter::loopEnd);

@@ -146,6 +146,11 @@ vec4 rasterNativeSample(uint textureIndex, uint nativeSampler, vec2 coord) {
 ivec4 rasterSampleTile(uint tileIndex, vec2 uv, RenderParams rp) {
     RDPTile tile = RDPTiles[tileIndex];
     vec2 st = uv * vec2(tile.shifts, tile.shiftt) - vec2(tile.uls, tile.ult);
+    // The RDP steps texture coordinates in 1/32 texel. An interpolated one
+    // lands a hair beside its step, and a rectangle of one texel a pixel puts
+    // every pixel exactly on a texel's edge: the nearest step is taken, so
+    // that a hair below an edge does not read the texel before it.
+    st = floor(st * 32.0 + 0.5) / 32.0;
     uint filterMode = rasterField(rp.omH, 12u, 3u);
     bool pointSampled = filterMode == 0u || rasterCycleType(rp) == 2u;
     bool bilinear = (rp.flags & kRasterFlagBilinear) != 0u;

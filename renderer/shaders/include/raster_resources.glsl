@@ -2,10 +2,13 @@
 // shaders alike) and the five words of the draw.
 //
 // A shader defines RASTER_UBER to read the words from DynamicRenderParams at
-// the draw's renderIndex; otherwise they are the specialisation constants
-// 0 = omL, 1 = omH, 2 = ccL, 3 = ccH, 4 = flags, which the module is
-// specialised with before its pipeline is made. Constant 5 is the size of the
-// texture array, chosen when the device is set up.
+// the instance of the draw's render indices (its draw call's index in the
+// workload: renderIndex numbers the records of one recording, in the order
+// the pairs were added, and restarts with each recording); otherwise they
+// are the specialisation constants 0 = omL, 1 = omH, 2 = ccL, 3 = ccH,
+// 4 = flags, which the module is specialised with before its pipeline is
+// made. Constant 5 is the size of the texture array, chosen when the device
+// is set up.
 //
 // Vertex streams: slot 0 holds the position, slot 1 the texture coordinate in
 // texels, slot 2 the shade colour. Projected draws carry clip-space positions;
@@ -30,7 +33,9 @@ layout(constant_id = 5) const uint kRasterTextureArraySize = 1u;
 
 #ifdef RASTER_UBER
 layout(set = 0, binding = 6, scalar) readonly buffer DynamicRenderParamsBuffer { RenderParams DynamicRenderParams[]; };
-RenderParams getRenderParams() { return DynamicRenderParams[gConstants.renderIndex]; }
+RenderParams getRenderParams() {
+    return DynamicRenderParams[instanceRenderIndices[gConstants.renderIndex].instanceIndex];
+}
 #else
 layout(constant_id = 0) const uint kRasterOmL = 0u;
 layout(constant_id = 1) const uint kRasterOmH = 0u;

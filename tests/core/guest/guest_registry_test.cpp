@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,28 @@ TEST_F(GuestRegistryTest, AFakeReplacesCallsByNameAndThroughTheLookupThenGoesAwa
     EXPECT_EQ(calls, (std::vector<std::string>{"print 7", "empty", "print 9"}));
     EXPECT_EQ(lookup_guest_function(0x8029A7E4), &func_8029A7E4_body);
     EXPECT_THROW(GuestFake("no_such_function", [](uint8_t*, GuestCpuContext*) {}), std::invalid_argument);
+}
+
+// Two fakes of one function, ended in either order: the newer one alive runs,
+// and once both have ended the function's own body is back, never a fake
+// that has ended (a fixture's members often end in another order than they
+// put their fakes in).
+TEST_F(GuestRegistryTest, FakesOfOneFunctionMayEndInAnyOrder) {
+    for (const bool older_ends_first : {true, false}) {
+        SCOPED_TRACE(older_ends_first);
+        std::vector<std::string> calls;
+        auto older =
+            std::make_unique<GuestFake>("func_8029A7E4", [&](uint8_t*, GuestCpuContext*) { calls.push_back("older"); });
+        auto newer =
+            std::make_unique<GuestFake>("func_8029A7E4", [&](uint8_t*, GuestCpuContext*) { calls.push_back("newer"); });
+        call_guest(rdram(), ctx(), func_8029A7E4, 0u);
+        (older_ends_first ? older : newer).reset();
+        lookup_guest_function(0x8029A7E4)(rdram(), ctx());
+        (older_ends_first ? newer : older).reset();
+        EXPECT_EQ(calls, (std::vector<std::string>{"newer", older_ends_first ? "newer" : "older"}));
+        EXPECT_TRUE(QV_RUNS_OWN_BODY(func_8029A7E4));
+        EXPECT_EQ(lookup_guest_function(0x8029A7E4), &func_8029A7E4_body);
+    }
 }
 
 using GuestRegistryDeathTest = GuestRegistryTest;

@@ -1159,6 +1159,43 @@ TEST_F(FramebufferRendererDrawTest, SampledTargetsAreReadableWhenThePairDraws) {
               (std::vector<uint8_t>{255, 0, 0, 255}));
 }
 
+class FramebufferRendererDrawOrderTest : public FramebufferRendererDrawTest {};
+
+// Pairs recorded in another order than their draws were made (as a debugger
+// limit, a skipped pair or a render to RAM in several passes leaves them):
+// each draw's record index differs from its draw call's index, and the uber
+// shader still reads the five words of its own draw call.
+TEST_F(FramebufferRendererDrawOrderTest, EachDrawReadsTheWordsOfItsOwnDrawCall) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
+    Kiln::Workload w;
+    w.resetDrawData();
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    // Draw call 0 shades white over the left half; draw call 1, of the next
+    // pair, takes texel 0 (no tile: black) and alpha 1 over the right half.
+    const Kiln::ShaderDescription shade{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
+    const Kiln::ShaderDescription texel{kFramebufferTexelCCL, kFramebufferTexelCCH, 0, kFramebufferNoDither, 0};
+    framebufferTestPair(w, 0, 40, 30).addProjection(Kiln::Projection::Rectangle, 0);
+    w.framebufferPairs[0].lastProjection().addDrawCall(framebufferRectangle(w, shade, 0, 0, 20, 30, 0));
+    framebufferTestPair(w, 1, 40, 30).addProjection(Kiln::Projection::Rectangle, 0);
+    w.framebufferPairs[1].lastProjection().addDrawCall(framebufferRectangle(w, texel, 20, 0, 40, 30, 0));
+
+    Kiln::FramebufferObject* both = object(color, depth);
+    renderFrame(w, {{1, both, true}, {0, both, true}}, 1.0f, nullptr);
+    ASSERT_EQ(renderer->renderIndices.size(), 2u);
+    EXPECT_EQ(renderer->renderIndices[0].instanceIndex, 1u);
+    EXPECT_EQ(renderer->renderIndices[1].instanceIndex, 0u);
+    const qv::test::RgbaImage pixels = readColor(color);
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {19u, 29u}}) {
+        const uint8_t* white = framebufferPixel(pixels, x, y);
+        EXPECT_EQ(std::vector<uint8_t>(white, white + 4), (std::vector<uint8_t>{255, 255, 255, 255})) << x << ", " << y;
+    }
+    for (const auto& [x, y] : {std::pair{20u, 0u}, {39u, 29u}}) {
+        const uint8_t* black = framebufferPixel(pixels, x, y);
+        EXPECT_EQ(std::vector<uint8_t>(black, black + 4), (std::vector<uint8_t>{0, 0, 0, 255})) << x << ", " << y;
+    }
+}
+
 class FramebufferRendererHighlightTest : public FramebufferRendererDrawTest {};
 
 TEST_F(FramebufferRendererHighlightTest, HighlightedDrawsAndFillsComeOutInTheHighlightColour) {

@@ -170,6 +170,52 @@ TEST_F(RenderTargetTest, ColourToDepthToColourKeepsTheValues) {
     }
 }
 
+// A last-write area of no size, outside the target or reaching past it: only
+// the target's own pixels of the area are converted, and an empty area
+// records no draw (the device takes no viewport of zero size).
+TEST_F(RenderTargetTest, AConversionWritesOnlyTheTargetsPixelsOfItsArea) {
+    setupLibrary(1, false);
+    constexpr uint32_t kSize = 8;
+    struct Case {
+        const char* name;
+        Kiln::FixedRect area;  // quarter pixels
+        uint32_t left, top, right, bottom;  // the pixels converted
+    };
+    const Case cases[] = {
+        {"never written (the empty rectangle)", Kiln::FixedRect(), 0, 0, 0, 0},
+        {"no width", Kiln::FixedRect(8, 8, 8, 24), 0, 0, 0, 0},
+        {"no height", Kiln::FixedRect(8, 8, 24, 8), 0, 0, 0, 0},
+        {"right of the target", Kiln::FixedRect(4 * kSize, 0, 4 * kSize + 16, 16), 0, 0, 0, 0},
+        {"below the target", Kiln::FixedRect(0, 4 * kSize + 4, 16, 4 * kSize + 16), 0, 0, 0, 0},
+        {"past the far corner", Kiln::FixedRect(20, 24, 4000, 4000), 5, 6, kSize, kSize},
+        {"inside", Kiln::FixedRect(4, 4, 14, 12), 1, 1, 4, 3},
+    };
+    Kiln::RenderTarget color(0x5000, Kiln::kRenderTargetUsageColor, {}, false);
+    color.resize(worker.get(), kSize, kSize);
+    std::vector<uint8_t> texels;
+    for (uint32_t i = 0; i < kSize * kSize; ++i) texels.insert(texels.end(), {uint8_t(i * 4), 7, 9, 255});
+    fillTexture(color.texture.get(), texels);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kiln::RenderTarget depth(0x5000, Kiln::kRenderTargetUsageDepth, {}, false);
+        depth.resize(worker.get(), kSize, kSize);
+        record([&] {
+            depth.clearDepthTarget(worker.get());
+            depth.copyFromTargetOverRect(worker.get(), &color, c.area, library.get());
+        });
+        const std::vector<uint8_t> depths = readTexture(depth.texture.get());
+        for (uint32_t y = 0; y < kSize; ++y) {
+            for (uint32_t x = 0; x < kSize; ++x) {
+                const uint32_t i = y * kSize + x;
+                const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                float value;
+                std::memcpy(&value, &depths[4 * i], 4);
+                ASSERT_NEAR(value, inside ? float(i * 4) / 255.0f : 1.0f, 1e-6f) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(RenderTargetTest, ResolveFromTargetCopiesTheImageAndTheScale) {
     setupLibrary(4, false);
     constexpr uint32_t kSize = 8;

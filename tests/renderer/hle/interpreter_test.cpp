@@ -141,6 +141,11 @@ TEST_F(InterpreterTest, CallsReturnAndACallWithoutPushIsABranch) {
 
 TEST_F(InterpreterTest, ExtendedCommandsGoToTheDispatcher) {
     selectTestFamily();
+    // The table is the process's own: the entry is put back for the suites after this one.
+    struct ExtendedEntry {
+        GBIFunction kept = extendedGBITable()[5];
+        ~ExtendedEntry() { extendedGBITable()[5] = kept; }
+    } restored;
     extendedGBITable()[5] = record;
     interpreter_.extendedType = 0x01;  // claims an id the family also handles
     list(0x1000, {{0x01000005, 7}, {0x01000040, 8}, {0xB8000000, 0}});
@@ -218,6 +223,68 @@ TEST_F(InterpreterTest, ListsRunningOffGuestRamEndThere) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Display list 0x8FFFF8 reached 0x900000, outside guest memory; the rest of the list is skipped.\n");
     EXPECT_EQ(seen, (std::vector<Seen>{{0x29, last, 6}}));
+}
+
+int interruptChecks = 0;
+void countInterruptCheck() { ++interruptChecks; }
+void raiseDP(State* state, CommandPointer& pointer) {
+    record(state, pointer);
+    state->dpInterrupt();
+}
+
+// The game waits for the display-processor interrupt of each list's full
+// sync. A walk abandoned before it raises the interrupt once, so the game goes
+// on; one whose full sync ran raises nothing more.
+TEST_F(InterpreterTest, AnAbandonedWalkRaisesTheInterruptItsFullSyncWouldHave) {
+    uint32_t mi = 0;
+    State state(rdram(), &mi, countInterruptCheck);
+    interpreter_.state = &state;
+    state.ext.interpreter = &interpreter_;
+    selectTestFamily();
+    interpreter_.hleGBI->handlers[0x02] = raiseDP;
+    interpreter_.commandBudget = 64;
+    const uint32_t last = qv::kRdramSize - 8;
+    struct Case {
+        const char* name;
+        uint32_t address;
+        std::vector<std::pair<uint32_t, uint32_t>> commands;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"running off guest memory", last, {{0x01000000, 0}}, false},
+        {"out of budget", 0x1000, {{0x06010000, 0x1000}}, false},
+        {"a raw list running off guest memory", last, {{0x29000000, 0}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool synced : {false, true}) {
+            std::vector<std::pair<uint32_t, uint32_t>> commands = c.commands;
+            uint32_t address = c.address;
+            if (synced && !c.raw) {
+                address -= 8;
+                commands.insert(commands.begin(), {0x02000000, 0});
+            }
+            qv::GfxCursor cursor(rdram(), qv::kGuestBase + address);
+            for (auto [w0, w1] : commands) cursor.push(w0, w1);
+            mi = 0;
+            interruptChecks = 0;
+            testing::internal::CaptureStderr();
+            if (c.raw) {
+                interpreter_.runRDP(address, address, 0xFFFFF8);
+            } else {
+                interpreter_.runHLE(address);
+            }
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(mi, kMIInterruptDP);
+            EXPECT_EQ(interruptChecks, 1);
+            if (c.raw) break;
+        }
+    }
+    // A list that ends as lists do raises nothing of its own.
+    list(0x2000, {{0x01000000, 1}, {0xB8000000, 0}});
+    mi = 0;
+    interpreter_.runHLE(0x2000);
+    EXPECT_EQ(mi, 0u);
 }
 
 TEST_F(InterpreterTest, MicrocodeSelection) {

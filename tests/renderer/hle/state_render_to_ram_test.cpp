@@ -182,108 +182,188 @@ TEST_F(RenderToRAM, PairsOfDifferentSizesWithoutDepthAreAllDrawn) {
     }
 }
 
-// The game's shadow: a 64x64 8-bit picture drawn in the frame and sampled
-// as an 8-bit texture by a later draw of the same frame. The tile copy of the
-// picture is reinterpreted as the tile's pixel size and format (through the
-// palette for a CI tile), so the screen shows what a CPU decode of the
-// picture's bytes gives.
-// Off until the screen shows the picture: the operations are queued as this
-// test expects, but the screen's pixels still read 0 on the software device.
-TEST_F(RenderToRAM, DISABLED_AnEightBitTileOfAPictureDrawnThisFrameIsReinterpreted) {
-    constexpr uint32_t kTexelsPerRow = 64;
+// The game clears its depth image as a colour image (a fill rectangle at the
+// depth address), then draws a picture that tests and writes depth there. The
+// depth pair converts the colour contents over the area the fill drew, and the
+// next frame's fill converts the depth contents back over the picture's area:
+// each framebuffer remembers what its pairs drew.
+TEST_F(RenderToRAM, ADepthImageClearedAsColourIsConvertedOverTheAreasDrawn) {
+    constexpr uint32_t kDepth = 0x700000, kScreen = 0x730000;
+    constexpr uint16_t kFarDepth = 0xFFFC;
+    constexpr uint32_t kOneCycle = 0u << 20, kFillCycle = 3u << 20;
+    constexpr uint32_t kDepthCompareUpdatePrim = (1u << 2) | (1u << 4) | (1u << 5);
+    const FixedRect fill(0, 0, 319 << 2, 239 << 2), picture(40 << 2, 30 << 2, 80 << 2, 60 << 2);
+    const uint32_t errorsBefore = app->renderInterface->validationErrorCount();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        rdp.setColorImage(0, 2, 320, kDepth);
+        rdp.setOtherMode(kFillCycle, 0);
+        rdp.setFillColor(uint32_t(kFarDepth) << 16 | kFarDepth);
+        rdp.drawFillRect(fill.ulx, fill.uly, fill.lrx, fill.lry);
+
+        rdp.setColorImage(0, 2, 320, kScreen);
+        rdp.setDepthImage(kDepth);
+        rdp.setOtherMode(kOneCycle, kDepthCompareUpdatePrim);
+        rdp.setPrimDepth(0x4000, 0);
+        rdp.drawTexRect(picture.ulx, picture.uly, picture.lrx, picture.lry, 0, 0, 0, 1 << 10, 1 << 10, false);
+        state().fullSync();
+
+        const Framebuffer* depth = state().framebufferManager.find(kDepth);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(depth->lastWriteType, 2u);
+        EXPECT_EQ(depth->lastWriteRect, picture);
+        // Outside the picture the depth read back is the converted clear.
+        EXPECT_EQ(pixel(kDepth, 0, 0), kFarDepth);
+        EXPECT_EQ(pixel(kDepth, 300, 200), kFarDepth);
+    }
+    EXPECT_EQ(app->renderInterface->validationErrorCount(), errorsBefore);
+}
+
+// How a test draw reads a 64-texel-wide 8-bit image loaded into TMEM: the
+// tile's format and, through the palette, its type.
+struct EightBitRead {
+    const char* name;
+    uint8_t fmt;    // 4 I, 3 IA, 2 CI
+    uint32_t tlut;  // other mode H: 0, 0x8000 RGBA16 palette, 0xC000 IA16 palette
+};
+constexpr EightBitRead kReadI8{"I8", 4, 0};
+constexpr EightBitRead kReadIA8{"IA8", 3, 0};
+constexpr EightBitRead kReadCI8RGBA16{"CI8 through an RGBA16 palette", 2, 0x8000};
+constexpr EightBitRead kReadCI8IA16{"CI8 through an IA16 palette", 2, 0xC000};
+constexpr uint32_t kEightBitWidth = 64;
+
+// The RGBA16 pixel without dither that TEXEL0 writes for the byte `v` read
+// as `read` (`palette` the palette's guest address).
+uint16_t eightBitPixel(uint8_t v, const EightBitRead& read, const GuestMemoryView& memory, uint32_t palette) {
+    auto grey = [](uint32_t intensity, bool alpha) {
+        const uint32_t i = intensity >> 3;
+        return uint16_t(i << 11 | i << 6 | i << 1 | (alpha ? 1 : 0));
+    };
+    if (read.tlut == 0x8000) return memory.half(palette + 2 * v);
+    if (read.tlut == 0xC000) {
+        const uint16_t entry = memory.half(palette + 2 * v);
+        return grey(entry >> 8, (entry & 0xFF) >= 128);
+    }
+    if (read.fmt == 3) return grey((v >> 4) * 17, (v & 15) * 17 >= 128);
+    return grey(v, v >= 128);
+}
+
+// One frame like the game's shadow: a 64x64 8-bit picture drawn in the frame
+// (a fill over its first eight columns, over the pattern its RAM held) and
+// then sampled by later draws of the frame as 8-bit textures, one texel a
+// pixel, side by side on the screen. The tile copy of the picture is
+// reinterpreted as each tile reads it, so the screen shows what a decode of
+// the picture's bytes gives. Cases: the screen new in the frame (the pairs
+// render to RAM one after the other) or drawn in an earlier frame (both
+// pairs render together, the picture's target made by its own pair); one
+// picture read in two ways in one frame.
+TEST_F(RenderToRAM, AnEightBitTileOfAPictureDrawnThisFrameShowsItsBytesReinterpreted) {
     // TEXEL0 for colour and alpha in one cycle.
-    constexpr uint64_t kTexel0Combine = 0xFC121824ull | (0xFF33FFFFull << 32);
+    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
     constexpr uint32_t kNoDither = 3u << 6;  // RGB dither off
     constexpr uint32_t kOneCycle = 0u << 20;
     constexpr uint32_t kFillCycle = 3u << 20;
-    constexpr uint32_t kTLUTRGBA16 = 0x8000;
     struct Case {
         const char* name;
-        uint32_t picture, palette, screen;
-        uint8_t tileFmt;  // 4 I, 2 CI
-        uint32_t tlut;
-        uint32_t rows;  // a CI texture fills half of TMEM at most
+        uint32_t base;  // the picture; its palette 64 KiB on, the screen 128 KiB on
+        bool screenDrawnBefore;
+        std::vector<EightBitRead> reads;
     };
     const Case cases[] = {
-        {"I8", 0x500000, 0, 0x520000, 4, 0, 64},
-        {"CI8 through an RGBA16 palette", 0x540000, 0x560000, 0x580000, 2, kTLUTRGBA16, 32},
+        {"I8, the screen new", 0x400000, false, {kReadI8}},
+        {"I8, the screen drawn before", 0x460000, true, {kReadI8}},
+        {"CI8", 0x4C0000, false, {kReadCI8RGBA16}},
+        {"I8 and IA8 of one copy", 0x520000, true, {kReadI8, kReadIA8}},
+        {"CI8 through both palette types", 0x580000, true, {kReadCI8RGBA16, kReadCI8IA16}},
     };
-    GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    const GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
     auto setGuestByte = [&](uint32_t address, uint8_t value) { (*ram)[address ^ 3] = value; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const uint32_t picture = c.base, palette = c.base + 0x10000, screen = c.base + 0x20000;
+        const bool paletted = c.reads[0].tlut != 0;
+        const uint32_t rows = paletted ? 32 : 64;  // a CI texture fills half of TMEM at most
+        if (c.screenDrawnBefore) fillFrame(screen, 0);
         // The picture's RAM holds a pattern the GPU loads before drawing over
-        // its first eight columns; the palette 256 RGBA16 colours.
+        // its first eight columns; the palette 256 colours.
         for (uint32_t y = 0; y < 64; ++y) {
-            for (uint32_t x = 0; x < kTexelsPerRow; ++x) {
-                setGuestByte(c.picture + y * kTexelsPerRow + x, uint8_t(x * 4 + y * 9 + (x >> 3) * 51));
+            for (uint32_t x = 0; x < kEightBitWidth; ++x) {
+                setGuestByte(picture + y * kEightBitWidth + x, uint8_t(x * 4 + y * 9 + (x >> 3) * 51));
             }
         }
-        for (uint32_t i = 0; i < 256 && c.palette != 0; ++i) {
+        for (uint32_t i = 0; i < 256; ++i) {
             const uint16_t entry = uint16_t((i * 0x9E37u) ^ (i << 3));
-            setGuestByte(c.palette + 2 * i, uint8_t(entry >> 8));
-            setGuestByte(c.palette + 2 * i + 1, uint8_t(entry));
+            setGuestByte(palette + 2 * i, uint8_t(entry >> 8));
+            setGuestByte(palette + 2 * i + 1, uint8_t(entry));
         }
 
         state().preWalk();
         RDP& rdp = *state().rdp;
         rdp.setScissor(0, 0, 0, 1280, 960);
-        rdp.setColorImage(4, 1, kTexelsPerRow, c.picture);
+        rdp.setColorImage(4, 1, kEightBitWidth, picture);
         rdp.setOtherMode(kFillCycle | kNoDither, 0);
-        rdp.setFillColor(0x80008000);
+        rdp.setFillColor(0x84848484);  // every byte 0x84, as its RGBA16 halves convert
         rdp.drawFillRect(0, 0, 7 << 2, 63 << 2);
 
-        rdp.setColorImage(0, 2, 320, c.screen);
-        if (c.palette != 0) {
-            rdp.setTextureImage(0, 2, 1, c.palette);
+        rdp.setColorImage(0, 2, 320, screen);
+        if (paletted) {
+            rdp.setTextureImage(0, 2, 1, palette);
             rdp.setTile(7, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
             rdp.loadTLUT(7, 0, 0, 255 << 2, 0);
         }
-        rdp.setTextureImage(c.tileFmt, 1, kTexelsPerRow, c.picture);
-        rdp.setTile(7, c.tileFmt, 1, kTexelsPerRow / 8, 0, 0, 0, 0, 0, 0, 0, 0);
-        rdp.loadTile(7, 0, 0, (kTexelsPerRow - 1) << 2, uint16_t((c.rows - 1) << 2));
-        rdp.setTile(0, c.tileFmt, 1, kTexelsPerRow / 8, 0, 0, 2, 2, 0, 0, 0, 0);
-        rdp.setTileSize(0, 0, 0, (kTexelsPerRow - 1) << 2, uint16_t((c.rows - 1) << 2));
+        rdp.setTextureImage(c.reads[0].fmt, 1, kEightBitWidth, picture);
+        rdp.setTile(7, c.reads[0].fmt, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
+        rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((rows - 1) << 2));
         rdp.setCombine(kTexel0Combine);
-        rdp.setOtherMode(kOneCycle | kNoDither | c.tlut, 0);
-        rdp.drawTexRect(0, 0, kTexelsPerRow << 2, int32_t(c.rows << 2), 0, 0, 0, 1 << 10, 1 << 10, false);
+        for (size_t r = 0; r < c.reads.size(); ++r) {
+            const int32_t left = int32_t(r * kEightBitWidth);
+            rdp.setTile(0, c.reads[r].fmt, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
+            rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((rows - 1) << 2));
+            rdp.setOtherMode(kOneCycle | kNoDither | c.reads[r].tlut, 0);
+            rdp.drawTexRect(left << 2, 0, (left + int32_t(kEightBitWidth)) << 2, int32_t(rows << 2), 0, 0, 0,
+                            1 << 10, 1 << 10, false);
+        }
         state().fullSync();
 
-        // The reinterpretation went into the screen's pair before its draws.
+        // The copy, then one reinterpretation for each way it is read, went
+        // into the screen's pair before its draws.
         WorkloadQueue& queue = *app->workloadQueue;
         const Workload& submitted = queue.workloads[queue.previousCursor()];
         ASSERT_EQ(submitted.framebufferPairCount, 2u);
         const WorkloadFramebufferPair& screenPair = submitted.framebufferPairs[1];
-        ASSERT_EQ(screenPair.startOperations.size(), 2u);
+        EXPECT_EQ(screenPair.syncRequired, c.screenDrawnBefore ? 0 : 1);
+        ASSERT_EQ(screenPair.startOperations.size(), 1 + c.reads.size());
         EXPECT_EQ(screenPair.startOperations[0].kind, FramebufferOperation::CreateTileCopy);
-        ASSERT_EQ(screenPair.startOperations[1].kind, FramebufferOperation::ReinterpretTile);
-        const FramebufferOperation::ReinterpretTileData& r = screenPair.startOperations[1].reinterpretTile;
-        EXPECT_EQ(r.srcTileCopyId, screenPair.startOperations[0].createTileCopy.tileCopyId);
-        EXPECT_EQ(r.srcSiz, 1);
-        EXPECT_EQ(r.srcFmt, 4);
-        EXPECT_EQ(r.dstSiz, 1);
-        EXPECT_EQ(r.dstFmt, c.tileFmt);
-        EXPECT_EQ(r.tlutHash != 0, c.palette != 0);
+        for (size_t r = 0; r < c.reads.size(); ++r) {
+            ASSERT_EQ(screenPair.startOperations[1 + r].kind, FramebufferOperation::ReinterpretTile);
+            const FramebufferOperation::ReinterpretTileData& d = screenPair.startOperations[1 + r].reinterpretTile;
+            EXPECT_EQ(d.srcTileCopyId, screenPair.startOperations[0].createTileCopy.tileCopyId);
+            EXPECT_EQ(d.srcSiz, 1);
+            EXPECT_EQ(d.srcFmt, 4);
+            EXPECT_EQ(d.dstSiz, 1);
+            EXPECT_EQ(d.dstFmt, c.reads[r].fmt);
+            EXPECT_EQ(d.tlutHash != 0, c.reads[r].tlut != 0);
+        }
 
-        // Each screen pixel is the picture's byte decoded as the tile reads
-        // it, written as RGBA16 without dither.
-        for (uint32_t y = 0; y < c.rows; ++y) {
-            for (uint32_t x = 0; x < kTexelsPerRow; ++x) {
-                const uint8_t v = memory.byte(c.picture + y * kTexelsPerRow + x);
-                if (x < 8) {
-                    ASSERT_EQ(v, 0x84) << "the fill at " << x << ", " << y;
+        // Each screen pixel is the picture's byte decoded as its draw reads it.
+        for (size_t r = 0; r < c.reads.size(); ++r) {
+            SCOPED_TRACE(c.reads[r].name);
+            for (uint32_t y = 0; y < rows; ++y) {
+                for (uint32_t x = 0; x < kEightBitWidth; ++x) {
+                    const uint8_t v = memory.byte(picture + y * kEightBitWidth + x);
+                    if (x < 8) {
+                        ASSERT_EQ(v, 0x84) << "the fill at " << x << ", " << y;
+                    }
+                    ASSERT_EQ(pixel(screen, uint32_t(r) * kEightBitWidth + x, y),
+                              eightBitPixel(v, c.reads[r], memory, palette))
+                        << x << ", " << y << " of byte " << int(v);
                 }
-                uint16_t expected;
-                if (c.palette != 0) {
-                    expected = memory.half(c.palette + 2 * v);
-                } else {
-                    const uint32_t i = v >> 3;
-                    expected = uint16_t(i << 11 | i << 6 | i << 1 | (v >= 128 ? 1 : 0));
-                }
-                ASSERT_EQ(pixel(c.screen, x, y), expected) << x << ", " << y << " of byte " << int(v);
             }
         }
-        EXPECT_EQ(pixel(c.screen, kTexelsPerRow, 0), 0u);
+        EXPECT_EQ(pixel(screen, uint32_t(c.reads.size()) * kEightBitWidth, 0), 0u);
+        EXPECT_EQ(pixel(screen, 0, rows), 0u);
     }
 }
 

@@ -635,7 +635,7 @@ TEST_F(FrameAssembly, AReinterpretedRectangleTileKeepsOneTexelInEachStepOfItsCop
     }
 }
 
-TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyPaletteAndSamplingInAFrame) {
+TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyReadingPaletteAndSamplingInAFrame) {
     Kiln::TextureCache cache(nullptr, nullptr, 0, nullptr);
     state.ext.textureCache = &cache;
     for (uint32_t i = 0; i < Kiln::kTMEMBytes; ++i) state.rdp->tmem[i] = uint8_t(i * 7 + (i >> 8));
@@ -649,36 +649,47 @@ TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyPaletteAndSamplingInAFra
     const uint64_t i8 = record(reinterpretedTile(7, 1, 4, 0), 0);
     ASSERT_EQ(pair(0).startOperations.size(), 1u);
 
-    // The same copy read the same way, by a later pair too, and in another
-    // format of the tile (which is not part of what the reinterpretation is
-    // known by): the same reinterpretation.
+    // The same copy read the same way, by a later pair too: the same
+    // reinterpretation.
     EXPECT_EQ(record(reinterpretedTile(7, 1, 4, 0), 0), i8);
     openPair(0x300000, 2, 320, 0x200000);
-    EXPECT_EQ(record(reinterpretedTile(7, 1, 3, 0), 1), i8);
+    EXPECT_EQ(record(reinterpretedTile(7, 1, 4, 0), 1), i8);
     EXPECT_EQ(pair(0).startOperations.size(), 1u);
     EXPECT_TRUE(pair(1).startOperations.empty());
 
+    // Read as IA8, or as 4-bit texels, the copy's bytes make other texels:
+    // reinterpretations of their own.
+    const uint64_t ia8 = record(reinterpretedTile(7, 1, 3, 0), 1);
+    const uint64_t i4 = record(reinterpretedTile(7, 0, 4, 0), 1);
+    ASSERT_EQ(pair(1).startOperations.size(), 2u);
+    EXPECT_NE(ia8, i8);
+    EXPECT_NE(i4, i8);
+    EXPECT_NE(i4, ia8);
+    EXPECT_EQ(pair(1).startOperations[0].reinterpretTile.dstFmt, 3);
+    EXPECT_EQ(pair(1).startOperations[1].reinterpretTile.dstSiz, 0);
+    EXPECT_EQ(record(reinterpretedTile(7, 1, 3, 0), 1), ia8);
+    EXPECT_EQ(pair(1).startOperations.size(), 2u);
+
     // Palettes: 8-bit tiles hash the 256 entries of the upper half, 4-bit ones
-    // their palette's; an IA16 palette is type 1 (of another copy here: the
-    // type is not part of what a reinterpretation is known by either).
+    // their palette's; an IA16 palette is type 1, and the same entries read
+    // as IA16 make other colours than as RGBA16.
     struct PaletteCase {
         const char* name;
-        uint64_t copy;
         uint8_t siz, fmt, palette;
         uint32_t tlut;
         uint16_t offset, count, entries;
         uint32_t type;
     };
     const PaletteCase palettes[] = {
-        {"CI8 in RGBA16", 7, 1, 2, 0, 0x8000, 2048, 2048, 256, 0},
-        {"CI8 in IA16", 8, 1, 2, 0, 0xC000, 2048, 2048, 256, 1},
-        {"CI4 with palette 3", 7, 0, 2, 3, 0x8000, 2048 + 3 * 128, 256, 16, 0},
-        {"CI4 with palette 15", 7, 0, 2, 15, 0x8000, 2048 + 15 * 128, 256, 16, 0},
+        {"CI8 in RGBA16", 1, 2, 0, 0x8000, 2048, 2048, 256, 0},
+        {"CI8 in IA16", 1, 2, 0, 0xC000, 2048, 2048, 256, 1},
+        {"CI4 with palette 3", 0, 2, 3, 0x8000, 2048 + 3 * 128, 256, 16, 0},
+        {"CI4 with palette 15", 0, 2, 15, 0x8000, 2048 + 15 * 128, 256, 16, 0},
     };
-    std::vector<uint64_t> copies{i8};
+    std::vector<uint64_t> copies{i8, ia8, i4};
     for (const PaletteCase& c : palettes) {
         SCOPED_TRACE(c.name);
-        Kiln::DrawCallTile tile = reinterpretedTile(c.copy, c.siz, c.fmt, 0);
+        Kiln::DrawCallTile tile = reinterpretedTile(7, c.siz, c.fmt, 0);
         tile.descriptor.palette = c.palette;
         tile.tlut = c.tlut;
         const uint64_t id = record(tile, 1);
@@ -694,7 +705,7 @@ TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyPaletteAndSamplingInAFra
         EXPECT_EQ(std::count(copies.begin(), copies.end(), id), 0);
         copies.push_back(id);
     }
-    EXPECT_EQ(pair(1).startOperations.size(), 4u);
+    EXPECT_EQ(pair(1).startOperations.size(), 6u);
 
     // The next frame knows none of them.
     state.endFrame();
@@ -709,6 +720,37 @@ TEST_F(FrameAssembly, AReinterpretationIsMadeOncePerCopyPaletteAndSamplingInAFra
     plain.reinterpret = 0;
     EXPECT_EQ(record(plain, 0), 9u);
     EXPECT_EQ(pair(0).startOperations.size(), 1u);
+}
+
+// A draw without tiles keeps the tile index of the draw before it, which may
+// be one of an earlier frame past this frame's first tiles: replaying its
+// pair records none of them, so each tile is recorded after its own pair's
+// loads.
+TEST_F(FrameAssembly, ADrawWithoutTilesRecordsNoneOfTheTilesOfLaterDraws) {
+    openPair(0x100000, 2, 320, 0x200000);
+    loadTiles(kReadsTexel0, 0);
+    draw(Projection::Rectangle, 0, 0);
+    loadTiles(kReadsTexel0, 0);
+    EXPECT_EQ(draw(Projection::Rectangle, 0, 0).tileIndex, 1u);
+    state.endFrame();
+    workload().begin(2);
+
+    openPair(0x100000, 2, 320, 0x200000);
+    loadTiles(0, kFillCycle);
+    const Kiln::DrawCall& fill = draw(Projection::Rectangle, kFillCycle, 0);
+    ASSERT_EQ(fill.tileCount, 0u);
+    EXPECT_EQ(fill.tileIndex, 1u);
+    openPair(0x300000, 2, 320, 0x200000);
+    loadTiles(kReadsTexel0, 0);
+    const Kiln::DrawCall& textured = draw(Projection::Rectangle, 0, 0);
+    ASSERT_EQ(textured.tileIndex, 0u);
+    ASSERT_EQ(textured.tileCount, 1u);
+    uint64_t loads = 0;
+    uint64_t tiles = 0;
+    state.replayTextureLoads(workload(), pair(0), loads, tiles);
+    EXPECT_EQ(tiles, 0u);
+    state.replayTextureLoads(workload(), pair(1), loads, tiles);
+    EXPECT_EQ(tiles, 1u);
 }
 
 TEST_F(FrameAssembly, TheRefreshRateOverrideLastsOneFrame) {

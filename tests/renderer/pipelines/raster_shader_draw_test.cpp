@@ -485,6 +485,46 @@ TEST_F(RasterShaderDrawTest, TextureGoldens) {
     EXPECT_TRUE(qv::test::matches_golden(drawSpecialised(fromTMEM), "raster_tmem_fallback", 0));
 }
 
+// One texel a pixel, each pixel's coordinate a hair off a texel's left edge
+// (as a device's interpolation leaves a rectangle's): point sampling takes
+// the nearest 1/32 texel, so a hair below the edge still reads the texel the
+// edge begins, and a coordinate a whole step and more below reads the one
+// before it.
+TEST_F(RasterShaderDrawTest, PointSamplingTakesTheNearestThirtySecondOfATexel) {
+    const std::vector<uint8_t> texture = rasterPattern(16, 13);
+    prepare(16, 16, texture, 16, {});
+    const std::array<uint32_t, 2> cc = combinerWords({8, 8, 31, 1, 7, 7, 7, 1}, {8, 8, 31, 1, 7, 7, 7, 1});
+    struct Row {
+        float offset;  // from the left edge of the pixel's texel, in texels
+        int texelStep;  // the texel read, from the pixel's
+    };
+    const Row rows[] = {{-1.0f / 256.0f, 0}, {1.0f / 256.0f, 0}, {-3.0f / 64.0f, -1}};
+    std::vector<RasterDrawInput> inputs;
+    for (uint32_t r = 0; r < 3; ++r) {
+        RasterDrawInput in = rasterTestInput({cc[0], cc[1], 0, kNoDither, kFlagTextures});
+        in.tiles = {rasterTestTile(16, 0, 0, 16)};
+        in.gpuTiles = {rasterTestGPUTile(16)};
+        in.y = r;
+        in.width = 16;
+        in.height = 1;
+        // Pixel x's centre samples x + offset along s, the middle of row r along t.
+        in.uvOrigin = {rows[r].offset - 0.5f, float(r)};
+        inputs.push_back(in);
+    }
+    std::unique_ptr<RasterShader> shader = specialised(inputs[0].description);
+    const qv::test::RgbaImage image =
+        draw(inputs, {shader->pipeline.get(), shader->pipeline.get(), shader->pipeline.get()});
+    for (uint32_t r = 0; r < 3; ++r) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint32_t s = uint32_t(int(x) + rows[r].texelStep + 16) % 16;  // the mask wraps
+            for (int ch = 0; ch < 3; ++ch) {
+                ASSERT_EQ(int(image.pixels[(r * 16 + x) * 4 + ch]), int(texture[(r * 16 + s) * 4 + ch]))
+                    << "row " << r << ", pixel " << x << ", channel " << ch;
+            }
+        }
+    }
+}
+
 TEST_F(RasterShaderDrawTest, EveryRasterModuleParsesAndItsOutputsValidate) {
     const Kiln::EmbeddedShader modules[] = {
         Shaders::raster_vs_vert,      Shaders::raster_vs_flat_vert,      Shaders::raster_ps_frag,

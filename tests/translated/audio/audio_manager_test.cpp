@@ -119,15 +119,27 @@ TEST_F(AudioManagerTest, CreationBuildsTheLibraryCacheListsFramesQueuesAndThread
     EXPECT_EQ(first_free(), AudioDmaBuffer::at(0));
     EXPECT_EQ(read_u8(rdram(), AudioDmaState::kInstance), 1);
 
+    // Each buffer follows the one before, but for the one that would cover the
+    // graphics task table inside the heap's block: it starts after the table.
+    constexpr uint32_t kTaskTable = 0x80374A98, kAfterTaskTable = 0x80374DA0;
+    uint32_t moved = 0;
     for (uint32_t i = 0; i < AudioDmaBuffer::kCount; ++i) {
         const uint32_t b = AudioDmaBuffer::at(i);
         EXPECT_EQ(read_u32(rdram(), b + AudioDmaBuffer::kNext), i + 1 < AudioDmaBuffer::kCount ? AudioDmaBuffer::at(i + 1) : 0);
         EXPECT_EQ(read_u32(rdram(), b + AudioDmaBuffer::kPrev), i > 0 ? AudioDmaBuffer::at(i - 1) : 0);
         EXPECT_EQ(data_of(b) % 16, 0u);
+        EXPECT_TRUE(data_of(b) + 512 <= kTaskTable || data_of(b) >= kAfterTaskTable) << i;
         if (i > 0) {
-            EXPECT_EQ(data_of(b), data_of(AudioDmaBuffer::at(i - 1)) + 512);
+            const uint32_t follows = data_of(AudioDmaBuffer::at(i - 1)) + 512;
+            if (follows + 512 > kTaskTable && follows < kAfterTaskTable) {
+                EXPECT_EQ(data_of(b), kAfterTaskTable) << i;
+                ++moved;
+            } else {
+                EXPECT_EQ(data_of(b), follows) << i;
+            }
         }
     }
+    EXPECT_EQ(moved, 1u);  // the cache's buffers span the table
     EXPECT_EQ(list(0), data_of(AudioDmaBuffer::at(71)) + 512);
     EXPECT_EQ(list(1), list(0) + 22000);
     EXPECT_EQ(audio_command_list_capacity(list(0)), 2750u);

@@ -117,22 +117,30 @@ TEST_F(MusicTest, TheStartUpLoadsTheBanksAndTheSequencesAndBuildsBothPlayers) {
     gMusicPushState.set(rdram(), 7);
     call_guest(rdram(), ctx(), func_80261588);
 
-    const uint32_t player = 0x8037C060;  // after the banks, the file's head and the file, and the buffer
+    // The music bank's 0x5000 bytes would cover the graphics task table
+    // (0x80374A98..0x80374D98, inside the heap's block), so the first block
+    // starts after it; the rest follow it in 16-byte steps.
+    const uint32_t music = 0x80374DA0;
+    const uint32_t effects = music + 0x5000;
+    const uint32_t head = effects + 0x4000;
+    const uint32_t file = head + 16;
+    const uint32_t buffer = file + 544;  // 8 x 66 + 4 bytes, rounded up
+    const uint32_t player = buffer + 0x21B0;
     EXPECT_TRUE(test::same_calls(calls.lines(), {
         call_line("func_8028B4C4", {0x350950, 0x8004B400, sizes, 13, 0, 2}),
-        call_line("func_8028B4C4", {0x350950, 0x80370C80, sizes + 4, 13, 0, 2}), call_line("alBnkfNew", {0x80370C80, 0x3539A0}),
+        call_line("func_8028B4C4", {0x350950, music, sizes + 4, 13, 0, 2}), call_line("alBnkfNew", {music, 0x3539A0}),
         call_line("func_8028B4C4", {0x3A1920, 0x8004B400, sizes, 13, 0, 2}),
-        call_line("func_8028B4C4", {0x3A1920, 0x80375C80, sizes + 4, 13, 0, 2}), call_line("alBnkfNew", {0x80375C80, 0x3A48C0}),
-        call_line("func_8028B4C4", {0x44F5C0, 0x80379C80, sizes, 0, 0, 0}),
-        call_line("func_8028B4C4", {0x44F5C0, 0x80379C90, sizes, 0, 0, 0}), call_line("alSeqFileNew", {0x80379C90, 0x44F5C0}),
+        call_line("func_8028B4C4", {0x3A1920, effects, sizes + 4, 13, 0, 2}), call_line("alBnkfNew", {effects, 0x3A48C0}),
+        call_line("func_8028B4C4", {0x44F5C0, head, sizes, 0, 0, 0}),
+        call_line("func_8028B4C4", {0x44F5C0, file, sizes, 0, 0, 0}), call_line("alSeqFileNew", {file, 0x44F5C0}),
         call_line("func_802676A0", {synth, 12}), call_line("alCSPNew", {player, csp}),
         call_line("alCSPSetBank", {player, 0x80600000}), call_line("func_8025EDF0", {sound}),
         call_line("func_8029A7E4", {0x80309260, 0x2A280 - (player + 128 - 0x80370C80)}), "func_80267A74()"}));
     EXPECT_EQ(read_u32(rdram(), 0x8036773C), 0x80600000u);
     EXPECT_EQ(gSfxBank.get(rdram()), 0x80610000u);
     EXPECT_EQ(gMusicPlayer.get(rdram()), player);
-    EXPECT_EQ(read_u32(rdram(), 0x80367514), 0x80379C90u);
-    EXPECT_EQ(read_u32(rdram(), 0x80367510), 0x80379EB0u);
+    EXPECT_EQ(read_u32(rdram(), 0x80367514), file);
+    EXPECT_EQ(read_u32(rdram(), 0x80367510), buffer);
     EXPECT_EQ(read_u32(rdram(), kLengths + 4 * 5), 102u);  // an odd length copies one byte more
     EXPECT_EQ(read_u32(rdram(), kLengths + 4 * 6), 206u);
     EXPECT_EQ(read_u32(rdram(), kLengths + 4 * 7), 208u);

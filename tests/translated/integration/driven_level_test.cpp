@@ -152,7 +152,7 @@ TEST_F(DrivenLevel, WalkBoardDriveIntoTheWallStopAndLeave) {
     for (int frame = kBrakeFrame; frame < left - 1; ++frame) EXPECT_NE(frames[frame].player_speed, 0) << frame;
     const std::array<int32_t, 3> parked = frames[left].positions.at(kType1);
     EXPECT_EQ(parked, frames[left - 1].positions.at(kType1));
-    const int walk_out = kGetOutDistance / 100;
+    const int walk_out = qv::test::kGetOutDistance / 100;
     for (int frame = left; frame < kFrames; ++frame) {
         const std::array<int32_t, 3> driver = frames[frame].positions.at(kOnFoot);
         const int32_t step = std::min(frame - left + 1, walk_out) * 100;

@@ -44,13 +44,32 @@ TEST_F(AudioHeapTest, BlocksAreRoundedToSixteenAndNotCleared) {
     EXPECT_EQ(cur(), kBase + 0x20);
 }
 
+// The graphics task table's bytes inside the block (0x80374A98, 768 bytes).
+constexpr uint32_t kTaskTable = 0x80374A98;
+constexpr uint32_t kTaskTableEnd = 0x80374DA0;  // its end, 0x80374D98, raised to 16
+
 TEST_F(AudioHeapTest, ExactlyTheRemainingBytesThenOneMore) {
     init(kBase, kLength);
     EXPECT_EQ(alloc(1, 0x100), kBase);
-    EXPECT_EQ(alloc(1, kLength - 0x100), kBase + 0x100);
+    EXPECT_EQ(alloc(1, int32_t(kBase + uint32_t(kLength) - kTaskTableEnd)), kTaskTableEnd);
     EXPECT_EQ(cur(), kBase + uint32_t(kLength));
     EXPECT_EQ(alloc(1, 1), 0u);
     EXPECT_EQ(cur(), kBase + uint32_t(kLength));
+}
+
+// No block shares a byte with the graphics task table: one that would reach
+// into it, or start inside it, starts after it; blocks before it stay packed.
+TEST_F(AudioHeapTest, BlocksLeaveTheGraphicsTaskTableAlone) {
+    init(kBase, kLength);
+    const uint32_t before = kTaskTable - kBase;  // 0x3E18: the bytes below the table
+    EXPECT_EQ(alloc(1, int32_t(before & ~0xFu)), kBase);  // ends at 0x80374A90, below the table
+    EXPECT_EQ(alloc(1, 0x200), kTaskTableEnd);            // would cover the table's first bytes
+    EXPECT_EQ(alloc(1, 0x10), kTaskTableEnd + 0x200);
+    EXPECT_EQ(alloc(0, 0x10), kTaskTableEnd + 0x210);  // an empty block stays where the heap is
+
+    init(kBase, kLength);
+    EXPECT_EQ(alloc(1, 0x8000), kTaskTableEnd);  // one block over the whole table
+    EXPECT_EQ(cur(), kTaskTableEnd + 0x8000);
 }
 
 // A request whose size or end would wrap in 32 bits does not fit: it gets 0

@@ -39,6 +39,18 @@ TEST_F(SampleLoaderTest, AdpcmTableIsCutToWholeFrames) {
     EXPECT_EQ(read_u32(rdram(), loader(0) + ALFilter::handler), 0x802E0774u);
 }
 
+// A loader that was never given a wave table (its voice's start was lost)
+// answers with silence where its consumer reads, and loads nothing.
+TEST_F(SampleLoaderTest, ALoaderWithoutAWaveTableAnswersWithSilence) {
+    for (GuestFunction* routine : {&alAdpcmPull, &alRaw16Pull}) {
+        ASSERT_EQ(read_u32(rdram(), loader(0) + ALLoadFilter::table), 0u);
+        EXPECT_EQ(pull(routine, 40, 0x140), (std::vector<AudioCommand>{test::a_clearbuff(0x140, 80)}));
+        EXPECT_TRUE(dma_requests.empty());
+        EXPECT_EQ(read_u16(rdram(), kPosition), 0x140);
+        EXPECT_EQ(field(ALLoadFilter::sample), 0);
+    }
+}
+
 // 12 samples of the last frame are left: nothing is loaded, 0 samples decoded.
 TEST_F(SampleLoaderTest, PullWithinTheLastFrameLoadsNothing) {
     const uint32_t table = adpcm_table(0, kSamples, 900);

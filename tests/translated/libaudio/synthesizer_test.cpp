@@ -241,6 +241,31 @@ TEST_F(SynthesizerTest, StealingWithAnEmptyUpdatePoolFails) {
     EXPECT_EQ(read_u32(rdram(), voice(1) + ALVoice::pvoice), 0u);
 }
 
+// A voice bound while the update pool is empty gets no start, and its sample
+// loader no wave table. A later volume update still pulls the voice up to its
+// time: that sub-frame is silence, and the voice stays stopped.
+TEST_F(SynthesizerTest, AVoiceWhoseStartWasLostPullsSilenceAtItsNextUpdate) {
+    build(1, 1);
+    add_player(kPlayer);
+    write_s32(rdram(), kPlayer + ALPlayer::samplesLeft, 100000);
+    ASSERT_EQ(alloc_voice(0, 1), 1);
+    call_guest(rdram(), ctx(), alSynSetPan, synth(), voice(0), 64);  // takes the only record
+    call_guest(rdram(), ctx(), alSynStartVoice, synth(), voice(0), raw_table(0, kSamples, 0x4000));
+    EXPECT_EQ(pending(0), (std::vector<std::pair<int16_t, int32_t>>{{AL_FILTER_SET_PAN, 0}}));
+    frame(160);  // the pan, at the chunk's start, pulls nothing and frees its record
+
+    set_param_samples(160 + 40);
+    call_guest(rdram(), ctx(), alSynSetVol, synth(), voice(0), 0x4000, 0);
+    const std::vector<AudioCommand> commands = frame(160);
+    // The 40 samples before the update: the loader's silence, resampled and mixed.
+    const std::vector<AudioCommand> loaded(commands.begin() + 5, commands.begin() + 6);
+    EXPECT_EQ(loaded, (std::vector<AudioCommand>{test::a_clearbuff(0x140, 80)}));
+    EXPECT_EQ(sub_frames(commands), (std::vector<std::array<uint32_t, 3>>{{9, 0x440, 80}}));
+    EXPECT_TRUE(dma_requests.empty());
+    EXPECT_EQ(read_s32(rdram(), mixer(0) + ALEnvMixer::motion), AL_STOPPED);
+    EXPECT_TRUE(pending(0).empty());
+}
+
 TEST_F(SynthesizerTest, FreedVoicesAreOfferedFirstAndFreedAtTheFrameEnd) {
     build(2);
     add_player(kPlayer);

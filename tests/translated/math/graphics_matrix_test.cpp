@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
+#include "tests/support/code_segment.h"
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv {
@@ -22,9 +23,7 @@ class GraphicsMatrixTest : public test::GuestTest {
 protected:
     GraphicsMatrixTest() {
         test::seed_trig_constants(rdram());
-        write_f64(rdram(), 0x8030D9F0, kPi / 180.0);
-        write_f32(rdram(), 0x8030DA00, static_cast<float>(kPi / 180.0));
-        write_f64(rdram(), 0x8030DA10, 127.0);
+        test::code_segment::seed_graphics_matrix_constants(rdram());
     }
     float m(uint32_t mf, int row, int column) { return read_f32(rdram(), mf + 4 * (4 * row + column)); }
     void set_m(uint32_t mf, int row, int column, float v) { write_f32(rdram(), mf + 4 * (4 * row + column), v); }

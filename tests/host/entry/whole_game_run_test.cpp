@@ -1,0 +1,207 @@
+// Whole-game runs: the fixture programs on the synthetic image in a real
+// window on the software Vulkan device with the validation layer, played as a
+// person plays them: keys pressed through the X server, the picture read from
+// the window, the sound from the audio capture.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/input/logical_action.h"
+#include "tests/support/run_program.h"
+#include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_rom.h"
+#include "tests/support/whole_game_run.h"
+#include "tests/support/x_keyboard.h"
+#include "tests/support/x_server.h"
+#include "tests/support/x_window.h"
+
+namespace qv::whole_game_run_test {
+namespace {
+
+using test::default_action_key;
+using test::grab_window;
+using test::last_event;
+using test::presents_in;
+using test::read_capture;
+using test::reported_states;
+using test::share_of;
+using test::Tone;
+using test::tone_of;
+using test::wait_until;
+using test::WindowImage;
+using test::write_png;
+
+// Keys pressed through the X server reach the controller state that the game
+// reads, through SDL, the bindings and the controller step: the fixture
+// program (its boot returns at once, the main loop goes on) in the window of
+// an X server of the test's own, with the input trace on.
+class KeyboardRunTest : public test::WholeGameRun {
+protected:
+    // The controller state as the "input" trace prints it.
+    static std::string pad_event(unsigned buttons, double stick_x, double stick_y) {
+        char line[128];
+        std::snprintf(line, sizeof line, "{\"event\":\"input\",\"buttons\":%u,\"stick_x\":%.3f,\"stick_y\":%.3f}",
+                      buttons, stick_x, stick_y);
+        return line;
+    }
+    static std::string traced_pad(const std::string& err) { return last_event(err, "input"); }
+
+    static void expect_clean_end(test::RunningProgram& program) {
+        kill(program.pid(), SIGTERM);
+        const test::ProgramResult result = program.finish();
+        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    }
+};
+
+// Each of the fourteen actions' default keys, held, sets the action's button
+// or pushes the stick its way; let go, the controller is at rest again.
+TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleasesIt) {
+    test::XServer server;
+    test::RunningProgram program(test::fixture_program_path(), arguments({"--seconds", "900"}),
+                                 environment({{"DISPLAY", server.display()}, {"QV_TRACE_INPUT", "1"}}));
+    ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+    test::XKeyboard keyboard(server.display());
+    ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+
+    const std::string rest = pad_event(0, 0.0, 0.0);
+    for (int action = 0; action < kLogicalActionCount; ++action) {
+        const double stick_x = action == kActionMoveRight ? 1.0 : action == kActionMoveLeft ? -1.0 : 0.0;
+        const double stick_y = action == kActionMoveUp ? 1.0 : action == kActionMoveDown ? -1.0 : 0.0;
+        const std::string held = pad_event(action_console_bit(action), stick_x, stick_y);
+        const test::KeySymbol key = default_action_key(action);
+        ASSERT_TRUE(keyboard.press_until(key, [&] { return traced_pad(program.err()) == held; }))
+            << action_portable_name(action) << ": " << held << " not traced:\n" << program.err();
+        keyboard.release(key);
+        ASSERT_TRUE(wait_until(program, [&](const std::string& err) { return traced_pad(err) == rest; },
+                               std::chrono::seconds(60)))
+            << action_portable_name(action) << " let go, the controller is not at rest:\n" << program.err();
+    }
+    expect_clean_end(program);
+}
+
+// The real boot on the synthetic image and its game data, on the software
+// device. The first frame waits for the uber pipelines and every frame is
+// drawn by lavapipe on the sanitized build, so these runs take minutes; the
+// run's own limit only bounds a run that never gets there. The window's
+// picture at each state and the audio capture are kept in the run's output
+// folder (AttractRoadRunTest, or AttractRoadRunTest.Release, below the
+// working directory; ctest's is build/test/tests) for a person to look at.
+class AttractRoadRunTest : public test::WholeGameRun {
+protected:
+    using State = std::pair<uint32_t, uint32_t>;
+
+    // A state of the road and what the window shows in it: colours the image
+    // put there, each on at least the given share of the window.
+    struct Stop {
+        State state;
+        const char* name;
+        std::vector<std::pair<uint32_t, double>> colours;
+    };
+};
+
+// The boot, the audio start-up and the mode switch read their data from the
+// image; the game loop runs the first intro screen (0, 0x10) with resource
+// pack 1's model turning and its two images over the background that fades to
+// grey, then the second (0, 0x20) with pack 2's, 250 frames each, with their
+// sound cues from
+// the effects bank, and then enters the state that follows them,
+// (0x4000000, 0), whose entry work goes on to the attract demo's state
+// (0, 0x2): it loads the controller display, the demo bank, the banner and
+// the demo's level (level 3), starts the level with the driver restored from
+// the demo's snapshot and plays the demo's frames, which reach the window:
+// the level's checker ground and its walls.
+// When the demo's recording ends the game loop's sequence step goes on to the
+// title state (0x10000, 0): the title background, the title picture in its
+// frame and the window of its texts.
+TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle) {
+    const std::vector<Stop> stops = {
+        {{0, 0x10}, "intro_1", {{test::kSyntheticIntroBackgroundRgb, 0.3}, {test::kSyntheticPackModelRgb[0], 0.002}}},
+        {{0, 0x20}, "intro_2", {{test::kSyntheticPackModelRgb[1], 0.002}}},
+        {{0, 0x2},
+         "demo",
+         {{test::kSyntheticGroundRgb[0], 0.1}, {test::kSyntheticGroundRgb[1], 0.1}, {test::kSyntheticWallRgb, 0.02}}},
+        {{0x10000, 0}, "title", {{test::kSyntheticTitleBackgroundRgb, 0.05},
+                                       {test::kSyntheticTitleFrameRgb, 0.002},
+                                       {test::kSyntheticTitlePictureRgb[0], 0.05}}},
+    };
+    constexpr unsigned kDemoPresents = 20;
+    const std::filesystem::path folder = output_folder();
+    const std::filesystem::path wav = folder / "audio.wav";
+    test::RunningProgram program(test::fixture_game_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
+                                            "1200", "--capture-audio", wav.string()}),
+                                 environment({{"QV_TRACE_GAMEPLAY", "1"}, {"QV_TRACE_RENDER", "1"}}));
+    // At each stop, in order, the window is read until it shows the stop's
+    // colours or the game moved on; the picture that showed them (else the
+    // last one read) is kept.
+    size_t stop = 0;
+    std::vector<bool> shown(stops.size(), false);
+    size_t demo_from = std::string::npos, demo_to = std::string::npos;
+    while (program.running() && stop < stops.size()) {
+        const std::vector<State> states = reported_states(program.err());
+        if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
+            usleep(200000);
+            continue;
+        }
+        const bool demo = stops[stop].state == State{0, 0x2};
+        if (demo) demo_from = program.err().size();
+        std::optional<WindowImage> picture;
+        while (program.running() && reported_states(program.err()).back() == stops[stop].state) {
+            if (!shown[stop]) {
+                picture = grab_window(program.pid());
+                shown[stop] = picture && std::all_of(stops[stop].colours.begin(), stops[stop].colours.end(),
+                                                     [&](const auto& c) { return share_of(*picture, c.first) >= c.second; });
+                if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
+            }
+            if (stop + 1 == stops.size() && shown[stop]) break;
+            usleep(500000);
+        }
+        if (demo) demo_to = program.err().size();
+        if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
+        ++stop;
+    }
+    if (program.running()) kill(program.pid(), SIGTERM);
+    const test::ProgramResult result = program.finish();
+    std::printf("pictures and audio in %s\n", folder.c_str());
+
+    const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
+    const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
+    EXPECT_LT(idle, main);
+    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    std::vector<State> order;
+    for (const State& state : reported_states(result.err)) {
+        if (order.empty() || order.back() != state) order.push_back(state);
+    }
+    auto at = order.begin();
+    for (const Stop& s : stops) {
+        at = std::find(at, order.end(), s.state);
+        EXPECT_NE(at, order.end()) << s.name << " not reached in order:\n" << result.err;
+    }
+    for (size_t i = 0; i < stops.size(); ++i) EXPECT_TRUE(shown[i]) << stops[i].name << " not shown";
+
+    // Frames reached the window while the demo played.
+    ASSERT_NE(demo_to, std::string::npos);
+    EXPECT_GE(presents_in(result.err.substr(demo_from, demo_to - demo_from)), kDemoPresents);
+
+    // The intro screens' sound cues play the effects bank's tone.
+    const Tone tone = tone_of(read_capture(wav));
+    EXPECT_GT(tone.peak, 4000);
+    EXPECT_NEAR(tone.hz, test::kSyntheticToneHz, test::kSyntheticToneHz * 0.03);
+}
+
+}  // namespace
+}  // namespace qv::whole_game_run_test

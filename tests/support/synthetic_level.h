@@ -1,0 +1,103 @@
+// The synthetic image's level: the block of the first attract demo's level,
+// the models it places (the driver, a vehicle of type 1 and one building),
+// the ROM items its lists load, and what its start and play read of the code
+// segment's data, all made by the tests' own writers.
+//
+// The layout, in the level data's units (32 world units; x east, z south):
+//
+//   - a flat square of 4 x 4 cells of 256 units from (0, 0) to (1024, 1024),
+//     the ground at height 0 as terrain (grid B) and drawn as one textured
+//     square per cell (a checker of kSyntheticGroundRgb's two colours);
+//   - four walls along the edges, 64 units high, drawn as boxes 4 units
+//     thick from 6 to 10 units inside each edge (kSyntheticWallRgb), their
+//     collision faces on the inner sides at 10 and 1014;
+//   - the driver's start in the middle, kSyntheticLevelStart, facing north-
+//     west (-x, +z: heading kSyntheticStartHeading), where the demo's
+//     snapshot also puts the driver; the follow camera starts behind the
+//     driver (its yaw of 135 degrees puts the eye at +x, -z) and looks the
+//     same way;
+//   - a parked vehicle of type 1 (kSyntheticVehicle, kType1ModelRgb) a short
+//     walk ahead of the start (181 units; the demo's walk of a second stops
+//     short of it), facing the same way: the driver boards it by walking
+//     into it, and driving it straight on reaches the building;
+//   - beyond it, on the same line, building model 1 (kSyntheticBuilding): a
+//     box of 96 x 96 units, 128 high (kSyntheticBuildingRgb), of one part
+//     with four solid wall faces and strength 1, so that one hit of a type 1
+//     vehicle wrecks it; the wrecked part shows as a low slab
+//     (kSyntheticRubbleRgb).
+//
+// Every display list, vertex run and texture of the block and of the models
+// lies 8-byte aligned (the geometry processor drops an address's low three
+// bits), in a block whose length keeps the heap after it aligned. Colours
+// are 0xRRGGBB with each channel 0 or 255, which the 16-bit frame buffer
+// keeps exactly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tests/support/rom_item_store.h"
+#include "tests/support/synthetic_rom_block.h"
+
+namespace qv::test {
+
+inline constexpr uint8_t kSyntheticDemoLevel = 3;
+// The demo level's range: the level block as two gzip members.
+inline constexpr SyntheticRomBlock kSyntheticDemoLevelData{0x004BFD60, 0x3D60};
+// The model sections of the driver (type 0) and of type 1, two gzip members each.
+inline constexpr SyntheticRomBlock kSyntheticDriverModel{0x00491E00, 0xBD0};
+inline constexpr SyntheticRomBlock kSyntheticType1Model{0x004929D0, 0x19C0};
+// The building models: the directory of 512 offsets from its own start, then the models.
+inline constexpr uint32_t kSyntheticBuildingDirectory = 0x006EC4C0;
+inline constexpr uint16_t kSyntheticBuildingModel = 1;
+// The ground's texture: a ROM item of 32 x 32 16-bit texels.
+inline constexpr uint32_t kSyntheticGroundTextureItem = 3000;
+
+struct LevelPoint {
+    int16_t x, y, z;  // units of 32 world units
+};
+inline constexpr uint16_t kSyntheticGridCells = 4;
+inline constexpr int16_t kSyntheticCellUnits = 256;
+inline constexpr LevelPoint kSyntheticLevelStart{512, 0, 512};
+inline constexpr uint16_t kSyntheticStartHeading = 3584;  // 12-bit, 0 facing +z, 1024 +x
+inline constexpr LevelPoint kSyntheticVehicle{384, 0, 640};
+inline constexpr uint16_t kSyntheticVehicleHeading = 3584;
+inline constexpr LevelPoint kSyntheticBuilding{224, 0, 800};
+inline constexpr int16_t kSyntheticBuildingHalfSize = 48;
+inline constexpr int16_t kSyntheticBuildingHeight = 128;
+inline constexpr int16_t kSyntheticWallHeight = 64;
+inline constexpr int16_t kSyntheticWallInset = 10;  // the walls' inner sides from each edge
+
+// The colours the level shows.
+inline constexpr uint32_t kSyntheticGroundRgb[2] = {0x00FF00, 0x0000FF};
+inline constexpr uint32_t kSyntheticWallRgb = 0xFF0000;
+inline constexpr uint32_t kSyntheticBuildingRgb = 0xFFFF00;
+inline constexpr uint32_t kSyntheticRubbleRgb = 0x00FFFF;
+
+// The demo level's block, inflated.
+std::vector<uint8_t> synthetic_demo_level();
+// Building model 1 as it lies unpacked (the building type of the placement).
+std::vector<uint8_t> synthetic_building_model();
+// The ground texture's texels, big-endian 16-bit RGBA.
+std::vector<uint8_t> synthetic_ground_texture();
+// The demo's snapshot of the driver (178 bytes): the motion record at rest
+// as the driver's init leaves it at the level's start, then x, y and z
+// (world units, big-endian).
+std::vector<uint8_t> synthetic_driver_snapshot();
+
+// The ROM items the level's lists load (the vehicle tint texture and the
+// ground's), none for any other item.
+std::optional<RomItem> synthetic_level_item(uint32_t item);
+// Places in the image: the two model sections, the building directory with
+// its model and the level block.
+void place_synthetic_level(std::vector<uint8_t>& rom);
+
+// What the level's start and play read of the code segment's data, written
+// into guest memory: the driving path's data (seed_driving_code_data, with
+// the stick pushed up walking away from the camera), no marker quads, the
+// level's mission kind (1: the world keeps the placed vehicle types and lets
+// the driver get out), and the camera's constants with the on-foot preset.
+void seed_synthetic_level_code_data(uint8_t* rdram);
+
+}  // namespace qv::test

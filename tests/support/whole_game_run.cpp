@@ -1,0 +1,168 @@
+#include "tests/support/whole_game_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/run_program.h"
+#include "tests/support/synthetic_rom.h"
+
+namespace qv::test {
+
+WholeGameRun::WholeGameRun() { write_test_file(inputs / "game.z64", make_synthetic_rom()); }
+
+std::map<std::string, std::string> WholeGameRun::environment(const std::map<std::string, std::string>& more) const {
+    std::map<std::string, std::string> env = {{"QUARVAK_DATA_DIR", data.path().string()},
+                                              {"XDG_DATA_HOME", user.path().string()},
+                                              {"SDL_AUDIODRIVER", "dummy"},
+                                              {"VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
+                                              {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}};
+    for (const auto& [name, value] : more) env.insert_or_assign(name, value);
+    return env;
+}
+
+std::vector<std::string> WholeGameRun::arguments(const std::vector<std::string>& more) const {
+    std::vector<std::string> args = {"--rom", (inputs / "game.z64").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+size_t WholeGameRun::position(const std::string& text, const std::string& what) {
+    const size_t found = text.find(what);
+    EXPECT_NE(found, std::string::npos) << what << " missing in:\n" << text;
+    return found;
+}
+
+std::filesystem::path WholeGameRun::output_folder() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    if (const char* programs = std::getenv("OSTRIVEL_PROGRAM_DIR"); programs != nullptr && *programs != '\0') {
+        name += ".Release";
+    }
+    const std::filesystem::path folder = std::filesystem::current_path() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+bool wait_until(const RunningProgram& program, const std::function<bool(const std::string& err)>& seen,
+                std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool running = program.running();
+        if (seen(program.err())) return true;
+        if (!running || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string last_event(const std::string& err, const std::string& name) {
+    const size_t at = err.rfind("{\"event\":\"" + name + "\"");
+    if (at == std::string::npos) return {};
+    return err.substr(at, err.find('\n', at) - at);
+}
+
+std::vector<GameStatePair> reported_states(const std::string& err) {
+    std::vector<GameStatePair> states;
+    const std::string event = "{\"event\":\"guest_state\",";
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        const size_t hi = err.find("\"state_hi\":", at);
+        unsigned state_hi = 0, state_lo = 0;
+        if (hi == std::string::npos ||
+            std::sscanf(err.c_str() + hi, "\"state_hi\":%u,\"state_lo\":%u", &state_hi, &state_lo) != 2) {
+            ADD_FAILURE() << "unreadable guest_state event at " << at;
+            continue;
+        }
+        states.emplace_back(state_hi, state_lo);
+    }
+    return states;
+}
+
+unsigned presents_in(const std::string& text) {
+    unsigned presents = 0;
+    const std::string field = "\"successful_present_submissions\":";
+    for (size_t p = text.find(field); p != std::string::npos; p = text.find(field, p + 1)) {
+        unsigned n = 0;
+        if (std::sscanf(text.c_str() + p + field.size(), "%u", &n) == 1) presents += n;
+    }
+    return presents;
+}
+
+Capture read_capture(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = read_test_file(path);
+    Capture capture;
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    constexpr size_t kHeader = 44;
+    if (bytes.size() < kHeader) return capture;
+    capture.rate = le32(24);
+    const size_t data = std::min<size_t>(le32(40), bytes.size() - kHeader);
+    for (size_t at = kHeader; at + 4 <= kHeader + data; at += 4) {
+        capture.left.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+    }
+    return capture;
+}
+
+Tone tone_of(const Capture& capture) {
+    Tone tone;
+    size_t loudest = 0;
+    for (size_t i = 0; i < capture.left.size(); ++i) {
+        if (std::abs(capture.left[i]) > tone.peak) {
+            tone.peak = std::abs(capture.left[i]);
+            loudest = i;
+        }
+    }
+    if (tone.peak == 0 || capture.rate == 0) return tone;
+    // The capture falls silent between sounds and, for a few samples, where
+    // an audio buffer came late: a run of kGap zero samples ends a stretch,
+    // and a silence of a fiftieth of a second or more ends the sound. Whole
+    // periods are counted within each stretch of the loudest sound, from its
+    // first rising crossing to its last, so that no gap is taken for part of
+    // a period.
+    constexpr size_t kGap = 8;
+    const size_t half_span = capture.rate / 8, silence = capture.rate / 50;
+    const size_t begin = loudest > half_span ? loudest - half_span : 0;
+    const size_t end = std::min(capture.left.size(), loudest + half_span);
+    struct Stretch {
+        size_t from, to;  // the sounding samples
+    };
+    std::vector<Stretch> stretches;
+    for (size_t at = begin; at < end;) {
+        while (at < end && capture.left[at] == 0) ++at;
+        const size_t from = at;
+        size_t zeros = 0;
+        while (at < end && zeros < kGap) {
+            zeros = capture.left[at] == 0 ? zeros + 1 : 0;
+            ++at;
+        }
+        if (at > from + zeros) stretches.push_back({from, at - zeros});
+    }
+    size_t own = 0;
+    while (own + 1 < stretches.size() && stretches[own].to <= loudest) ++own;
+    size_t first_stretch = own, last_stretch = own;
+    while (first_stretch > 0 && stretches[first_stretch].from - stretches[first_stretch - 1].to < silence) {
+        --first_stretch;
+    }
+    while (last_stretch + 1 < stretches.size() && stretches[last_stretch + 1].from - stretches[last_stretch].to < silence) {
+        ++last_stretch;
+    }
+    size_t periods = 0, samples = 0;
+    for (size_t k = first_stretch; k <= last_stretch && k < stretches.size(); ++k) {
+        size_t first = 0, last = 0, crossings = 0;
+        for (size_t i = stretches[k].from + 1; i < stretches[k].to; ++i) {
+            if (capture.left[i - 1] < 0 && capture.left[i] >= 0) {
+                if (crossings == 0) first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        if (crossings > 1) {
+            periods += crossings - 1;
+            samples += last - first;
+        }
+    }
+    if (samples > 0) tone.hz = static_cast<double>(periods) * capture.rate / static_cast<double>(samples);
+    return tone;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,83 @@
+// Runs of the whole program on the synthetic image (tests/support/synthetic_rom.h)
+// and what they report: the fixture, the game states of the "guest_state"
+// events, the frames presented, and the tone of the audio capture. The window
+// side is tests/support/x_window.h, the keys tests/support/x_keyboard.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace qv::test {
+
+// A test that runs a program on the synthetic image: the image as a file,
+// empty data and user folders, Mesa's software Vulkan device with the
+// validation layer, SDL's dummy audio.
+class WholeGameRun : public ::testing::Test {
+protected:
+    WholeGameRun();
+
+    // The run's environment, with the entries of `more` set over it.
+    std::map<std::string, std::string> environment(const std::map<std::string, std::string>& more = {}) const;
+    // "--rom" with the image, then `more`.
+    std::vector<std::string> arguments(const std::vector<std::string>& more = {}) const;
+    // Where the text holds `what`; a test failure, naming the text, when it does not.
+    static size_t position(const std::string& text, const std::string& what);
+    // The folder below the working one that keeps what the run leaves for a
+    // person to look at (pictures, the audio capture), made if absent: the
+    // test suite's name, with ".Release" when the run starts the Release
+    // programs (OSTRIVEL_PROGRAM_DIR), so that the two entries of a suite
+    // never write each other's files.
+    static std::filesystem::path output_folder();
+
+    TempDir inputs;
+    TempDir data;
+    TempDir user;
+};
+
+class RunningProgram;
+
+// Waits until what the program printed on stderr so far satisfies `seen`;
+// false when the program ended or the limit passed first.
+bool wait_until(const RunningProgram& program, const std::function<bool(const std::string& err)>& seen,
+                std::chrono::milliseconds limit = std::chrono::minutes(5));
+
+// The last event of the name in the text ("{\"event\":\"input\",...}", without
+// its line end); empty when there is none.
+std::string last_event(const std::string& err, const std::string& name);
+
+// The game states (hi, lo) the "guest_state" events report, in order (a line
+// may carry another thread's unfinished print before the event).
+using GameStatePair = std::pair<uint32_t, uint32_t>;
+std::vector<GameStatePair> reported_states(const std::string& err);
+
+// The presents the "kiln_actual_frames" lines of the text count.
+unsigned presents_in(const std::string& text);
+
+// The 16-bit stereo samples of a WAV capture (the left channel) and its rate.
+struct Capture {
+    uint32_t rate = 0;
+    std::vector<int16_t> left;
+};
+Capture read_capture(const std::filesystem::path& path);
+
+// The loudest sound's tone: its peak, and its frequency from the whole
+// periods between rising zero crossings of the sound around the loudest
+// sample (at most 0.25 s of it), counted within the stretches between the
+// short gaps where audio buffers came late.
+struct Tone {
+    int peak = 0;
+    double hz = 0.0;
+};
+Tone tone_of(const Capture& capture);
+
+}  // namespace qv::test

@@ -1,0 +1,145 @@
+#include "tests/support/x_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/support/run_program.h"
+
+#include <stb_image_write.h>
+
+// After the others: Xlib's macros (None, Bool, ...) would break them.
+#include <X11/Xatom.h>
+
+#include "tests/support/x_library.h"
+
+namespace qv::test {
+namespace {
+
+std::optional<Window> window_of(Display* display, pid_t pid) {
+    const XLibrary& x = x_library();
+    std::optional<Window> found;
+    const Atom pid_atom = x.internAtom(display, "_NET_WM_PID", True);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (pid_atom != 0 && x.queryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (x.getWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                    &after, &data) == Success &&
+                data != nullptr) {
+                if (items == 1 && format == 32 &&
+                    *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+                    found = children[i];
+                }
+                x.free(data);
+            }
+        }
+        if (children != nullptr) x.free(children);
+    }
+    return found;
+}
+
+// The process's window and its attributes; from then on it keeps its own contents.
+std::optional<std::pair<Window, XWindowAttributes>> shown_window(Display* display, pid_t pid) {
+    const XLibrary& x = x_library();
+    const std::optional<Window> window = window_of(display, pid);
+    XWindowAttributes attributes{};
+    if (!window || x.getWindowAttributes(display, *window, &attributes) == 0) return std::nullopt;
+    if (attributes.backing_store != Always) {
+        XSetWindowAttributes keep{};
+        keep.backing_store = Always;
+        x.changeWindowAttributes(display, *window, CWBackingStore, &keep);
+    }
+    return std::pair(*window, attributes);
+}
+
+}  // namespace
+
+std::optional<unsigned long> find_window(pid_t pid, const std::string& display) {
+    const XConnection connection(display);
+    if (!connection) return std::nullopt;
+    return window_of(connection.get(), pid);
+}
+
+std::optional<WindowRead> read_window(pid_t pid, const std::vector<std::pair<int, int>>& points,
+                                      const std::string& display) {
+    const XConnection connection(display);
+    if (!connection) return std::nullopt;
+    const auto window = shown_window(connection.get(), pid);
+    if (!window) return std::nullopt;
+    const auto& [id, attributes] = *window;
+    WindowRead read{{attributes.width, attributes.height}, {}};
+    for (const auto& [px, py] : points) {
+        XImage* image = x_library().getImage(connection.get(), id, px, py, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return std::nullopt;
+        read.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    return read;
+}
+
+std::pair<int, int> wait_for_window(const RunningProgram& program, const std::string& display) {
+    for (;;) {
+        if (std::optional<WindowRead> read = read_window(program.pid(), {}, display)) return read->size;
+        if (!program.running()) return {0, 0};
+        usleep(10000);
+    }
+}
+
+std::optional<WindowImage> grab_window(pid_t pid, const std::string& display) {
+    const XConnection connection(display);
+    if (!connection) return std::nullopt;
+    const auto window = shown_window(connection.get(), pid);
+    if (!window) return std::nullopt;
+    const auto& [id, attributes] = *window;
+    XImage* image = x_library().getImage(connection.get(), id, 0, 0, static_cast<unsigned>(attributes.width),
+                                         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    WindowImage read{attributes.width, attributes.height, {}};
+    read.pixels.reserve(static_cast<size_t>(read.width) * static_cast<size_t>(read.height));
+    for (int py = 0; py < read.height; ++py) {
+        for (int px = 0; px < read.width; ++px) {
+            read.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return read;
+}
+
+bool near_colour(uint32_t shown, uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((shown >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > 8) return false;
+    }
+    return true;
+}
+
+double share_of(const WindowImage& image, uint32_t rgb) {
+    if (image.pixels.empty()) return 0.0;
+    const auto near = std::count_if(image.pixels.begin(), image.pixels.end(),
+                                    [&](uint32_t pixel) { return near_colour(pixel, rgb); });
+    return static_cast<double>(near) / static_cast<double>(image.pixels.size());
+}
+
+void write_png(const std::filesystem::path& path, const WindowImage& image) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(image.pixels.size() * 3);
+    for (uint32_t pixel : image.pixels) {
+        rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+        rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+        rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    EXPECT_NE(stbi_write_png(path.c_str(), image.width, image.height, 3, rgb.data(), image.width * 3), 0) << path;
+}
+
+}  // namespace qv::test

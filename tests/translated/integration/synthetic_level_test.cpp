@@ -1,0 +1,135 @@
+// The synthetic image's level (tests/support/synthetic_level.h) through the
+// level start's own steps and the game's frame step: its building and its
+// vehicles come out where the layout puts them, and the driver walks ahead
+// to the parked vehicle, boards it and drives it into the building, which
+// the hit wrecks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/driven_level.h"
+#include "tests/support/synthetic_level.h"
+#include "tests/support/synthetic_rom.h"
+#include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
+#include "translated/level/level_globals.h"
+#include "translated/vehicles/vehicle_globals.h"
+#include "translated/vehicles/vehicle_records.h"
+
+namespace {
+
+using qv::test::FrameState;
+using qv::test::PadInput;
+
+constexpr uint8_t kOnFoot = 0, kType1 = 1;
+constexpr uint16_t kButtonA = 0x8000;
+constexpr float kStartYaw = 135.0f;  // the camera's yaw the game's level start leaves
+constexpr uint32_t kBuilding = BuildingRecord::kFirst;
+constexpr int32_t kUnit = 32;
+constexpr uint32_t kSetTextureImage = 0xFD;
+
+std::string lines_of(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class SyntheticLevel : public qv::test::DrivenLevelTest {
+protected:
+    SyntheticLevel() {
+        qv::test::seed_synthetic_level_code_data(rdram());
+        gCameraYaw.set(rdram(), kStartYaw);
+        start_level_block(qv::test::synthetic_demo_level(), qv::test::make_synthetic_rom());
+    }
+
+    uint8_t part_damage() { return qv::read_u8(rdram(), BuildingRecord::part_damage(kBuilding, 1)); }
+    std::vector<uint8_t> faces_active() {
+        std::vector<uint8_t> active;
+        for (uint32_t face = qv::read_u32(rdram(), kBuilding + BuildingRecord::kFacesStart),
+                      end = qv::read_u32(rdram(), kBuilding + BuildingRecord::kFacesEnd);
+             face < end; face += StructureRecord::kSize) {
+            active.push_back(qv::read_u8(rdram(), face + StructureRecord::kActive));
+        }
+        return active;
+    }
+};
+
+TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingAndTheVehiclesOfTheLayout) {
+    using qv::test::kSyntheticBuilding;
+    // One building, model 1 at its placement in grid cell 12 (column 0, row
+    // 3), of one part with its four wall faces standing.
+    ASSERT_EQ(gWord_803F7654.get(rdram()), kBuilding + BuildingRecord::kSize);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kKind), qv::test::kSyntheticBuildingModel);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kX), kSyntheticBuilding.x * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kY), kSyntheticBuilding.y * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kZ), kSyntheticBuilding.z * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kCentreX), kSyntheticBuilding.x * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kCentreZ), kSyntheticBuilding.z * kUnit);
+    EXPECT_EQ(qv::read_u8(rdram(), kBuilding + BuildingRecord::kCell), 12);
+    EXPECT_EQ(qv::read_u8(rdram(), kBuilding + BuildingRecord::kPartCount), 1);
+    EXPECT_EQ(part_damage(), 0);
+    EXPECT_EQ(faces_active(), (std::vector<uint8_t>{1, 1, 1, 1}));
+    // Its display vertices moved with the placement (segment 9 of its lists).
+    const uint32_t type = qv::read_u32(rdram(), kBuilding + BuildingRecord::kType);
+    EXPECT_EQ(qv::read_s16(rdram(), type + BuildingType::kVertices),
+              kSyntheticBuilding.x - qv::test::kSyntheticBuildingHalfSize);
+
+    // The ground's texture commands name its loaded texels, which lie on 8 bytes.
+    const std::vector<uint8_t> texels = qv::test::synthetic_ground_texture();
+    uint32_t textured = 0;
+    for (uint32_t at = LevelBlock::section(rdram(), kLevelBlock, LevelBlock::kDisplayLists),
+                  end = LevelBlock::section(rdram(), kLevelBlock, LevelBlock::kDisplayListsEnd);
+         at < end; at += 8) {
+        if (qv::read_u32(rdram(), at) >> 24 != kSetTextureImage) continue;
+        const uint32_t image = 0x80000000 | qv::read_u32(rdram(), at + 4);
+        EXPECT_EQ(image % 8, 0u);
+        std::vector<uint8_t> loaded;
+        for (uint32_t i = 0; i < texels.size(); ++i) loaded.push_back(qv::read_u8(rdram(), image + i));
+        EXPECT_EQ(loaded, texels);
+        ++textured;
+    }
+    EXPECT_EQ(textured, qv::test::kSyntheticGridCells * qv::test::kSyntheticGridCells);
+
+    // The driver at the start and the vehicle where the layout puts them, on the ground.
+    const FrameState frame = run_frame({});
+    EXPECT_EQ(frame.vehicle_type, kOnFoot);
+    using qv::test::kSyntheticLevelStart;
+    using qv::test::kSyntheticVehicle;
+    EXPECT_EQ(frame.positions.at(kOnFoot), (std::array<int32_t, 3>{kSyntheticLevelStart.x * kUnit, 0,
+                                                                    kSyntheticLevelStart.z * kUnit}));
+    EXPECT_EQ(frame.positions.at(kType1),
+              (std::array<int32_t, 3>{kSyntheticVehicle.x * kUnit, 0, kSyntheticVehicle.z * kUnit}));
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWithIt) {
+    // The stick pushed up walks ahead, away from the camera, until the
+    // driver touches the vehicle and boards it.
+    int boarded = -1;
+    for (int frame = 0; frame < 150 && boarded < 0; ++frame) {
+        SCOPED_TRACE(frame);
+        PadInput pad;
+        pad.stick_y = 70;
+        if (run_frame(pad).vehicle_type == kType1) boarded = frame;
+    }
+    ASSERT_GE(boarded, 0) << "the driver never reached the vehicle";
+
+    // A drives it straight on into the building: the first hit of a type 1
+    // vehicle wrecks the building's one part of strength 1, whose faces then
+    // stop colliding.
+    int wrecked = -1;
+    for (int frame = 0; frame < 200 && wrecked < 0; ++frame) {
+        SCOPED_TRACE(frame);
+        PadInput pad;
+        pad.buttons = kButtonA;
+        const FrameState state = run_frame(pad);
+        ASSERT_EQ(state.vehicle_type, kType1);
+        if (part_damage() == 100) wrecked = frame;
+    }
+    ASSERT_GE(wrecked, 0) << "the vehicle never hit the building";
+    EXPECT_EQ(faces_active(), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+}  // namespace
