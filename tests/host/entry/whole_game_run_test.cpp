@@ -149,8 +149,14 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
     size_t stop = 0;
     std::vector<bool> shown(stops.size(), false);
     size_t demo_from = std::string::npos, demo_to = std::string::npos;
+    // The title comes back after each later demo: a visit too short for its
+    // picture to be read (the Release program shows it a few seconds) is
+    // followed by the next one.
+    constexpr int kTitleVisits = 4;
+    int title_visits = 0;
+    size_t search_from = 0;
     while (program.running() && stop < stops.size()) {
-        const std::vector<State> states = reported_states(program.err());
+        const std::vector<State> states = reported_states(program.err().substr(search_from));
         if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
             usleep(200000);
             continue;
@@ -166,9 +172,13 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
                 if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
             }
             if (stop + 1 == stops.size() && shown[stop]) break;
-            usleep(500000);
+            usleep(200000);
         }
         if (demo) demo_to = program.err().size();
+        if (stop + 1 == stops.size() && !shown[stop] && ++title_visits < kTitleVisits) {
+            search_from = program.err().size();
+            continue;
+        }
         if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
         ++stop;
     }
