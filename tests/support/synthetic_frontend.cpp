@@ -155,10 +155,10 @@ Rgba opaque(uint32_t rgb) {
 }
 
 void write_colours(FrontEndData& data) {
-    for (uint32_t i = 0; i < kColourCount; ++i) data.colour(i, opaque(0xFFFFFF), opaque(0xFFFFFF));
+    for (uint32_t i = 0; i < kColourCount; ++i) data.colour(i, opaque(kSyntheticMenuTextRgb), opaque(kSyntheticMenuTextRgb));
     data.colour(kTitleLineColour, opaque(kSyntheticTitleTextTopRgb), opaque(kSyntheticTitleTextBottomRgb))
         .colour(kCaptionColour, opaque(kSyntheticCaptionRgb), opaque(kSyntheticCaptionRgb))
-        .colour(4, opaque(0x00FF00), opaque(0x00C600))   // highlight
+        .colour(4, opaque(kSyntheticMenuHighlightRgb), opaque(0x00C600))  // highlight
         .colour(8, opaque(0x848484), opaque(0x848484));  // dimmed
 }
 

@@ -45,6 +45,8 @@ inline constexpr uint32_t kSyntheticTickerPanelRgb = 0x6060E0;
 //   bottom, the caption cyan, the ticker white; the glyphs' intensity is 14/15.
 inline constexpr uint32_t kSyntheticTitleTextTopRgb = 0xFFFFFF, kSyntheticTitleTextBottomRgb = 0xFFFF00;
 inline constexpr uint32_t kSyntheticCaptionRgb = 0x00FFFF;
+// - the menus' colours: the highlighted item green, the others white.
+inline constexpr uint32_t kSyntheticMenuHighlightRgb = 0x00FF00, kSyntheticMenuTextRgb = 0xFFFFFF;
 
 // The front-end segment's data (guest 0x801E7000 up).
 void write_synthetic_frontend_segment(uint8_t* rdram);

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "core/guest/guest_memory.h"
 #include "host/rom/executable_overlay.h"
@@ -248,9 +249,12 @@ void place_game_data(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticDemoBank.rom, make_gzip_member(synthetic_demo_bank(), kSyntheticDemoBank.stored_length));
     place_in_rom(rom, kSyntheticAttractBanner.rom,
                  make_gzip_member(synthetic_attract_banner(), kSyntheticAttractBanner.stored_length));
-    const std::vector<uint8_t> background = lzss_compress(synthetic_title_background(), kBackgroundWindowBits);
-    if (background.size() > kSyntheticTitleBackground.stored_length) throw std::length_error("background does not fit");
-    place_in_rom(rom, kSyntheticTitleBackground.rom, background);
+    for (const auto& [block, texel] : {std::pair{kSyntheticMenuBackground, kSyntheticMenuBackgroundTexel},
+                                       std::pair{kSyntheticTitleBackground, kSyntheticTitleBackgroundTexel}}) {
+        const std::vector<uint8_t> background = lzss_compress(synthetic_background(texel), kBackgroundWindowBits);
+        if (background.size() > block.stored_length) throw std::length_error("background does not fit");
+        place_in_rom(rom, block.rom, background);
+    }
     place_in_rom(rom, kSyntheticTitlePictures.rom,
                  make_gzip_member(synthetic_title_pictures(), kSyntheticTitlePictures.stored_length));
 }
@@ -416,12 +420,12 @@ std::vector<uint8_t> synthetic_attract_banner() {
     return image;
 }
 
-std::vector<uint8_t> synthetic_title_background() {
+std::vector<uint8_t> synthetic_background(uint16_t texel) {
     std::vector<uint8_t> picture;
     picture.reserve(320 * 240 * 2);
     for (uint32_t i = 0; i < 320 * 240; ++i) {
-        picture.push_back(static_cast<uint8_t>(kSyntheticTitleBackgroundTexel >> 8));
-        picture.push_back(static_cast<uint8_t>(kSyntheticTitleBackgroundTexel));
+        picture.push_back(static_cast<uint8_t>(texel >> 8));
+        picture.push_back(static_cast<uint8_t>(texel));
     }
     return picture;
 }

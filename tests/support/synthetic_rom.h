@@ -43,9 +43,11 @@ inline constexpr SyntheticRomBlock kSyntheticCommonLists{0x00787F40, 0x90};  // 
 inline constexpr SyntheticRomBlock kSyntheticInputDisplay{0x006A8DA0, 0x1170};
 inline constexpr SyntheticRomBlock kSyntheticDemoBank{0x006A9F10, 0x34E0};
 inline constexpr SyntheticRomBlock kSyntheticAttractBanner{0x0048FA70, 0x420};
-// The title state's pictures: the background the game loop loads for it
-// (mode 7, block-coded with a 2^13-byte window, recoloured by the loader) and
-// the title picture set (one gzip member).
+// The front end's backgrounds, block-coded with a 2^13-byte window: the one
+// the game loop loads for the file states and the main menu (mode 1, shown
+// as it is) and the title's (mode 7, recoloured by the loader); and the title
+// picture set (one gzip member).
+inline constexpr SyntheticRomBlock kSyntheticMenuBackground{0x006AD3F0, 0x11F00};
 inline constexpr SyntheticRomBlock kSyntheticTitleBackground{0x006BF2F0, 0x14A40};
 inline constexpr SyntheticRomBlock kSyntheticTitlePictures{0x0068B550, 0x17D60};
 
@@ -76,11 +78,14 @@ std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
 std::vector<uint8_t> synthetic_attract_banner();
 
-// The title background, inflated: 320 x 240 16-bit RGBA texels of one colour,
-// which the loader's recolouring for the title shows as kSyntheticTitleBackgroundRgb.
+// A background, inflated: 320 x 240 16-bit RGBA texels of one colour. The
+// title's, which the loader's recolouring for the title shows as
+// kSyntheticTitleBackgroundRgb; the menu's, shown as it is.
 inline constexpr uint16_t kSyntheticTitleBackgroundTexel = 24 << 11 | 16 << 1 | 1;  // r 24, g 0, b 16
 inline constexpr uint32_t kSyntheticTitleBackgroundRgb = 0xF71821;                  // r 30, g 3, b 4
-std::vector<uint8_t> synthetic_title_background();
+inline constexpr uint16_t kSyntheticMenuBackgroundTexel = 16 << 11 | 8 << 6 | 24 << 1 | 1;
+inline constexpr uint32_t kSyntheticMenuBackgroundRgb = 0x8442C6;  // r 16, g 8, b 24
+std::vector<uint8_t> synthetic_background(uint16_t texel);
 // The title picture set, inflated: four 160 x 120 16-bit RGBA pictures, each
 // of one colour (picture n shows kSyntheticTitlePictureRgb[n]).
 inline constexpr uint32_t kSyntheticTitlePictureRgb[4] = {0xFFFF00, 0x00FF00, 0xFF0000, 0x0000FF};

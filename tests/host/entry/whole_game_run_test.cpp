@@ -149,8 +149,14 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
     size_t stop = 0;
     std::vector<bool> shown(stops.size(), false);
     size_t demo_from = std::string::npos, demo_to = std::string::npos;
+    // The title comes back after each later demo: a visit too short for its
+    // picture to be read (the Release program shows it a few seconds) is
+    // followed by the next one.
+    constexpr int kTitleVisits = 4;
+    int title_visits = 0;
+    size_t search_from = 0;
     while (program.running() && stop < stops.size()) {
-        const std::vector<State> states = reported_states(program.err());
+        const std::vector<State> states = reported_states(program.err().substr(search_from));
         if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
             usleep(200000);
             continue;
@@ -166,9 +172,13 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
                 if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
             }
             if (stop + 1 == stops.size() && shown[stop]) break;
-            usleep(500000);
+            usleep(200000);
         }
         if (demo) demo_to = program.err().size();
+        if (stop + 1 == stops.size() && !shown[stop] && ++title_visits < kTitleVisits) {
+            search_from = program.err().size();
+            continue;
+        }
         if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
         ++stop;
     }
@@ -201,6 +211,160 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
     const Tone tone = tone_of(read_capture(wav));
     EXPECT_GT(tone.peak, 4000);
     EXPECT_NEAR(tone.hz, test::kSyntheticToneHz, test::kSyntheticToneHz * 0.03);
+}
+
+
+// From the title a press of Start through the X server answers the title
+// window, and the front end goes on to the main menu, where the port's own
+// main menu takes the game's window 10 over: the fixture game program in the
+// window of an X server of the test's own. Its pictures of the title and the
+// main menu are kept in its output folder (MenuRoadRunTest, or
+// MenuRoadRunTest.Release).
+class MenuRoadRunTest : public test::WholeGameRun {
+protected:
+    using State = std::pair<uint32_t, uint32_t>;
+
+    static State current(const std::string& err) {
+        const std::vector<State> states = reported_states(err);
+        return states.empty() ? State{} : states.back();
+    }
+    // A menu text's colour over the black panel: the font's glyphs are lit at 14 of 15.
+    static constexpr uint32_t at_glyph_intensity(uint32_t rgb) {
+        uint32_t shown = 0;
+        for (int shift : {0, 8, 16}) shown |= ((rgb >> shift & 0xFF) * 14 / 15) << shift;
+        return shown;
+    }
+    // The windows the game requested (the "guest_window" events of requests,
+    // with the state they were made in), in order.
+    struct Request {
+        unsigned demand;
+        State state;
+        bool operator==(const Request&) const = default;
+    };
+    static std::vector<Request> window_requests(const std::string& err) {
+        std::vector<Request> requests;
+        const std::string event = "{\"event\":\"guest_window\",\"draw\":false,";
+        for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+            unsigned demand = 0, pending = 0, frame = 0, hi = 0, lo = 0;
+            if (std::sscanf(err.c_str() + at + event.size(),
+                            "\"demand\":%u,\"pending\":%u,\"frame\":%u,\"state_hi\":%u,\"state_lo\":%u", &demand,
+                            &pending, &frame, &hi, &lo) == 5 &&
+                demand != 0) {
+                requests.push_back({demand, {hi, lo}});
+            }
+        }
+        return requests;
+    }
+};
+
+// The title's window answers Start: the front end fades to (0x200000, 0),
+// whose entry asks the save device, finds no EEPROM and goes on to the slot
+// check (0, 0x10000000) with window 17; the save thread's reply leads through
+// (0, 0x8000) to the main menu (0, 0x10000), which asks for window 10. There
+// the port's main menu opens ("main") over the menu background, with "START
+// GAME" highlighted; the game's window 10 draws nothing under it.
+TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
+    constexpr State kTitle{0x10000, 0}, kDemo{0, 0x2}, kSlotCheck{0, 0x10000000}, kMainMenu{0, 0x10000};
+    constexpr unsigned kTitleVisits = 4;
+    const std::filesystem::path folder = output_folder();
+    test::XServer server;
+    test::RunningProgram program(test::fixture_game_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
+                                            "1200"}),
+                                 environment({{"DISPLAY", server.display()},
+                                              {"QV_TRACE_GAMEPLAY", "1"},
+                                              {"QV_TRACE_RENDER", "1"},
+                                              {"QV_TRACE_GUEST_WINDOWS", "1"},
+                                              {"QV_TRACE_FRONTEND_MENU", "1"}}));
+    ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+    test::XKeyboard keyboard(server.display());
+    ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+
+    // The title shows for a few seconds before the attract demo comes back:
+    // its picture is taken on the first visit, and Start is pressed until the
+    // game leaves the title, again on a later visit when that was for the demo.
+    const auto title_colours = [](const WindowImage& picture) {
+        return share_of(picture, test::kSyntheticTitleBackgroundRgb) >= 0.05 &&
+               share_of(picture, test::kSyntheticTitleFrameRgb) >= 0.002 &&
+               share_of(picture, test::kSyntheticTitlePictureRgb[0]) >= 0.05;
+    };
+    const test::KeySymbol start = default_action_key(kActionStart);
+    bool title_shown = false;
+    for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
+        ASSERT_TRUE(wait_until(program, [&](const std::string& err) { return current(err) == kTitle; },
+                               std::chrono::minutes(15)))
+            << program.err();
+        while (!title_shown && current(program.err()) == kTitle) {
+            const std::optional<WindowImage> picture = grab_window(program.pid(), server.display());
+            title_shown = picture && title_colours(*picture);
+            if (title_shown) write_png(folder / "title.png", *picture);
+        }
+        if (!title_shown) continue;
+        keyboard.press_until(start, [&] { return current(program.err()) != kTitle; }, std::chrono::minutes(2),
+                             std::chrono::milliseconds(400));
+        keyboard.release(start);
+        wait_until(program, [&](const std::string& err) { return current(err) != kTitle; });
+        if (current(program.err()) != kDemo) break;
+    }
+
+    // The main menu, until the window shows the port's menu over the
+    // background: its black panel, the items' texts at the glyphs' intensity.
+    const auto menu_colours = [](const WindowImage& picture) {
+        return share_of(picture, test::kSyntheticMenuBackgroundRgb) >= 0.3 && share_of(picture, 0x000000) >= 0.1 &&
+               share_of(picture, at_glyph_intensity(test::kSyntheticMenuHighlightRgb)) >= 0.001 &&
+               share_of(picture, at_glyph_intensity(test::kSyntheticMenuTextRgb)) >= 0.002;
+    };
+    bool menu_shown = false;
+    std::optional<WindowImage> menu;
+    if (wait_until(program, [&](const std::string& err) { return current(err) == kMainMenu; })) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!menu_shown && program.running() && std::chrono::steady_clock::now() < deadline) {
+            menu = grab_window(program.pid(), server.display());
+            menu_shown = menu && menu_colours(*menu);
+            if (!menu_shown) usleep(200000);
+        }
+    }
+    if (menu) write_png(folder / "main_menu.png", *menu);
+    kill(program.pid(), SIGTERM);
+    const test::ProgramResult result = program.finish();
+    std::printf("pictures in %s\n", folder.c_str());
+
+    EXPECT_TRUE(title_shown) << "the title not shown";
+    EXPECT_TRUE(menu_shown) << "the main menu not shown";
+    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+
+    // The states from the last title on, as the trace samples them (the
+    // states a frame or two long between them are seen by the windows they
+    // request below).
+    std::vector<State> order;
+    for (const State& state : reported_states(result.err)) {
+        if (state == kTitle) order.clear();
+        if (order.empty() || order.back() != state) order.push_back(state);
+    }
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), kTitle);
+    EXPECT_EQ(std::find(order.begin(), order.end(), kDemo), order.end()) << "the demo came back";
+    const auto slot_check = std::find(order.begin(), order.end(), kSlotCheck);
+    EXPECT_NE(slot_check, order.end()) << "no slot check:\n" << result.err;
+    EXPECT_NE(std::find(slot_check, order.end(), kMainMenu), order.end()) << "no main menu:\n" << result.err;
+
+    // The window requests from the last title's on: the slot check's window
+    // 17 from the entry of (0x200000, 0), its close when the save thread
+    // replied, window 10 from the entry of the main menu, made while
+    // (0, 0x8000) is still current.
+    std::vector<Request> requests = window_requests(result.err);
+    const auto title_request = std::find_if(requests.rbegin(), requests.rend(),
+                                            [](const Request& r) { return r.demand == 0x8035; });
+    ASSERT_NE(title_request, requests.rend()) << result.err;
+    requests.erase(requests.begin(), title_request.base());
+    const std::vector<Request> expected = {{0x8011, {0x200000, 0}}, {0x4000, kSlotCheck}, {0x800A, {0, 0x8000}}};
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), requests.begin(), requests.end())) << result.err;
+
+    // The port's main menu opened once, on its main screen, and stayed there.
+    EXPECT_NE(result.err.find("{\"event\":\"frontend\",\"screen\":\"main\"}"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("{\"event\":\"frontend\",\"screen\":\"files\"}"), std::string::npos) << result.err;
 }
 
 }  // namespace
