@@ -13,7 +13,10 @@
 // thread's CPU time, each beside the reference measured in the same run, one
 // plain pass over as many display-list words as the frame's walk ran
 // (bench/display_list_pass.h): warm, the mean of repeated passes in this
-// process; cold, the first pass in a fresh process. The pieces:
+// process; cold, the median of first passes in fresh processes. Under the
+// software device most of a renderer thread's wall time is waiting (for the
+// GPU, the present and the next workload slot), so its CPU time is the figure
+// of its own work. The pieces:
 //   frame_step        the game thread's frame step func_802475D8 (the draw included)
 //   frame_draw        the game thread's frame draw func_8024C414
 //   gfx_display_list  the Gfx thread's tasks: the walks of the frame's lists, the
@@ -54,6 +57,7 @@ namespace {
 constexpr uint32_t kDemoStateLo = 0x2;
 constexpr size_t kWarmFrom = 9;         // the tenth frame of the demo
 constexpr int kReferencePasses = 2000;  // warm reference passes, their mean taken
+constexpr int kColdReferenceRuns = 7;   // fresh processes of the cold reference, their median taken
 
 // One "frame_cost" event.
 struct CostEvent {
@@ -94,14 +98,30 @@ std::vector<CostEvent> cost_events(const std::string& err) {
     return events;
 }
 
-// The frames of the demo's first visit, in order.
+// Where the text shows the demo's first visit over: the first "guest_state"
+// event of another state after one of the demo's; npos while it goes on.
+size_t demo_end(const std::string& err) {
+    const std::string marker = "{\"event\":\"guest_state\",";
+    bool seen = false;
+    for (size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1)) {
+        const size_t end = err.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string line = err.substr(at, end - at);
+        const bool demo =
+            field(line, "state_hi").value_or(-1) == 0 && field(line, "state_lo").value_or(-1) == kDemoStateLo;
+        if (seen && !demo) return at;
+        seen = seen || demo;
+    }
+    return std::string::npos;
+}
+
+// The demo's frames in order (of its first visit, in events cut at its end).
 std::vector<CostEvent> demo_steps(const std::vector<CostEvent>& events) {
     std::vector<CostEvent> steps;
     for (const CostEvent& event : events) {
-        if (event.section != "frame_step") continue;
-        const bool demo = event.state_hi == 0 && event.state_lo == kDemoStateLo;
-        if (demo) steps.push_back(event);
-        if (!demo && !steps.empty()) break;
+        if (event.section == "frame_step" && event.state_hi == 0 && event.state_lo == kDemoStateLo) {
+            steps.push_back(event);
+        }
     }
     return steps;
 }
@@ -190,14 +210,25 @@ struct Reference {
     Figures cold, warm;
 };
 
-// The reference for a frame of this many commands: warm in this process, cold in a fresh one.
+// The reference for a frame of this many commands: warm, the mean of passes
+// in this process; cold, the median of first passes in fresh processes.
 Reference reference_for(uint64_t cold_commands, uint64_t warm_commands, std::string& error) {
     Reference reference;
     const uint64_t seed = std::random_device{}();
-    const qv::bench::FreshProcessRun cold =
-        qv::bench::run_child("display_list_pass", {std::to_string(cold_commands), std::to_string(seed)});
-    if (!cold.error.empty()) error = cold.error;
-    reference.cold = {cold.wall_ms, cold.cpu_ms};
+    std::vector<Figures> cold;
+    for (int run = 0; run < kColdReferenceRuns; ++run) {
+        const qv::bench::FreshProcessRun child =
+            qv::bench::run_child("display_list_pass", {std::to_string(cold_commands), std::to_string(seed + run)});
+        if (!child.error.empty()) error = child.error;
+        cold.push_back({child.wall_ms, child.cpu_ms});
+    }
+    const auto median = [&](double Figures::*figure) {
+        std::vector<double> values;
+        for (const Figures& f : cold) values.push_back(f.*figure);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    reference.cold = {median(&Figures::wall_ms), median(&Figures::cpu_ms)};
     const std::vector<uint32_t> words = qv::bench::display_list_words(warm_commands, seed);
     uint64_t sink = qv::bench::display_list_pass(words);
     const double wall = qv::bench::wall_seconds(), cpu = qv::bench::cpu_seconds();
@@ -237,29 +268,19 @@ DemoRun run_demo() {
          {"XDG_DATA_HOME", user.path().string()},
          {"SDL_AUDIODRIVER", "dummy"},
          {"VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
-         {"QV_TRACE_FRAME_COST", "1"}},
+         {"QV_TRACE_FRAME_COST", "1"},
+         {"QV_TRACE_GAMEPLAY", "1"}},
         {"VK_INSTANCE_LAYERS"});
-    // The demo's first visit is over once a frame of another state follows it.
-    bool demo_seen = false;
+    // The demo's first visit is over once the game reports another state after it.
     const bool ended = qv::test::wait_until(
-        program,
-        [&](const std::string& err) {
-            const size_t last = err.rfind("{\"event\":\"frame_cost\",\"section\":\"frame_step\"");
-            if (last == std::string::npos) return false;
-            const std::string line = err.substr(last, err.find('\n', last) - last);
-            const bool demo =
-                field(line, "state_lo").value_or(0) == kDemoStateLo && field(line, "state_hi").value_or(0) == 0;
-            demo_seen = demo_seen || demo;
-            return demo_seen && !demo;
-        },
-        std::chrono::minutes(15));
+        program, [](const std::string& err) { return demo_end(err) != std::string::npos; }, std::chrono::minutes(15));
     if (program.running()) kill(program.pid(), SIGTERM);
     const qv::test::ProgramResult result = program.finish();
     if (!ended) {
         run.error = "the demo did not end: " + result.err.substr(0, 2000);
         return run;
     }
-    run.frames = demo_frames(cost_events(result.err));
+    run.frames = demo_frames(cost_events(result.err.substr(0, demo_end(result.err))));
     if (run.frames.size() <= kWarmFrom + 1) {
         run.error = "too few demo frames traced: " + std::to_string(run.frames.size());
         return run;

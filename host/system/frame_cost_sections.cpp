@@ -1,7 +1,6 @@
 #include "host/system/frame_cost_sections.h"
 
 #include "core/events/event_text.h"
-#include "core/events/trace_switch.h"
 #include "renderer/gpu/frame_cost_trace.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -45,7 +44,7 @@ void FrameCostSections::run(size_t index, uint8_t* rdram, GuestCpuContext* ctx) 
 }
 
 std::unique_ptr<FrameCostSections> arm_frame_cost_sections() {
-    if (!trace_enabled(kFrameCostTraceVariable)) return nullptr;
+    if (!frame_cost_trace_enabled()) return nullptr;
     return std::make_unique<FrameCostSections>(kGameThreadSections);
 }
 

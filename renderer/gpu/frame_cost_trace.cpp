@@ -6,13 +6,8 @@
 #include "core/events/trace_switch.h"
 
 namespace qv {
-namespace {
 
-TraceSwitchOnce frame_cost_switch(kFrameCostTraceVariable);
-
-}  // namespace
-
-bool frame_cost_trace_enabled() { return frame_cost_switch.enabled(); }
+bool frame_cost_trace_enabled() { return trace_enabled(kFrameCostTraceVariable); }
 
 void trace_frame_cost(std::string_view section, std::string_view id_name, uint64_t id,
                       const Kiln::ThreadCostClock& clock, std::string_view fields) {

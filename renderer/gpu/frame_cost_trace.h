@@ -1,6 +1,6 @@
 // An optional trace of what each frame's work costs on the thread that does
-// it, switched on by the presence of QV_TRACE_FRAME_COST (read once per
-// process by the renderer's pieces). Each measured piece prints one "frame_cost" event: its section
+// it, switched on by the presence of QV_TRACE_FRAME_COST (looked up at each
+// piece: a few lookups a frame). Each measured piece prints one "frame_cost" event: its section
 // ("frame_step", "frame_draw", "display_list", "state", "workload"), the id
 // that ties it to its frame ("frame" for the game thread's pieces,
 // "workload" for the renderer's), any further fields, the steady-clock start

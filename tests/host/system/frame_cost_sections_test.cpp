@@ -39,10 +39,10 @@ protected:
                 << line;
             const std::string rest = line.substr(static_cast<size_t>(used));
             event.list = rest.starts_with(",\"list\":7,");
-            EXPECT_EQ(std::sscanf(rest.c_str() + (event.list ? 10 : 0),
-                                  ",\"start_ns\":%lld,\"wall_ns\":%lld,\"cpu_ns\":%lld}", &event.start_ns,
-                                  &event.wall_ns, &event.cpu_ns),
-                      3)
+            EXPECT_EQ(
+                std::sscanf(rest.c_str() + (event.list ? 9 : 0), ",\"start_ns\":%lld,\"wall_ns\":%lld,\"cpu_ns\":%lld}",
+                            &event.start_ns, &event.wall_ns, &event.cpu_ns),
+                3)
                 << line;
             event.section = section;
             read.push_back(event);
