@@ -9,6 +9,7 @@
 #include "bench/display_list_pass.h"
 #include "host/rom/rom_file.h"
 #include "host/rom/rom_resolution.h"
+#include "renderer/base/thread_cost_clock.h"
 #include "tests/support/synthetic_rom.h"
 
 namespace qv::bench {
@@ -50,10 +51,11 @@ int child_main(int argc, char** argv) {
             // COMMANDS SEED: the words are written first, untimed; the first pass over them is timed.
             const std::vector<uint32_t> words =
                 display_list_words(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
-            const int64_t wall = steady_ns();
-            const int64_t cpu = thread_cpu_ns();
+            Kiln::ThreadCostClock clock;
+            clock.start();
             const uint64_t sum = display_list_pass(words);
-            print_result(steady_ns() - wall, thread_cpu_ns() - cpu);
+            const Kiln::ThreadCost cost = clock.elapsed();
+            print_result(cost.wallNs, cost.cpuNs);
             return sum == 1 ? 1 : 0;  // keeps the pass
         }
         const int64_t wall_start = steady_ns();

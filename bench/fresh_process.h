@@ -27,9 +27,6 @@ std::string own_executable();
 // User + system CPU time of this process so far, in nanoseconds.
 int64_t process_cpu_ns();
 
-// CPU time of the calling thread so far, in nanoseconds.
-int64_t thread_cpu_ns();
-
 // Steady-clock time in nanoseconds.
 int64_t steady_ns();
 

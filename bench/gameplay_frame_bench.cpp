@@ -34,18 +34,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench/bench_child.h"
 #include "bench/display_list_pass.h"
-#include "bench/same_run_ratio.h"
+#include "renderer/base/thread_cost_clock.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/temp_dir.h"
@@ -231,13 +230,15 @@ Reference reference_for(uint64_t cold_commands, uint64_t warm_commands, std::str
     reference.cold = {median(&Figures::wall_ms), median(&Figures::cpu_ms)};
     const std::vector<uint32_t> words = qv::bench::display_list_words(warm_commands, seed);
     uint64_t sink = qv::bench::display_list_pass(words);
-    const double wall = qv::bench::wall_seconds(), cpu = qv::bench::cpu_seconds();
+    Kiln::ThreadCostClock clock;
+    clock.start();
     for (int pass = 0; pass < kReferencePasses; ++pass) {
         sink += qv::bench::display_list_pass(words);
         benchmark::DoNotOptimize(sink);
     }
-    reference.warm = {1000.0 * (qv::bench::wall_seconds() - wall) / kReferencePasses,
-                      1000.0 * (qv::bench::cpu_seconds() - cpu) / kReferencePasses};
+    const Kiln::ThreadCost passes = clock.elapsed();
+    reference.warm = {static_cast<double>(passes.wallNs) / 1e6 / kReferencePasses,
+                      static_cast<double>(passes.cpuNs) / 1e6 / kReferencePasses};
     return reference;
 }
 

@@ -8,12 +8,12 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kPhysicalMask = 0x1FFFFFFF;
+constexpr uint32_t kRamOffsetMask = 0x3FFFFFF;  // as the renderer context takes a task's list
 
 // The list the frame step built lies in the frame record it flipped to.
 std::string built_list(const uint8_t* rdram) {
     const uint32_t list = FrameRecord::at(gFrameIndex.get(rdram)) + FrameRecord::kMainDisplayList;
-    return format_text(",\"list\":%u", list & kPhysicalMask);
+    return format_text(",\"list\":%u", list & kRamOffsetMask);
 }
 
 constexpr FrameCostSections::Section kGameThreadSections[] = {

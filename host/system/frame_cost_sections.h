@@ -3,7 +3,7 @@
 // pass-through stand-ins that time the body they wrap and report it as
 // "frame_step" and "frame_draw", with the game state the frame runs in. Each
 // entry of the frame step counts a frame; the draw reports the count of the
-// step it runs in. The step's event also names the physical address of the
+// step it runs in. The step's event also names the guest RAM offset of the
 // display list it built ("list"), which the Gfx thread's "display_list" event
 // names when it walks it. Off, nothing is wrapped.
 #pragma once

@@ -14,8 +14,7 @@ int game_thread_proc(uint8_t** rdram_cell) {
     std::unique_ptr<uint8_t*> cell(rdram_cell);
     guestos::mark_game_thread();
     // Armed for the rest of the process: the guest threads the boot starts outlive this one.
-    static FrameCostSections* const frame_costs = arm_frame_cost_sections().release();
-    (void)frame_costs;
+    [[maybe_unused]] static FrameCostSections* const frame_costs = arm_frame_cost_sections().release();
     GuestCpuContext ctx = GuestCpuContext::fresh(kGameThreadStack);
     func_802447C0(*cell, &ctx);
     return 0;

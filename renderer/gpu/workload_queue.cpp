@@ -316,7 +316,8 @@ void WorkloadQueue::processWorkload(uint32_t index) {
 
     const int64_t workloadStart = clockMicroseconds();
     ThreadCostClock cost;
-    if (qv::frame_cost_trace_enabled()) cost.start();
+    const bool costTraced = qv::frame_cost_trace_enabled();
+    if (costTraced) cost.start();
     workloadTimer.start();
     updateFrameSettings(workload.viSize);
 
@@ -505,7 +506,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
     workloadTimer.end();
     workloadTimer.log();
     workloadTimer.clear();
-    if (qv::frame_cost_trace_enabled()) qv::trace_frame_cost("workload", "workload", workload.workloadId, cost);
+    if (costTraced) qv::trace_frame_cost("workload", "workload", workload.workloadId, cost);
 }
 
 void WorkloadQueue::traceRenderedFrame(const GameFrame& frame, bool interpolated, float weight) {
