@@ -16,7 +16,8 @@
 // process; cold, the median of first passes in fresh processes. Under the
 // software device most of a renderer thread's wall time is waiting (for the
 // GPU, the present and the next workload slot), so its CPU time is the figure
-// of its own work. The pieces:
+// of its own work. (The table's CPU column is this process's, not the
+// program's: the program's times are the counters.) The pieces:
 //   frame_step        the game thread's frame step func_802475D8 (the draw included)
 //   frame_draw        the game thread's frame draw func_8024C414
 //   gfx_display_list  the Gfx thread's tasks: the walks of the frame's lists, the
@@ -278,10 +279,17 @@ DemoRun run_demo() {
     if (program.running()) kill(program.pid(), SIGTERM);
     const qv::test::ProgramResult result = program.finish();
     if (!ended) {
-        run.error = "the demo did not end: " + result.err.substr(0, 2000);
+        const size_t tail = result.err.size() > 2000 ? result.err.size() - 2000 : 0;
+        run.error = "the demo did not end; the program's last words: " + result.err.substr(tail);
         return run;
     }
-    run.frames = demo_frames(cost_events(result.err.substr(0, demo_end(result.err))));
+    const std::vector<CostEvent> events = cost_events(result.err.substr(0, demo_end(result.err)));
+    run.frames = demo_frames(events);
+    const std::vector<CostEvent> steps = demo_steps(events);
+    if (run.frames.empty() || run.frames.front().pieces.at("frame_step").id != steps.front().id) {
+        run.error = "the pieces of the demo's first frame were not all traced";
+        return run;
+    }
     if (run.frames.size() <= kWarmFrom + 1) {
         run.error = "too few demo frames traced: " + std::to_string(run.frames.size());
         return run;
