@@ -25,8 +25,8 @@
 #include "tests/support/audio_scheduler_fake.h"
 #include "tests/support/audio_task.h"
 #include "tests/support/sequence_builders.h"
-#include "tests/support/sync_message_fakes.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/sync_message_fakes.h"
 #include "translated/audio/audio_manager.h"
 #include "translated/audio/sound_effects.h"
 #include "translated/libaudio/audio_records.h"
@@ -62,9 +62,8 @@ struct AudioPath {
 
         fakes.push_back(std::make_unique<qv::GuestFake>(
             "func_802683E0", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, SynthTest::kDma); }));
-        fakes.push_back(std::make_unique<qv::GuestFake>("func_80268664", [](uint8_t*, GuestCpuContext* c) {
-            qv::return_u32(c, c->u32(qv::reg::a0) & 0x1FFFFFFF);
-        }));
+        fakes.push_back(std::make_unique<qv::GuestFake>(
+            "func_80268664", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, c->u32(qv::reg::a0) & 0x1FFFFFFF); }));
         fakes.push_back(std::make_unique<qv::GuestFake>("func_802688C4", [this](uint8_t* rd, GuestCpuContext* c) {
             if (!started) start_voices(rd, c);
             qv::return_s32(c, 1000000);
@@ -243,10 +242,8 @@ struct ManagedAudioPath {
         qv::write_f32(r, 0x8030DD94, 500000.0f);  // the default tempo of the game's data
         fakes.push_back(std::make_unique<qv::GuestFake>(
             "osAiSetFrequency", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, c->u32(qv::reg::a0)); }));
-        fakes.push_back(std::make_unique<qv::GuestFake>("osAiGetLength",
-                                                        [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
-        fakes.push_back(std::make_unique<qv::GuestFake>("osAiSetNextBuffer",
-                                                        [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osAiGetLength", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
+        fakes.push_back(std::make_unique<qv::GuestFake>("osAiSetNextBuffer", [](uint8_t*, GuestCpuContext* c) { qv::return_u32(c, 0); }));
         fakes.push_back(std::make_unique<qv::GuestFake>("osCreateMesgQueue", [](uint8_t*, GuestCpuContext*) {}));
         fakes.push_back(std::make_unique<qv::GuestFake>("osCreateThread", [](uint8_t*, GuestCpuContext*) {}));
 
@@ -257,9 +254,7 @@ struct ManagedAudioPath {
         qv::test::BankFileBuilder file(2);
         std::vector<int16_t> book(16, 0);
         book[1] = 0x800;
-        const uint32_t wave = file.add_wavetable({.base = 0,
-                                                  .len = kWaveBytes,
-                                                  .type = ALWaveTable::kADPCM,
+        const uint32_t wave = file.add_wavetable({.base = 0, .len = kWaveBytes, .type = ALWaveTable::kADPCM,
                                                   .loop = file.add_adpcm_loop(160, 4000, 0xFFFFFFFF),
                                                   .book = file.add_adpcm_book(2, 1, book)});
         const uint32_t sound = file.add_sound({.envelope = file.add_envelope({.decay_time = 100000000}),
@@ -271,13 +266,9 @@ struct ManagedAudioPath {
         for (int e = 0; e < kEffects; ++e) {
             effect_sounds.push_back(file.add_sound(
                 {.envelope = file.add_envelope({.decay_time = -1, .release_time = 20000}),
-                 .key_map = file.add_key_map({.velocity_min = 0,
-                                              .velocity_max = 0,
-                                              .key_min = 0,
-                                              .key_max = 2,
+                 .key_map = file.add_key_map({.velocity_min = 0, .velocity_max = 0, .key_min = 0, .key_max = 2,
                                               .key_base = static_cast<uint8_t>(54 + random_key(seed, e))}),
-                 .wavetable = wave,
-                 .sample_pan = static_cast<uint8_t>(16 * e)}));
+                 .wavetable = wave, .sample_pan = static_cast<uint8_t>(16 * e)}));
         }
         file.add_bank(0, {file.add_instrument({.sounds = effect_sounds})});
         qv::copy_to_guest(r, kBankFile, file.bytes());
@@ -341,8 +332,7 @@ struct ManagedAudioPath {
     void frame() {
         uint8_t* r = rdram();
         qv::call_guest(r, &ctx, func_80267CDC, info(gAudioFrameCounter.get(r) % 3), last_info);
-        scheduler.run_audio_tasks(
-            r, [r](uint32_t task) { qv::rsp_callbacks_run_task(r, r + qv::guest_offset(task + 0x10, 0x40)); });
+        scheduler.run_audio_tasks(r, [r](uint32_t task) { qv::rsp_callbacks_run_task(r, r + qv::guest_offset(task + 0x10, 0x40)); });
         if (built++ > 0) last_info = messages.take(kDoneQueue);
     }
 

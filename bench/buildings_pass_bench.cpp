@@ -109,8 +109,7 @@ BENCHMARK(BM_BuildingsPass);
 void BM_BuildingsPassAgainstWrites(benchmark::State& state) {
     BuildingsLevel level;
     qv::bench::report_same_run_ratio(
-        state, "pass_over_writes", [] {},
-        [&] {
+        state, "pass_over_writes", [] {}, [&] {
             level.pass();
             benchmark::ClobberMemory();
         },

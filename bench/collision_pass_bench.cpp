@@ -57,12 +57,9 @@ struct World {
     int64_t plane_loop() {
         const uint8_t* rdram = ram.get();
         int64_t sum = 0;
-        for (uint32_t face = kFirstFace; face < kFirstFace + kFaces * StructureRecord::kSize;
-             face += StructureRecord::kSize) {
-            sum += qv::read_s64(rdram, face + StructureRecord::kPlaneA) +
-                   qv::read_s64(rdram, face + StructureRecord::kPlaneB) +
-                   qv::read_s64(rdram, face + StructureRecord::kPlaneC) +
-                   qv::read_s64(rdram, face + StructureRecord::kPlaneD) +
+        for (uint32_t face = kFirstFace; face < kFirstFace + kFaces * StructureRecord::kSize; face += StructureRecord::kSize) {
+            sum += qv::read_s64(rdram, face + StructureRecord::kPlaneA) + qv::read_s64(rdram, face + StructureRecord::kPlaneB) +
+                   qv::read_s64(rdram, face + StructureRecord::kPlaneC) + qv::read_s64(rdram, face + StructureRecord::kPlaneD) +
                    static_cast<int64_t>(qv::read_f32(rdram, face + StructureRecord::kNormalLength));
         }
         return sum;

@@ -89,7 +89,9 @@ struct FrameBench {
         copy_w1 = random();
     }
 
-    void build() { qv::call_guest(ram.get(), &ctx, func_8024C414, record, kFrameBenchCount); }
+    void build() {
+        qv::call_guest(ram.get(), &ctx, func_8024C414, record, kFrameBenchCount);
+    }
 
     // As many commands as the builder writes, through a GfxCursor.
     void write() {

@@ -136,8 +136,8 @@ struct RoadBench {
             state.SkipWithError("needs an X display (xvfb-run) and the software Vulkan driver");
             return false;
         }
-        window =
-            SDL_CreateWindow("kiln bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_VULKAN);
+        window = SDL_CreateWindow("kiln bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
+                                  SDL_WINDOW_VULKAN);
         road = std::make_unique<FrameRoad>(ram.get(), std::random_device{}());
         app = road->makeApplication(console, window, folder.path(), refreshRate);
         // The frame is drawn on the GPU only: no copy back to guest RAM.

@@ -30,8 +30,7 @@ constexpr uint32_t kTriangles = 128;
 void write_fixed_matrix(uint8_t* rdram, uint32_t offset, const Kiln::Matrix4& m) {
     for (uint32_t i = 0; i < 16; ++i) {
         const int32_t fixed = static_cast<int32_t>(m[i] * 65536.0f);
-        qv::write_u16(rdram, qv::kGuestBase + offset + 2 * i,
-                      static_cast<uint16_t>(static_cast<uint32_t>(fixed) >> 16));
+        qv::write_u16(rdram, qv::kGuestBase + offset + 2 * i, static_cast<uint16_t>(static_cast<uint32_t>(fixed) >> 16));
         qv::write_u16(rdram, qv::kGuestBase + offset + 32 + 2 * i, static_cast<uint16_t>(fixed & 0xFFFF));
     }
 }
@@ -39,10 +38,8 @@ void write_fixed_matrix(uint8_t* rdram, uint32_t offset, const Kiln::Matrix4& m)
 struct Scene {
     Scene() : state(ram.get(), nullptr, nullptr) {
         state.ext.workloadQueue = &queue;
-        gbi.flagValues = {{Kiln::GBIFlag::MTX_PROJECTION, kProjection},
-                          {Kiln::GBIFlag::MTX_LOAD, kLoad},
-                          {Kiln::GBIFlag::CULL_BOTH, 0x3000},
-                          {Kiln::GBIFlag::CULL_FRONT, 0x1000}};
+        gbi.flagValues = {{Kiln::GBIFlag::MTX_PROJECTION, kProjection}, {Kiln::GBIFlag::MTX_LOAD, kLoad},
+                          {Kiln::GBIFlag::CULL_BOTH, 0x3000}, {Kiln::GBIFlag::CULL_FRONT, 0x1000}};
         state.rsp->setGBIFlags(gbi);
         state.rdp->colorImage.width = 320;
         std::mt19937 random(std::random_device{}());

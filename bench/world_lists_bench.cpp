@@ -44,10 +44,8 @@ struct WorldBenchLevel {
         WorldListLevel level(rdram, kWorldBenchBlock);
         level.prologue({{0xE7000000, 0}, {0xB7000000, 0x2000}, {0xFC121824, 0xFF33FFFF}});
         auto setup = [](uint32_t m) {
-            return WorldListLevel::Commands{{0xE7000000, 0},
-                                            {0xFD100000, 0x00100000 + 0x1000 * m},
-                                            {0xF5100000, 0x07000000},
-                                            {0xFA000000, 0xFFFFFFFF}};
+            return WorldListLevel::Commands{{0xE7000000, 0}, {0xFD100000, 0x00100000 + 0x1000 * m},
+                                            {0xF5100000, 0x07000000}, {0xFA000000, 0xFFFFFFFF}};
         };
         auto geometry = [&](uint32_t id) {
             WorldListLevel::Commands out;
@@ -76,8 +74,7 @@ struct WorldBenchLevel {
         std::shuffle(cells.begin(), cells.end(), random);
         cells.resize(kWorldBenchCells / 2);
         std::sort(cells.begin(), cells.end());
-        for (uint32_t i = 0; i < cells.size(); ++i)
-            qv::write_s16(rdram, gVisibleCells.at(i), static_cast<int16_t>(cells[i]));
+        for (uint32_t i = 0; i < cells.size(); ++i) qv::write_s16(rdram, gVisibleCells.at(i), static_cast<int16_t>(cells[i]));
         qv::write_s16(rdram, gVisibleCells.at(static_cast<uint32_t>(cells.size())), -1);
 
         copy_source = kWorldBenchBlock + 0x10000;
