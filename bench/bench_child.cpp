@@ -1,5 +1,7 @@
 #include "bench/bench_child.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -53,10 +55,11 @@ int child_main(int argc, char** argv) {
                 display_list_words(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
             Kiln::ThreadCostClock clock;
             clock.start();
-            const uint64_t sum = display_list_pass(words);
+            uint64_t sum = display_list_pass(words);
+            benchmark::DoNotOptimize(sum);
             const Kiln::ThreadCost cost = clock.elapsed();
             print_result(cost.wallNs, cost.cpuNs);
-            return sum == 1 ? 1 : 0;  // keeps the pass
+            return 0;
         }
         const int64_t wall_start = steady_ns();
         const int64_t cpu_start = process_cpu_ns();
