@@ -10,7 +10,7 @@ endif()
 
 # Suites that run the whole program through minutes of software-drawn frames:
 # on a two-core machine beside other tests they can outlast the default limit.
-set(long_suites AttractRoadRunTest MenuRoadRunTest ProgramRunTest)
+set(long_suites AttractRoadRunTest MenuRoadRunTest SlotRoadRunTest ProgramRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the
