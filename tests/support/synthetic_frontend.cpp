@@ -383,7 +383,8 @@ void write_synthetic_frontend_code_data(uint8_t* rdram) {
     data.window(kSyntheticSlotWindow,
                 {.width = 200, .height = 120, .x = 60, .y = 40,
                  .flags = WindowRecord::kFlagScaled | WindowRecord::kFlagInteractive |
-                          WindowRecord::kFlagFrontEndOptions,
+                          WindowRecord::kFlagFrontEndOptions | WindowRecord::kFlagConfirmAtOpen |
+                          WindowRecord::kFlagCancels,
                  .first = kSlotRows, .count = 5, .cursor = kSlotRows});
     data.window(kSyntheticNameWindow,
                 {.width = 320, .height = 60, .x = 0, .y = 0,
