@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <string_view>
+#include <string>
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
@@ -16,7 +16,7 @@
 namespace qv::test {
 namespace {
 
-constexpr GameStatePair kNewGame{0x1000, 0};
+constexpr GameStatePair kMainMenu{0, 0x10000}, kNewGame{0x1000, 0};
 constexpr int kSlotWindow = 10, kNameWindow = 11;
 
 // The window the last "guest_state" event names as the shown one.
@@ -98,25 +98,53 @@ bool shows_window(const WindowImage& image) { return share_of(image, kSyntheticW
 
 }  // namespace
 
+std::vector<std::string> requested_window_texts(const std::string& err, int window) {
+    const std::string event = "{\"event\":\"guest_window_texts\",\"window\":" + std::to_string(window) + ",\"texts\":[";
+    const size_t at = err.rfind(event);
+    std::vector<std::string> texts;
+    if (at == std::string::npos) return texts;
+    // The texts are JSON strings: a backslash escapes the character after it.
+    for (size_t i = at + event.size(); i < err.size() && err[i] == '"';) {
+        std::string text;
+        for (++i; i < err.size() && err[i] != '"'; ++i) {
+            if (err[i] == '\\' && i + 1 < err.size()) ++i;
+            text.push_back(err[i]);
+        }
+        texts.push_back(text);
+        i += err.compare(i, 2, "\",") == 0 ? 2 : 1;
+    }
+    return texts;
+}
+
+bool open_slot_menu(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                    const std::filesystem::path& folder, const char* picture) {
+    // START GAME, the port's menu's first item, hands the game's window 10 over.
+    const size_t from = program.err().size();
+    const KeySymbol confirm = default_action_key(kActionConfirm);
+    keyboard.press_until(confirm, [&] {
+        return program.err().find("{\"event\":\"frontend\",\"screen\":\"files\"}", from) != std::string::npos;
+    });
+    keyboard.release(confirm);
+    if (!wait_until(program, [&](const std::string& err) { return current_window(err) == kSlotWindow; })) return false;
+    Road road(program, keyboard, display, folder);
+    road.frames(30);
+    return road.picture(picture, shows_window);
+}
+
 SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                        const std::filesystem::path& folder, GameStatePair last, std::chrono::milliseconds limit) {
     SlotRoad road;
     road.from = program.err().size();
     Road r(program, keyboard, display, folder);
-    const auto since = [&](const std::string& err) { return std::string_view(err).substr(road.from); };
 
-    // START GAME, the port's menu's first item, hands the game's window 10 over.
-    keyboard.press_until(default_action_key(kActionConfirm), [&] {
-        return since(program.err()).find("{\"event\":\"frontend\",\"screen\":\"files\"}") != std::string_view::npos;
-    });
-    keyboard.release(default_action_key(kActionConfirm));
-    wait_until(program, [&](const std::string& err) { return current_window(err) == kSlotWindow; });
-    r.frames(30);
-    road.slot_menu_shown = r.picture("slot_menu.png", shows_window);
+    road.slot_menu_shown = open_slot_menu(program, keyboard, display, folder, "slot_menu.png");
 
     // The cursor opens on the first slot row: A takes it, and the empty slot
-    // leads to the name wheel.
-    r.tap(kActionConfirm);
+    // leads to the name wheel. (The window may still be opening again for
+    // the port's request: A is pressed until the game answers.)
+    keyboard.press_until(default_action_key(kActionConfirm),
+                         [&] { return current_state(program.err()) != kMainMenu; }, std::chrono::minutes(2));
+    keyboard.release(default_action_key(kActionConfirm));
     wait_until(program, [&](const std::string& err) { return current_window(err) == kNameWindow; },
                std::chrono::minutes(3));
     r.frames(30);

@@ -4,6 +4,7 @@
 // Keys go through the X server; the pictures of the screens are kept.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ class XKeyboard;
 // the image: the stick turns the dial one character at a time from the first.
 inline constexpr const char* kSlotRoadName = "ABC";
 
+// The texts of the options of `window` that the last request of it in the
+// text traced ("guest_window_texts"); empty when there is none.
+std::vector<std::string> requested_window_texts(const std::string& err, int window);
+
+// From the main menu (0, 0x10000) with the port's menu showing: Confirm on
+// START GAME, until the game's window 10 shows; its picture is kept in
+// `folder` under `picture`. True when it showed.
+bool open_slot_menu(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                    const std::filesystem::path& folder, const char* picture);
+
 struct SlotRoad {
     size_t from = 0;                    // where in the program's stderr the road began
     bool slot_menu_shown = false;       // the game's window 10 with the slot rows
@@ -27,11 +38,11 @@ struct SlotRoad {
     std::vector<GameStatePair> states;  // from the main menu on, each once in a row
 };
 
-// From the main menu (0, 0x10000) with the port's menu showing: Confirm on
-// START GAME, Confirm on the first slot row, the name typed on the wheel
+// From the main menu (0, 0x10000) with the port's menu showing: the slot
+// menu opened as above ("slot_menu.png"), Confirm on the first slot row, the name typed on the wheel
 // (stick right one character, A picks, START accepts), then the sequence the
 // save starts, until `last` is reached or the limit passes. Pictures in
-// `folder`: "slot_menu.png", "name_wheel.png", "new_game.png", "road_end.png".
+// `folder`: "name_wheel.png", "new_game.png", "road_end.png".
 SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                        const std::filesystem::path& folder, GameStatePair last,
                        std::chrono::milliseconds limit = std::chrono::minutes(10));

@@ -191,7 +191,7 @@ void write_slot_menus(uint8_t* rdram, FrontEndData& data) {
     fixed_text(data, kTickerHeaderFormat, 24, "%s%s");
     for (uint32_t format : kTickerAppendFormats) fixed_text(data, format, 8, "%s");
     fixed_text(data, kTickerNoteText, 4, "");
-    fixed_text(data, kTickerEmptySlot, 16, "NEW GAME");
+    fixed_text(data, kTickerEmptySlot, 16, "NEW GAME - ");
     fixed_text(data, kTickerNoSlot, 4, "");
 
     namespace O = ::WindowOption;

@@ -315,40 +315,85 @@ protected:
                                                  {"QV_TRACE_GUEST_WINDOWS", "1"},
                                                  {"QV_TRACE_FRONTEND_MENU", "1"}}));
     }
+    static void expect_clean(const test::ProgramResult& result) {
+        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    }
+    // The save file the run wrote: the Controller Pak's, else the EEPROM's.
+    std::vector<uint8_t> saved_progress() const {
+        for (const char* file : {"controller-pak.bin", "eeprom.bin"}) {
+            if (std::filesystem::exists(data / file)) return test::read_test_file(data / file);
+        }
+        return {};
+    }
 };
 
 TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) {
-    constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000},
-        kNameWheel{0, 0x40000}, kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
+    constexpr State kMainMenu{0, 0x10000}, kNameWheel{0, 0x40000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
+    const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
-    test::RunningProgram program = start(server);
-    ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
     test::XKeyboard keyboard(server.display());
-    ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-    const test::MainMenuArrival arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
-    ASSERT_TRUE(arrival.menu_shown) << program.err();
-    const test::SlotRoad road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
-    kill(program.pid(), SIGTERM);
-    const test::ProgramResult result = program.finish();
-    std::printf("pictures in %s\n", folder.c_str());
+    test::SlotRoad road;
+    test::ProgramResult result;
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
+        road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
+        kill(program.pid(), SIGTERM);
+        result = program.finish();
+    }
     const std::string leg = result.err.substr(road.from);
-    std::fprintf(stderr, "%s\n", leg.c_str());
-
-    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    expect_clean(result);
     EXPECT_TRUE(road.slot_menu_shown);
     EXPECT_TRUE(road.name_wheel_shown);
     EXPECT_TRUE(road.new_game_shown);
+
+    // The slot menu listed the four empty slots.
+    EXPECT_EQ(test::requested_window_texts(leg, test::kSyntheticSlotWindow),
+              (std::vector<std::string>{"1" + empty_row, "2" + empty_row, "3" + empty_row, "4" + empty_row,
+                                        "ERASE GAME"}))
+        << leg;
+    // The states in order, as the trace samples them; the short ones between
+    // are seen by the windows they requested and the save requests.
     auto at = road.states.begin();
     for (const State& state : {kMainMenu, kNameWheel, kNewGame}) {
         at = std::find(at, road.states.end(), state);
-        EXPECT_NE(at, road.states.end()) << state.first << ", " << state.second;
+        EXPECT_NE(at, road.states.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
     }
-    (void)kSlotChosen;
-    (void)kEmptySlot;
-    (void)kSaving;
+    const std::vector<Request> expected = {{0x800A, kMainMenu}, {0x800B, {0, 0x20000}}, {0x4000, kNameWheel}};
+    const std::vector<Request> requests = test::window_requests(leg);
+    EXPECT_TRUE(std::search(requests.begin(), requests.end(), expected.begin(), expected.end()) != requests.end())
+        << leg;
+
+    // The saved slot holds the name, written through the save thread.
+    const std::vector<uint8_t> saved = saved_progress();
+    const std::string name = test::kSlotRoadName;
+    std::vector<uint8_t> stored(name.begin(), name.end());
+    stored.push_back(0);
+    EXPECT_NE(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()), saved.end())
+        << "the name is not in the saved file";
+
+    // A second run on the same data folder lists the slot by its name.
+    const std::filesystem::path again = folder / "second_run";
+    std::filesystem::create_directories(again);
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
+        EXPECT_TRUE(test::open_slot_menu(program, keyboard, server.display(), again, "slot_menu.png"));
+        kill(program.pid(), SIGTERM);
+        result = program.finish();
+    }
+    std::printf("pictures in %s\n", folder.c_str());
+    expect_clean(result);
+    const std::vector<std::string> rows = test::requested_window_texts(result.err, test::kSyntheticSlotWindow);
+    ASSERT_FALSE(rows.empty()) << result.err;
+    EXPECT_EQ(rows.front(), "1. " + name);
 }
 
 }  // namespace
