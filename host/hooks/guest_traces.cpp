@@ -83,6 +83,19 @@ void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool d
     if (!draw && (demand & kWindowRequestBit) != 0) trace_window_texts(rdram, demand & 0xFF);
 }
 
+void trace_name_wheel(int index, int length, bool flying) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    // The game thread's own: the wheel's last traced frame.
+    static struct {
+        int index = -1, length = -1;
+        bool flying = false;
+    } traced;
+    if (index == traced.index && length == traced.length && flying == traced.flying) return;
+    traced = {index, length, flying};
+    write_event_line(format_text("{\"event\":\"name_wheel\",\"index\":%d,\"length\":%d,\"flying\":%s}\n", index,
+                                 length, json_boolean(flying)));
+}
+
 void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase) {
     const char* name = phase == 0 ? "begin" : phase == 1 ? "end" : "restore";
     write_event_line(format_text(

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
@@ -41,6 +42,22 @@ Pad traced_pad(const std::string& err) {
     return pad;
 }
 
+// The name wheel as its last "name_wheel" event reports it.
+struct Wheel {
+    int index = -1, length = -1;
+    bool flying = false;
+};
+Wheel traced_wheel(const std::string& err) {
+    const std::string event = last_event(err, "name_wheel");
+    Wheel wheel;
+    char flying[8] = {};
+    if (!event.empty() && std::sscanf(event.c_str(), "{\"event\":\"name_wheel\",\"index\":%d,\"length\":%d,\"flying\":%5[a-z]",
+                                      &wheel.index, &wheel.length, flying) == 3) {
+        wheel.flying = std::string_view(flying) == "true";
+    }
+    return wheel;
+}
+
 class Road {
 public:
     Road(RunningProgram& program, XKeyboard& keyboard, const std::string& display, const std::filesystem::path& folder)
@@ -53,23 +70,47 @@ public:
                    std::chrono::minutes(2));
     }
 
-    // Presses the action's key until the controller state shows it, then lets
-    // it go until the controller is at rest again.
-    bool tap(int action) {
+    // Presses the action's key until the game shows that it took it, then
+    // lets it go until the controller is at rest again.
+    bool press(int action, const std::function<bool(const std::string& err)>& taken) {
         const KeySymbol key = default_action_key(action);
-        const uint16_t bit = action_console_bit(action);
-        const auto held = [&] {
-            const Pad pad = traced_pad(program_.err());
-            if (action == kActionMoveRight) return pad.stick_x > 0.5;
-            return (pad.buttons & bit) != 0;
-        };
-        const bool taken = keyboard_.press_until(key, held, std::chrono::seconds(60), std::chrono::seconds(2));
+        const bool seen = keyboard_.press_until(key, [&] { return taken(program_.err()); }, std::chrono::seconds(90),
+                                                std::chrono::seconds(3));
         keyboard_.release(key);
         wait_until(program_, [&](const std::string& err) {
             const Pad pad = traced_pad(err);
             return pad.buttons == 0 && pad.stick_x == 0.0;
         });
-        return taken;
+        return seen;
+    }
+
+    // Turns the dial until the character at `index` is under the selector,
+    // one push at a time: a push is let go once the selection moved, and a
+    // push that went one too far is undone by one the other way.
+    bool turn_to(int index) {
+        for (int pushes = 0; pushes < 12 && program_.running(); ++pushes) {
+            const int now = settled_selection();
+            if (now == index) return true;
+            const int action = now < index ? kActionMoveRight : kActionMoveLeft;
+            press(action, [&](const std::string& err) { return traced_wheel(err).index != now; });
+        }
+        return false;
+    }
+
+    // The dial settles once the stick is let go: the selection that then
+    // holds for half a second.
+    int settled_selection() {
+        int index = traced_wheel(program_.err()).index;
+        auto still = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (program_.running() && std::chrono::steady_clock::now() < still && std::chrono::steady_clock::now() < limit) {
+            usleep(50000);
+            if (const int now = traced_wheel(program_.err()).index; now != index) {
+                index = now;
+                still = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            }
+        }
+        return index;
     }
 
     // Reads the window until `shown` holds for its picture or `until` passes;
@@ -149,17 +190,23 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
                std::chrono::minutes(3));
     r.frames(30);
 
-    // The name: the dial's first character, then one step right for each next.
-    for (const char* c = kSlotRoadName; *c != '\0'; ++c) {
-        if (c != kSlotRoadName) {
-            r.tap(kActionMoveRight);
-            r.frames(40);
-        }
-        r.tap(kActionConfirm);
-        r.frames(40);
+    // The name: each character turned to and picked with A; it flies to the
+    // name and is in it once it landed.
+    const std::string_view dial = kSyntheticDial;
+    int length = 0;
+    for (const char* c = kSlotRoadName; *c != '\0'; ++c, ++length) {
+        r.turn_to(static_cast<int>(dial.find(*c)));
+        r.press(kActionConfirm, [&](const std::string& err) {
+            const Wheel wheel = traced_wheel(err);
+            return wheel.flying || wheel.length > length;
+        });
+        wait_until(program, [&](const std::string& err) {
+            const Wheel wheel = traced_wheel(err);
+            return !wheel.flying && wheel.length > length;
+        });
     }
     road.name_wheel_shown = r.picture("name_wheel.png", shows_window);
-    r.tap(kActionStart);
+    r.press(kActionStart, [&](const std::string& err) { return current_window(err) != kNameWindow; });
 
     // The save, its fade and the new game's sequence.
     if (wait_until(program, [&](const std::string& err) { return current_state(err) == kNewGame; },

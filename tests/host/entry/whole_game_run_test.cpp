@@ -346,6 +346,7 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
         kill(program.pid(), SIGTERM);
         result = program.finish();
     }
+    write_test_file(folder / "first_run.log", result.err);
     const std::string leg = result.err.substr(road.from);
     expect_clean(result);
     EXPECT_TRUE(road.slot_menu_shown);
@@ -390,6 +391,7 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
         result = program.finish();
     }
     std::printf("pictures in %s\n", folder.c_str());
+    write_test_file(again / "second_run.log", result.err);
     expect_clean(result);
     const std::vector<std::string> rows = test::requested_window_texts(result.err, test::kSyntheticSlotWindow);
     ASSERT_FALSE(rows.empty()) << result.err;

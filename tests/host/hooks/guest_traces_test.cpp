@@ -102,5 +102,24 @@ TEST_F(GuestTracesTest, AWindowRequestTracesTheTextsOfItsOptions) {
                        "32778" + tail);
 }
 
+// The wheel is traced in the frames where what a player sees of it changed.
+TEST_F(GuestTracesTest, TheNameWheelIsTracedWhenItsSelectionNameOrFlightChanges) {
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    testing::internal::CaptureStderr();
+    trace_name_wheel(0, 0, false);
+    trace_name_wheel(0, 0, false);
+    trace_name_wheel(0, 0, true);
+    trace_name_wheel(0, 1, false);
+    trace_name_wheel(1, 1, false);
+    trace_name_wheel(1, 1, false);
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    EXPECT_EQ(out,
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":0,\"flying\":false}\n"
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":0,\"flying\":true}\n"
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":1,\"flying\":false}\n"
+              "{\"event\":\"name_wheel\",\"index\":1,\"length\":1,\"flying\":false}\n");
+}
+
 }  // namespace
 }  // namespace qv
