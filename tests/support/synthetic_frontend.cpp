@@ -203,10 +203,11 @@ void write_slot_menus(uint8_t* rdram, FrontEndData& data) {
     data.option(O::kFrontEndTable, kRowUnderSlots,
                 {.flags = static_cast<uint16_t>(O::kFlagSelectable | O::kFlagCentred | O::kFlagShadow), .y = 92,
                  .text_width = 14, .row_height = 14, .colour = 0, .cursor_colour = 4});
-    // The name field's place and size are the wheel's; its row is 22 down.
-    data.option(O::kFrontEndTable, kNameRow, {.y = 22, .colour = 0, .cursor_colour = 0});
+    // The name field's x and size are the wheel's; it lies inside the dial's
+    // ring, under the prompt.
+    data.option(O::kFrontEndTable, kNameRow, {.y = 104, .colour = 0, .cursor_colour = 0});
     data.option(O::kFrontEndTable, kPromptRow,
-                {.flags = O::kFlagCentred, .y = 4, .text_width = 12, .row_height = 12, .colour = kCaptionColour,
+                {.flags = O::kFlagCentred, .y = 84, .text_width = 12, .row_height = 12, .colour = kCaptionColour,
                  .cursor_colour = kCaptionColour});
 
     const std::string_view dial = kSyntheticDial;
@@ -378,8 +379,9 @@ void write_synthetic_frontend_code_data(uint8_t* rdram) {
                           WindowRecord::kFlagStartConfirms,
                  .first = kTitleLineOption, .count = 2, .cursor = kTitleLineOption});
     // Window 10: the four slot rows and the row under them; window 11: the
-    // name wheel's prompt and name field across the top of the screen, the
-    // dial below it.
+    // whole screen, whose middle is the dial's (the wheel prints its texts
+    // from the middle of the shown window), the prompt and the name field
+    // inside the ring.
     data.window(kSyntheticSlotWindow,
                 {.width = 200, .height = 120, .x = 60, .y = 40,
                  .flags = WindowRecord::kFlagScaled | WindowRecord::kFlagInteractive |
@@ -387,7 +389,7 @@ void write_synthetic_frontend_code_data(uint8_t* rdram) {
                           WindowRecord::kFlagCancels,
                  .first = kSlotRows, .count = 5, .cursor = kSlotRows});
     data.window(kSyntheticNameWindow,
-                {.width = 320, .height = 60, .x = 0, .y = 0,
+                {.width = 320, .height = 240, .x = 0, .y = 0,
                  .flags = WindowRecord::kFlagScaled | WindowRecord::kFlagFrontEndOptions,
                  .first = kNameRow, .count = 2, .cursor = kNameRow});
     data.text_at(kNamePrompt, "ENTER YOUR NAME");
