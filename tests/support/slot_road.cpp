@@ -11,6 +11,7 @@
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level.h"
 #include "tests/support/x_keyboard.h"
 #include "tests/support/x_window.h"
 
@@ -212,10 +213,13 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
     if (wait_until(program, [&](const std::string& err) { return current_state(err) == kNewGame; },
                    std::chrono::minutes(3))) {
         r.frames(30);
-        road.new_game_shown = r.picture("new_game.png", [](const WindowImage&) { return true; });
+        // The sequence plays the level of the screen data it loads: its ground.
+        road.new_game_shown = r.picture("new_game.png", [](const WindowImage& image) {
+            return share_of(image, kSyntheticGroundRgb[0]) >= 0.1 && share_of(image, kSyntheticGroundRgb[1]) >= 0.1;
+        });
     }
     wait_until(program, [&](const std::string& err) { return current_state(err) == last; }, limit);
-    r.picture("road_end.png", [](const WindowImage&) { return true; });
+    r.picture("road_end.png", [](const WindowImage&) { return true; });  // what the last state shows first
 
     for (const GameStatePair& state : reported_states(program.err().substr(road.from))) {
         if (road.states.empty() || road.states.back() != state) road.states.push_back(state);

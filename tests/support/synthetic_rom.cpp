@@ -106,6 +106,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     seed_trig_constants(rdram);
     code_segment::seed_graphics_matrix_constants(rdram);
     code_segment::seed_sine_constants(rdram);
+    code_segment::seed_sine_table(rdram);
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
     write_print_engine_data(rdram);

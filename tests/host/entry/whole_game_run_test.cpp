@@ -330,7 +330,8 @@ protected:
 };
 
 TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) {
-    constexpr State kMainMenu{0, 0x10000}, kNameWheel{0, 0x40000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
+    constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
+        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
     const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
@@ -361,16 +362,29 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
     // The states in order, as the trace samples them; the short ones between
     // are seen by the windows they requested and the save requests.
     auto at = road.states.begin();
-    for (const State& state : {kMainMenu, kNameWheel, kNewGame}) {
+    for (const State& state : {kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect}) {
         at = std::find(at, road.states.end(), state);
         EXPECT_NE(at, road.states.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
     }
-    const std::vector<Request> expected = {{0x800A, kMainMenu}, {0x800B, {0, 0x20000}}, {0x4000, kNameWheel}};
+    // The port's request of window 10 at START GAME, the name wheel's from the
+    // entry of (0, 0x40000) made while the empty slot's state is current, and
+    // its close when START accepted the name.
+    const std::vector<Request> expected = {{0x800A, kMainMenu}, {0x800B, kEmptySlot}, {0x4000, kNameWheel}};
     const std::vector<Request> requests = test::window_requests(leg);
     EXPECT_TRUE(std::search(requests.begin(), requests.end(), expected.begin(), expected.end()) != requests.end())
         << leg;
 
-    // The saved slot holds the name, written through the save thread.
+    // The saved slot holds the name, written through the save thread once
+    // the wheel closed.
+    const size_t closed = [&] {
+        const std::string event = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,";
+        for (size_t p = leg.find(event); p != std::string::npos; p = leg.find(event, p + 1)) {
+            if (leg.substr(p, leg.find('\n', p) - p).ends_with("\"state_hi\":0,\"state_lo\":262144}")) return p;
+        }
+        return std::string::npos;
+    }();
+    ASSERT_NE(closed, std::string::npos) << leg;
+    EXPECT_NE(leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", closed), std::string::npos) << leg;
     const std::vector<uint8_t> saved = saved_progress();
     const std::string name = test::kSlotRoadName;
     std::vector<uint8_t> stored(name.begin(), name.end());
