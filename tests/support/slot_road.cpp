@@ -206,6 +206,7 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
             return !wheel.flying && wheel.length > length;
         });
     }
+    r.frames(20);  // the last one seen in its place
     road.name_wheel_shown = r.picture("name_wheel.png", shows_window);
     r.press(kActionStart, [&](const std::string& err) { return current_window(err) != kNameWindow; });
 
