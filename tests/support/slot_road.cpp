@@ -219,8 +219,8 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
             return share_of(image, kSyntheticGroundRgb[0]) >= 0.1 && share_of(image, kSyntheticGroundRgb[1]) >= 0.1;
         });
     }
-    wait_until(program, [&](const std::string& err) { return current_state(err) == last; }, limit);
-    r.picture("road_end.png", [](const WindowImage&) { return true; });  // what the last state shows first
+    if (wait_until(program, [&](const std::string& err) { return current_state(err) == last; }, limit)) r.frames(30);
+    r.picture("road_end.png", [](const WindowImage&) { return true; });  // what the last state shows
 
     for (const GameStatePair& state : reported_states(program.err().substr(road.from))) {
         if (road.states.empty() || road.states.back() != state) road.states.push_back(state);

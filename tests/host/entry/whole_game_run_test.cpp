@@ -307,7 +307,7 @@ protected:
     test::RunningProgram start(const test::XServer& server) {
         return test::RunningProgram(test::fixture_game_program_path(),
                                     arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "1500"}),
+                                               "2400"}),
                                     environment({{"DISPLAY", server.display()},
                                                  {"QV_TRACE_GAMEPLAY", "1"},
                                                  {"QV_TRACE_RENDER", "1"},
