@@ -19,6 +19,7 @@
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/print_engine_data.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/translated/math/float_math_seed.h"
 
@@ -105,8 +106,10 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     seed_trig_constants(rdram);
     code_segment::seed_graphics_matrix_constants(rdram);
     code_segment::seed_sine_constants(rdram);
+    code_segment::seed_sine_table(rdram);
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
+    write_print_engine_data(rdram);
     write_synthetic_frontend_code_data(rdram);
     seed_synthetic_level_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
