@@ -20,6 +20,7 @@
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_pause_screen.h"
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
@@ -108,6 +109,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
     write_synthetic_frontend_code_data(rdram);
+    write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
