@@ -212,12 +212,19 @@ private:
                               [&] { return pause_window_now(true, "pause_pc_options.png"); });
     }
 
-    // One tap of the action's key, as a player taps a menu key (the menu acts
+    // A tap of the action's key, as a player taps a menu key (the menu acts
     // on the key's press, a held one would repeat), until the menu's view
-    // holds every part.
+    // holds every part. The menu takes a press in the main loop's next pass,
+    // which traces the view: a tap whose effect is not traced within a while
+    // is made again.
     bool tap_until(int action, const std::vector<std::string>& parts) {
-        keyboard_.hold(default_action_key(action), milliseconds(100));
-        return wait_until(program_, [&](const std::string& err) { return view_has(menu_view(err), parts); }, limit_);
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
+        const auto shown = [&](const std::string& err) { return view_has(menu_view(err), parts); };
+        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
+            keyboard_.hold(default_action_key(action), milliseconds(100));
+            if (wait_until(program_, shown, std::chrono::seconds(20))) return true;
+        }
+        return false;
     }
 
     // Whether the window shows the pause window now, with the highlight on
@@ -229,32 +236,29 @@ private:
         const WindowBox box = pause_window_in(*picture);
         if (!box.shown || box.highlight_low != low) return false;
         write_png(folder_ / name, *picture);
-        last_ = std::move(picture);
         return true;
     }
     bool pause_window_shown(bool low, const char* name) {
         return wait_until(program_, [&](const std::string&) { return pause_window_now(low, name); }, limit_);
     }
 
-    // The picture once it changed from the last one kept and stayed the same
-    // over a few presented frames (the paused game shows one frame, the menu
-    // a new page after each change).
+    // The menu's page once the window shows it: the menu publishes a page
+    // in the pass that traces it, and the frames presented after it draw it,
+    // so the picture is taken after three more of the game's frames, once two
+    // reads a little apart agree (or after a few seconds).
     void settled_picture(const char* name) {
-        const auto deadline = std::chrono::steady_clock::now() + limit_;
-        std::optional<WindowImage> previous;
+        const size_t at = program_.err().size();
+        wait_until(program_, [&](const std::string& err) { return guest_states_after(err, at) >= 3; }, limit_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<WindowImage> previous = grab_window(program_.pid(), display_);
         while (program_.running() && std::chrono::steady_clock::now() < deadline) {
-            std::optional<WindowImage> picture = grab_window(program_.pid(), display_);
-            if (picture && previous && picture->pixels == previous->pixels &&
-                (!last_ || picture->pixels != last_->pixels)) {
-                break;
-            }
-            previous = picture;
             std::this_thread::sleep_for(milliseconds(300));
+            std::optional<WindowImage> picture = grab_window(program_.pid(), display_);
+            const bool same = picture && previous && picture->pixels == previous->pixels;
+            if (picture) previous = std::move(picture);
+            if (same) break;
         }
-        if (previous) {
-            write_png(folder_ / name, *previous);
-            last_ = previous;
-        }
+        if (previous) write_png(folder_ / name, *previous);
     }
 
     // Play again: the level's ground and no window.
@@ -277,7 +281,6 @@ private:
     const std::string& display_;
     const std::filesystem::path& folder_;
     const milliseconds limit_;
-    std::optional<WindowImage> last_;
 };
 
 }  // namespace
