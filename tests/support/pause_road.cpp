@@ -87,21 +87,32 @@ struct WindowBox {
 };
 WindowBox pause_window_in(const WindowImage& picture) {
     WindowBox box;
-    int left = picture.width, right = -1, top = picture.height, bottom = -1, count = 0;
     const auto pixel = [&](int x, int y) { return picture.pixels[static_cast<size_t>(y * picture.width + x)]; };
+    const auto window = [&](int x, int y) { return near_colour(pixel(x, y), kSyntheticWindowRgb); };
+    // The box: the rows an eighth of whose pixels have the window's colour,
+    // then the columns of those rows a quarter of whose pixels have it (the
+    // level's filtered edges have a few such pixels anywhere).
+    int top = -1, bottom = -1;
     for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            if (!near_colour(pixel(x, y), kSyntheticWindowRgb)) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-            ++count;
-        }
+        int count = 0;
+        for (int x = 0; x < picture.width; ++x) count += window(x, y) ? 1 : 0;
+        if (count < picture.width / 8) continue;
+        if (top < 0) top = y;
+        bottom = y;
     }
+    if (top < 0) return box;
+    int left = -1, right = -1;
+    for (int x = 0; x < picture.width; ++x) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y) count += window(x, y) ? 1 : 0;
+        if (count < (bottom - top + 1) / 4) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    if (left < 0) return box;
     long long highlight_y = 0, highlighted = 0, text_y = 0, texts = 0;
-    for (int y = std::max(top, 0); y <= bottom; ++y) {
-        for (int x = std::max(left, 0); x <= right; ++x) {
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
             const uint32_t rgb = pixel(x, y);
             const uint32_t r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
             if (g >= 0x80 && r < 0x40 && b < 0x60) {
@@ -113,7 +124,7 @@ WindowBox pause_window_in(const WindowImage& picture) {
             }
         }
     }
-    box.shown = count > picture.width * picture.height / 50 && highlighted > 0 && texts > 0;
+    box.shown = highlighted > 0 && texts > 0;
     box.highlight_low = box.shown && highlight_y / highlighted > text_y / texts;
     return box;
 }
