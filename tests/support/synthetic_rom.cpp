@@ -21,6 +21,7 @@
 #include "tests/support/synth_fixture.h"
 #include "tests/support/print_engine_data.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_pause_screen.h"
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
@@ -111,6 +112,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     code_segment::seed_arcsin_tables(rdram);
     write_print_engine_data(rdram);
     write_synthetic_frontend_code_data(rdram);
+    write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
