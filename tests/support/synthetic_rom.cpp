@@ -20,6 +20,7 @@
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level_select.h"
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
@@ -109,6 +110,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     code_segment::seed_arcsin_tables(rdram);
     write_synthetic_frontend_code_data(rdram);
     seed_synthetic_level_code_data(rdram);
+    write_synthetic_level_select_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -116,6 +118,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
 void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
     std::vector<uint8_t> scratch(kRdramSize, 0);
     write_synthetic_frontend_segment(scratch.data());
+    write_synthetic_level_select_segment(scratch.data());
     copy_overlay_data(scratch.data(), i, contents);
 }
 
@@ -231,6 +234,7 @@ void place_item_store(std::vector<uint8_t>& rom) {
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
     place_synthetic_level(rom);
+    place_synthetic_level_select(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax, kMusicEnvelope);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax, kEffectEnvelope);
