@@ -176,30 +176,30 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
         };
     };
     const auto first_again = [&](const WindowImage& p) { return !second_model(p) && first_model(p); };
-    keyboard.press_until(right, shows(second_model), 1min, 1s);
+    // A press turns the stand while the camera follows; under a slow frame the
+    // turn takes seconds, and a second press would turn it on past the model.
+    keyboard.press_until(right, shows(second_model), 1min, 5s);
     keyboard.release(right);
     usleep(1500000);  // the camera closes in on it
     picture = picture_until(program, display, second_model, 30s);
     if (picture) write_png(folder / "vehicle_selection_second.png", *picture);
     road.second_vehicle_shown = picture && second_model(*picture);
-    keyboard.press_until(left, shows(first_again), 1min, 1s);
+    keyboard.press_until(left, shows(first_again), 1min, 5s);
     keyboard.release(left);
     usleep(1500000);
     keyboard.press_until(confirm, [&] { return current(program) != kVehicleSelection; }, 1min, 400ms);
     keyboard.release(confirm);
 
-    // The level starts; its briefing waits for A; then play.
+    // The level starts; the briefing and the count-in run by the clock, then play.
     road.level_started = state_within(program, kLevelStart, 2min);
     if (!road.level_started) return finish();
     usleep(2000000);  // the count-in's banner and the briefing come in
     picture = grab_window(program.pid(), display);
     if (picture) write_png(folder / "level_start.png", *picture);
-    keyboard.press_until(confirm, [&] { return current(program) == kPlay; }, 2min, 600ms);
-    keyboard.release(confirm);
     road.playing = state_within(program, kPlay, 1min);
     if (road.playing) {
-        usleep(1000000);
-        picture = grab_window(program.pid(), display);
+        const auto drawn = [](const WindowImage& shown) { return share_where(shown, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }) > 0.2; };
+        picture = picture_until(program, display, drawn, 20s);
         if (picture) write_png(folder / "play.png", *picture);
     }
     return finish();

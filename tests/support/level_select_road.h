@@ -4,7 +4,7 @@
 // to the intro level and on to the first level (tests/support/
 // synthetic_level_select.h), A chooses it; the vehicle selection (0, 0x20000000)
 // shows its two models, the stick moves to the second and back, A chooses
-// type 1; the level starts (0, 0x2000), its briefing is answered with A, and
+// type 1; the level starts (0, 0x2000), its briefing and count-in run by the clock, and
 // play (0, 4) follows. The screens' pictures are kept in the output folder
 // ("level_select.png", "level_select_intro.png", "level_select_first.png",
 // "vehicle_selection.png", "vehicle_selection_second.png", "level_start.png",
