@@ -178,11 +178,6 @@ size_t member_size(const std::vector<uint8_t>& contents) {
     return (deflate_runs(contents).size() + 10 + 1 + 8 + 7) & ~size_t{7};
 }
 
-void place_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
-    const std::vector<uint8_t> section = driven_model_section(type);
-    place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
-}
-
 // The directory of 512 offsets from its start, model 1 right after it as two
 // gzip members (its first half, then the rest); every other model empty.
 void place_building_models(std::vector<uint8_t>& rom) {
@@ -363,9 +358,14 @@ std::optional<RomItem> synthetic_level_item(uint32_t item) {
     return std::nullopt;
 }
 
+void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
+    const std::vector<uint8_t> section = driven_model_section(type);
+    place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
+}
+
 void place_synthetic_level(std::vector<uint8_t>& rom) {
-    place_model_section(rom, 0, kSyntheticDriverModel);
-    place_model_section(rom, 1, kSyntheticType1Model);
+    place_synthetic_model_section(rom, 0, kSyntheticDriverModel);
+    place_synthetic_model_section(rom, 1, kSyntheticType1Model);
     place_building_models(rom);
     place_level_block(rom);
 }

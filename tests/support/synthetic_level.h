@@ -89,6 +89,9 @@ std::vector<uint8_t> synthetic_driver_snapshot();
 // The ROM items the level's lists load (the vehicle tint texture and the
 // ground's), none for any other item.
 std::optional<RomItem> synthetic_level_item(uint32_t item);
+// A vehicle type's model section (driven_model_section) in the range, as two
+// gzip members: its first half, then the rest.
+void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range);
 // Places in the image: the two model sections, the building directory with
 // its model and the level block.
 void place_synthetic_level(std::vector<uint8_t>& rom);

@@ -22,6 +22,7 @@
 #include "tests/support/print_engine_data.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_pause_screen.h"
+#include "tests/support/synthetic_level_select.h"
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
@@ -114,6 +115,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_synthetic_frontend_code_data(rdram);
     write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
+    write_synthetic_level_select_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -121,6 +123,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
 void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
     std::vector<uint8_t> scratch(kRdramSize, 0);
     write_synthetic_frontend_segment(scratch.data());
+    write_synthetic_level_select_segment(scratch.data());
     copy_overlay_data(scratch.data(), i, contents);
 }
 
@@ -236,6 +239,7 @@ void place_item_store(std::vector<uint8_t>& rom) {
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
     place_synthetic_level(rom);
+    place_synthetic_level_select(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax, kMusicEnvelope);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax, kEffectEnvelope);
