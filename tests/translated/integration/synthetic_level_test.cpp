@@ -39,6 +39,9 @@ class SyntheticLevel : public qv::test::DrivenLevelTest {
 protected:
     SyntheticLevel() {
         qv::test::seed_synthetic_level_code_data(rdram());
+        // The level's own kind, and the type the vehicle selection leaves for its type-1 placement.
+        gLevelKind.set(rdram(), qv::test::kSyntheticLevelKind);
+        gSelectedVehicleType.set(rdram(), kType1);
         gCameraYaw.set(rdram(), kStartYaw);
         start_level_block(qv::test::synthetic_demo_level(), qv::test::make_synthetic_rom());
     }
@@ -55,11 +58,16 @@ protected:
     }
 };
 
-TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingAndTheVehiclesOfTheLayout) {
+TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingsAndTheVehiclesOfTheLayout) {
     using qv::test::kSyntheticBuilding;
-    // One building, model 1 at its placement in grid cell 12 (column 0, row
-    // 3), of one part with its four wall faces standing.
-    ASSERT_EQ(gWord_803F7654.get(rdram()), kBuilding + BuildingRecord::kSize);
+    // Two buildings of model 1: the first at its placement in grid cell 12
+    // (column 0, row 3), of one part with its four wall faces standing; the
+    // second in cell 3 (column 3, row 0).
+    ASSERT_EQ(gWord_803F7654.get(rdram()), kBuilding + 2 * BuildingRecord::kSize);
+    const uint32_t second = kBuilding + BuildingRecord::kSize;
+    EXPECT_EQ(qv::read_s32(rdram(), second + BuildingRecord::kX), qv::test::kSyntheticSecondBuilding.x * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), second + BuildingRecord::kZ), qv::test::kSyntheticSecondBuilding.z * kUnit);
+    EXPECT_EQ(qv::read_u8(rdram(), second + BuildingRecord::kCell), 3);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kKind), qv::test::kSyntheticBuildingModel);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kX), kSyntheticBuilding.x * kUnit);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kY), kSyntheticBuilding.y * kUnit);
