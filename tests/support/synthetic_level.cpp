@@ -52,6 +52,15 @@ constexpr int16_t kDriverSpeedBands[15] = {-40, 0, 2, 0, 40, 2, 40, 60, 2, 60, 8
 constexpr uint32_t kTranslucentModes[3][2] = {
     {0x00552078, 0x00552230}, {0x005049D8, 0x00504A50}, {0x00553078, 0x00553078}};
 
+// The buildings' strength (their class: 1 would count them as money only,
+// not as buildings) and the damage rule of a type 1 vehicle's damage box
+// (its first) against them: any speed, the damage box's value times the
+// speed times 255 / 16, divided by the strength, so that one hit at speed
+// wrecks a building.
+constexpr uint8_t kBuildingStrength = 2;
+constexpr uint32_t kHitDamageRules = 0x80305E50;
+constexpr uint8_t kAnySpeedRule = 253, kAnySpeedFactor = 255;
+
 // The HUD's building sprite (set 6 of the sprite records, shown by levels of
 // kind 4): one image of one 32-row band, a ROM item of 32 x 32 16-bit texels
 // showing a yellow box, shown still; the count beside it as "destroyed/total".
@@ -342,7 +351,7 @@ std::vector<uint8_t> synthetic_building_model() {
     BuildingTypeSpec spec;
     spec.part_count = 1;
     spec.radius = 100;
-    spec.building_class = 1;  // strength 1: a hit of a type 1 vehicle wrecks it
+    spec.building_class = kBuildingStrength;  // a counted building, of strength 2
     spec.money = 1000;
     std::vector<GuestVertex> vertices = box_vertices({-s, 0, -s, s, h, s}, kSyntheticBuildingRgb);
     const std::vector<GuestVertex> rubble = box_vertices({-s, 0, -s, s, kRubble, s}, kSyntheticRubbleRgb);
@@ -412,6 +421,10 @@ void seed_synthetic_level_code_data(uint8_t* rdram) {
     write_u16(rdram, mission + LevelMission::kTimeLimit, kSyntheticTimeLimit);
     code_segment::seed_camera_constants(rdram);
     code_segment::seed_camera_preset(rdram, 0, kOnFootCamera);
+    write_u8(rdram, kHitDamageRules + 0, 1);  // the attacker: type 1
+    write_u8(rdram, kHitDamageRules + 1, 1);  // its damage box
+    write_u8(rdram, kHitDamageRules + 2, kAnySpeedRule);
+    write_u8(rdram, kHitDamageRules + 3, kAnySpeedFactor);
     // The HUD's building sprite: one image (+0x04) of the band item (+0x06),
     // one band per slot (+0x2C), no flags (+0x2D), one frame (+0x1A) of image
     // 1 (+0x1B) held for a retrace at a time (+0x26).

@@ -22,8 +22,9 @@
 //     into it, and driving it straight on reaches the building;
 //   - beyond it, on the same line, building model 1 (kSyntheticBuilding): a
 //     box of 96 x 96 units, 128 high (kSyntheticBuildingRgb), of one part
-//     with four solid wall faces and strength 1, so that one hit of a type 1
-//     vehicle wrecks it; the wrecked part shows as a low slab
+//     with four solid wall faces, of strength 2, which the game data's
+//     damage rule for a type 1 vehicle lets one hit at speed wreck; the
+//     wrecked part shows as a low slab
 //     (kSyntheticRubbleRgb);
 //   - a second one of the same model in the opposite corner, behind the
 //     start (kSyntheticSecondBuilding).
@@ -111,7 +112,9 @@ void place_synthetic_level(std::vector<uint8_t>& rom);
 // into guest memory: the driving path's data (seed_driving_code_data, with
 // the stick pushed up walking away from the camera), no marker quads, the
 // level's mission (its kind, its target of kSyntheticBuildings and its time
-// limit), and the camera's constants with the on-foot preset.
+// limit), the damage rule of type 1 against the buildings, the HUD's building
+// sprite and count, the camera's constants with the on-foot preset and the
+// render-mode pairs of the models' copies.
 void seed_synthetic_level_code_data(uint8_t* rdram);
 
 }  // namespace qv::test

@@ -124,8 +124,8 @@ TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWit
     ASSERT_GE(boarded, 0) << "the driver never reached the vehicle";
 
     // A drives it straight on into the building: the first hit of a type 1
-    // vehicle wrecks the building's one part of strength 1, whose faces then
-    // stop colliding.
+    // vehicle at speed wrecks the building's one part of strength 2, whose
+    // faces then stop colliding.
     int wrecked = -1;
     for (int frame = 0; frame < 200 && wrecked < 0; ++frame) {
         SCOPED_TRACE(frame);
@@ -137,6 +137,11 @@ TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWit
     }
     ASSERT_GE(wrecked, 0) << "the vehicle never hit the building";
     EXPECT_EQ(faces_active(), (std::vector<uint8_t>{0, 0, 0, 0}));
+    // The objective's recount counts it: one of the two buildings destroyed.
+    ctx()->set_u32(qv::reg::a0, 0);
+    func_802C1DD0(rdram(), ctx());
+    EXPECT_EQ(gBuildingsTotal.get(rdram()), qv::test::kSyntheticBuildings);
+    EXPECT_EQ(qv::read_u8(rdram(), Tally::kCurrent + Tally::kBuildingsDestroyed), 1);
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 
