@@ -1,5 +1,6 @@
 #include "tests/support/driving_road.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,33 @@
 #include "tests/support/x_window.h"
 
 namespace qv::test {
+
+std::vector<GameplaySample> gameplay_samples(const std::string& err) {
+    std::vector<GameplaySample> samples;
+    const std::string event = "{\"event\":\"guest_state\",";
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        // The event's own line: a line cut short by another thread's print misses fields.
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        const auto field = [&](const char* name) {
+            const size_t found = line.find(name);
+            return found == std::string::npos ? nullptr : line.c_str() + found;
+        };
+        const char* state = field("\"state_hi\":");
+        const char* position = field("\"x\":");
+        const char* destroyed = field("\"buildings_destroyed\":");
+        const char* type = field("\"vehicle_type\":");
+        GameplaySample s;
+        if (state == nullptr || position == nullptr || destroyed == nullptr || type == nullptr ||
+            std::sscanf(state, "\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u", &s.state_hi, &s.state_lo, &s.paused) != 3 ||
+            std::sscanf(position, "\"x\":%d,\"y\":%d,\"z\":%d", &s.x, &s.y, &s.z) != 3 ||
+            std::sscanf(destroyed, "\"buildings_destroyed\":%u", &s.buildings_destroyed) != 1 ||
+            std::sscanf(type, "\"vehicle_type\":%u", &s.vehicle_type) != 1) {
+            continue;
+        }
+        samples.push_back(s);
+    }
+    return samples;
+}
 
 namespace {
 
@@ -45,45 +73,16 @@ std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t
     }
 }
 
-}  // namespace
-
-std::vector<GameplaySample> gameplay_samples(const std::string& err) {
-    std::vector<GameplaySample> samples;
-    const std::string event = "{\"event\":\"guest_state\",";
-    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
-        // The event's own line: a line cut short by another thread's print misses fields.
-        const std::string line = err.substr(at, err.find('\n', at) - at);
-        const auto field = [&](const char* name) {
-            const size_t found = line.find(name);
-            return found == std::string::npos ? nullptr : line.c_str() + found;
-        };
-        const char* state = field("\"state_hi\":");
-        const char* position = field("\"x\":");
-        const char* destroyed = field("\"buildings_destroyed\":");
-        const char* type = field("\"vehicle_type\":");
-        GameplaySample s;
-        if (state == nullptr || position == nullptr || destroyed == nullptr || type == nullptr ||
-            std::sscanf(state, "\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u", &s.state_hi, &s.state_lo, &s.paused) != 3 ||
-            std::sscanf(position, "\"x\":%d,\"y\":%d,\"z\":%d", &s.x, &s.y, &s.z) != 3 ||
-            std::sscanf(destroyed, "\"buildings_destroyed\":%u", &s.buildings_destroyed) != 1 ||
-            std::sscanf(type, "\"vehicle_type\":%u", &s.vehicle_type) != 1) {
-            continue;
-        }
-        samples.push_back(s);
-    }
-    return samples;
-}
-
-DrivingRoadResult drive_to_the_building(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
-                                        const std::filesystem::path& folder) {
+DrivingRoadResult drive(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                        const std::filesystem::path& folder) {
     DrivingRoadResult result;
+    size_t next = 0;
     const auto picture = [&](const char* name) {
         if (const std::optional<WindowImage> image = grab_window(program.pid(), display)) {
             write_png(folder / name, *image);
             result.pictures.emplace_back(name);
         }
     };
-    size_t next = 0;
     const std::optional<GameplaySample> start =
         sample_until(program, next, in_play, std::chrono::minutes(10));
     if (!start) {
@@ -138,6 +137,20 @@ DrivingRoadResult drive_to_the_building(const RunningProgram& program, XKeyboard
     result.hit = true;
     result.after_hit = *hit;
     picture("play_hit.png");
+    return result;
+}
+
+}  // namespace
+
+DrivingRoadResult drive_to_the_building(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                        const std::filesystem::path& folder) {
+    DrivingRoadResult result = drive(program, keyboard, display, folder);
+    const std::vector<GameplaySample> samples = gameplay_samples(program.err());
+    const auto arrival = std::find_if(samples.begin(), samples.end(), in_play);
+    for (auto s = arrival; s != samples.end(); ++s) {
+        const std::pair<uint32_t, uint32_t> state{s->state_hi, s->state_lo};
+        if (result.states.empty() || result.states.back() != state) result.states.push_back(state);
+    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv::test {
@@ -42,6 +43,7 @@ struct DrivingRoadResult {
     GameplaySample aboard;    // the first sample driving
     GameplaySample driving;   // a later sample driving, before the hit
     GameplaySample after_hit; // the first sample with the building destroyed
+    std::vector<std::pair<uint32_t, uint32_t>> states;  // the game states (hi, lo) from the arrival on, in order
     std::vector<std::string> pictures;  // the PNGs written, by file name
     std::string trouble;               // why the drive stopped short, when it did
 };
