@@ -1,10 +1,5 @@
-#include "tests/support/synthetic_rom.h"
 
-#include <zlib.h>
 
-#include <iterator>
-#include <stdexcept>
-#include <utility>
 
 #include "core/guest/guest_memory.h"
 #include "host/rom/executable_overlay.h"
@@ -16,13 +11,18 @@
 #include "tests/support/fixture_frame_boot.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
+#include "tests/support/print_engine_data.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
-#include "tests/support/print_engine_data.h"
 #include "tests/support/synthetic_frontend.h"
-#include "tests/support/synthetic_pause_screen.h"
 #include "tests/support/synthetic_level_select.h"
+#include "tests/support/synthetic_pause_screen.h"
+#include "tests/support/synthetic_rom.h"
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+#include <zlib.h>
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
