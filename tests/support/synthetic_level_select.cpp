@@ -35,10 +35,6 @@ constexpr uint32_t kLights = 0x8020E3A8;  // per frame index: ambient at +0, the
 constexpr uint32_t kLightRecordSize = 24;
 constexpr uint32_t kFaceScales = 0x8020EFC0;  // f64 per face and axis
 
-// The HUD sprites' records (code segment data, 48 bytes each); the building
-// levels' is set 6. Its band is a ROM item the first level's lists load too.
-constexpr uint32_t kHudSpriteRecords = 0x802F49F4, kHudSpriteRecordSize = 48, kBuildingHudSprite = 6;
-constexpr uint16_t kHudSpriteItem = 2712;
 // The briefing's window and its two lines in the main option table.
 constexpr uint32_t kBriefingWindow = 9, kBriefingGoalOption = 36;
 
@@ -321,16 +317,6 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
     write_u32(rdram, first + LevelMission::kTarget, kSyntheticFirstLevelTarget);
     write_u32(rdram, first + LevelMission::kVehicleMask, kSyntheticFirstLevelVehicles);
     write_u16(rdram, first + LevelMission::kTimeLimit, kSyntheticFirstLevelTime);
-    // The HUD sprite of the building levels: one image of one band (the
-    // level's white tint texture), shown still.
-    const uint32_t hud = kHudSpriteRecords + kBuildingHudSprite * kHudSpriteRecordSize;
-    write_u8(rdram, hud + 0x04, 1);
-    write_u16(rdram, hud + 0x06, kHudSpriteItem);
-    write_u8(rdram, hud + 0x1A, 1);
-    write_u8(rdram, hud + 0x1B, 1);
-    write_u8(rdram, hud + 0x26, 1);
-    write_f32(rdram, hud + 0x28, 1.0f);
-    write_u8(rdram, hud + 0x2C, 1);
     // The briefing a level of a kind other than 1 opens at its start (window
     // 9): the goal and time lines of the main option table, which the level
     // start points at its texts; A or START answers it.
