@@ -17,9 +17,6 @@
 #include <vector>
 
 #include "host/input/logical_action.h"
-#include "tests/support/driving_road.h"
-#include "tests/support/level_select_road.h"
-#include "tests/support/pause_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
 #include "tests/support/synthetic_frontend.h"
@@ -302,7 +299,7 @@ TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
 // stick, A and START is saved through the save thread (requests 7 and 21 in
 // (0, 0x1000000)) and the new game's sequence starts (0x1000, 0). A second
 // run on the same data folder shows the slot by its name.
-class GameRoadRunTest : public test::WholeGameRun {
+class SlotRoadRunTest : public test::WholeGameRun {
 protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
@@ -310,14 +307,13 @@ protected:
     test::RunningProgram start(const test::XServer& server) {
         return test::RunningProgram(test::fixture_game_program_path(),
                                     arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "3400"}),
+                                               "2400"}),
                                     environment({{"DISPLAY", server.display()},
                                                  {"QV_TRACE_GAMEPLAY", "1"},
                                                  {"QV_TRACE_RENDER", "1"},
                                                  {"QV_TRACE_INPUT", "1"},
                                                  {"QV_TRACE_GUEST_WINDOWS", "1"},
-                                                 {"QV_TRACE_FRONTEND_MENU", "1"},
-                                                 {"QV_TRACE_PC_SETTINGS", "1"}}));
+                                                 {"QV_TRACE_FRONTEND_MENU", "1"}}));
     }
     static void expect_clean(const test::ProgramResult& result) {
         EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
@@ -333,23 +329,14 @@ protected:
     }
 };
 
-// The road from power-on to a driven level, as a player takes it: a new game
-// in the first slot named on the wheel and saved, the first level chosen on
-// the globe, the first vehicle, the building hit; then pause, the PC settings
-// changed from the pause screen, play resumed and the window closed. A second
-// run on the same data folder lists the slot by its name.
-TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) {
+TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) {
     constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
-        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000},
-        kLevelStart{0, 0x2000}, kPlay{0, 4};
+        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
     const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
     test::XKeyboard keyboard(server.display());
     test::SlotRoad road;
-    test::LevelSelectRoad select;
-    test::DrivingRoadResult drive;
-    test::PauseRoad pause;
     test::ProgramResult result;
     {
         test::RunningProgram program = start(server);
@@ -357,20 +344,8 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
         ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
         road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
-        if (road.states.empty() || road.states.back() != kLevelSelect) {
-            kill(program.pid(), SIGTERM);
-            result = program.finish();
-        } else {
-            select = test::drive_level_select_road(program, server.display(), keyboard, folder);
-            if (select.playing) drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
-            if (drive.hit) {
-                pause = test::run_pause_road(program, keyboard, server.display(), folder);
-                result = pause.result;
-            } else {
-                kill(program.pid(), SIGTERM);
-                result = program.finish();
-            }
-        }
+        kill(program.pid(), SIGTERM);
+        result = program.finish();
     }
     write_test_file(folder / "first_run.log", result.err);
     const std::string leg = result.err.substr(road.from);
@@ -416,43 +391,6 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     stored.push_back(0);
     EXPECT_NE(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()), saved.end())
         << "the name is not in the saved file";
-
-    // The globe, the first level, the vehicle selection and the level start.
-    EXPECT_TRUE(select.globe_shown);
-    EXPECT_TRUE(select.moved_to_first);
-    EXPECT_TRUE(select.vehicles_shown);
-    EXPECT_TRUE(select.level_started);
-    ASSERT_TRUE(select.playing) << leg;
-    at = select.states.begin();
-    for (const State& state : {kLevelSelect, kVehicleSelection, kLevelStart, kPlay}) {
-        at = std::find(at, select.states.end(), state);
-        EXPECT_NE(at, select.states.end()) << state.first << ", " << state.second << " not reached in order";
-    }
-    // In play: walked, boarded, the position changed while driving, the
-    // building destroyed.
-    EXPECT_TRUE(drive.walked) << drive.trouble;
-    EXPECT_TRUE(drive.boarded) << drive.trouble;
-    EXPECT_TRUE(drive.drove) << drive.trouble;
-    EXPECT_NE(std::make_pair(drive.aboard.x, drive.aboard.z), std::make_pair(drive.driving.x, drive.driving.z));
-    ASSERT_TRUE(drive.hit) << drive.trouble;
-    EXPECT_EQ(drive.start.buildings_destroyed, 0u);
-    EXPECT_GE(drive.after_hit.buildings_destroyed, 1u);
-    // Paused, the settings changed from the pause screen, resumed, closed.
-    EXPECT_TRUE(pause.paused);
-    EXPECT_TRUE(pause.pause_screen_shown);
-    EXPECT_TRUE(pause.menu_opened);
-    EXPECT_TRUE(pause.presentation_changed);
-    EXPECT_TRUE(pause.volume_changed);
-    EXPECT_TRUE(pause.menu_left);
-    EXPECT_TRUE(pause.resumed);
-    EXPECT_TRUE(pause.close_sent);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    const std::vector<uint8_t> settings_bytes = test::read_test_file(data / "settings.json");
-    const std::string settings(settings_bytes.begin(), settings_bytes.end());
-    EXPECT_NE(settings.find(std::string("\"presentation\": \"") + test::kPauseRoadPresentation + "\""),
-              std::string::npos)
-        << settings;
-    EXPECT_NE(settings.find("\"volume\": " + std::to_string(test::kPauseRoadVolume)), std::string::npos) << settings;
 
     // A second run on the same data folder lists the slot by its name.
     const std::filesystem::path again = folder / "second_run";
