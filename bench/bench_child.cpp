@@ -1,17 +1,28 @@
 #include "bench/bench_child.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <vector>
 
+#include "bench/display_list_pass.h"
 #include "host/rom/rom_file.h"
 #include "host/rom/rom_resolution.h"
+#include "renderer/base/thread_cost_clock.h"
 #include "tests/support/synthetic_rom.h"
 
 namespace qv::bench {
 namespace {
 
 constexpr char kResultMarker[] = "child_result ";
+
+void print_result(int64_t wall_ns, int64_t cpu_ns) {
+    std::printf("%s%lld %lld\n", kResultMarker, static_cast<long long>(wall_ns), static_cast<long long>(cpu_ns));
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -38,6 +49,18 @@ FreshProcessRun run_child(const std::string& task, const std::vector<std::string
 int child_main(int argc, char** argv) {
     const std::string_view task = argc > 2 ? argv[2] : "";
     try {
+        if (task == "display_list_pass" && argc == 5) {
+            // COMMANDS SEED: the words are written first, untimed; the first pass over them is timed.
+            const std::vector<uint32_t> words =
+                display_list_words(std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+            Kiln::ThreadCostClock clock;
+            clock.start();
+            uint64_t sum = display_list_pass(words);
+            benchmark::DoNotOptimize(sum);
+            const Kiln::ThreadCost cost = clock.elapsed();
+            print_result(cost.wallNs, cost.cpuNs);
+            return 0;
+        }
         const int64_t wall_start = steady_ns();
         const int64_t cpu_start = process_cpu_ns();
         if (task == "verify" && argc == 4) {
@@ -48,10 +71,7 @@ int child_main(int argc, char** argv) {
             std::fprintf(stderr, "unknown child task\n");
             return 2;
         }
-        const int64_t wall = steady_ns() - wall_start;
-        const int64_t cpu = process_cpu_ns() - cpu_start;
-        std::printf("%s%lld %lld\n", kResultMarker, static_cast<long long>(wall), static_cast<long long>(cpu));
-        std::fflush(stdout);
+        print_result(steady_ns() - wall_start, process_cpu_ns() - cpu_start);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

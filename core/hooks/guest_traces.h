@@ -10,8 +10,14 @@ namespace qv {
 // "guest_state" at most every 15 retraces while QV_TRACE_GAMEPLAY is set.
 void trace_guest_state(const uint8_t* rdram);
 
-// "guest_window" while QV_TRACE_GUEST_WINDOWS is set; "demand" is the low half of a0.
+// "guest_window" while QV_TRACE_GUEST_WINDOWS is set; "demand" is the low half
+// of a0. A window request (bit 0x8000) is followed by "guest_window_texts": the
+// window's number and the 8-bit texts of its options.
 void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool draw);
+
+// "name_wheel" while QV_TRACE_GUEST_WINDOWS is set, in the frames where the
+// name wheel's selected character, the name's length or the flight changed.
+void trace_name_wheel(int index, int length, bool flying);
 
 // "original_fade_window": phase 0 begin, 1 end, any other restore.
 void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase);

@@ -1,6 +1,7 @@
 #include "core/hooks/guest_traces.h"
 
 #include <cinttypes>
+#include <string>
 
 #include "core/events/event_counters.h"
 #include "core/events/event_text.h"
@@ -14,6 +15,42 @@ namespace {
 
 constexpr uint64_t kGuestStateInterval = 15;  // retraces between two "guest_state" events
 uint64_t next_guest_state_vi = 0;             // written by the game thread only
+
+constexpr uint32_t kWindowRequestBit = 0x8000;
+constexpr uint32_t kTextLimit = 64;  // bytes of an option text the trace shows at most
+
+// The 8-bit text at the address, up to its end or the limit.
+std::string guest_text(const uint8_t* rdram, uint32_t address) {
+    std::string text;
+    if (address == 0) return text;
+    for (uint32_t i = 0; i < kTextLimit; ++i) {
+        const uint8_t c = read_u8(rdram, address + i);
+        if (c == 0) break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+// "guest_window_texts": the 8-bit texts of the options a requested window
+// shows, as they are when it is requested (windows of the front-end or the
+// main table; a window whose options are made at run time is left out).
+void trace_window_texts(const uint8_t* rdram, uint32_t window) {
+    if (window >= WindowRecord::kCount) return;
+    const uint32_t record = WindowRecord::at(window);
+    const uint32_t flags = read_u32(rdram, record + WindowRecord::kFlags);
+    if ((flags & WindowRecord::kFlagDynamicOptions) != 0) return;
+    const uint32_t table = (flags & WindowRecord::kFlagFrontEndOptions) != 0 ? WindowOption::kFrontEndTable
+                                                                           : WindowOption::kMainTable;
+    const uint32_t first = read_u16(rdram, record + WindowRecord::kFirstOption);
+    const uint32_t count = read_u16(rdram, record + WindowRecord::kOptionCount);
+    std::string texts;
+    for (uint32_t i = first; i < first + count; ++i) {
+        if (!texts.empty()) texts += ',';
+        texts += '"' + json_escape(guest_text(rdram, read_u32(rdram, WindowOption::at(table, i) + WindowOption::kText))) + '"';
+    }
+    write_event_line(format_text("{\"event\":\"guest_window_texts\",\"window\":%u,\"texts\":[%s]}\n", window,
+                                 texts.c_str()));
+}
 
 }  // namespace
 
@@ -43,6 +80,20 @@ void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool d
         "{\"event\":\"guest_window\",\"draw\":%s,\"demand\":%u,\"pending\":%u,\"frame\":%u,\"state_hi\":%u,"
         "\"state_lo\":%u}\n",
         draw ? "true" : "false", demand, pending, gModeFrames.get(rdram), gGameStateHi.get(rdram), gGameStateLo.get(rdram)));
+    if (!draw && (demand & kWindowRequestBit) != 0) trace_window_texts(rdram, demand & 0xFF);
+}
+
+void trace_name_wheel(int index, int length, bool flying) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    // The game thread's own: the wheel's last traced frame.
+    static struct {
+        int index = -1, length = -1;
+        bool flying = false;
+    } traced;
+    if (index == traced.index && length == traced.length && flying == traced.flying) return;
+    traced = {index, length, flying};
+    write_event_line(format_text("{\"event\":\"name_wheel\",\"index\":%d,\"length\":%d,\"flying\":%s}\n", index,
+                                 length, json_boolean(flying)));
 }
 
 void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase) {

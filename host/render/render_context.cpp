@@ -21,6 +21,7 @@
 #include "host/render/menu_hooks.h"
 #include "host/rom/process_rom.h"
 #include "renderer/app/application.h"
+#include "renderer/gpu/frame_cost_trace.h"
 #include "renderer/gpu/presentation_trace.h"
 #include "renderer/gpu/render_target_manager.h"
 #include "renderer/hle/gbi.h"
@@ -169,7 +170,16 @@ public:
         apply_display_list_hooks(interpreter, ucode & kAddressMask);
         require_supported_ucode(interpreter.hleGBI, ucode);
         report_task_ucode(seq, ucode, display_list);
+        Kiln::ThreadCostClock cost;
+        const bool cost_traced = frame_cost_trace_enabled();
+        if (cost_traced) cost.start();
         application_->processDisplayLists(rdram_, display_list & kAddressMask, 0, true);
+        if (cost_traced) {
+            const Kiln::ThreadCost spent = cost.elapsed();
+            trace_frame_cost("display_list", "workload", application_->state->workloadCounter, cost.startNs(), spent,
+                             format_text(",\"list\":%u,\"commands\":%llu", display_list & kAddressMask,
+                                         static_cast<unsigned long long>(interpreter.walkCommands)));
+        }
     }
 
     // One blank frame: the whole 320x240 16-bit image at the address in the

@@ -4,6 +4,7 @@
 
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
+#include "host/system/frame_cost_sections.h"
 #include "host/system/guest_layout.h"
 #include "runtime/thread_locals.h"
 
@@ -12,6 +13,8 @@ namespace qv {
 int game_thread_proc(uint8_t** rdram_cell) {
     std::unique_ptr<uint8_t*> cell(rdram_cell);
     guestos::mark_game_thread();
+    // Armed for the rest of the process: the guest threads the boot starts outlive this one.
+    [[maybe_unused]] static FrameCostSections* const frame_costs = arm_frame_cost_sections().release();
     GuestCpuContext ctx = GuestCpuContext::fresh(kGameThreadStack);
     func_802447C0(*cell, &ctx);
     return 0;

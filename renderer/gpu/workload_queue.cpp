@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "renderer/base/thread_utilities.h"
+#include "renderer/gpu/frame_cost_trace.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/framebuffer_renderer.h"
 #include "renderer/gpu/present_queue.h"
@@ -314,6 +315,9 @@ void WorkloadQueue::processWorkload(uint32_t index) {
     QueueSharedState& shared = *ext.sharedQueueState;
 
     const int64_t workloadStart = clockMicroseconds();
+    ThreadCostClock cost;
+    const bool costTraced = qv::frame_cost_trace_enabled();
+    if (costTraced) cost.start();
     workloadTimer.start();
     updateFrameSettings(workload.viSize);
 
@@ -502,6 +506,7 @@ void WorkloadQueue::processWorkload(uint32_t index) {
     workloadTimer.end();
     workloadTimer.log();
     workloadTimer.clear();
+    if (costTraced) qv::trace_frame_cost("workload", "workload", workload.workloadId, cost);
 }
 
 void WorkloadQueue::traceRenderedFrame(const GameFrame& frame, bool interpolated, float weight) {

@@ -98,6 +98,7 @@ void Interpreter::walkHLE(uint32_t address) {
         }
         pointer.advance(1);
     }
+    walkCommands = commands;
 }
 
 void Interpreter::runRDP(uint32_t address, uint32_t first, std::optional<uint32_t> last) {

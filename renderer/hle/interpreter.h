@@ -39,6 +39,7 @@ public:
     uint32_t lastTextAddress = 0;
     uint32_t lastDataAddress = 0;
     uint64_t commandBudget = kDefaultWalkCommandBudget;
+    uint64_t walkCommands = 0;  // the commands the last high-level walk ran, the lists it called included
 
 private:
     // Starts the display-list timer and notes the list; the walk stops the timer.

@@ -11,6 +11,7 @@
 #include "renderer/base/log.h"
 #include "renderer/base/user_configuration.h"
 #include "renderer/gpu/buffer_uploader.h"
+#include "renderer/gpu/frame_cost_trace.h"
 #include "renderer/gpu/framebuffer_object_cache.h"
 #include "renderer/gpu/framebuffer_renderer.h"
 #include "renderer/gpu/present_queue.h"
@@ -877,6 +878,9 @@ void State::endFrame() {
 }
 
 void State::fullSync() {
+    ThreadCostClock cost;
+    const bool costTraced = qv::frame_cost_trace_enabled();
+    if (costTraced) cost.start();
     flush();
     submitFramebufferPair(FlushReason::ProcessDisplayListsEnd);
     Workload& workload = currentWorkload();
@@ -921,6 +925,7 @@ void State::fullSync() {
     currentWorkload().begin(workloadIdCounter);
     workloadIdCounter += 1;
     endFrame();
+    if (costTraced) qv::trace_frame_cost("state", "workload", workloadCounter, cost);
 }
 
 void State::fillWorkloadHeader(Workload& workload, uint32_t repeat) {

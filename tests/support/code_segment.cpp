@@ -36,6 +36,12 @@ void seed_sine_constants(uint8_t* rdram) {
 
 uint16_t arctan_entry(uint32_t i) { return angle_of(std::atan(i / 256.0)); }
 
+void seed_sine_table(uint8_t* rdram) {
+    for (uint32_t i = 0; i < 1024; ++i) {
+        write_s16(rdram, 0x803065D0 + 2 * i, static_cast<int16_t>(std::lround(32767.0 * std::sin(i * std::numbers::pi / 2048))));
+    }
+}
+
 void seed_graphics_matrix_constants(uint8_t* rdram) {
     constexpr double kPi = 3.141592653589793;
     write_f64(rdram, 0x8030D9F0, kPi / 180.0);

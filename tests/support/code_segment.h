@@ -15,6 +15,10 @@ namespace qv::test::code_segment {
 // factors, the 16.16 scale and the 12-bit angle factor) at 0x80305C70.
 void seed_sine_constants(uint8_t* rdram);
 
+// The table sins and coss read at 0x803065D0: 1024 samples of a quarter
+// turn, sample i = 32767 sin(i pi / 2048), rounded to nearest.
+void seed_sine_table(uint8_t* rdram);
+
 // The graphics matrix routines' constants: degrees to radians of the
 // perspective (double at 0x8030D9F0) and of the rotation (f32 at 0x8030DA00),
 // and the look-at reflection's direction clamp (double at 0x8030DA10, 127).

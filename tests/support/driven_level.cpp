@@ -76,7 +76,7 @@ struct ModelBox {
 };
 ModelBox model_box_of(uint32_t type) {
     if (type == 0) return {10, 6, 40, kDriverModelRgb};
-    return {160, 240, 160, kType1ModelRgb};
+    return {160, 240, 160, type == 2 ? kType2ModelRgb : kType1ModelRgb};
 }
 
 // The still descriptor every channel plays: two keys of rate 1 and no part.

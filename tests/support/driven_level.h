@@ -67,7 +67,7 @@ std::vector<std::vector<SurfaceSpec>> flat_terrain(uint16_t grid_cells, int16_t 
 // from the chain's start, of the next cell's word, then the cell's triangles.
 LevelBytes terrain_chain(const std::vector<std::vector<SurfaceSpec>>& cells);
 
-// The synthetic model section of vehicle type 0 (the driver) or 1 as it lies
+// The synthetic model section of vehicle type 0 (the driver), 1 or 2 (type 1's in its own colour) as it lies
 // unpacked: the offset words the modules and the record creation read, a
 // matrix descriptor, an animation header of one still pose, no shadow
 // points, the collision-box source, the three pass lists, of which the
@@ -76,6 +76,7 @@ LevelBytes terrain_chain(const std::vector<std::vector<SurfaceSpec>>& cells);
 // list, the same box without a material of its own.
 inline constexpr uint32_t kDriverModelRgb = 0xFFFFFF;
 inline constexpr uint32_t kType1ModelRgb = 0xFF00FF;
+inline constexpr uint32_t kType2ModelRgb = 0x00FFFF;
 std::vector<uint8_t> driven_model_section(uint32_t type);
 
 // The game data of the code segment the driving path reads: the sine and

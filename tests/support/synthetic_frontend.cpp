@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "core/guest/f3d_commands.h"
@@ -141,13 +142,89 @@ void write_ticker_panel(uint8_t* rdram) {
     write_guest_light(rdram, kTickerLight2, 0, 0, 0, nx, ny, nz);
 }
 
+// --- the slot menus and the name wheel --------------------------------------------
+
+// Colour records of the texts (the code segment's data below).
+constexpr uint8_t kTitleLineColour = 1, kCaptionColour = 2;
+
+// A text in a field of the segment's data that holds `room` bytes.
+void fixed_text(FrontEndData& data, uint32_t address, uint32_t room, std::string_view text) {
+    if (text.size() + 1 > room) throw std::logic_error("a text runs out of its field");
+    data.text_at(address, text);
+}
+
+// The slot check's names, labels and row-6 texts (each in its field of the
+// segment's data): an empty slot holds the default name.
+constexpr uint32_t kDefaultNameFormat = 0x8020EB54, kDefaultName = 0x8020EB58, kDefaultNameCompared = 0x8020EB64;
+constexpr uint32_t kUnusableFormat = 0x8020EB70, kUnusableText = 0x8020EB78, kUsableFormat = 0x8020EB84;
+constexpr uint32_t kEraseRowText = 0x8020EB8C, kNoSlotRowText = 0x8020EB98, kLoadFormat = 0x8020EBA4;
+constexpr uint32_t kBackRowText = 0x8020EBB4;
+// The ticker's texts of a slot: the saved slot's header and the appended
+// counts keep the text so far, the empty slot's and no slot's stand alone.
+constexpr uint32_t kTickerHeaderPrefixes = 0x80208378;  // u32[2]
+constexpr uint32_t kTickerHeaderFormat = 0x8020EA70;
+constexpr uint32_t kTickerAppendFormats[] = {0x8020EA88, 0x8020EA94, 0x8020EAA0, 0x8020EAAC, 0x8020EAB4};
+constexpr uint32_t kTickerNoteText = 0x8020EAC0, kTickerEmptySlot = 0x8020EAEC, kTickerNoSlot = 0x8020EAFC;
+// The rows of the front-end table: the four slot rows, the row under them,
+// the name field and its prompt.
+constexpr uint32_t kSlotRows = 2, kRowUnderSlots = 6, kNameRow = 7, kPromptRow = 8;
+// The dial: 33 characters, the first table's then the second's.
+constexpr uint32_t kDialSecondTable = 0x802082FC, kDialFirstTable = 0x80208314, kDialFirstCount = 0x80208350;
+constexpr uint32_t kDialFirstLength = 26;
+static_assert(std::string_view(kSyntheticDial).size() == 33, "the dial holds 33 characters");
+// The flight of a picked character and the field's layout ease a third of
+// the way a frame; a character lands within a pixel of its place.
+constexpr uint32_t kFlightEases = 0x8020ECE8, kLandings = 0x8020ED08, kLayoutEases = 0x8020ED18;  // f64 each
+
+void write_slot_menus(uint8_t* rdram, FrontEndData& data) {
+    fixed_text(data, kDefaultNameFormat, 4, "%s");
+    fixed_text(data, kDefaultName, 12, kSyntheticDefaultSlotName);
+    fixed_text(data, kDefaultNameCompared, 12, kSyntheticDefaultSlotName);
+    fixed_text(data, kUnusableFormat, 8, "%d.%s");
+    fixed_text(data, kUnusableText, 12, " NO SAVE");
+    fixed_text(data, kUsableFormat, 8, "%d. %s");
+    fixed_text(data, kEraseRowText, 12, "ERASE GAME");
+    fixed_text(data, kNoSlotRowText, 12, "NO SAVES");
+    fixed_text(data, kLoadFormat, 16, "%d. %s");
+    fixed_text(data, kBackRowText, 8, "BACK");
+    for (uint32_t i = 0; i < 2; ++i) write_u32(rdram, kTickerHeaderPrefixes + 4 * i, data.text("GAME "));
+    fixed_text(data, kTickerHeaderFormat, 24, "%s%s");
+    for (uint32_t format : kTickerAppendFormats) fixed_text(data, format, 8, "%s");
+    fixed_text(data, kTickerNoteText, 4, "");
+    fixed_text(data, kTickerEmptySlot, 16, "NEW GAME - ");
+    fixed_text(data, kTickerNoSlot, 4, "");
+
+    namespace O = ::WindowOption;
+    // The slot rows' texts, flags, x and colours are the slot check's.
+    for (uint32_t i = 0; i < 4; ++i) {
+        data.option(O::kFrontEndTable, kSlotRows + i,
+                    {.y = static_cast<int16_t>(10 + 20 * i), .text_width = 14, .row_height = 14});
+    }
+    data.option(O::kFrontEndTable, kRowUnderSlots,
+                {.flags = static_cast<uint16_t>(O::kFlagSelectable | O::kFlagCentred | O::kFlagShadow), .y = 92,
+                 .text_width = 14, .row_height = 14, .colour = 0, .cursor_colour = 4});
+    // The name field's x and size are the wheel's; it lies inside the dial's
+    // ring, under the prompt.
+    data.option(O::kFrontEndTable, kNameRow, {.y = 104, .colour = 0, .cursor_colour = 0});
+    data.option(O::kFrontEndTable, kPromptRow,
+                {.flags = O::kFlagCentred, .y = 84, .text_width = 12, .row_height = 12, .colour = kCaptionColour,
+                 .cursor_colour = kCaptionColour});
+
+    const std::string_view dial = kSyntheticDial;
+    fixed_text(data, kDialFirstTable, kDialFirstCount - kDialFirstTable, dial.substr(0, kDialFirstLength));
+    fixed_text(data, kDialSecondTable, kDialFirstTable - kDialSecondTable, dial.substr(kDialFirstLength));
+    write_u32(rdram, kDialFirstCount, kDialFirstLength);
+    for (uint32_t i = 0; i < 4; ++i) write_f64(rdram, kFlightEases + 8 * i, 1.0 / 3.0);
+    for (uint32_t i = 0; i < 2; ++i) write_f64(rdram, kLandings + 8 * i, 1.0);
+    for (uint32_t i = 0; i < 2; ++i) write_f64(rdram, kLayoutEases + 8 * i, 1.0 / 3.0);
+}
+
 // --- the code segment's data ----------------------------------------------------
 
 // The text codes of the image: '*' takes no room, the space and '~' (the
 // ticker's empty place) are never drawn.
 constexpr TextCodes kImageTextCodes{'*', ' ', '~', 0, '-'};
 
-constexpr uint8_t kTitleLineColour = 1, kCaptionColour = 2;
 constexpr uint32_t kColourCount = 23;
 
 Rgba opaque(uint32_t rgb) {
@@ -217,6 +294,9 @@ void write_title_frame_texture(uint8_t* rdram) {
     }
 }
 
+// The name wheel's prompt (its 16-bit form is never drawn).
+constexpr uint32_t kNamePrompt = 0x80307F28;
+
 constexpr uint32_t kScreenOrthoNear = 0x80308798, kLargeOrthoNear = 0x803087A0;  // f32 near, then far
 
 // The text printer's spacing and margins: every glyph moves on by 0.6 of its
@@ -283,6 +363,7 @@ void write_synthetic_frontend_segment(uint8_t* rdram) {
         write_u32(rdram, kTickerSlotNames + 4 * n, data.text(kSyntheticTitleTickers[n]));
     }
     data.text_at(kTickerNameFormat, "%s");
+    write_slot_menus(rdram, data);
     write_ticker_panel(rdram);
     write_f32(rdram, kTickerFarPlane, 1000.0f);
     write_f64(rdram, kTickerSpeedBlend, 0.25);
@@ -297,6 +378,21 @@ void write_synthetic_frontend_code_data(uint8_t* rdram) {
                           WindowRecord::kFlagFrontEndOptions | WindowRecord::kFlagConfirmAtOpen |
                           WindowRecord::kFlagStartConfirms,
                  .first = kTitleLineOption, .count = 2, .cursor = kTitleLineOption});
+    // Window 10: the four slot rows and the row under them; window 11: the
+    // whole screen, whose middle is the dial's (the wheel prints its texts
+    // from the middle of the shown window), the prompt and the name field
+    // inside the ring.
+    data.window(kSyntheticSlotWindow,
+                {.width = 200, .height = 120, .x = 60, .y = 40,
+                 .flags = WindowRecord::kFlagScaled | WindowRecord::kFlagInteractive |
+                          WindowRecord::kFlagFrontEndOptions | WindowRecord::kFlagConfirmAtOpen |
+                          WindowRecord::kFlagCancels,
+                 .first = kSlotRows, .count = 5, .cursor = kSlotRows});
+    data.window(kSyntheticNameWindow,
+                {.width = 320, .height = 240, .x = 0, .y = 0,
+                 .flags = WindowRecord::kFlagScaled | WindowRecord::kFlagFrontEndOptions,
+                 .first = kNameRow, .count = 2, .cursor = kNameRow});
+    data.text_at(kNamePrompt, "ENTER YOUR NAME");
     write_colours(data);
     data.window_frame(window_frame_mesh());
     write_title_frame_texture(rdram);

@@ -19,6 +19,14 @@ namespace qv::test {
 // The title window (request 0x8035): "PRESS START" above the picture's
 // caption, under the picture; START or A answers it.
 inline constexpr uint32_t kSyntheticTitleWindow = 53;
+// The slot menu (request 0x800A): the four slot rows "1. EMPTY" .. "4. EMPTY"
+// (a slot's number and its name; an empty slot holds the default name) above
+// "ERASE GAME". The name wheel (0x800B): "ENTER YOUR NAME" and the name
+// field at the top, the dial's 33 characters below, A..Z, then 0..5 and the
+// delete character.
+inline constexpr uint32_t kSyntheticSlotWindow = 10, kSyntheticNameWindow = 11;
+inline constexpr const char* kSyntheticDefaultSlotName = "EMPTY";
+inline constexpr const char* kSyntheticDial = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\x7F";
 // The captions of the four title pictures (the window's second line) and the
 // ticker text shown with each (the title's simple text form, one per slot).
 inline constexpr const char* kSyntheticTitleCaptions[4] = {"YELLOW PICTURE", "GREEN PICTURE", "RED PICTURE",

@@ -9,11 +9,13 @@
 #include "tests/support/building_type_builder.h"
 #include "tests/support/code_segment.h"
 #include "tests/support/driven_level.h"
+#include "tests/support/frontend_data_builder.h"
 #include "tests/support/level_data_builder.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/game/game_records.h"
 #include "translated/level/frame_world_records.h"
 #include "translated/level/structure_records.h"
+#include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
 namespace qv::test {
@@ -46,11 +48,29 @@ constexpr code_segment::CameraPreset kOnFootCamera{3400, 0, 600};
 constexpr int16_t kDriverInnerReach = 30, kDriverOuterReach = 35;
 constexpr int16_t kDriverSpeedBands[15] = {-40, 0, 2, 0, 40, 2, 40, 60, 2, 60, 80, 2, 80, 100, 2};
 
+// The render-mode pairs of the models' copies: a source mode, the mode the copy draws with.
+constexpr uint32_t kTranslucentModes[3][2] = {
+    {0x00552078, 0x00552230}, {0x005049D8, 0x00504A50}, {0x00553078, 0x00553078}};
+
+// The buildings' strength (their class: 1 would count them as money only,
+// not as buildings) and the damage rule of a type 1 vehicle's damage box
+// (its first) against them: any speed, the damage box's value times the
+// speed times 255 / 16, divided by the strength, so that one hit at speed
+// wrecks a building.
+constexpr uint8_t kBuildingStrength = 2;
+constexpr uint32_t kHitDamageRules = 0x80305E50;
+constexpr uint8_t kAnySpeedRule = 253, kAnySpeedFactor = 255;
+
+// The HUD's building sprite (set 6 of the sprite records, shown by levels of
+// kind 4): one image of one 32-row band, a ROM item of 32 x 32 16-bit texels
+// showing a yellow box, shown still; the count beside it as "destroyed/total".
+constexpr uint32_t kHudSpriteRecords = 0x802F49F4, kHudSpriteRecordSize = 48, kBuildingSpriteSet = 6;
+constexpr uint32_t kHudSpriteItem = 3001;
+constexpr uint32_t kCountBuildingsFormat = 0x80309354;
+
 // The vehicle tint texture the level start loads for type 1 (32 x 32, 16-bit, white).
 constexpr uint32_t kTintTextureItem = 2712;
 
-// The level start's tables in the code segment's data, and the mission record's kind.
-constexpr uint8_t kFreeRoamKind = 1;
 
 constexpr uint32_t kHeaderSize = LevelBlock::kHeaderSize;
 constexpr uint32_t kCellHeights = 0x48;     // the header's offset of the visibility test's cell heights
@@ -178,11 +198,6 @@ size_t member_size(const std::vector<uint8_t>& contents) {
     return (deflate_runs(contents).size() + 10 + 1 + 8 + 7) & ~size_t{7};
 }
 
-void place_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
-    const std::vector<uint8_t> section = driven_model_section(type);
-    place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
-}
-
 // The directory of 512 offsets from its start, model 1 right after it as two
 // gzip members (its first half, then the rest); every other model empty.
 void place_building_models(std::vector<uint8_t>& rom) {
@@ -276,17 +291,22 @@ std::vector<uint8_t> synthetic_demo_level() {
     for (const VehiclePlacementSpec& p : vehicles) placements.u8({p.type}).s16({p.x, p.y, p.z, p.heading});
     block.section(LevelBlock::kVehiclePlacements, placements.pad_to(4));
 
-    // The level-object flag byte (none), the building, the trigger volumes'
-    // default byte (no volumes) and the matrix banks' size word (none, also
-    // the empty list of movable sub-objects), padded so that the display
-    // lists after it start on 8 bytes.
-    block.section(LevelBlock::kLevelObjects, LevelBytes{}.u8({0}))
-        .section(LevelBlock::kBuildingPlacements,
-                 LevelBytes{}
-                     .u16({static_cast<uint16_t>(kSyntheticBuilding.x), static_cast<uint16_t>(kSyntheticBuilding.y),
-                           static_cast<uint16_t>(kSyntheticBuilding.z), kSyntheticBuildingModel})
-                     .u8({0, 0})     // not a target
-                     .u16({0, 0}))   // the vertices move with the placement; no motion
+    // The level-object flag byte (none, padded so that the matrix banks' size
+    // word lies on a word), the buildings, the trigger volumes' default byte
+    // (no volumes; the section holds nothing else) and the matrix banks' size
+    // word (none, also the empty list of movable sub-objects), padded so that
+    // the display lists after it start on 8 bytes.
+    LevelBytes buildings;
+    for (const LevelPoint& at : {kSyntheticBuilding, kSyntheticSecondBuilding}) {
+        buildings.u16({static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y), static_cast<uint16_t>(at.z),
+                       kSyntheticBuildingModel})
+            .u8({0, 0})    // not a target
+            .u16({0, 0});  // the vertices move with the placement; no motion
+    }
+    LevelBytes objects = LevelBytes{}.u8({0});
+    while ((objects.size() + buildings.size() + 1) % 4 != 0) objects.u8({0});
+    block.section(LevelBlock::kLevelObjects, objects)
+        .section(LevelBlock::kBuildingPlacements, buildings)
         .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}));
     block.section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
     const uint32_t banks = block.offset_of(LevelBlock::kMatrixBanks);
@@ -326,7 +346,7 @@ std::vector<uint8_t> synthetic_building_model() {
     BuildingTypeSpec spec;
     spec.part_count = 1;
     spec.radius = 100;
-    spec.building_class = 1;  // strength 1: a hit of a type 1 vehicle wrecks it
+    spec.building_class = kBuildingStrength;  // a counted building, of strength 2
     spec.money = 1000;
     std::vector<GuestVertex> vertices = box_vertices({-s, 0, -s, s, h, s}, kSyntheticBuildingRgb);
     const std::vector<GuestVertex> rubble = box_vertices({-s, 0, -s, s, kRubble, s}, kSyntheticRubbleRgb);
@@ -357,15 +377,36 @@ std::vector<uint8_t> synthetic_building_model() {
     return bytes;
 }
 
+std::vector<uint8_t> synthetic_hud_sprite() {
+    constexpr uint16_t kYellow = 0xFFC1, kClear = 0x0000;  // 16-bit RGBA
+    constexpr uint32_t kBorder = 4;
+    std::vector<uint8_t> texels;
+    for (uint32_t t = 0; t < 32; ++t) {
+        for (uint32_t s = 0; s < 32; ++s) {
+            const bool inside = s >= kBorder && s < 32 - kBorder && t >= kBorder && t < 32 - kBorder;
+            const uint16_t texel = inside ? kYellow : kClear;
+            texels.push_back(static_cast<uint8_t>(texel >> 8));
+            texels.push_back(static_cast<uint8_t>(texel));
+        }
+    }
+    return texels;
+}
+
 std::optional<RomItem> synthetic_level_item(uint32_t item) {
     if (item == kTintTextureItem) return stored_item(std::vector<uint8_t>(0x800, 0xFF));
+    if (item == kHudSpriteItem) return stored_item(synthetic_hud_sprite());
     if (item == kSyntheticGroundTextureItem) return stored_item(synthetic_ground_texture());
     return std::nullopt;
 }
 
+void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
+    const std::vector<uint8_t> section = driven_model_section(type);
+    place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
+}
+
 void place_synthetic_level(std::vector<uint8_t>& rom) {
-    place_model_section(rom, 0, kSyntheticDriverModel);
-    place_model_section(rom, 1, kSyntheticType1Model);
+    place_synthetic_model_section(rom, 0, kSyntheticDriverModel);
+    place_synthetic_model_section(rom, 1, kSyntheticType1Model);
     place_building_models(rom);
     place_level_block(rom);
 }
@@ -374,9 +415,34 @@ void seed_synthetic_level_code_data(uint8_t* rdram) {
     // The driving path's data, and no marker quads (a level byte of 0xFF ends them).
     seed_driving_code_data(rdram, code_segment::kStickAwayFromCamera);
     write_u8(rdram, MarkerQuad::kFirst + MarkerQuad::kLevel, MarkerQuad::kTableEnd);
-    write_u8(rdram, LevelMission::at(kSyntheticDemoLevel) + LevelMission::kKind, kFreeRoamKind);
+    const uint32_t mission = LevelMission::at(kSyntheticDemoLevel);
+    write_u8(rdram, mission + LevelMission::kKind, kSyntheticLevelKind);
+    write_u32(rdram, mission + LevelMission::kTarget, kSyntheticBuildings);
+    write_u16(rdram, mission + LevelMission::kTimeLimit, kSyntheticTimeLimit);
     code_segment::seed_camera_constants(rdram);
     code_segment::seed_camera_preset(rdram, 0, kOnFootCamera);
+    write_u8(rdram, kHitDamageRules + 0, 1);  // the attacker: type 1
+    write_u8(rdram, kHitDamageRules + 1, 1);  // its damage box
+    write_u8(rdram, kHitDamageRules + 2, kAnySpeedRule);
+    write_u8(rdram, kHitDamageRules + 3, kAnySpeedFactor);
+    // The HUD's building sprite: one image (+0x04) of the band item (+0x06),
+    // one band per slot (+0x2C), no flags (+0x2D), one frame (+0x1A) of image
+    // 1 (+0x1B) held for a retrace at a time (+0x26).
+    const uint32_t sprite = kHudSpriteRecords + kBuildingSpriteSet * kHudSpriteRecordSize;
+    write_u8(rdram, sprite + 0x04, 1);
+    write_u16(rdram, sprite + 0x06, kHudSpriteItem);
+    write_u8(rdram, sprite + 0x1A, 1);
+    write_u8(rdram, sprite + 0x1B, 1);
+    write_u8(rdram, sprite + 0x26, 1);
+    write_f32(rdram, sprite + 0x28, 1.0f);
+    write_u8(rdram, sprite + 0x2C, 1);
+    FrontEndData(rdram).text_at(kCountBuildingsFormat, "%d/%d");
+    // The render modes the model copies of the level's vehicles translate
+    // (the vehicle records of a level of another kind than 1 take them).
+    for (uint32_t pair = 0; pair < std::size(kTranslucentModes); ++pair) {
+        write_u32(rdram, gWord_802FC060.at(2 * pair), kTranslucentModes[pair][0]);
+        write_u32(rdram, gWord_802FC060.at(2 * pair + 1), kTranslucentModes[pair][1]);
+    }
 }
 
 }  // namespace qv::test

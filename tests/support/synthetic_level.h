@@ -22,9 +22,18 @@
 //     into it, and driving it straight on reaches the building;
 //   - beyond it, on the same line, building model 1 (kSyntheticBuilding): a
 //     box of 96 x 96 units, 128 high (kSyntheticBuildingRgb), of one part
-//     with four solid wall faces and strength 1, so that one hit of a type 1
-//     vehicle wrecks it; the wrecked part shows as a low slab
-//     (kSyntheticRubbleRgb).
+//     with four solid wall faces, of strength 2, which the game data's
+//     damage rule for a type 1 vehicle lets one hit at speed wreck; the
+//     wrecked part shows as a low slab
+//     (kSyntheticRubbleRgb);
+//   - a second one of the same model in the opposite corner, behind the
+//     start (kSyntheticSecondBuilding).
+//
+// The level's objective is to destroy its buildings (kind 4), both of them,
+// within an hour: a level start from the front end shows the briefing and
+// counts in, and the objective check counts the buildings destroyed as they
+// fall. The vehicle placed as type 1 is the type chosen on the vehicle
+// selection (gSelectedVehicleType).
 //
 // Every display list, vertex run and texture of the block and of the models
 // lies 8-byte aligned (the geometry processor drops an address's low three
@@ -64,6 +73,10 @@ inline constexpr uint16_t kSyntheticStartHeading = 3584;  // 12-bit, 0 facing +z
 inline constexpr LevelPoint kSyntheticVehicle{384, 0, 640};
 inline constexpr uint16_t kSyntheticVehicleHeading = 3584;
 inline constexpr LevelPoint kSyntheticBuilding{224, 0, 800};
+inline constexpr LevelPoint kSyntheticSecondBuilding{800, 0, 224};
+inline constexpr uint32_t kSyntheticBuildings = 2;
+inline constexpr uint8_t kSyntheticLevelKind = 4;            // destroy the buildings
+inline constexpr uint16_t kSyntheticTimeLimit = 36000;       // tenths of a second
 inline constexpr int16_t kSyntheticBuildingHalfSize = 48;
 inline constexpr int16_t kSyntheticBuildingHeight = 128;
 inline constexpr int16_t kSyntheticWallHeight = 64;
@@ -81,14 +94,19 @@ std::vector<uint8_t> synthetic_demo_level();
 std::vector<uint8_t> synthetic_building_model();
 // The ground texture's texels, big-endian 16-bit RGBA.
 std::vector<uint8_t> synthetic_ground_texture();
+// The HUD's building sprite's texels, big-endian 16-bit RGBA: a yellow box with a clear border.
+std::vector<uint8_t> synthetic_hud_sprite();
 // The demo's snapshot of the driver (178 bytes): the motion record at rest
 // as the driver's init leaves it at the level's start, then x, y and z
 // (world units, big-endian).
 std::vector<uint8_t> synthetic_driver_snapshot();
 
-// The ROM items the level's lists load (the vehicle tint texture and the
-// ground's), none for any other item.
+// The ROM items the level's lists and its HUD load (the vehicle tint
+// texture, the ground's and the building sprite's), none for any other item.
 std::optional<RomItem> synthetic_level_item(uint32_t item);
+// A vehicle type's model section (driven_model_section) in the range, as two
+// gzip members: its first half, then the rest.
+void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range);
 // Places in the image: the two model sections, the building directory with
 // its model and the level block.
 void place_synthetic_level(std::vector<uint8_t>& rom);
@@ -96,8 +114,10 @@ void place_synthetic_level(std::vector<uint8_t>& rom);
 // What the level's start and play read of the code segment's data, written
 // into guest memory: the driving path's data (seed_driving_code_data, with
 // the stick pushed up walking away from the camera), no marker quads, the
-// level's mission kind (1: the world keeps the placed vehicle types and lets
-// the driver get out), and the camera's constants with the on-foot preset.
+// level's mission (its kind, its target of kSyntheticBuildings and its time
+// limit), the damage rule of type 1 against the buildings, the HUD's building
+// sprite and count, the camera's constants with the on-foot preset and the
+// render-mode pairs of the models' copies.
 void seed_synthetic_level_code_data(uint8_t* rdram);
 
 }  // namespace qv::test

@@ -92,6 +92,12 @@ TEST(SyntheticLevelData, TheBlocksListsVerticesAndChunksLieOn8Bytes) {
     for (uint32_t field = LevelBlock::kDisplayLists; field < LevelBlock::kHeaderSize; field += 4) {
         EXPECT_EQ(be32(block, field) % 8, 0u) << "section " << field;
     }
+    // The byte-read sections the level start walks to their ends: a 14-byte
+    // placement per building, and the trigger volumes' default byte alone.
+    const Range buildings = section(block, LevelBlock::kBuildingPlacements);
+    EXPECT_EQ(buildings.end - buildings.start, 14 * qv::test::kSyntheticBuildings);
+    const Range volumes = section(block, LevelBlock::kTriggerVolumes);
+    EXPECT_EQ(volumes.end - volumes.start, 1u);
     const Range lists = section(block, LevelBlock::kDisplayLists);
     const Range vertices = section(block, LevelBlock::kDisplayListsEnd);
     ASSERT_GT(vertices.end, vertices.start);

@@ -1,10 +1,5 @@
-#include "tests/support/synthetic_rom.h"
 
-#include <zlib.h>
 
-#include <iterator>
-#include <stdexcept>
-#include <utility>
 
 #include "core/guest/guest_memory.h"
 #include "host/rom/executable_overlay.h"
@@ -16,10 +11,18 @@
 #include "tests/support/fixture_frame_boot.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
+#include "tests/support/print_engine_data.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level_select.h"
+#include "tests/support/synthetic_pause_screen.h"
+#include "tests/support/synthetic_rom.h"
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+#include <zlib.h>
 #include "tests/translated/math/float_math_seed.h"
 
 namespace qv::test {
@@ -105,10 +108,14 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     seed_trig_constants(rdram);
     code_segment::seed_graphics_matrix_constants(rdram);
     code_segment::seed_sine_constants(rdram);
+    code_segment::seed_sine_table(rdram);
     code_segment::seed_arctan_table(rdram);
     code_segment::seed_arcsin_tables(rdram);
+    write_print_engine_data(rdram);
     write_synthetic_frontend_code_data(rdram);
+    write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
+    write_synthetic_level_select_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -116,6 +123,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
 void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
     std::vector<uint8_t> scratch(kRdramSize, 0);
     write_synthetic_frontend_segment(scratch.data());
+    write_synthetic_level_select_segment(scratch.data());
     copy_overlay_data(scratch.data(), i, contents);
 }
 
@@ -231,6 +239,7 @@ void place_item_store(std::vector<uint8_t>& rom) {
 void place_game_data(std::vector<uint8_t>& rom) {
     place_item_store(rom);
     place_synthetic_level(rom);
+    place_synthetic_level_select(rom);
     place_compressed_bank(rom, kMusicBankRom, kMusicBankBytes, 1, kMusicKeyMax, kMusicEnvelope);
     place_in_rom(rom, kMusicSamplesRom, tone_wave());
     place_compressed_bank(rom, kSfxBankRom, kSfxBankBytes, kEffectSounds, kEffectKeyMax, kEffectEnvelope);

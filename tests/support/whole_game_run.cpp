@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
+#include <unistd.h>
+
+#include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_rom.h"
+#include "tests/support/x_keyboard.h"
+#include "tests/support/x_window.h"
 
 namespace qv::test {
 
@@ -75,6 +82,78 @@ std::vector<GameStatePair> reported_states(const std::string& err) {
         states.emplace_back(state_hi, state_lo);
     }
     return states;
+}
+
+GameStatePair current_state(const std::string& err) {
+    const std::vector<GameStatePair> states = reported_states(err);
+    return states.empty() ? GameStatePair{} : states.back();
+}
+
+std::vector<WindowRequest> window_requests(const std::string& err) {
+    std::vector<WindowRequest> requests;
+    const std::string event = "{\"event\":\"guest_window\",\"draw\":false,";
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        unsigned demand = 0, pending = 0, frame = 0, hi = 0, lo = 0;
+        if (std::sscanf(err.c_str() + at + event.size(),
+                        "\"demand\":%u,\"pending\":%u,\"frame\":%u,\"state_hi\":%u,\"state_lo\":%u", &demand,
+                        &pending, &frame, &hi, &lo) == 5 &&
+            demand != 0) {
+            requests.push_back({demand, {hi, lo}});
+        }
+    }
+    return requests;
+}
+
+MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                   const std::filesystem::path& folder) {
+    constexpr GameStatePair kTitle{0x10000, 0}, kDemo{0, 0x2}, kMainMenu{0, 0x10000};
+    constexpr unsigned kTitleVisits = 4;
+    MainMenuArrival arrival;
+    // The title shows for a few seconds before the attract demo comes back:
+    // its picture is taken on the first visit, and Start is pressed until the
+    // game leaves the title, again on a later visit when that was for the demo.
+    const auto title_colours = [](const WindowImage& picture) {
+        return share_of(picture, kSyntheticTitleBackgroundRgb) >= 0.05 &&
+               share_of(picture, kSyntheticTitleFrameRgb) >= 0.002 &&
+               share_of(picture, kSyntheticTitlePictureRgb[0]) >= 0.05;
+    };
+    const KeySymbol start = default_action_key(kActionStart);
+    for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
+        if (!wait_until(program, [&](const std::string& err) { return current_state(err) == kTitle; },
+                        std::chrono::minutes(15))) {
+            return arrival;
+        }
+        while (!arrival.title_shown && current_state(program.err()) == kTitle) {
+            const std::optional<WindowImage> picture = grab_window(program.pid(), display);
+            arrival.title_shown = picture && title_colours(*picture);
+            if (arrival.title_shown) write_png(folder / "title.png", *picture);
+        }
+        if (!arrival.title_shown) continue;
+        keyboard.press_until(start, [&] { return current_state(program.err()) != kTitle; }, std::chrono::minutes(2),
+                             std::chrono::milliseconds(400));
+        keyboard.release(start);
+        wait_until(program, [&](const std::string& err) { return current_state(err) != kTitle; });
+        if (current_state(program.err()) != kDemo) break;
+    }
+
+    // The main menu, until the window shows the port's menu over the
+    // background: its black panel, the items' texts at the glyphs' intensity.
+    const auto menu_colours = [](const WindowImage& picture) {
+        return share_of(picture, kSyntheticMenuBackgroundRgb) >= 0.3 && share_of(picture, 0x000000) >= 0.1 &&
+               share_of(picture, at_glyph_intensity(kSyntheticMenuHighlightRgb)) >= 0.001 &&
+               share_of(picture, at_glyph_intensity(kSyntheticMenuTextRgb)) >= 0.002;
+    };
+    std::optional<WindowImage> menu;
+    if (wait_until(program, [&](const std::string& err) { return current_state(err) == kMainMenu; })) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!arrival.menu_shown && program.running() && std::chrono::steady_clock::now() < deadline) {
+            menu = grab_window(program.pid(), display);
+            arrival.menu_shown = menu && menu_colours(*menu);
+            if (!arrival.menu_shown) usleep(200000);
+        }
+    }
+    if (menu) write_png(folder / "main_menu.png", *menu);
+    return arrival;
 }
 
 unsigned presents_in(const std::string& text) {

@@ -45,6 +45,7 @@ protected:
 };
 
 class RunningProgram;
+class XKeyboard;
 
 // Waits until what the program printed on stderr so far satisfies `seen`;
 // false when the program ended or the limit passed first.
@@ -59,6 +60,38 @@ std::string last_event(const std::string& err, const std::string& name);
 // may carry another thread's unfinished print before the event).
 using GameStatePair = std::pair<uint32_t, uint32_t>;
 std::vector<GameStatePair> reported_states(const std::string& err);
+
+// The last state the "guest_state" events report; (0, 0) before the first.
+GameStatePair current_state(const std::string& err);
+
+// The windows the game requested (the "guest_window" events of requests,
+// with the state they were made in), in order.
+struct WindowRequest {
+    unsigned demand = 0;
+    GameStatePair state;
+    bool operator==(const WindowRequest&) const = default;
+};
+std::vector<WindowRequest> window_requests(const std::string& err);
+
+// A menu text's colour over a black panel: the font's glyphs are lit at 14 of 15.
+constexpr uint32_t at_glyph_intensity(uint32_t rgb) {
+    uint32_t shown = 0;
+    for (int shift : {0, 8, 16}) shown |= ((rgb >> shift & 0xFF) * 14 / 15) << shift;
+    return shown;
+}
+
+// From power-on to the main menu as a player gets there: waits for the title
+// (the attract demo plays first), keeps its picture ("title.png" in
+// `folder`), presses Start until the game leaves the title (again on a later
+// visit when the demo came back instead), then waits for the main menu
+// (0, 0x10000) until the window shows the port's main menu over the menu
+// background ("main_menu.png"). The keyboard has the program's window in focus.
+struct MainMenuArrival {
+    bool title_shown = false;
+    bool menu_shown = false;
+};
+MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                   const std::filesystem::path& folder);
 
 // The presents the "kiln_actual_frames" lines of the text count.
 unsigned presents_in(const std::string& text);

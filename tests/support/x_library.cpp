@@ -35,6 +35,8 @@ XLibrary load() {
     all &= find(xlib, "XMapWindow", x.mapWindow);
     all &= find(xlib, "XSelectInput", x.selectInput);
     all &= find(xlib, "XCheckWindowEvent", x.checkWindowEvent);
+    all &= find(xlib, "XCheckTypedWindowEvent", x.checkTypedWindowEvent);
+    all &= find(xlib, "XSendEvent", x.sendEvent);
     all &= find(xlib, "XSetInputFocus", x.setInputFocus);
     all &= find(xlib, "XGetInputFocus", x.getInputFocus);
     all &= find(xlib, "XStringToKeysym", x.stringToKeysym);

@@ -30,6 +30,8 @@ struct XLibrary {
     decltype(&XMapWindow) mapWindow = nullptr;
     decltype(&XSelectInput) selectInput = nullptr;
     decltype(&XCheckWindowEvent) checkWindowEvent = nullptr;
+    decltype(&XCheckTypedWindowEvent) checkTypedWindowEvent = nullptr;
+    decltype(&XSendEvent) sendEvent = nullptr;
     decltype(&XSetInputFocus) setInputFocus = nullptr;
     decltype(&XGetInputFocus) getInputFocus = nullptr;
     decltype(&XStringToKeysym) stringToKeysym = nullptr;

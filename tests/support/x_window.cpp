@@ -62,6 +62,25 @@ std::optional<std::pair<Window, XWindowAttributes>> shown_window(Display* displa
     return std::pair(*window, attributes);
 }
 
+// Whether the window's WM_PROTOCOLS property lists the atom.
+bool takes_protocol(Display* display, Window window, Atom protocols, Atom protocol) {
+    const XLibrary& x = x_library();
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool listed = false;
+    if (x.getWindowProperty(display, window, protocols, 0, 32, False, XA_ATOM, &type, &format, &items, &after,
+                            &data) == Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; format == 32 && i < items && !listed; ++i) listed = atoms[i] == protocol;
+        x.free(data);
+    }
+    return listed;
+}
+
 }  // namespace
 
 std::optional<unsigned long> find_window(pid_t pid, const std::string& display) {
@@ -129,6 +148,27 @@ double share_of(const WindowImage& image, uint32_t rgb) {
     const auto near = std::count_if(image.pixels.begin(), image.pixels.end(),
                                     [&](uint32_t pixel) { return near_colour(pixel, rgb); });
     return static_cast<double>(near) / static_cast<double>(image.pixels.size());
+}
+
+bool close_window(pid_t pid, const std::string& display) {
+    const XLibrary& x = x_library();
+    const XConnection connection(display);
+    if (!connection) return false;
+    const std::optional<Window> window = window_of(connection.get(), pid);
+    if (!window) return false;
+    const Atom protocols = x.internAtom(connection.get(), "WM_PROTOCOLS", False);
+    const Atom delete_window = x.internAtom(connection.get(), "WM_DELETE_WINDOW", False);
+    if (!takes_protocol(connection.get(), *window, protocols, delete_window)) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = *window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(delete_window);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = x.sendEvent(connection.get(), *window, False, NoEventMask, &event) != 0;
+    x.sync(connection.get(), False);
+    return sent;
 }
 
 void write_png(const std::filesystem::path& path, const WindowImage& image) {

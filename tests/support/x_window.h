@@ -1,6 +1,7 @@
 // A started program's window on the X server, as a person sees it: found by
 // the process id its _NET_WM_PID property names, then its size, some of its
-// pixels or its whole picture (0xRRGGBB), and the picture kept as a PNG.
+// pixels or its whole picture (0xRRGGBB), the picture kept as a PNG, and the
+// window closed as a window manager closes it.
 //
 // `display` names the X server (":N", an XServer's); empty, the test's own
 // DISPLAY. The window keeps its own contents from the first read on (backing
@@ -51,5 +52,14 @@ double share_of(const WindowImage& image, uint32_t rgb);
 
 // Keeps the picture as an RGB PNG; a test failure when it cannot.
 void write_png(const std::filesystem::path& path, const WindowImage& image);
+
+// Closes the process's window as a window manager does when the player
+// clicks its close button: a WM_DELETE_WINDOW message of the WM_PROTOCOLS
+// client message, sent to the window through the X server, which asks the
+// program to close it. False, with nothing sent, when there is no such
+// window or it does not take part in that protocol (its WM_PROTOCOLS
+// property does not list WM_DELETE_WINDOW: a window manager would then end
+// the client instead).
+bool close_window(pid_t pid, const std::string& display = {});
 
 }  // namespace qv::test

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/events/event_text.h"
+#include "core/hooks/guest_traces.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
@@ -116,6 +117,7 @@ public:
         gNameFieldAlpha.set(rdram_, static_cast<int16_t>(window_open() ? std::min(alpha + 16, 255) : 0));
         markers();
         layout();
+        qv::trace_name_wheel(gNameWheelIndex.get(rdram_), gNameLength.get(rdram_), gNameFlyState.get(rdram_) != 0);
         qv::write_u32(rdram_, counter_, qv::read_u32(rdram_, counter_) + (list() - start_) / 8);
         return list();
     }

@@ -310,7 +310,9 @@ public:
             }
         }
         gIntroStage.set(rdram_, static_cast<int32_t>(stage));
-        if (stage == 4 && gPausedFrameIndex.get(rdram_) == gFrameIndex.get(rdram_)) gGameStatePending.set(rdram_, kStatusPlay);
+        // Play follows the count-in; a frame that came more than a second
+        // late (past stage 4) still starts it, or the level would never begin.
+        if (stage >= 4 && gPausedFrameIndex.get(rdram_) == gFrameIndex.get(rdram_)) gGameStatePending.set(rdram_, kStatusPlay);
     }
 
 private:

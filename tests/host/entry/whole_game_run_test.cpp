@@ -18,6 +18,7 @@
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
+#include "tests/support/slot_road.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/whole_game_run.h"
@@ -222,39 +223,8 @@ TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle
 // MenuRoadRunTest.Release).
 class MenuRoadRunTest : public test::WholeGameRun {
 protected:
-    using State = std::pair<uint32_t, uint32_t>;
-
-    static State current(const std::string& err) {
-        const std::vector<State> states = reported_states(err);
-        return states.empty() ? State{} : states.back();
-    }
-    // A menu text's colour over the black panel: the font's glyphs are lit at 14 of 15.
-    static constexpr uint32_t at_glyph_intensity(uint32_t rgb) {
-        uint32_t shown = 0;
-        for (int shift : {0, 8, 16}) shown |= ((rgb >> shift & 0xFF) * 14 / 15) << shift;
-        return shown;
-    }
-    // The windows the game requested (the "guest_window" events of requests,
-    // with the state they were made in), in order.
-    struct Request {
-        unsigned demand;
-        State state;
-        bool operator==(const Request&) const = default;
-    };
-    static std::vector<Request> window_requests(const std::string& err) {
-        std::vector<Request> requests;
-        const std::string event = "{\"event\":\"guest_window\",\"draw\":false,";
-        for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
-            unsigned demand = 0, pending = 0, frame = 0, hi = 0, lo = 0;
-            if (std::sscanf(err.c_str() + at + event.size(),
-                            "\"demand\":%u,\"pending\":%u,\"frame\":%u,\"state_hi\":%u,\"state_lo\":%u", &demand,
-                            &pending, &frame, &hi, &lo) == 5 &&
-                demand != 0) {
-                requests.push_back({demand, {hi, lo}});
-            }
-        }
-        return requests;
-    }
+    using State = test::GameStatePair;
+    using Request = test::WindowRequest;
 };
 
 // The title's window answers Start: the front end fades to (0x200000, 0),
@@ -265,7 +235,6 @@ protected:
 // GAME" highlighted; the game's window 10 draws nothing under it.
 TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
     constexpr State kTitle{0x10000, 0}, kDemo{0, 0x2}, kSlotCheck{0, 0x10000000}, kMainMenu{0, 0x10000};
-    constexpr unsigned kTitleVisits = 4;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
     test::RunningProgram program(test::fixture_game_program_path(),
@@ -280,57 +249,13 @@ TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
     test::XKeyboard keyboard(server.display());
     ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
 
-    // The title shows for a few seconds before the attract demo comes back:
-    // its picture is taken on the first visit, and Start is pressed until the
-    // game leaves the title, again on a later visit when that was for the demo.
-    const auto title_colours = [](const WindowImage& picture) {
-        return share_of(picture, test::kSyntheticTitleBackgroundRgb) >= 0.05 &&
-               share_of(picture, test::kSyntheticTitleFrameRgb) >= 0.002 &&
-               share_of(picture, test::kSyntheticTitlePictureRgb[0]) >= 0.05;
-    };
-    const test::KeySymbol start = default_action_key(kActionStart);
-    bool title_shown = false;
-    for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
-        ASSERT_TRUE(wait_until(program, [&](const std::string& err) { return current(err) == kTitle; },
-                               std::chrono::minutes(15)))
-            << program.err();
-        while (!title_shown && current(program.err()) == kTitle) {
-            const std::optional<WindowImage> picture = grab_window(program.pid(), server.display());
-            title_shown = picture && title_colours(*picture);
-            if (title_shown) write_png(folder / "title.png", *picture);
-        }
-        if (!title_shown) continue;
-        keyboard.press_until(start, [&] { return current(program.err()) != kTitle; }, std::chrono::minutes(2),
-                             std::chrono::milliseconds(400));
-        keyboard.release(start);
-        wait_until(program, [&](const std::string& err) { return current(err) != kTitle; });
-        if (current(program.err()) != kDemo) break;
-    }
-
-    // The main menu, until the window shows the port's menu over the
-    // background: its black panel, the items' texts at the glyphs' intensity.
-    const auto menu_colours = [](const WindowImage& picture) {
-        return share_of(picture, test::kSyntheticMenuBackgroundRgb) >= 0.3 && share_of(picture, 0x000000) >= 0.1 &&
-               share_of(picture, at_glyph_intensity(test::kSyntheticMenuHighlightRgb)) >= 0.001 &&
-               share_of(picture, at_glyph_intensity(test::kSyntheticMenuTextRgb)) >= 0.002;
-    };
-    bool menu_shown = false;
-    std::optional<WindowImage> menu;
-    if (wait_until(program, [&](const std::string& err) { return current(err) == kMainMenu; })) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!menu_shown && program.running() && std::chrono::steady_clock::now() < deadline) {
-            menu = grab_window(program.pid(), server.display());
-            menu_shown = menu && menu_colours(*menu);
-            if (!menu_shown) usleep(200000);
-        }
-    }
-    if (menu) write_png(folder / "main_menu.png", *menu);
+    const test::MainMenuArrival arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
     kill(program.pid(), SIGTERM);
     const test::ProgramResult result = program.finish();
     std::printf("pictures in %s\n", folder.c_str());
 
-    EXPECT_TRUE(title_shown) << "the title not shown";
-    EXPECT_TRUE(menu_shown) << "the main menu not shown";
+    EXPECT_TRUE(arrival.title_shown) << "the title not shown";
+    EXPECT_TRUE(arrival.menu_shown) << "the main menu not shown";
     EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
     EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
@@ -354,7 +279,7 @@ TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
     // 17 from the entry of (0x200000, 0), its close when the save thread
     // replied, window 10 from the entry of the main menu, made while
     // (0, 0x8000) is still current.
-    std::vector<Request> requests = window_requests(result.err);
+    std::vector<Request> requests = test::window_requests(result.err);
     const auto title_request = std::find_if(requests.rbegin(), requests.rend(),
                                             [](const Request& r) { return r.demand == 0x8035; });
     ASSERT_NE(title_request, requests.rend()) << result.err;
@@ -365,6 +290,126 @@ TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
     // The port's main menu opened once, on its main screen, and stayed there.
     EXPECT_NE(result.err.find("{\"event\":\"frontend\",\"screen\":\"main\"}"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("{\"event\":\"frontend\",\"screen\":\"files\"}"), std::string::npos) << result.err;
+}
+
+// From the main menu a new game in the first save slot: START GAME on the
+// port's menu hands window 10 with the four slot rows over; A on the first
+// row, an empty slot, leads through (0, 0x2000000), (0, 0x20000) and
+// (0, 0x40000) to the name wheel in window 11; the name typed there with the
+// stick, A and START is saved through the save thread (requests 7 and 21 in
+// (0, 0x1000000)) and the new game's sequence starts (0x1000, 0). A second
+// run on the same data folder shows the slot by its name.
+class SlotRoadRunTest : public test::WholeGameRun {
+protected:
+    using State = test::GameStatePair;
+    using Request = test::WindowRequest;
+
+    test::RunningProgram start(const test::XServer& server) {
+        return test::RunningProgram(test::fixture_game_program_path(),
+                                    arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
+                                               "2400"}),
+                                    environment({{"DISPLAY", server.display()},
+                                                 {"QV_TRACE_GAMEPLAY", "1"},
+                                                 {"QV_TRACE_RENDER", "1"},
+                                                 {"QV_TRACE_INPUT", "1"},
+                                                 {"QV_TRACE_GUEST_WINDOWS", "1"},
+                                                 {"QV_TRACE_FRONTEND_MENU", "1"}}));
+    }
+    static void expect_clean(const test::ProgramResult& result) {
+        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    }
+    // The save file the run wrote: the Controller Pak's, else the EEPROM's.
+    std::vector<uint8_t> saved_progress() const {
+        for (const char* file : {"controller-pak.bin", "eeprom.bin"}) {
+            if (std::filesystem::exists(data / file)) return test::read_test_file(data / file);
+        }
+        return {};
+    }
+};
+
+TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) {
+    constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
+        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
+    const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
+    const std::filesystem::path folder = output_folder();
+    test::XServer server;
+    test::XKeyboard keyboard(server.display());
+    test::SlotRoad road;
+    test::ProgramResult result;
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
+        road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
+        kill(program.pid(), SIGTERM);
+        result = program.finish();
+    }
+    write_test_file(folder / "first_run.log", result.err);
+    const std::string leg = result.err.substr(road.from);
+    expect_clean(result);
+    EXPECT_TRUE(road.slot_menu_shown);
+    EXPECT_TRUE(road.name_wheel_shown);
+    EXPECT_TRUE(road.new_game_shown);
+
+    // The slot menu listed the four empty slots.
+    EXPECT_EQ(test::requested_window_texts(leg, test::kSyntheticSlotWindow),
+              (std::vector<std::string>{"1" + empty_row, "2" + empty_row, "3" + empty_row, "4" + empty_row,
+                                        "ERASE GAME"}))
+        << leg;
+    // The states in order, as the trace samples them; the short ones between
+    // are seen by the windows they requested and the save requests.
+    auto at = road.states.begin();
+    for (const State& state : {kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect}) {
+        at = std::find(at, road.states.end(), state);
+        EXPECT_NE(at, road.states.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
+    }
+    // The port's request of window 10 at START GAME, the name wheel's from the
+    // entry of (0, 0x40000) made while the empty slot's state is current, and
+    // its close when START accepted the name.
+    const std::vector<Request> expected = {{0x800A, kMainMenu}, {0x800B, kEmptySlot}, {0x4000, kNameWheel}};
+    const std::vector<Request> requests = test::window_requests(leg);
+    EXPECT_TRUE(std::search(requests.begin(), requests.end(), expected.begin(), expected.end()) != requests.end())
+        << leg;
+
+    // The saved slot holds the name, written through the save thread once
+    // the wheel closed.
+    const size_t closed = [&] {
+        const std::string event = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,";
+        for (size_t p = leg.find(event); p != std::string::npos; p = leg.find(event, p + 1)) {
+            if (leg.substr(p, leg.find('\n', p) - p).ends_with("\"state_hi\":0,\"state_lo\":262144}")) return p;
+        }
+        return std::string::npos;
+    }();
+    ASSERT_NE(closed, std::string::npos) << leg;
+    EXPECT_NE(leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", closed), std::string::npos) << leg;
+    const std::vector<uint8_t> saved = saved_progress();
+    const std::string name = test::kSlotRoadName;
+    std::vector<uint8_t> stored(name.begin(), name.end());
+    stored.push_back(0);
+    EXPECT_NE(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()), saved.end())
+        << "the name is not in the saved file";
+
+    // A second run on the same data folder lists the slot by its name.
+    const std::filesystem::path again = folder / "second_run";
+    std::filesystem::create_directories(again);
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
+        EXPECT_TRUE(test::open_slot_menu(program, keyboard, server.display(), again, "slot_menu.png"));
+        kill(program.pid(), SIGTERM);
+        result = program.finish();
+    }
+    std::printf("pictures in %s\n", folder.c_str());
+    write_test_file(again / "second_run.log", result.err);
+    expect_clean(result);
+    const std::vector<std::string> rows = test::requested_window_texts(result.err, test::kSyntheticSlotWindow);
+    ASSERT_FALSE(rows.empty()) << result.err;
+    EXPECT_EQ(rows.front(), "1. " + name);
 }
 
 }  // namespace

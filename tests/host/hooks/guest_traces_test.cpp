@@ -69,5 +69,57 @@ TEST_F(GuestTracesTest, WindowTraces) {
               "\"failed\":0,\"state_hi\":0,\"state_lo\":0}\n");
 }
 
+// A window request names the texts of the window's options as they are then
+// (the slot labels of the slot menu, say); a draw or a close does not.
+TEST_F(GuestTracesTest, AWindowRequestTracesTheTextsOfItsOptions) {
+    constexpr uint32_t kRecord = 0x802F8BDC + 10 * 28, kFrontEndTable = 0x8020C070, kMainTable = 0x802F5804;
+    write_u32(rdram(), kRecord + 8, 0x800);  // front-end options
+    write_u16(rdram(), kRecord + 14, 2);
+    write_u16(rdram(), kRecord + 16, 3);
+    seed_string(0x80600000, "1. ABC");
+    seed_string(0x80600010, "say \"hi\"");
+    write_u32(rdram(), kFrontEndTable + 2 * 28 + 12, 0x80600000);
+    write_u32(rdram(), kFrontEndTable + 3 * 28 + 12, 0x80600010);  // the third has no text
+    write_u32(rdram(), kMainTable + 0 * 28 + 12, 0x80600000);
+    write_u16(rdram(), 0x802F8BDC + 11 * 28 + 16, 1);  // window 11: the main table's option 0
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    testing::internal::CaptureStderr();
+    for (uint32_t demand : {0x800Au, 0x4000u, 0x800Bu}) {
+        ctx()->set_u32(reg::a0, demand);
+        trace_guest_window(rdram(), ctx(), false);
+    }
+    write_u32(rdram(), kRecord + 8, 0x8800);  // options made at run time: left out
+    ctx()->set_u32(reg::a0, 0x800A);
+    trace_guest_window(rdram(), ctx(), false);
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    const std::string window = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":";
+    const std::string tail = ",\"pending\":0,\"frame\":0,\"state_hi\":0,\"state_lo\":0}\n";
+    EXPECT_EQ(out, window + "32778" + tail +
+                       "{\"event\":\"guest_window_texts\",\"window\":10,\"texts\":[\"1. ABC\",\"say \\\"hi\\\"\",\"\"]}\n" +
+                       window + "16384" + tail + window + "32779" + tail +
+                       "{\"event\":\"guest_window_texts\",\"window\":11,\"texts\":[\"1. ABC\"]}\n" + window +
+                       "32778" + tail);
+}
+
+// The wheel is traced in the frames where what a player sees of it changed.
+TEST_F(GuestTracesTest, TheNameWheelIsTracedWhenItsSelectionNameOrFlightChanges) {
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    testing::internal::CaptureStderr();
+    trace_name_wheel(0, 0, false);
+    trace_name_wheel(0, 0, false);
+    trace_name_wheel(0, 0, true);
+    trace_name_wheel(0, 1, false);
+    trace_name_wheel(1, 1, false);
+    trace_name_wheel(1, 1, false);
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    EXPECT_EQ(out,
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":0,\"flying\":false}\n"
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":0,\"flying\":true}\n"
+              "{\"event\":\"name_wheel\",\"index\":0,\"length\":1,\"flying\":false}\n"
+              "{\"event\":\"name_wheel\",\"index\":1,\"length\":1,\"flying\":false}\n");
+}
+
 }  // namespace
 }  // namespace qv

@@ -131,7 +131,7 @@ TEST(RomFileTest, VerificationChecksTheDigestThenBuildsTheSegments) {
               (std::vector<uint8_t>{'S', 'E', 'G', '1'}));
     EXPECT_EQ(image.code[672784], 'S');  // overlay two follows overlay one directly
     EXPECT_EQ(image.code.back(), 0xA1);
-    EXPECT_EQ(image.frontend[135232 + 3], '4');
+    EXPECT_EQ(image.frontend[135232 - 1], 0xA2);  // overlay three ends where overlay four begins
     EXPECT_EQ(image.frontend.back(), 0xA3);
 
     rom[0x100000] ^= 1;

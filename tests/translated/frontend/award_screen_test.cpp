@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/call_recorder.h"
+#include "tests/support/code_segment.h"
 #include "tests/support/guest_fixture.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
@@ -56,10 +57,7 @@ protected:
         calls.on("func_8025B300", 1).effect([this](uint8_t*, GuestCpuContext* c) {
             c->set_u32(reg::v0, lengths.at(std::min(measured++, lengths.size() - 1)));
         });
-        // The sine table of a quarter turn that sins reads.
-        for (uint32_t i = 0; i < 1024; ++i) {
-            qv::write_s16(rdram(), 0x803065D0 + 2 * i, static_cast<int16_t>(std::lround(32767.0 * std::sin(i * M_PI / 2048))));
-        }
+        qv::test::code_segment::seed_sine_table(rdram());
         calls.on("sins", 1).real();
         calls.on("guPerspective", 7).real();
         calls.on("guLookAtReflect", 11).real();

@@ -39,6 +39,9 @@ class SyntheticLevel : public qv::test::DrivenLevelTest {
 protected:
     SyntheticLevel() {
         qv::test::seed_synthetic_level_code_data(rdram());
+        // The level's own kind, and the type the vehicle selection leaves for its type-1 placement.
+        gLevelKind.set(rdram(), qv::test::kSyntheticLevelKind);
+        gSelectedVehicleType.set(rdram(), kType1);
         gCameraYaw.set(rdram(), kStartYaw);
         start_level_block(qv::test::synthetic_demo_level(), qv::test::make_synthetic_rom());
     }
@@ -55,11 +58,16 @@ protected:
     }
 };
 
-TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingAndTheVehiclesOfTheLayout) {
+TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingsAndTheVehiclesOfTheLayout) {
     using qv::test::kSyntheticBuilding;
-    // One building, model 1 at its placement in grid cell 12 (column 0, row
-    // 3), of one part with its four wall faces standing.
-    ASSERT_EQ(gWord_803F7654.get(rdram()), kBuilding + BuildingRecord::kSize);
+    // Two buildings of model 1: the first at its placement in grid cell 12
+    // (column 0, row 3), of one part with its four wall faces standing; the
+    // second in cell 3 (column 3, row 0).
+    ASSERT_EQ(gWord_803F7654.get(rdram()), kBuilding + 2 * BuildingRecord::kSize);
+    const uint32_t second = kBuilding + BuildingRecord::kSize;
+    EXPECT_EQ(qv::read_s32(rdram(), second + BuildingRecord::kX), qv::test::kSyntheticSecondBuilding.x * kUnit);
+    EXPECT_EQ(qv::read_s32(rdram(), second + BuildingRecord::kZ), qv::test::kSyntheticSecondBuilding.z * kUnit);
+    EXPECT_EQ(qv::read_u8(rdram(), second + BuildingRecord::kCell), 3);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kKind), qv::test::kSyntheticBuildingModel);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kX), kSyntheticBuilding.x * kUnit);
     EXPECT_EQ(qv::read_s32(rdram(), kBuilding + BuildingRecord::kY), kSyntheticBuilding.y * kUnit);
@@ -116,8 +124,8 @@ TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWit
     ASSERT_GE(boarded, 0) << "the driver never reached the vehicle";
 
     // A drives it straight on into the building: the first hit of a type 1
-    // vehicle wrecks the building's one part of strength 1, whose faces then
-    // stop colliding.
+    // vehicle at speed wrecks the building's one part of strength 2, whose
+    // faces then stop colliding.
     int wrecked = -1;
     for (int frame = 0; frame < 200 && wrecked < 0; ++frame) {
         SCOPED_TRACE(frame);
@@ -129,6 +137,11 @@ TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWit
     }
     ASSERT_GE(wrecked, 0) << "the vehicle never hit the building";
     EXPECT_EQ(faces_active(), (std::vector<uint8_t>{0, 0, 0, 0}));
+    // The objective's recount counts it: one of the two buildings destroyed.
+    ctx()->set_u32(qv::reg::a0, 0);
+    func_802C1DD0(rdram(), ctx());
+    EXPECT_EQ(gBuildingsTotal.get(rdram()), qv::test::kSyntheticBuildings);
+    EXPECT_EQ(qv::read_u8(rdram(), Tally::kCurrent + Tally::kBuildingsDestroyed), 1);
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 

@@ -268,12 +268,31 @@ TEST_F(LevelStatusTest, BriefingStagesAndThePlayRequest) {
     gFrameIndex.set(rdram(), 1);
     func_80262840(rdram(), ctx());
     EXPECT_EQ(gGameStatePending.get(rdram()), state_lo(0x4));
-    qv::write_u32(rdram(), kRetraceClock, 5000 + 300);  // stage 5: nothing more
+    qv::write_u32(rdram(), kRetraceClock, 5000 + 300);  // stage 5: no sound more
     calls.clear();
-    gGameStatePending.set(rdram(), {});
     func_80262840(rdram(), ctx());
     EXPECT_TRUE(briefing_calls().empty());
-    EXPECT_TRUE(gGameStatePending.get(rdram()).none());
+}
+
+// A frame that comes more than a second late skips stage 4 (a stall of the
+// first frames on a slow device): the first frame past it still starts play,
+// once its parity bytes agree, instead of leaving the level in its intro.
+TEST_F(LevelStatusTest, BriefingStartsPlayAfterAFrameThatSkippedStage4) {
+    calls.on("func_80262840").real();
+    calls.on("func_8026205C").returns(77);
+    gIntroStartCount.set(rdram(), 5000);
+    gIntroStage.set(rdram(), 2);
+    qv::write_u8(rdram(), 0x803156F4, 1);
+    gFrameIndex.set(rdram(), 0);
+    qv::write_u32(rdram(), kRetraceClock, 5000 + 330);  // stage 5
+    func_80262840(rdram(), ctx());
+    EXPECT_TRUE(briefing_calls().empty()) << "no sound past the count-in";
+    EXPECT_TRUE(gGameStatePending.get(rdram()).none());  // parity 1 against frame index 0
+    gFrameIndex.set(rdram(), 1);
+    qv::write_u32(rdram(), kRetraceClock, 5000 + 400);
+    func_80262840(rdram(), ctx());
+    EXPECT_EQ(gGameStatePending.get(rdram()), state_lo(0x4));
+    EXPECT_EQ(gIntroStage.get(rdram()), 6);
 }
 
 // The objective line by kind; the building kinds name the level's target

@@ -8,6 +8,7 @@
 
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/print_engine_data.h"
 
 namespace qv {
 namespace {
@@ -18,30 +19,13 @@ constexpr uint32_t kStringArgument = 0x80180000;
 
 using Arg = std::variant<int32_t, uint32_t, int64_t, uint64_t, double>;
 
-// Seeds the format engine's guest tables with values built here, the way the
-// game's data segment holds them.
+// The format engine's guest tables, as the game's data segment holds them.
 class FormattedOutputTest : public test::GuestTest {
 protected:
     FormattedOutputTest() {
-        seed_string(0x8030DE20, "hlL");
-        seed_string(0x8030DE24, " +-#0");
-        seed_words(0x8030DE2C, {0x01, 0x02, 0x04, 0x08, 0x10, 0});
-        seed_bytes(0x803077A0, std::vector<uint8_t>(32, ' '));
-        seed_bytes(0x803077C4, std::vector<uint8_t>(32, '0'));
-        seed_bytes(0x80307B50, bytes_of("0123456789abcdef"));
-        seed_bytes(0x80307B64, bytes_of("0123456789ABCDEF"));
-        double power = 10.0;
-        for (uint32_t i = 0; i < 9; ++i) {  // 10^(2^i)
-            write_f64(rdram(), 0x8030E2F0 + 8 * i, power);
-            power *= power;
-        }
-        seed_bytes(0x8030E338, bytes_of("NaN"));
-        seed_bytes(0x8030E33C, bytes_of("Inf"));
-        seed_string(0x8030E340, "0");
-        write_f64(rdram(), 0x8030E348, 1e8);
+        test::write_print_engine_data(rdram());
     }
 
-    static std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
     // Calls sprintf with the arguments laid out as a guest caller does.
     int32_t call_sprintf(std::string_view format, const std::vector<Arg>& args) {

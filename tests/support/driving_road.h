@@ -1,0 +1,59 @@
+// The level played through the X server, as a player plays it: from the
+// arrival in play (0, 0x4) on the synthetic image's level
+// (tests/support/synthetic_level.h), the stick pushed up walks the driver
+// ahead to the parked vehicle, which it boards by walking into it; A then
+// drives the vehicle on along the same line into the building, which the hit
+// wrecks. What the program reports of it comes from the gameplay trace
+// (QV_TRACE_GAMEPLAY, "guest_state"); the window's pictures of the four
+// moments are kept as PNGs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::test {
+
+class RunningProgram;
+class XKeyboard;
+
+// One "guest_state" event of the gameplay trace: the game state, the
+// player's position (world units), the vehicle driven (0 on foot) and the
+// level's count of buildings destroyed.
+struct GameplaySample {
+    uint32_t state_hi = 0, state_lo = 0;
+    int32_t x = 0, y = 0, z = 0;
+    unsigned vehicle_type = 0;
+    unsigned buildings_destroyed = 0;
+    unsigned paused = 0;
+};
+// The events of the text, in order.
+std::vector<GameplaySample> gameplay_samples(const std::string& err);
+
+// What the drive saw.
+struct DrivingRoadResult {
+    bool arrived = false;   // play (0, 0x4) reported
+    bool walked = false;    // the driver moved on foot
+    bool boarded = false;   // the vehicle type 1 driven
+    bool drove = false;     // the position changed while driving
+    bool hit = false;       // a building destroyed
+    GameplaySample start;     // the first sample in play
+    GameplaySample aboard;    // the first sample driving
+    GameplaySample driving;   // a later sample driving, before the hit
+    GameplaySample after_hit; // the first sample with the building destroyed
+    std::vector<std::pair<uint32_t, uint32_t>> states;  // the game states (hi, lo) from the arrival on, in order
+    std::vector<std::string> pictures;  // the PNGs written, by file name
+    std::string trouble;               // why the drive stopped short, when it did
+};
+
+// Drives the leg in the program's window on the X server `display`, the
+// keyboard focused on it, the pictures written into `folder` ("play_walk.png",
+// "play_boarded.png", "play_drive.png", "play_hit.png"). Returns once the
+// building was hit or a step did not happen within its limit; every key is up
+// again then.
+DrivingRoadResult drive_to_the_building(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                        const std::filesystem::path& folder);
+
+}  // namespace qv::test

@@ -1,0 +1,317 @@
+#include "tests/support/pause_road.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/input/logical_action.h"
+#include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level.h"
+#include "tests/support/x_keyboard.h"
+#include "tests/support/x_window.h"
+
+namespace qv::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int kPauseWindow = 0;
+
+// The last "guest_state" event after `from`: paused, and the window shown.
+struct GuestPause {
+    bool seen = false;
+    unsigned paused = 0;
+    int window = -1;
+};
+GuestPause last_pause(const std::string& err, size_t from) {
+    GuestPause pause;
+    const std::string event = last_event(err.substr(std::min(from, err.size())), "guest_state");
+    const size_t at = event.find("\"paused\":");
+    if (at == std::string::npos) return pause;
+    unsigned failed = 0, complete = 0;
+    pause.seen = std::sscanf(event.c_str() + at, "\"paused\":%u,\"failed\":%u,\"complete\":%u,\"window\":%d",
+                             &pause.paused, &failed, &complete, &pause.window) == 4;
+    return pause;
+}
+
+size_t guest_states_after(const std::string& err, size_t from) {
+    size_t count = 0;
+    for (size_t at = err.find("{\"event\":\"guest_state\"", from); at != std::string::npos;
+         at = err.find("{\"event\":\"guest_state\"", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The PC settings menu's last view: its "pc_settings_view" event.
+std::string menu_view(const std::string& err) {
+    const std::string marker = "\"event\":\"pc_settings_view\"";
+    const size_t at = err.rfind(marker);
+    if (at == std::string::npos) return {};
+    const size_t begin = err.rfind('{', at), end = err.find('\n', at);
+    return err.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+bool view_has(const std::string& view, const std::vector<std::string>& parts) {
+    return !view.empty() &&
+           std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return view.find(p) != std::string::npos; });
+}
+// A row of the view as the trace prints it (keys in order).
+std::string row(const char* label, bool restart, const std::string& value) {
+    return std::string("{\"label\":\"") + label + "\",\"restart\":" + (restart ? "true" : "false") + ",\"value\":\"" +
+           value + "\"}";
+}
+// The menu's value texts of the road's settings.
+std::string presentation_text() {
+    std::string text = kPauseRoadPresentation;
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+std::string volume_text() { return std::to_string(kPauseRoadVolume) + "%"; }
+
+// The pause window in the picture: the box its frame's middle colour covers,
+// and whether the highlighted text lies below the other one (the cursor on
+// the second option). The window's texts are drawn small and blended, then
+// scaled up with the picture: inside the box a highlighted text's pixels are
+// the green ones, the other text's the light grey ones.
+struct WindowBox {
+    bool shown = false;
+    bool highlight_low = false;
+};
+WindowBox pause_window_in(const WindowImage& picture) {
+    WindowBox box;
+    const auto pixel = [&](int x, int y) { return picture.pixels[static_cast<size_t>(y * picture.width + x)]; };
+    const auto window = [&](int x, int y) { return near_colour(pixel(x, y), kSyntheticWindowRgb); };
+    // The box: the rows an eighth of whose pixels have the window's colour,
+    // then the columns of those rows a quarter of whose pixels have it (the
+    // level's filtered edges have a few such pixels anywhere).
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        int count = 0;
+        for (int x = 0; x < picture.width; ++x) count += window(x, y) ? 1 : 0;
+        if (count < picture.width / 8) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return box;
+    int left = -1, right = -1;
+    for (int x = 0; x < picture.width; ++x) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y) count += window(x, y) ? 1 : 0;
+        if (count < (bottom - top + 1) / 4) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    if (left < 0) return box;
+    long long highlight_y = 0, highlighted = 0, text_y = 0, texts = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const uint32_t rgb = pixel(x, y);
+            const uint32_t r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+            if (g >= 0x80 && r < 0x40 && b < 0x60) {
+                highlight_y += y;
+                ++highlighted;
+            } else if (r >= 0x80 && g >= 0x80 && b >= 0x80) {
+                text_y += y;
+                ++texts;
+            }
+        }
+    }
+    box.shown = highlighted > 0 && texts > 0;
+    box.highlight_low = box.shown && highlight_y / highlighted > text_y / texts;
+    return box;
+}
+
+class Road {
+public:
+    Road(RunningProgram& program, XKeyboard& keyboard, const std::string& display, const std::filesystem::path& folder,
+         milliseconds limit)
+        : program_(program), keyboard_(keyboard), display_(display), folder_(folder), limit_(limit) {}
+
+    void run(PauseRoad& road) {
+        road.from = program_.err().size();
+        road.paused = pause(road.from);
+        if (!road.paused) return;
+        road.pause_screen_shown = pause_window_shown(false, "pause.png");
+        road.options_entry_chosen = cursor_to_options_entry();
+        road.pause_screen_shown = road.pause_screen_shown && road.options_entry_chosen;
+        if (!road.options_entry_chosen) return;
+        road.menu_opened = press_for_game(default_action_key(kActionConfirm),
+                                      [&] { return view_has(menu_view(program_.err()), {"\"open\":true"}); });
+        if (!road.menu_opened) return;
+        settled_picture("settings_open.png");
+
+        // GRAPHICS, then its second row, SCREEN FILTER, one step on.
+        if (!tap_until(kActionR, {"\"section\":\"GRAPHICS\"", "\"focus\":0,\"focus_target\":0"})) return;
+        if (!tap_until(kActionMoveDown, {"\"section\":\"GRAPHICS\"", "\"focus\":1,\"focus_target\":0"})) return;
+        settled_picture("settings_graphics_before.png");
+        road.presentation_changed =
+            tap_until(kActionMoveRight, {row("SCREEN FILTER", false, presentation_text()), "\"status\":\"SAVED\""});
+        if (!road.presentation_changed) return;
+        settled_picture("settings_graphics_after.png");
+
+        // AUDIO, whose first row is MASTER VOLUME: one step down.
+        if (!tap_until(kActionR, {"\"section\":\"AUDIO\"", "\"focus\":0,\"focus_target\":0"})) return;
+        settled_picture("settings_audio_before.png");
+        road.volume_changed = tap_until(kActionMoveLeft, {row("MASTER VOLUME", false, volume_text()), "\"status\":\"SAVED\""});
+        if (!road.volume_changed) return;
+        settled_picture("settings_audio_after.png");
+
+        // Back to the pause window, RESUME under the cursor again, then on with play.
+        const size_t left_at = program_.err().size();
+        if (!tap_until(kActionBack, {"\"open\":false"})) return;
+        road.menu_left = wait_until(program_, [&](const std::string& err) {
+                             const GuestPause p = last_pause(err, left_at);
+                             return p.seen && p.paused == 1 && p.window == kPauseWindow;
+                         }, limit_) &&
+                         pause_window_shown(false, "pause_after_settings.png");
+        if (!road.menu_left) return;
+        const size_t resume_at = program_.err().size();
+        road.resumed = press_for_game(default_action_key(kActionConfirm), [&] {
+            const GuestPause p = last_pause(program_.err(), resume_at);
+            return p.seen && p.paused == 0;
+        });
+        if (!road.resumed) return;
+        resumed_picture();
+        road.close_sent = close_window(program_.pid(), display_);
+    }
+
+private:
+    // Start held until the game reports the pause with its window up.
+    bool pause(size_t from) {
+        return press_for_game(default_action_key(kActionStart), [&] {
+            const GuestPause p = last_pause(program_.err(), from);
+            return p.seen && p.paused == 1 && p.window == kPauseWindow;
+        });
+    }
+
+    // A press the game takes: the game reads the controller once a frame and
+    // acts on a press it sees begin, and only where the press means something
+    // then (a window still opening ignores it). The key stays down for four
+    // of the game's frames or until `taken`; a press not taken by then is let
+    // go for two frames and made again. A press taken shows within those
+    // frames, so no press acts twice.
+    bool press_for_game(KeySymbol key, const std::function<bool()>& taken) {
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
+        const auto frames = [&](size_t from, size_t count) {
+            return wait_until(program_, [&](const std::string& err) {
+                return taken() || guest_states_after(err, from) >= count;
+            }, limit_);
+        };
+        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
+            keyboard_.press(key);
+            frames(program_.err().size(), 4);
+            keyboard_.release(key);
+            if (taken()) return true;
+            frames(program_.err().size(), 2);
+            if (taken()) return true;
+        }
+        return false;
+    }
+
+    // The stick down in the pause window until the picture shows the second
+    // option highlighted.
+    bool cursor_to_options_entry() {
+        return press_for_game(default_action_key(kActionMoveDown),
+                              [&] { return pause_window_now(true, "pause_pc_options.png"); });
+    }
+
+    // A tap of the action's key, as a player taps a menu key (the menu acts
+    // on the key's press, a held one would repeat), until the menu's view
+    // holds every part. The menu takes a press in the main loop's next pass,
+    // which traces the view: a tap whose effect is not traced within a while
+    // is made again.
+    bool tap_until(int action, const std::vector<std::string>& parts) {
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
+        const auto shown = [&](const std::string& err) { return view_has(menu_view(err), parts); };
+        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
+            keyboard_.hold(default_action_key(action), milliseconds(100));
+            if (wait_until(program_, shown, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    }
+
+    // Whether the window shows the pause window now, with the highlight on
+    // the first option or (`low`) on the second; the picture is kept when it
+    // does.
+    bool pause_window_now(bool low, const char* name) {
+        std::optional<WindowImage> picture = grab_window(program_.pid(), display_);
+        if (!picture) return false;
+        const WindowBox box = pause_window_in(*picture);
+        if (!box.shown || box.highlight_low != low) return false;
+        write_png(folder_ / name, *picture);
+        return true;
+    }
+    bool pause_window_shown(bool low, const char* name) {
+        return wait_until(program_, [&](const std::string&) { return pause_window_now(low, name); }, limit_);
+    }
+
+    // The menu's page once the window shows it: the menu publishes a page
+    // in the pass that traces it, and the frames presented after it draw it,
+    // so the picture is taken after three more of the game's frames, once two
+    // reads a little apart agree (or after a few seconds).
+    void settled_picture(const char* name) {
+        const size_t at = program_.err().size();
+        wait_until(program_, [&](const std::string& err) { return guest_states_after(err, at) >= 3; }, limit_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<WindowImage> previous = grab_window(program_.pid(), display_);
+        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(300));
+            std::optional<WindowImage> picture = grab_window(program_.pid(), display_);
+            const bool same = picture && previous && picture->pixels == previous->pixels;
+            if (picture) previous = std::move(picture);
+            if (same) break;
+        }
+        if (previous) write_png(folder_ / name, *previous);
+    }
+
+    // Play again: the level's ground and no window.
+    void resumed_picture() {
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
+        std::optional<WindowImage> picture;
+        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
+            picture = grab_window(program_.pid(), display_);
+            if (picture && share_of(*picture, kSyntheticWindowRgb) < 0.001 &&
+                share_of(*picture, kSyntheticGroundRgb[0]) + share_of(*picture, kSyntheticGroundRgb[1]) > 0.1) {
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        if (picture) write_png(folder_ / "resumed.png", *picture);
+    }
+
+    RunningProgram& program_;
+    XKeyboard& keyboard_;
+    const std::string& display_;
+    const std::filesystem::path& folder_;
+    const milliseconds limit_;
+};
+
+}  // namespace
+
+PauseRoad run_pause_road(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                         const std::filesystem::path& folder, std::chrono::milliseconds limit) {
+    PauseRoad road;
+    Road(program, keyboard, display, folder, limit).run(road);
+    // The close ends the program; one that goes on past the limit, or a road
+    // that stopped before the close, is ended here.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (road.close_sent && program.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (program.running()) kill(program.pid(), SIGTERM);
+    road.result = program.finish();
+    for (const GameStatePair& state : reported_states(road.result.err.substr(road.from))) {
+        if (road.states.empty() || road.states.back() != state) road.states.push_back(state);
+    }
+    return road;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,77 @@
+// What the synthetic image gives the level select and the vehicle selection:
+// the globe's ROM block (its cell pictures, the quad field's and the marker
+// pictures), the level records and the screens' constants in the front-end
+// segment's data, the scene of one body (the globe, node 3, under the root),
+// the level markers' texture list, the first level's record in the code
+// segment's data, and a second vehicle model to choose from. All made by the
+// tests' own writers at the game's addresses.
+//
+// The road through them, as a new game leaves the slot: the new-game
+// sequence has played its level (kSyntheticIntroLevel, ranked 5) and the
+// level select opens on level 0 (kSyntheticStartLevel). The intro level lists
+// level 0 and the first level (kSyntheticFirstLevel) as its neighbours, so
+// the globe's two paths join it to both; they lie along the equator, level 0
+// at longitude 0, the intro level kSyntheticIntroLongitude and the first
+// level kSyntheticFirstLevelLongitude degrees east: the stick pushed right
+// moves the cursor from level 0 to the intro level, and on to the first
+// level. The first level plays the demo level's block (its ROM range holds
+// the same stored bytes) as kind kSyntheticFirstLevelKind (no bit of 0x81, so
+// choosing it leads to the vehicle selection), allowing vehicle types 1 and
+// 2. (Level 0 itself is not played: the image's level tables, zero-filled,
+// would name it in every row.)
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/support/synthetic_rom_block.h"
+
+namespace qv::test {
+
+inline constexpr uint8_t kSyntheticStartLevel = 0;
+inline constexpr uint8_t kSyntheticIntroLevel = 47;
+inline constexpr uint8_t kSyntheticFirstLevel = 1;
+inline constexpr float kSyntheticIntroLongitude = 40.0f;
+inline constexpr float kSyntheticFirstLevelLongitude = 80.0f;
+inline constexpr uint8_t kSyntheticFirstLevelKind = 4;   // destroy buildings
+inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // more than the level holds: it never ends by itself
+inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;  // tenths of a second
+inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
+// The first level's range (level 1's in the game's table), and the globe's.
+inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
+inline constexpr SyntheticRomBlock kSyntheticGlobeBlock{0x0066C900, 0x1EC50};
+// Vehicle type 2's model section, two gzip members.
+inline constexpr SyntheticRomBlock kSyntheticType2Model{0x00494390, 0x2740};
+
+// The captions the panel shows for the three levels, and the vehicle
+// selection's title (each as a byte and a 16-bit text).
+inline constexpr const char* kSyntheticStartLevelCaption = "START";
+inline constexpr const char* kSyntheticIntroLevelCaption = "INTRO";
+inline constexpr const char* kSyntheticFirstLevelCaption = "FIRST LEVEL";
+inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
+
+// The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
+// checker of the two on every face; the cursor marker; the level markers'
+// disc (white, coloured by each kind's vertex colour).
+inline constexpr uint32_t kSyntheticGlobeRgb[2] = {0x0000FF, 0x00FF00};
+inline constexpr uint32_t kSyntheticCursorMarkerRgb = 0xFFFF00;
+
+// The count-in's five images (256 x 64 16-bit RGBA each) that a level of a
+// kind other than 1 loads at its start, one gzip member.
+inline constexpr SyntheticRomBlock kSyntheticStartBanner{0x006A32B0, 0x5AF0};
+inline constexpr uint32_t kStartBannerImages = 5;
+std::vector<uint8_t> synthetic_start_banner();
+
+// The globe's block, inflated.
+std::vector<uint8_t> synthetic_globe_block();
+
+// The front-end segment's data of the two screens (guest 0x801E7000 up).
+void write_synthetic_level_select_segment(uint8_t* rdram);
+// The code segment's data of the two screens: the first level's record
+// (taken from the demo level's, written before) and the models' scales.
+void write_synthetic_level_select_code_data(uint8_t* rdram);
+// Places in the image: the globe's block, type 2's model section and the
+// first level's range (after the demo level is placed).
+void place_synthetic_level_select(std::vector<uint8_t>& rom);
+
+}  // namespace qv::test

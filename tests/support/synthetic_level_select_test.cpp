@@ -1,0 +1,102 @@
+// The synthetic image's level select as the game reads it: the globe's block
+// inflates from its stored member to the layout the globe's list addresses,
+// the level records and the slot a new game leaves open exactly the road's
+// three levels and lead the first level to the vehicle selection, and the
+// first level's range holds the demo level's stored block.
+#include "tests/support/synthetic_level_select.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host/rom/executable_overlay.h"
+#include "tests/support/guest_fixture.h"
+#include "tests/support/synthetic_level.h"
+#include "tests/support/synthetic_rom.h"
+#include "translated/frontend/frontend_records.h"
+#include "translated/game/game_globals.h"
+#include "translated/game/game_records.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace qv::test;
+
+const Bytes& image() {
+    static const Bytes rom = make_synthetic_rom();
+    return rom;
+}
+
+uint16_t be16(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes.at(at) << 8 | bytes.at(at + 1)); }
+
+TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMarkerPictures) {
+    const Bytes block = synthetic_globe_block();
+    ASSERT_EQ(block.size(), 6u * 49u * GlobeBlock::kCellBytes + GlobeBlock::kFieldPictures);
+    const std::span<const uint8_t> member(image().data() + kSyntheticGlobeBlock.rom, kSyntheticGlobeBlock.stored_length);
+    const auto inflated = qv::inflate_executable_overlay(member, block.size());
+    EXPECT_TRUE(std::equal(inflated.begin(), inflated.end(), block.begin(), block.end()));
+    // A checker of the two colours: neighbouring cells differ, every mip level of a cell is its colour.
+    const size_t cell = GlobeBlock::cell(0, 0, 0, 0), next = GlobeBlock::cell(0, 0, 0, 1);
+    EXPECT_NE(be16(block, cell), be16(block, next));
+    for (uint32_t offset : {0u, 0x248u, 0x2F0u, 0x328u, 0x340u}) {
+        EXPECT_EQ(be16(block, cell + offset), be16(block, cell)) << offset;
+    }
+    EXPECT_EQ(be16(block, GlobeBlock::cell(0, 1, 0, 0)), be16(block, next)) << "the next row starts on the other colour";
+    // The cursor marker's first frame: opaque yellow in the middle, clear in the corner (32-bit RGBA).
+    const size_t marker = block.size() - GlobeBlock::kMarkerPictures;
+    const size_t middle = marker + 4 * (32 * 16 + 16);
+    EXPECT_EQ(block[middle], 0xFF);
+    EXPECT_EQ(block[middle + 1], 0xFF);
+    EXPECT_EQ(block[middle + 2], 0x00);
+    EXPECT_EQ(block[middle + 3], 0xFF);
+    EXPECT_EQ(block[marker + 3], 0x00);
+}
+
+TEST(SyntheticLevelSelect, TheFirstLevelsRangeHoldsTheDemoLevelsStoredBlock) {
+    const Bytes& rom = image();
+    const auto range = [&](const SyntheticRomBlock& block) {
+        return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
+    };
+    EXPECT_EQ(kSyntheticFirstLevelData.stored_length, kSyntheticDemoLevelData.stored_length);
+    EXPECT_EQ(range(kSyntheticFirstLevelData), range(kSyntheticDemoLevelData));
+}
+
+// The image's data of the two screens in guest memory, slot 0 as the new
+// game leaves it: its vehicles, the intro level ranked 5, story step 0.
+class SyntheticLevelSelectRoad : public GuestTest {
+protected:
+    SyntheticLevelSelectRoad() {
+        seed_synthetic_level_code_data(rdram());
+        write_synthetic_level_select_code_data(rdram());
+        write_synthetic_level_select_segment(rdram());
+        gSaveSlot.set(rdram(), 0);
+        qv::write_u32(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kVehiclesBoarded, SaveSlotRecord::kNewSlotVehicles);
+        qv::write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticIntroLevel, 5);
+    }
+    uint32_t answer(GuestFunction* function, uint32_t level) {
+        qv::call_guest(rdram(), ctx(), function, level);
+        return qv::result_u32(ctx());
+    }
+};
+
+TEST_F(SyntheticLevelSelectRoad, ANewGameOpensTheStartTheIntroAndTheFirstLevelOnly) {
+    for (uint32_t level = 0; level < 60; ++level) {
+        const bool road = level == kSyntheticStartLevel || level == kSyntheticIntroLevel || level == kSyntheticFirstLevel;
+        EXPECT_EQ(answer(func_801F1DA8, level), road ? 1u : 0u) << "level " << level;
+    }
+    EXPECT_EQ(answer(func_801FE760, kSyntheticFirstLevel), 0u) << "the first level is not locked";
+}
+
+TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {
+    qv::call_guest(rdram(), ctx(), func_80299FE8, uint32_t{kSyntheticFirstLevel});
+    EXPECT_EQ(ctx()->u32(qv::reg::v0), 0u);
+    EXPECT_EQ(ctx()->u32(qv::reg::v1), 0x20000000u);
+    // Two of its vehicles are the slot's, so the selection is shown.
+    const uint32_t allowed = qv::read_u32(rdram(), LevelMission::at(kSyntheticFirstLevel) + LevelMission::kVehicleMask);
+    EXPECT_EQ(__builtin_popcount(allowed & SaveSlotRecord::kNewSlotVehicles), 2);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "tests/support/x_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "tests/support/x_server.h"
+
+// Compiled alone: Xlib's macros would break the next file of a unity batch.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include "tests/support/x_library.h"
+
+namespace x_window_test {
+
+using qv::test::x_library;
+using qv::test::XConnection;
+
+// The window manager's close reaches a window that takes part in the
+// protocol as the client message a program's toolkit waits for, and nothing
+// reaches one that does not (a window manager ends such a client instead).
+TEST(XWindowTest, CloseSendsTheDeleteMessageOnlyToAWindowThatListsIt) {
+    const qv::test::XLibrary& x = x_library();
+    ASSERT_TRUE(x.complete);
+    const qv::test::XServer server;
+    const XConnection connection(server.display());
+    ASSERT_TRUE(connection);
+    Display* display = connection.get();
+    const Atom protocols = x.internAtom(display, "WM_PROTOCOLS", False);
+    const Atom delete_window = x.internAtom(display, "WM_DELETE_WINDOW", False);
+    const Atom take_focus = x.internAtom(display, "WM_TAKE_FOCUS", False);
+
+    struct Case {
+        const char* name;
+        std::vector<Atom> listed;  // empty: no WM_PROTOCOLS property
+        bool closes;
+    };
+    const Case cases[] = {
+        {"delete listed after another protocol", {take_focus, delete_window}, true},
+        {"only another protocol", {take_focus}, false},
+        {"no protocols", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window window = x.createSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32, 32, 0, 0, 0);
+        const unsigned long pid = static_cast<unsigned long>(getpid());
+        x.changeProperty(display, window, x.internAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                         PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        if (!c.listed.empty()) {
+            x.changeProperty(display, window, protocols, XA_ATOM, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(c.listed.data()), static_cast<int>(c.listed.size()));
+        }
+        x.mapWindow(display, window);
+        x.sync(display, False);
+
+        EXPECT_EQ(qv::test::close_window(getpid(), server.display()), c.closes);
+        XEvent event{};
+        bool got = false;
+        for (int i = 0; i < 50 && !got; ++i) {
+            x.sync(display, False);
+            got = x.checkTypedWindowEvent(display, window, ClientMessage, &event) != 0;
+            if (!got && c.closes) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(got, c.closes);
+        if (got) {
+            EXPECT_EQ(event.xclient.message_type, protocols);
+            EXPECT_EQ(event.xclient.format, 32);
+            EXPECT_EQ(static_cast<Atom>(event.xclient.data.l[0]), delete_window);
+        }
+        x.destroyWindow(display, window);
+        x.sync(display, False);
+    }
+    // With no window of the process left, nothing is closed.
+    EXPECT_FALSE(qv::test::close_window(getpid(), server.display()));
+}
+
+}  // namespace x_window_test
