@@ -312,7 +312,12 @@ void write_synthetic_level_select_segment(uint8_t* rdram) {
 void write_synthetic_level_select_code_data(uint8_t* rdram) {
     const uint32_t first = LevelMission::at(kSyntheticFirstLevel);
     const uint32_t demo = LevelMission::at(kSyntheticDemoLevel);
-    for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, first + k, read_u8(rdram, demo + k));
+    // The intro level plays as the demo level does (the first attract demo
+    // and the new game's sequence); the first level starts from the same record.
+    for (uint32_t level : {kSyntheticIntroLevel, kSyntheticFirstLevel}) {
+        const uint32_t mission = LevelMission::at(level);
+        for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, mission + k, read_u8(rdram, demo + k));
+    }
     write_u8(rdram, first + LevelMission::kKind, kSyntheticFirstLevelKind);
     write_u32(rdram, first + LevelMission::kTarget, kSyntheticFirstLevelTarget);
     write_u32(rdram, first + LevelMission::kVehicleMask, kSyntheticFirstLevelVehicles);
@@ -340,7 +345,9 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     place_synthetic_model_section(rom, 2, kSyntheticType2Model);
     place_in_rom(rom, kSyntheticStartBanner.rom, make_gzip_member(synthetic_start_banner(), kSyntheticStartBanner.stored_length));
     const auto demo = rom.begin() + kSyntheticDemoLevelData.rom;
-    place_in_rom(rom, kSyntheticFirstLevelData.rom, std::vector<uint8_t>(demo, demo + kSyntheticDemoLevelData.stored_length));
+    const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
+    place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
+    place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
 }
 
 }  // namespace qv::test

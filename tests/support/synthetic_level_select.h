@@ -7,7 +7,8 @@
 // tests' own writers at the game's addresses.
 //
 // The road through them, as a new game leaves the slot: the new-game
-// sequence has played its level (kSyntheticIntroLevel, ranked 5) and the
+// sequence has played its level (kSyntheticIntroLevel, the first attract
+// demo's, ranked 5 by the sequence) and the
 // level select opens on level 0 (kSyntheticStartLevel). The intro level lists
 // level 0 and the first level (kSyntheticFirstLevel) as its neighbours, so
 // the globe's two paths join it to both; they lie along the equator, level 0
@@ -37,8 +38,11 @@ inline constexpr uint8_t kSyntheticFirstLevelKind = 4;   // destroy buildings
 inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // more than the level holds: it never ends by itself
 inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;  // tenths of a second
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
-// The first level's range (level 1's in the game's table), and the globe's.
+// The first level's range (level 1's in the game's table), the intro
+// level's (level 47's) and the globe's. Both levels' ranges hold the demo
+// level's stored block.
 inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
+inline constexpr SyntheticRomBlock kSyntheticIntroLevelData{0x0061DD70, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticGlobeBlock{0x0066C900, 0x1EC50};
 // Vehicle type 2's model section, two gzip members.
 inline constexpr SyntheticRomBlock kSyntheticType2Model{0x00494390, 0x2740};

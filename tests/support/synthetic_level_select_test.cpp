@@ -1,8 +1,9 @@
 // The synthetic image's level select as the game reads it: the globe's block
 // inflates from its stored member to the layout the globe's list addresses,
 // the level records and the slot a new game leaves open exactly the road's
-// three levels and lead the first level to the vehicle selection, and the
-// first level's range holds the demo level's stored block.
+// three levels and lead the first level to the vehicle selection, the new
+// game's sequence plays and ranks the intro level, and the first and intro
+// levels' ranges hold the demo level's stored block.
 #include "tests/support/synthetic_level_select.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,11 @@
 #include <vector>
 
 #include "host/rom/executable_overlay.h"
+#include "tests/support/fake_sound_player.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/inflate_tables.h"
+#include "tests/support/rom_item_store.h"
+#include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/frontend/frontend_records.h"
@@ -55,13 +60,15 @@ TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMar
     EXPECT_EQ(block[marker + 3], 0x00);
 }
 
-TEST(SyntheticLevelSelect, TheFirstLevelsRangeHoldsTheDemoLevelsStoredBlock) {
+TEST(SyntheticLevelSelect, TheFirstAndIntroLevelsRangesHoldTheDemoLevelsStoredBlock) {
     const Bytes& rom = image();
     const auto range = [&](const SyntheticRomBlock& block) {
         return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
     };
-    EXPECT_EQ(kSyntheticFirstLevelData.stored_length, kSyntheticDemoLevelData.stored_length);
-    EXPECT_EQ(range(kSyntheticFirstLevelData), range(kSyntheticDemoLevelData));
+    for (const SyntheticRomBlock& level : {kSyntheticFirstLevelData, kSyntheticIntroLevelData}) {
+        EXPECT_EQ(level.stored_length, kSyntheticDemoLevelData.stored_length);
+        EXPECT_EQ(range(level), range(kSyntheticDemoLevelData));
+    }
 }
 
 // The image's data of the two screens in guest memory, slot 0 as the new
@@ -88,6 +95,37 @@ TEST_F(SyntheticLevelSelectRoad, ANewGameOpensTheStartTheIntroAndTheFirstLevelOn
         EXPECT_EQ(answer(func_801F1DA8, level), road ? 1u : 0u) << "level " << level;
     }
     EXPECT_EQ(answer(func_801FE760, kSyntheticFirstLevel), 0u) << "the first level is not locked";
+}
+
+// The new game's sequence (kind 4) as the game loop runs it: its set-up,
+// the start level, the intro set-up that loads the first demo of the image's
+// demo bank (which names the level played), and its end, which ranks the
+// intro level and leads to the level select on the start level. The level
+// select then offers the road's levels.
+TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAndOpensTheLevelSelectOnTheStart) {
+    const uint32_t grade = SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticIntroLevel;
+    qv::write_u8(rdram(), grade, 0);
+    RomItemStore::install(image());
+    seed_inflate_tables(rdram());
+    SyncMessageFakes dma;  // the demo bank by cartridge DMA
+    FakeSoundPlayer sounds(rdram());
+    gHeapTop.set(rdram(), 0x80400000);
+
+    qv::call_guest(rdram(), ctx(), func_802995F0, 4u);
+    qv::call_guest(rdram(), ctx(), func_80299C0C);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticIntroLevel);
+    qv::call_guest(rdram(), ctx(), func_80299C20);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticIntroLevel) << "the first demo plays another level";
+
+    qv::call_guest(rdram(), ctx(), func_80299E10, 1u);
+    ASSERT_FALSE(sounds.events().empty());
+    EXPECT_TRUE(sounds.events().back().starts_with("play(30)")) << "the success sound";
+    EXPECT_EQ(qv::read_u8(rdram(), grade), 5);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticStartLevel);
+    EXPECT_EQ(gGameStatePending.get(rdram()), state_lo(0x4000));
+    for (uint8_t level : {kSyntheticStartLevel, kSyntheticIntroLevel, kSyntheticFirstLevel}) {
+        EXPECT_EQ(answer(func_801F1DA8, level), 1u) << "level " << int{level};
+    }
 }
 
 TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {

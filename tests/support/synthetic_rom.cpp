@@ -393,7 +393,9 @@ std::vector<uint8_t> synthetic_demo_bank() {
     // Demos one after the other: end frame, playback length, level, vehicle
     // type, 1024 records, the extra data's length and the snapshot (the
     // motion record at rest, then x, y, z). Each demo's records stand still
-    // for a second, then walk: demo 0 ahead, demo 1 to the side.
+    // for a second, then walk: demo 0 ahead, demo 1 to the side. Demo 0 is
+    // the intro level's, which the new game's sequence plays too; the
+    // others play the demo level (both levels hold the same block).
     constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;
     constexpr uint32_t kSnapshot = 178;
     constexpr uint32_t kRecordSize = 5;
@@ -406,7 +408,7 @@ std::vector<uint8_t> synthetic_demo_bank() {
         };
         put_be16(0x00, 150);  // end frame
         put_be16(0x08, 1);    // playback length: records 0 and 1
-        record[0x0A] = kSyntheticDemoLevel;
+        record[0x0A] = demo == 0 ? kSyntheticIntroLevel : kSyntheticDemoLevel;
         record[0x0B] = 0;  // on foot
         // Record 0: no buttons, the stick at rest; record 1: the stick pushed.
         record[kRecords + 2] = kSyntheticDemoRecordFrames - 1;

@@ -67,8 +67,8 @@ std::vector<uint8_t> synthetic_intro_mark();
 std::vector<uint8_t> synthetic_common_lists();
 // The controller display's images (picture, dot, shoulder, trigger), inflated.
 std::vector<uint8_t> synthetic_input_display();
-// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level
-// (the nine the attract sequence plays in turn, the title screen between
+// The demo bank, inflated: kSyntheticDemos demos on foot, the first in the
+// intro level (kSyntheticIntroLevel), the others in the demo level (the nine the attract sequence plays in turn, the title screen between
 // some of them), each of two records of kSyntheticDemoRecordFrames frames
 // (the stick at rest, then pushed), and their vehicle snapshots (the driver
 // at the level's start).

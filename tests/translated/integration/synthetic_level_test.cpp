@@ -5,6 +5,8 @@
 // the hit wrecks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,49 @@ TEST_F(SyntheticLevel, TheDriverWalksToTheVehicleBoardsItAndWrecksTheBuildingWit
     func_802C1DD0(rdram(), ctx());
     EXPECT_EQ(gBuildingsTotal.get(rdram()), qv::test::kSyntheticBuildings);
     EXPECT_EQ(qv::read_u8(rdram(), Tally::kCurrent + Tally::kBuildingsDestroyed), 1);
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+// The follow camera stands back from the driver at its preset's distance
+// (the view's zoom factor is 1 from the start): after a second of play, the
+// camera run as the frame's display list runs it each frame, its eye is
+// well away from the player, not on it.
+TEST_F(SyntheticLevel, TheFollowCameraKeepsItsEyeAwayFromThePlayerInPlay) {
+    constexpr uint32_t kReflectView = 0x80700000, kLookAt = 0x80700040, kView = 0x80700080;
+    FrameState frame{};
+    for (int k = 0; k < 30; ++k) {
+        frame = run_frame({});
+        qv::call_guest(rdram(), ctx(), func_802507C8, kReflectView, kLookAt, kView);
+    }
+    const double dx = qv::read_s32(rdram(), gCameraEye.at(0)) / 2048.0 - frame.player[0];
+    const double dz = qv::read_s32(rdram(), gCameraEye.at(2)) / 2048.0 - frame.player[2];
+    EXPECT_GT(std::hypot(dx, dz), 1000.0);
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+// The four walls' faces hold the vehicle in: boarded and driven on with A
+// for half a minute (through the building, into the corner), it never
+// crosses a wall's inner side.
+TEST_F(SyntheticLevel, TheWallsKeepTheVehicleInsideTheLevel) {
+    int frame = 0;
+    for (; frame < 150 && run_frame({.stick_y = 70}).vehicle_type != kType1; ++frame) {
+    }
+    ASSERT_LT(frame, 150) << "the driver never reached the vehicle";
+    constexpr int32_t kInside = qv::test::kSyntheticWallInset * kUnit;
+    constexpr int32_t kFarInside = (qv::test::kSyntheticGridCells * qv::test::kSyntheticCellUnits -
+                                    qv::test::kSyntheticWallInset) * kUnit;
+    for (int k = 0; k < 900; ++k) {
+        SCOPED_TRACE(k);
+        PadInput pad;
+        pad.buttons = kButtonA;
+        const FrameState state = run_frame(pad);
+        ASSERT_EQ(state.vehicle_type, kType1);
+        const std::array<int32_t, 3>& at = state.positions.at(kType1);
+        ASSERT_GT(at[0], kInside);
+        ASSERT_LT(at[0], kFarInside);
+        ASSERT_GT(at[2], kInside);
+        ASSERT_LT(at[2], kFarInside);
+    }
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 
