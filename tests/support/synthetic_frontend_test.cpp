@@ -19,21 +19,12 @@ namespace {
 
 constexpr uint32_t kCodeSegment = 0x802447C0, kFrontEndSegment = 0x801E7000;
 
-// The code segment as the game holds it (overlays one and two), in the
-// guest's byte order.
-std::vector<uint8_t> image_code_segment() {
-    std::vector<uint8_t> code = default_overlay_contents(0);
-    const std::vector<uint8_t> second = default_overlay_contents(1);
-    code.insert(code.end(), second.begin(), second.end());
-    return code;
-}
-
 // Guest memory holding the image's code and front-end segments where the
 // boot and the front end's load put them.
 class SyntheticFrontEnd : public F3DTest {
 protected:
     SyntheticFrontEnd() {
-        seed_bytes(kCodeSegment, image_code_segment());
+        seed_bytes(kCodeSegment, synthetic_code_segment());
         uint32_t at = kFrontEndSegment;
         for (int i = 2; i < 4; ++i) {
             seed_bytes(at, default_overlay_contents(i));
@@ -88,7 +79,7 @@ TEST_F(SyntheticFrontEnd, TheTitlesListsDrawTheirTrianglesAndEnd) {
 // and panel from the code segment: the image's font, title colours and window
 // frame come out as written.
 TEST(SyntheticFrontEndAssets, TheMenuOverlayReadsTheImagesFontColoursAndFrame) {
-    std::vector<uint8_t> code = image_code_segment();
+    std::vector<uint8_t> code = synthetic_code_segment();
     code.resize(kMenuCodeCopyBytes);
     const PcSettingsAssets assets = build_original_pc_settings_assets(make_synthetic_rom(), code);
 

@@ -521,6 +521,13 @@ std::vector<uint8_t> default_overlay_contents(int i) {
     return contents;
 }
 
+std::vector<uint8_t> synthetic_code_segment() {
+    std::vector<uint8_t> code = default_overlay_contents(0);
+    const std::vector<uint8_t> second = default_overlay_contents(1);
+    code.insert(code.end(), second.begin(), second.end());
+    return code;
+}
+
 std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {
     std::vector<uint8_t> rom(kRomSize);
     uint32_t state = 0x12345678;

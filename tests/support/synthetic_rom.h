@@ -29,6 +29,9 @@ struct SyntheticSegments {
 // the first screens, the front-end segment's the front end's data, from
 // synthetic_frontend.h).
 std::vector<uint8_t> default_overlay_contents(int i);
+// The code segment as the boot assembles it from the default overlays one and
+// two (their contents one after the other), to lie from 0x802447C0.
+std::vector<uint8_t> synthetic_code_segment();
 
 // Where the game data lies in the image and how long the game reads it (the
 // level's own data: tests/support/synthetic_level.h).

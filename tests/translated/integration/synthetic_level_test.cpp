@@ -14,8 +14,10 @@
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/game/game_globals.h"
+#include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/modules/module_layout.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
@@ -40,7 +42,13 @@ std::string lines_of(const std::vector<std::string>& lines) {
 class SyntheticLevel : public qv::test::DrivenLevelTest {
 protected:
     SyntheticLevel() {
-        qv::test::seed_synthetic_level_code_data(rdram());
+        // The game data as the boot leaves it, the image's code segment, then
+        // what of it play has set by the level start: the pause bytes as the
+        // mode switch clears them (the second overlay's marker lies on them),
+        // the demo level as the current one.
+        seed_bytes(kCodeSegment, qv::test::synthetic_code_segment());
+        for (const auto& pause : {gPaused, gResumeRequest, gPauseRequest}) pause.set(rdram(), 0);
+        gCurrentLevel.set(rdram(), qv::test::kSyntheticDemoLevel);
         // The level's own kind, and the type the vehicle selection leaves for its type-1 placement.
         gLevelKind.set(rdram(), qv::test::kSyntheticLevelKind);
         gSelectedVehicleType.set(rdram(), kType1);
@@ -110,6 +118,50 @@ TEST_F(SyntheticLevel, TheLevelStartPlacesTheBuildingsAndTheVehiclesOfTheLayout)
                                                                     kSyntheticLevelStart.z * kUnit}));
     EXPECT_EQ(frame.positions.at(kType1),
               (std::array<int32_t, 3>{kSyntheticVehicle.x * kUnit, 0, kSyntheticVehicle.z * kUnit}));
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+// Each of the driver and the vehicle starts on the flat ground at height 0,
+// every word of its height history with it, and stays there as it becomes
+// the player: the driver at rest from the first frame of play and on its
+// walk, the vehicle at rest once boarded. A history below the ground would
+// read as a rise on the first driven frame and launch the instance into the
+// air.
+TEST_F(SyntheticLevel, TheDriverAndTheVehicleStayOnTheGroundAsEachBecomesThePlayer) {
+    for (uint8_t type : {kOnFoot, kType1}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const uint32_t motion = VehicleInstance::of_type(type)->motion;
+        for (uint32_t word = 0; word < 9; ++word) {
+            EXPECT_EQ(qv::read_s32(rdram(), motion + VehicleMotion::kHeightHistory + 4 * word), 0) << word;
+        }
+    }
+    const auto expect_on_the_ground = [](const FrameState& state, uint8_t player) {
+        EXPECT_EQ(state.vehicle_type, player);
+        EXPECT_EQ(state.positions.at(player)[1], 0);
+        EXPECT_EQ(state.player[1], 0);
+    };
+    constexpr int kSecond = 30;
+    for (int frame = 0; frame < kSecond; ++frame) {
+        SCOPED_TRACE(frame);
+        expect_on_the_ground(run_frame({}), kOnFoot);
+    }
+    int boarded = -1;
+    for (int frame = 0; frame < 150 && boarded < 0; ++frame) {
+        SCOPED_TRACE(frame);
+        PadInput pad;
+        pad.stick_y = 70;
+        const FrameState state = run_frame(pad);
+        if (state.vehicle_type == kType1) {
+            boarded = frame;
+        } else {
+            expect_on_the_ground(state, kOnFoot);
+        }
+    }
+    ASSERT_GE(boarded, 0) << "the driver never reached the vehicle";
+    for (int frame = 0; frame < kSecond; ++frame) {
+        SCOPED_TRACE(frame);
+        expect_on_the_ground(run_frame({}), kType1);
+    }
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 
