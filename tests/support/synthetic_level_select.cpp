@@ -37,6 +37,11 @@ constexpr uint32_t kFaceScales = 0x8020EFC0;  // f64 per face and axis
 
 // The briefing's window and its two lines in the main option table.
 constexpr uint32_t kBriefingWindow = 9, kBriefingGoalOption = 36;
+// The briefing's texts in the code segment's data: the goal format of the
+// levels that destroy buildings (16 bytes), the target name it names (12),
+// the time line's format (24) and its two plural suffixes.
+constexpr uint32_t kBriefingBuildingsFormat = 0x803092D8, kBriefingTargetName = 0x802E9F90;
+constexpr uint32_t kBriefingTimeFormat = 0x80309334, kBriefingPluralSuffix = 0x802E9FA0;
 
 // The globe's block: the cell pictures, then the quad field's three pictures
 // and the six marker pictures at its end.
@@ -336,6 +341,14 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
                     {.flags = static_cast<uint16_t>(O::kFlagCentred | (line == 0 ? O::kFlagSelectable : 0)),
                      .y = static_cast<int16_t>(4 + 18 * line), .text_width = 14, .row_height = 13});
     }
+    // The lines the level start writes into them: the goal of a level of
+    // kind 4 with the name of its target, and the time limit (the plural
+    // suffix of one minute is the character that takes no room).
+    data.text_at(kBriefingBuildingsFormat, "DESTROY %s");
+    data.text_at(kBriefingTargetName, "BUILDINGS");
+    data.text_at(kBriefingTimeFormat, "%d MINUTE%c %d SEC");
+    write_u8(rdram, kBriefingPluralSuffix, '*');
+    write_u8(rdram, kBriefingPluralSuffix + 1, 'S');
     // The models' scales on the vehicle selection's row.
     for (uint32_t type = 0; type < 19; ++type) write_f32(rdram, 0x802FDAC0 + 4 * type, 1.0f);
 }

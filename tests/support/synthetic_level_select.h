@@ -53,6 +53,9 @@ inline constexpr const char* kSyntheticStartLevelCaption = "START";
 inline constexpr const char* kSyntheticIntroLevelCaption = "INTRO";
 inline constexpr const char* kSyntheticFirstLevelCaption = "FIRST LEVEL";
 inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
+// The briefing's two lines for the first level (window 9).
+inline constexpr const char* kSyntheticBriefingGoal = "DESTROY BUILDINGS";
+inline constexpr const char* kSyntheticBriefingTime = "60 MINUTES 0 SEC";
 
 // The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
 // checker of the two on every face; the cursor marker; the level markers'

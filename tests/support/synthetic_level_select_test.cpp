@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/rom/executable_overlay.h"
+#include "tests/support/call_recorder.h"
 #include "tests/support/fake_sound_player.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
+#include "tests/support/print_engine_data.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level.h"
@@ -126,6 +129,30 @@ TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAnd
     for (uint8_t level : {kSyntheticStartLevel, kSyntheticIntroLevel, kSyntheticFirstLevel}) {
         EXPECT_EQ(answer(func_801F1DA8, level), 1u) << "level " << int{level};
     }
+}
+
+// The first level's start from the front end: the level status init and
+// the briefing's first second write its two lines from the image's formats
+// and point the briefing window's lines at them.
+TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsBriefingNamesItsGoalAndItsTime) {
+    write_print_engine_data(rdram());
+    CallRecorder calls;
+    calls.on({{"func_8028B4C4", 6}, {"func_80272C5C", 6}, {"func_8026AF6C", 1}, {"func_8026205C", 1},
+              {"func_80260650", 3}});
+    gCurrentLevel.set(rdram(), kSyntheticFirstLevel);
+    gLevelKind.set(rdram(), kSyntheticFirstLevelKind);
+    gGameStatePending.set(rdram(), state_lo(0x2000));
+    gHeapTop.set(rdram(), 0x80400000);
+    qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{kSyntheticFirstLevel});
+    qv::call_guest(rdram(), ctx(), func_80262840);
+
+    const auto line = [&](uint32_t item) {
+        return guest_string(qv::read_u32(rdram(), WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kText));
+    };
+    EXPECT_EQ(line(36), kSyntheticBriefingGoal);
+    EXPECT_EQ(line(37), kSyntheticBriefingTime);
+    const std::vector<std::string> lines = calls.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x8009)"), lines.end()) << "the window's request";
 }
 
 TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {
