@@ -1,12 +1,15 @@
 #include "tests/support/synthetic_level_select.h"
 
+#include <array>
 #include <numbers>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/guest/guest_memory.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/geometry_records.h"
 #include "tests/support/rom_item_store.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/frontend/frontend_records.h"
@@ -34,6 +37,9 @@ constexpr uint32_t kItemBadgeList = 0x8020BC88;
 constexpr uint32_t kLights = 0x8020E3A8;  // per frame index: ambient at +0, the light at +8
 constexpr uint32_t kLightRecordSize = 24;
 constexpr uint32_t kFaceScales = 0x8020EFC0;  // f64 per face and axis
+
+// The count-in's band and the size of its dots.
+constexpr uint32_t kBannerBandTop = 8, kBannerBandBottom = 56, kBannerScale = 6;
 
 // The briefing's window and its two lines in the main option table.
 constexpr uint32_t kBriefingWindow = 9, kBriefingGoalOption = 36;
@@ -252,11 +258,29 @@ void write_vehicle_selection(uint8_t* rdram, FrontEndData& data) {
 }  // namespace
 
 std::vector<uint8_t> synthetic_start_banner() {
-    // Each a white band across the middle rows (24..39), clear above and below.
-    std::vector<uint8_t> images(kStartBannerImages * 256 * 64 * 2, 0);
+    // Each a black band (rows kBannerBandTop up to kBannerBandBottom) with its
+    // count in the middle: the font's 5 x 7 patterns, kBannerScale texels a
+    // dot, a dot apart.
+    constexpr uint32_t kWidth = 256, kHeight = 64;
+    std::vector<uint8_t> images(kStartBannerImages * kWidth * kHeight * 2, 0);
     for (uint32_t image = 0; image < kStartBannerImages; ++image) {
-        for (uint32_t y = 24; y < 40; ++y) {
-            for (uint32_t x = 0; x < 256; ++x) put_be16(images, 2 * (image * 256 * 64 + 256 * y + x), rgba16(0xFFFFFF));
+        const auto texel = [&](uint32_t x, uint32_t y) { return 2 * (image * kWidth * kHeight + kWidth * y + x); };
+        for (uint32_t y = kBannerBandTop; y < kBannerBandBottom; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) put_be16(images, texel(x, y), rgba16(0x000000));
+        }
+        const std::string_view count = kSyntheticStartBannerCounts[image];
+        const uint32_t advance = 6 * kBannerScale;
+        const uint32_t left = (kWidth - (static_cast<uint32_t>(count.size()) * advance - kBannerScale)) / 2;
+        const uint32_t top = (kHeight - 7 * kBannerScale) / 2;
+        for (size_t c = 0; c < count.size(); ++c) {
+            const std::array<uint8_t, 7> rows = synthetic_glyph_rows(static_cast<uint8_t>(count[c]));
+            for (uint32_t y = 0; y < 7 * kBannerScale; ++y) {
+                for (uint32_t x = 0; x < 5 * kBannerScale; ++x) {
+                    if ((rows[y / kBannerScale] & (0x10 >> x / kBannerScale)) == 0) continue;
+                    put_be16(images, texel(left + static_cast<uint32_t>(c) * advance + x, top + y),
+                             rgba16(kSyntheticStartBannerRgb));
+                }
+            }
         }
     }
     return images;

@@ -63,6 +63,35 @@ TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMar
     EXPECT_EQ(block[marker + 3], 0x00);
 }
 
+// The count-in's images as the level start loads them (one member, five
+// images of 0x8000 bytes): each shows its own count, in its colour on the
+// band and nowhere else.
+TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
+    constexpr size_t kImageBytes = 256 * 64 * 2;
+    const std::span<const uint8_t> member(image().data() + kSyntheticStartBanner.rom,
+                                          kSyntheticStartBanner.stored_length);
+    const auto images = qv::inflate_executable_overlay(member, kStartBannerImages * kImageBytes);
+    const uint16_t count_texel = static_cast<uint16_t>((kSyntheticStartBannerRgb >> 19 & 31) << 11 |
+                                                       (kSyntheticStartBannerRgb >> 11 & 31) << 6 |
+                                                       (kSyntheticStartBannerRgb >> 3 & 31) << 1 | 1);
+    std::vector<Bytes> seen;
+    for (uint32_t n = 0; n < kStartBannerImages; ++n) {
+        SCOPED_TRACE(kSyntheticStartBannerCounts[n]);
+        const Bytes picture(images.begin() + n * kImageBytes, images.begin() + (n + 1) * kImageBytes);
+        size_t lit = 0;
+        for (size_t y = 0; y < 64; ++y) {
+            for (size_t x = 0; x < 256; ++x) {
+                if (be16(picture, 2 * (256 * y + x)) != count_texel) continue;
+                ++lit;
+                EXPECT_TRUE(y >= 8 && y < 56) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(lit, 0u);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), picture), seen.end()) << "another count's picture";
+        seen.push_back(picture);
+    }
+}
+
 TEST(SyntheticLevelSelect, TheFirstAndIntroLevelsRangesHoldTheDemoLevelsStoredBlock) {
     const Bytes& rom = image();
     const auto range = [&](const SyntheticRomBlock& block) {
