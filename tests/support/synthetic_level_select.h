@@ -53,6 +53,9 @@ inline constexpr const char* kSyntheticStartLevelCaption = "START";
 inline constexpr const char* kSyntheticIntroLevelCaption = "INTRO";
 inline constexpr const char* kSyntheticFirstLevelCaption = "FIRST LEVEL";
 inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
+// The briefing's two lines for the first level (window 9).
+inline constexpr const char* kSyntheticBriefingGoal = "DESTROY BUILDINGS";
+inline constexpr const char* kSyntheticBriefingTime = "60 MINUTES 0 SEC";
 
 // The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
 // checker of the two on every face; the cursor marker; the level markers'
@@ -61,9 +64,13 @@ inline constexpr uint32_t kSyntheticGlobeRgb[2] = {0x0000FF, 0x00FF00};
 inline constexpr uint32_t kSyntheticCursorMarkerRgb = 0xFFFF00;
 
 // The count-in's five images (256 x 64 16-bit RGBA each) that a level of a
-// kind other than 1 loads at its start, one gzip member.
+// kind other than 1 loads at its start, one gzip member: each its count in
+// kSyntheticStartBannerRgb on a black band (images 3, 2 and 1 slide in, 4
+// and 5 show as play starts).
 inline constexpr SyntheticRomBlock kSyntheticStartBanner{0x006A32B0, 0x5AF0};
 inline constexpr uint32_t kStartBannerImages = 5;
+inline constexpr const char* kSyntheticStartBannerCounts[kStartBannerImages] = {"1", "2", "3", "GO", "GO!"};
+inline constexpr uint32_t kSyntheticStartBannerRgb = 0xFFFF00;
 std::vector<uint8_t> synthetic_start_banner();
 
 // The globe's block, inflated.

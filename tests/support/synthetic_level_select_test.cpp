@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/rom/executable_overlay.h"
+#include "tests/support/call_recorder.h"
 #include "tests/support/fake_sound_player.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
+#include "tests/support/print_engine_data.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level.h"
@@ -58,6 +61,35 @@ TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMar
     EXPECT_EQ(block[middle + 2], 0x00);
     EXPECT_EQ(block[middle + 3], 0xFF);
     EXPECT_EQ(block[marker + 3], 0x00);
+}
+
+// The count-in's images as the level start loads them (one member, five
+// images of 0x8000 bytes): each shows its own count, in its colour on the
+// band and nowhere else.
+TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
+    constexpr size_t kImageBytes = 256 * 64 * 2;
+    const std::span<const uint8_t> member(image().data() + kSyntheticStartBanner.rom,
+                                          kSyntheticStartBanner.stored_length);
+    const auto images = qv::inflate_executable_overlay(member, kStartBannerImages * kImageBytes);
+    const uint16_t count_texel = static_cast<uint16_t>((kSyntheticStartBannerRgb >> 19 & 31) << 11 |
+                                                       (kSyntheticStartBannerRgb >> 11 & 31) << 6 |
+                                                       (kSyntheticStartBannerRgb >> 3 & 31) << 1 | 1);
+    std::vector<Bytes> seen;
+    for (uint32_t n = 0; n < kStartBannerImages; ++n) {
+        SCOPED_TRACE(kSyntheticStartBannerCounts[n]);
+        const Bytes picture(images.begin() + n * kImageBytes, images.begin() + (n + 1) * kImageBytes);
+        size_t lit = 0;
+        for (size_t y = 0; y < 64; ++y) {
+            for (size_t x = 0; x < 256; ++x) {
+                if (be16(picture, 2 * (256 * y + x)) != count_texel) continue;
+                ++lit;
+                EXPECT_TRUE(y >= 8 && y < 56) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(lit, 0u);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), picture), seen.end()) << "another count's picture";
+        seen.push_back(picture);
+    }
 }
 
 TEST(SyntheticLevelSelect, TheFirstAndIntroLevelsRangesHoldTheDemoLevelsStoredBlock) {
@@ -126,6 +158,30 @@ TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAnd
     for (uint8_t level : {kSyntheticStartLevel, kSyntheticIntroLevel, kSyntheticFirstLevel}) {
         EXPECT_EQ(answer(func_801F1DA8, level), 1u) << "level " << int{level};
     }
+}
+
+// The first level's start from the front end: the level status init and
+// the briefing's first second write its two lines from the image's formats
+// and point the briefing window's lines at them.
+TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsBriefingNamesItsGoalAndItsTime) {
+    write_print_engine_data(rdram());
+    CallRecorder calls;
+    calls.on({{"func_8028B4C4", 6}, {"func_80272C5C", 6}, {"func_8026AF6C", 1}, {"func_8026205C", 1},
+              {"func_80260650", 3}});
+    gCurrentLevel.set(rdram(), kSyntheticFirstLevel);
+    gLevelKind.set(rdram(), kSyntheticFirstLevelKind);
+    gGameStatePending.set(rdram(), state_lo(0x2000));
+    gHeapTop.set(rdram(), 0x80400000);
+    qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{kSyntheticFirstLevel});
+    qv::call_guest(rdram(), ctx(), func_80262840);
+
+    const auto line = [&](uint32_t item) {
+        return guest_string(qv::read_u32(rdram(), WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kText));
+    };
+    EXPECT_EQ(line(36), kSyntheticBriefingGoal);
+    EXPECT_EQ(line(37), kSyntheticBriefingTime);
+    const std::vector<std::string> lines = calls.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x8009)"), lines.end()) << "the window's request";
 }
 
 TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {

@@ -15,6 +15,7 @@
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/synthetic_effects.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_pause_screen.h"
@@ -116,6 +117,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
     write_synthetic_level_select_code_data(rdram);
+    write_synthetic_effects(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -216,7 +218,7 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
 }
 
 // The ROM item store: every item of the index empty but the level's (its
-// textures) and the text printer's glyphs.
+// textures), the effect sprites' frames and the text printer's glyphs.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
@@ -226,6 +228,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*glyph);
         } else if (std::optional<RomItem> level = synthetic_level_item(item)) {
             store.add(*level);
+        } else if (std::optional<RomItem> effect = synthetic_effect_item(item)) {
+            store.add(*effect);
         } else {
             store.add(stored_item({}));
         }

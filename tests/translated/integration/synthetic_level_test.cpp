@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "tests/support/driven_level.h"
+#include "tests/support/synthetic_effects.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_heap.h"
 #include "translated/game/game_records.h"
+#include "translated/level/frame_world_records.h"
 #include "translated/level/level_globals.h"
 #include "translated/modules/module_layout.h"
 #include "translated/vehicles/vehicle_globals.h"
@@ -239,6 +241,49 @@ TEST_F(SyntheticLevel, TheWallsKeepTheVehicleInsideTheLevel) {
         ASSERT_GT(at[2], kInside);
         ASSERT_LT(at[2], kFarInside);
     }
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+// A walker that leaves the level's bounds goes back to the respawn point,
+// and the respawn effect (effect 19 of the image's descriptor table) starts
+// there: the sprite takes a slot in the second sprite list, each frame's
+// build draws its block with that frame's texels (the ROM item its
+// deferred load names), and it frees its slot after its last frame.
+TEST_F(SyntheticLevel, AWalkerOutOfBoundsRespawnsWithTheRespawnEffect) {
+    for (const char* sprites : {"func_802A6274", "func_802A64A4"}) calls_.on(sprites).real();
+    std::vector<uint32_t> loaded;
+    calls_.on("func_802A1074").effect([&](uint8_t*, GuestCpuContext* c) { loaded.push_back(c->u32(qv::reg::t6)); });
+    run_frame({});
+    const VehicleInstance::Layout driver = *VehicleInstance::of_type(kOnFoot);
+    const int32_t outside = (qv::read_s16(rdram(), gLevelBounds.at(1)) + 40) * kUnit;
+    qv::write_s32(rdram(), driver.x(), outside);
+
+    const FrameState respawned = run_frame({});
+    using qv::test::kSyntheticVehicle;
+    EXPECT_EQ(respawned.positions.at(kOnFoot),
+              (std::array<int32_t, 3>{kSyntheticVehicle.x * kUnit, 0, kSyntheticVehicle.z * kUnit}))
+        << "the respawn point of type 1, as a level of kind 4 takes it";
+    const uint32_t slot = SpriteSlot::at(0);
+    ASSERT_EQ(qv::read_u8(rdram(), slot + SpriteSlot::kInUse), 1);
+    EXPECT_EQ(qv::read_u32(rdram(), slot + SpriteSlot::kDef), qv::test::kSyntheticRespawnSprite);
+    EXPECT_EQ(qv::read_u8(rdram(), slot + SpriteSlot::kList), 1);
+
+    // Its block's texture load in the second list of the frame just built.
+    constexpr uint32_t kSpriteListsB[2] = {0x803C6F70, 0x803C7B70};  // of frame buffer 0 and 1
+    const uint32_t list_b = kSpriteListsB[gFrameIndex.get(rdram()) == 0 ? 0 : 1];
+    uint32_t loads = 0;
+    for (uint32_t at = list_b; at < gSpriteListB.get(rdram()); at += 8) {
+        loads += qv::read_u32(rdram(), at) >> 24 == kSetTextureImage;
+    }
+    EXPECT_EQ(loads, 1u);
+
+    for (int frame = 1; frame < qv::test::kSyntheticRespawnFrames; ++frame) run_frame({});
+    EXPECT_EQ(qv::read_u8(rdram(), slot + SpriteSlot::kInUse), 0) << "freed after its last frame";
+    std::vector<uint32_t> frames;
+    for (uint32_t k = 0; k < qv::test::kSyntheticRespawnFrames; ++k) {
+        frames.push_back(qv::test::kSyntheticRespawnFrameItem + k);
+    }
+    EXPECT_EQ(loaded, frames);
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 
