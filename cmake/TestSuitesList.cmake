@@ -11,9 +11,9 @@ endif()
 # Suites that run the whole program through minutes of software-drawn frames:
 # on a two-core machine beside other tests they can outlast the default limit.
 set(long_suites AttractRoadRunTest MenuRoadRunTest ProgramRunTest)
-# Two whole runs from power-on, one of them through the new game's save and sequence: about 18 minutes
-# sanitized on six cores beside other work.
-set(longer_suites SlotRoadRunTest)
+# Two whole runs from power-on, one of them through the new game's save and sequence, the level select,
+# a level played, the pause and the PC settings: about 30 minutes sanitized on six cores beside other work.
+set(longer_suites GameRoadRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the
@@ -24,7 +24,7 @@ macro(add_entry name environment)
   string(APPEND content "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
   string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT [==[${environment}]==])\n")
   if(suite IN_LIST longer_suites)
-    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 2700)\n")
+    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 3600)\n")
   elseif(suite IN_LIST long_suites)
     string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 1200)\n")
   endif()

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/guest/guest_memory.h"
+#include "translated/vehicles/triangle_tests.h"
 
 namespace qv::test::code_segment {
 namespace {
@@ -63,6 +64,8 @@ void seed_arcsin_tables(uint8_t* rdram) {
 void seed_skid_factor(uint8_t* rdram, float factor) { write_f32(rdram, kSkidFactor, factor); }
 
 void seed_turn_factor(uint8_t* rdram, float factor) { write_f32(rdram, kTurnFactor, factor); }
+
+void seed_plane_height_scale(uint8_t* rdram) { write_f64(rdram, vehicles::kPlaneHeightScale, kPlaneHeightScaleValue); }
 
 void seed_engine_pitch_scales(uint8_t* rdram) {
     write_f32(rdram, kEnginePitchScales, kEnginePitchScalePlaceholder);

@@ -65,6 +65,12 @@ inline constexpr uint32_t kStickConstants = 0x8030CCB0;
 inline constexpr double kStickAwayFromCamera = 180.0;
 void seed_stick_constants(uint8_t* rdram, double k3 = 0.0);
 
+// The ground probe's plane height scale (double at vehicles::kPlaneHeightScale):
+// 2000, with which a triangle's plane height at a point is the plane's own
+// height there (with 0 every plane would lie 1000 below its triangle).
+inline constexpr double kPlaneHeightScaleValue = 2000.0;
+void seed_plane_height_scale(uint8_t* rdram);
+
 // The post-hit follow rates at 0x80305C58: rows of s32 level, rate and delay
 // (frames), written with the row of rate 0 that ends the table. The game's
 // rows are its own; tests give theirs.

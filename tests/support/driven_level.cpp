@@ -182,6 +182,7 @@ void seed_driving_code_data(uint8_t* rdram, double stick_k3) {
     code_segment::seed_skid_factor(rdram);
     code_segment::seed_post_hit_rates(rdram, {});
     code_segment::seed_turn_factor(rdram);
+    code_segment::seed_plane_height_scale(rdram);
     code_segment::seed_engine_pitch_scales(rdram);
     code_segment::seed_stick_constants(rdram, stick_k3);
     write_s8(rdram, kOnFootIgnoreList, -1);

@@ -81,10 +81,11 @@ std::vector<uint8_t> driven_model_section(uint32_t type);
 
 // The game data of the code segment the driving path reads: the sine and
 // arcsine tables, the skid, post-hit, turn and engine-pitch factors, the
-// stick constants (stick_k3 as seed_stick_constants takes it), empty ignore
-// lists, no get-out rule, the get-out distance of every type, type 1's aim and
-// turn divisors, and the keyed texture-animation channel type 1 starts when
-// it is boarded (a descriptor of two keys and no textures).
+// ground probe's plane height scale, the stick constants (stick_k3 as
+// seed_stick_constants takes it), empty ignore lists, no get-out rule, the
+// get-out distance of every type, type 1's aim and turn divisors, and the
+// keyed texture-animation channel type 1 starts when it is boarded (a
+// descriptor of two keys and no textures).
 inline constexpr int32_t kGetOutDistance = 1200;  // the get-out table's word for every type
 void seed_driving_code_data(uint8_t* rdram, double stick_k3 = 0.0);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
@@ -193,12 +194,23 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     // The level starts; the briefing and the count-in run by the clock, then play.
     road.level_started = state_within(program, kLevelStart, 2min);
     if (!road.level_started) return finish();
-    usleep(2000000);  // the count-in's banner and the briefing come in
-    picture = grab_window(program.pid(), display);
+    // The level fades in under the briefing and the count-in: the picture
+    // is read until the level shows or play begins (on the software device
+    // the level's first frames take seconds each, so it may stay black).
+    const auto drawn = [](const WindowImage& shown) {
+        return share_where(shown, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }) > 0.2;
+    };
+    picture.reset();
+    for (const auto until = std::chrono::steady_clock::now() + 1min;
+         current(program) == kLevelStart && std::chrono::steady_clock::now() < until; usleep(200000)) {
+        if (std::optional<WindowImage> shown = grab_window(program.pid(), display)) {
+            picture = std::move(shown);
+            if (drawn(*picture)) break;
+        }
+    }
     if (picture) write_png(folder / "level_start.png", *picture);
     road.playing = state_within(program, kPlay, 1min);
     if (road.playing) {
-        const auto drawn = [](const WindowImage& shown) { return share_where(shown, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }) > 0.2; };
         picture = picture_until(program, display, drawn, 20s);
         if (picture) write_png(folder / "play.png", *picture);
     }

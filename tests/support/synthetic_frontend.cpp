@@ -188,8 +188,15 @@ void write_slot_menus(uint8_t* rdram, FrontEndData& data) {
     fixed_text(data, kLoadFormat, 16, "%d. %s");
     fixed_text(data, kBackRowText, 8, "BACK");
     for (uint32_t i = 0; i < 2; ++i) write_u32(rdram, kTickerHeaderPrefixes + 4 * i, data.text("GAME "));
-    fixed_text(data, kTickerHeaderFormat, 24, "%s%s");
-    for (uint32_t format : kTickerAppendFormats) fixed_text(data, format, 8, "%s");
+    // The saved slot's line: its name, the levels at ranks 4 down to 1, its
+    // money and its awards, each part closed by a separator so that the
+    // line reads on where it starts again.
+    fixed_text(data, kTickerHeaderFormat, 24, "%s%s - RANKS ");
+    fixed_text(data, kTickerAppendFormats[0], 12, "%s%d/");    // ranks 4 to 2
+    fixed_text(data, kTickerAppendFormats[1], 12, "%s%d - ");  // rank 1
+    fixed_text(data, kTickerAppendFormats[2], 12, "%s$%d - ");
+    fixed_text(data, kTickerAppendFormats[3], 8, "%s%d - ");   // awards
+    fixed_text(data, kTickerAppendFormats[4], 12, "%s%s");
     fixed_text(data, kTickerNoteText, 4, "");
     fixed_text(data, kTickerEmptySlot, 16, "NEW GAME - ");
     fixed_text(data, kTickerNoSlot, 4, "");

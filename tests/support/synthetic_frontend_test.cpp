@@ -12,6 +12,8 @@
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/menu_assets.h"
 #include "tests/support/synthetic_rom.h"
+#include "translated/frontend/frontend_globals.h"
+#include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
 namespace qv::test {
@@ -19,21 +21,12 @@ namespace {
 
 constexpr uint32_t kCodeSegment = 0x802447C0, kFrontEndSegment = 0x801E7000;
 
-// The code segment as the game holds it (overlays one and two), in the
-// guest's byte order.
-std::vector<uint8_t> image_code_segment() {
-    std::vector<uint8_t> code = default_overlay_contents(0);
-    const std::vector<uint8_t> second = default_overlay_contents(1);
-    code.insert(code.end(), second.begin(), second.end());
-    return code;
-}
-
 // Guest memory holding the image's code and front-end segments where the
 // boot and the front end's load put them.
 class SyntheticFrontEnd : public F3DTest {
 protected:
     SyntheticFrontEnd() {
-        seed_bytes(kCodeSegment, image_code_segment());
+        seed_bytes(kCodeSegment, synthetic_code_segment());
         uint32_t at = kFrontEndSegment;
         for (int i = 2; i < 4; ++i) {
             seed_bytes(at, default_overlay_contents(i));
@@ -59,6 +52,47 @@ TEST_F(SyntheticFrontEnd, TheTitleTextsAreWhereTheTablesPointAt) {
         EXPECT_EQ(read_s16(rdram(), 0x8020E3E0 + 2 * n), 106 + static_cast<int16_t>(n));  // the picture's sound
     }
     EXPECT_EQ(guest_string(0x8020EA6C), "%s");
+}
+
+// The ticker's line of a saved slot, composed from the image's formats, and
+// read on by the ticker's own character advance: past its end it starts
+// again with a separator between the last part and the name.
+TEST_F(SyntheticFrontEnd, TheSavedSlotsTickerLineSeparatesItsEndFromItsStart) {
+    struct Case {
+        const char* what;
+        uint8_t stage;
+        std::vector<uint8_t> grades;  // of levels 0, 1, ...
+        uint32_t money;
+        uint8_t awards;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a new game", 0, {}, 0, 0, "GAME ABC - RANKS 0/0/0 - $0 - 0 - "},
+        {"later, with the fourth rank", 12, {4, 2, 2, 1, 3}, 250, 2, "GAME ABC - RANKS 1/1/2/1 - $250 - 2 - "},
+    };
+    const uint32_t slot = SaveSlotRecord::at(0);
+    seed_string(slot + SaveSlotRecord::kName, "ABC");
+    write_u8(rdram(), gSlotStatus.at(0), 1);
+    gSaveSlot.set(rdram(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_u8(rdram(), slot + SaveSlotRecord::kStoryStep, c.stage);
+        for (uint32_t level = 0; level < 60; ++level) {
+            const uint8_t grade = level < c.grades.size() ? c.grades[level] : 0;
+            write_u8(rdram(), slot + SaveSlotRecord::kLevelGrade + level, grade);
+        }
+        write_u32(rdram(), slot + SaveSlotRecord::kMoneyTarget, c.money);
+        write_u8(rdram(), slot + SaveSlotRecord::kRank, c.awards);
+        call_guest(rdram(), ctx(), func_801E8EB8, 0u, 0u);
+        EXPECT_EQ(guest_string(gTickerText.address), c.text);
+
+        std::string read;
+        for (size_t k = 0; k < 2 * c.text.size(); ++k) {
+            call_guest(rdram(), ctx(), func_801E9528);
+            read.push_back(static_cast<char>(ctx()->u32(reg::v0)));
+        }
+        EXPECT_EQ(read, c.text + c.text);
+    }
 }
 
 // The static lists the title calls: each draws its triangles and returns,
@@ -88,7 +122,7 @@ TEST_F(SyntheticFrontEnd, TheTitlesListsDrawTheirTrianglesAndEnd) {
 // and panel from the code segment: the image's font, title colours and window
 // frame come out as written.
 TEST(SyntheticFrontEndAssets, TheMenuOverlayReadsTheImagesFontColoursAndFrame) {
-    std::vector<uint8_t> code = image_code_segment();
+    std::vector<uint8_t> code = synthetic_code_segment();
     code.resize(kMenuCodeCopyBytes);
     const PcSettingsAssets assets = build_original_pc_settings_assets(make_synthetic_rom(), code);
 

@@ -14,6 +14,7 @@
 #include "tests/support/synthetic_rom.h"
 #include "translated/game/game_records.h"
 #include "translated/level/frame_world_records.h"
+#include "translated/level/level_globals.h"
 #include "translated/level/structure_records.h"
 #include "translated/render/render_globals.h"
 #include "translated/vehicles/vehicle_records.h"
@@ -101,13 +102,14 @@ std::vector<Wall> walls() {
         const int32_t from = static_cast<int32_t>(k) * kCellWorld, to = from + kCellWorld;
         const uint32_t last = kSyntheticGridCells - 1;
         // The faces count contacts from the level's inside: the far side of
-        // the south and west walls, the origin's side of the others.
-        FaceSpec south = wall_z(kInner * kUnit, from, to, kHeightWorld, 0);
+        // the south and west walls, the origin's side of the others. Every
+        // face's heading points to its origin's side, whichever side counts.
+        FaceSpec south = wall_z(kInner * kUnit, from, to, kHeightWorld);
         south.origin_side = 0;
-        FaceSpec north = wall_z(kNear * kUnit, from, to, kHeightWorld, 2048);
-        FaceSpec west = wall_x(kInner * kUnit, from, to, kHeightWorld, 1024);
+        FaceSpec north = wall_z(kNear * kUnit, from, to, kHeightWorld);
+        FaceSpec west = wall_x(kInner * kUnit, from, to, kHeightWorld);
         west.origin_side = 0;
-        FaceSpec east = wall_x(kNear * kUnit, from, to, kHeightWorld, 3072);
+        FaceSpec east = wall_x(kNear * kUnit, from, to, kHeightWorld);
         result[0].faces.push_back(south);
         result[0].cells.push_back(k);
         result[1].faces.push_back(north);
@@ -421,6 +423,7 @@ void seed_synthetic_level_code_data(uint8_t* rdram) {
     write_u16(rdram, mission + LevelMission::kTimeLimit, kSyntheticTimeLimit);
     code_segment::seed_camera_constants(rdram);
     code_segment::seed_camera_preset(rdram, 0, kOnFootCamera);
+    gCameraZoom.set(rdram, 1.0f);  // the eye at the preset's distance, not on the player
     write_u8(rdram, kHitDamageRules + 0, 1);  // the attacker: type 1
     write_u8(rdram, kHitDamageRules + 1, 1);  // its damage box
     write_u8(rdram, kHitDamageRules + 2, kAnySpeedRule);

@@ -1,12 +1,15 @@
 #include "tests/support/synthetic_level_select.h"
 
+#include <array>
 #include <numbers>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/guest/guest_memory.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/geometry_records.h"
 #include "tests/support/rom_item_store.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/frontend/frontend_records.h"
@@ -35,8 +38,16 @@ constexpr uint32_t kLights = 0x8020E3A8;  // per frame index: ambient at +0, the
 constexpr uint32_t kLightRecordSize = 24;
 constexpr uint32_t kFaceScales = 0x8020EFC0;  // f64 per face and axis
 
+// The count-in's band and the size of its dots.
+constexpr uint32_t kBannerBandTop = 8, kBannerBandBottom = 56, kBannerScale = 6;
+
 // The briefing's window and its two lines in the main option table.
 constexpr uint32_t kBriefingWindow = 9, kBriefingGoalOption = 36;
+// The briefing's texts in the code segment's data: the goal format of the
+// levels that destroy buildings (16 bytes), the target name it names (12),
+// the time line's format (24) and its two plural suffixes.
+constexpr uint32_t kBriefingBuildingsFormat = 0x803092D8, kBriefingTargetName = 0x802E9F90;
+constexpr uint32_t kBriefingTimeFormat = 0x80309334, kBriefingPluralSuffix = 0x802E9FA0;
 
 // The globe's block: the cell pictures, then the quad field's three pictures
 // and the six marker pictures at its end.
@@ -247,11 +258,29 @@ void write_vehicle_selection(uint8_t* rdram, FrontEndData& data) {
 }  // namespace
 
 std::vector<uint8_t> synthetic_start_banner() {
-    // Each a white band across the middle rows (24..39), clear above and below.
-    std::vector<uint8_t> images(kStartBannerImages * 256 * 64 * 2, 0);
+    // Each a black band (rows kBannerBandTop up to kBannerBandBottom) with its
+    // count in the middle: the font's 5 x 7 patterns, kBannerScale texels a
+    // dot, a dot apart.
+    constexpr uint32_t kWidth = 256, kHeight = 64;
+    std::vector<uint8_t> images(kStartBannerImages * kWidth * kHeight * 2, 0);
     for (uint32_t image = 0; image < kStartBannerImages; ++image) {
-        for (uint32_t y = 24; y < 40; ++y) {
-            for (uint32_t x = 0; x < 256; ++x) put_be16(images, 2 * (image * 256 * 64 + 256 * y + x), rgba16(0xFFFFFF));
+        const auto texel = [&](uint32_t x, uint32_t y) { return 2 * (image * kWidth * kHeight + kWidth * y + x); };
+        for (uint32_t y = kBannerBandTop; y < kBannerBandBottom; ++y) {
+            for (uint32_t x = 0; x < kWidth; ++x) put_be16(images, texel(x, y), rgba16(0x000000));
+        }
+        const std::string_view count = kSyntheticStartBannerCounts[image];
+        const uint32_t advance = 6 * kBannerScale;
+        const uint32_t left = (kWidth - (static_cast<uint32_t>(count.size()) * advance - kBannerScale)) / 2;
+        const uint32_t top = (kHeight - 7 * kBannerScale) / 2;
+        for (size_t c = 0; c < count.size(); ++c) {
+            const std::array<uint8_t, 7> rows = synthetic_glyph_rows(static_cast<uint8_t>(count[c]));
+            for (uint32_t y = 0; y < 7 * kBannerScale; ++y) {
+                for (uint32_t x = 0; x < 5 * kBannerScale; ++x) {
+                    if ((rows[y / kBannerScale] & (0x10 >> x / kBannerScale)) == 0) continue;
+                    put_be16(images, texel(left + static_cast<uint32_t>(c) * advance + x, top + y),
+                             rgba16(kSyntheticStartBannerRgb));
+                }
+            }
         }
     }
     return images;
@@ -312,7 +341,12 @@ void write_synthetic_level_select_segment(uint8_t* rdram) {
 void write_synthetic_level_select_code_data(uint8_t* rdram) {
     const uint32_t first = LevelMission::at(kSyntheticFirstLevel);
     const uint32_t demo = LevelMission::at(kSyntheticDemoLevel);
-    for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, first + k, read_u8(rdram, demo + k));
+    // The intro level plays as the demo level does (the first attract demo
+    // and the new game's sequence); the first level starts from the same record.
+    for (uint32_t level : {kSyntheticIntroLevel, kSyntheticFirstLevel}) {
+        const uint32_t mission = LevelMission::at(level);
+        for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, mission + k, read_u8(rdram, demo + k));
+    }
     write_u8(rdram, first + LevelMission::kKind, kSyntheticFirstLevelKind);
     write_u32(rdram, first + LevelMission::kTarget, kSyntheticFirstLevelTarget);
     write_u32(rdram, first + LevelMission::kVehicleMask, kSyntheticFirstLevelVehicles);
@@ -331,6 +365,14 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
                     {.flags = static_cast<uint16_t>(O::kFlagCentred | (line == 0 ? O::kFlagSelectable : 0)),
                      .y = static_cast<int16_t>(4 + 18 * line), .text_width = 14, .row_height = 13});
     }
+    // The lines the level start writes into them: the goal of a level of
+    // kind 4 with the name of its target, and the time limit (the plural
+    // suffix of one minute is the character that takes no room).
+    data.text_at(kBriefingBuildingsFormat, "DESTROY %s");
+    data.text_at(kBriefingTargetName, "BUILDINGS");
+    data.text_at(kBriefingTimeFormat, "%d MINUTE%c %d SEC");
+    write_u8(rdram, kBriefingPluralSuffix, '*');
+    write_u8(rdram, kBriefingPluralSuffix + 1, 'S');
     // The models' scales on the vehicle selection's row.
     for (uint32_t type = 0; type < 19; ++type) write_f32(rdram, 0x802FDAC0 + 4 * type, 1.0f);
 }
@@ -340,7 +382,9 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     place_synthetic_model_section(rom, 2, kSyntheticType2Model);
     place_in_rom(rom, kSyntheticStartBanner.rom, make_gzip_member(synthetic_start_banner(), kSyntheticStartBanner.stored_length));
     const auto demo = rom.begin() + kSyntheticDemoLevelData.rom;
-    place_in_rom(rom, kSyntheticFirstLevelData.rom, std::vector<uint8_t>(demo, demo + kSyntheticDemoLevelData.stored_length));
+    const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
+    place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
+    place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
 }
 
 }  // namespace qv::test

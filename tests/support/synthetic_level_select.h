@@ -7,7 +7,8 @@
 // tests' own writers at the game's addresses.
 //
 // The road through them, as a new game leaves the slot: the new-game
-// sequence has played its level (kSyntheticIntroLevel, ranked 5) and the
+// sequence has played its level (kSyntheticIntroLevel, the first attract
+// demo's, ranked 5 by the sequence) and the
 // level select opens on level 0 (kSyntheticStartLevel). The intro level lists
 // level 0 and the first level (kSyntheticFirstLevel) as its neighbours, so
 // the globe's two paths join it to both; they lie along the equator, level 0
@@ -37,8 +38,11 @@ inline constexpr uint8_t kSyntheticFirstLevelKind = 4;   // destroy buildings
 inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // more than the level holds: it never ends by itself
 inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;  // tenths of a second
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
-// The first level's range (level 1's in the game's table), and the globe's.
+// The first level's range (level 1's in the game's table), the intro
+// level's (level 47's) and the globe's. Both levels' ranges hold the demo
+// level's stored block.
 inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
+inline constexpr SyntheticRomBlock kSyntheticIntroLevelData{0x0061DD70, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticGlobeBlock{0x0066C900, 0x1EC50};
 // Vehicle type 2's model section, two gzip members.
 inline constexpr SyntheticRomBlock kSyntheticType2Model{0x00494390, 0x2740};
@@ -49,6 +53,9 @@ inline constexpr const char* kSyntheticStartLevelCaption = "START";
 inline constexpr const char* kSyntheticIntroLevelCaption = "INTRO";
 inline constexpr const char* kSyntheticFirstLevelCaption = "FIRST LEVEL";
 inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
+// The briefing's two lines for the first level (window 9).
+inline constexpr const char* kSyntheticBriefingGoal = "DESTROY BUILDINGS";
+inline constexpr const char* kSyntheticBriefingTime = "60 MINUTES 0 SEC";
 
 // The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
 // checker of the two on every face; the cursor marker; the level markers'
@@ -57,9 +64,13 @@ inline constexpr uint32_t kSyntheticGlobeRgb[2] = {0x0000FF, 0x00FF00};
 inline constexpr uint32_t kSyntheticCursorMarkerRgb = 0xFFFF00;
 
 // The count-in's five images (256 x 64 16-bit RGBA each) that a level of a
-// kind other than 1 loads at its start, one gzip member.
+// kind other than 1 loads at its start, one gzip member: each its count in
+// kSyntheticStartBannerRgb on a black band (images 3, 2 and 1 slide in, 4
+// and 5 show as play starts).
 inline constexpr SyntheticRomBlock kSyntheticStartBanner{0x006A32B0, 0x5AF0};
 inline constexpr uint32_t kStartBannerImages = 5;
+inline constexpr const char* kSyntheticStartBannerCounts[kStartBannerImages] = {"1", "2", "3", "GO", "GO!"};
+inline constexpr uint32_t kSyntheticStartBannerRgb = 0xFFFF00;
 std::vector<uint8_t> synthetic_start_banner();
 
 // The globe's block, inflated.

@@ -1,8 +1,9 @@
 // The synthetic image's level select as the game reads it: the globe's block
 // inflates from its stored member to the layout the globe's list addresses,
 // the level records and the slot a new game leaves open exactly the road's
-// three levels and lead the first level to the vehicle selection, and the
-// first level's range holds the demo level's stored block.
+// three levels and lead the first level to the vehicle selection, the new
+// game's sequence plays and ranks the intro level, and the first and intro
+// levels' ranges hold the demo level's stored block.
 #include "tests/support/synthetic_level_select.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/rom/executable_overlay.h"
+#include "tests/support/call_recorder.h"
+#include "tests/support/fake_sound_player.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/inflate_tables.h"
+#include "tests/support/print_engine_data.h"
+#include "tests/support/rom_item_store.h"
+#include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/frontend/frontend_records.h"
@@ -55,13 +63,44 @@ TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMar
     EXPECT_EQ(block[marker + 3], 0x00);
 }
 
-TEST(SyntheticLevelSelect, TheFirstLevelsRangeHoldsTheDemoLevelsStoredBlock) {
+// The count-in's images as the level start loads them (one member, five
+// images of 0x8000 bytes): each shows its own count, in its colour on the
+// band and nowhere else.
+TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
+    constexpr size_t kImageBytes = 256 * 64 * 2;
+    const std::span<const uint8_t> member(image().data() + kSyntheticStartBanner.rom,
+                                          kSyntheticStartBanner.stored_length);
+    const auto images = qv::inflate_executable_overlay(member, kStartBannerImages * kImageBytes);
+    const uint16_t count_texel = static_cast<uint16_t>((kSyntheticStartBannerRgb >> 19 & 31) << 11 |
+                                                       (kSyntheticStartBannerRgb >> 11 & 31) << 6 |
+                                                       (kSyntheticStartBannerRgb >> 3 & 31) << 1 | 1);
+    std::vector<Bytes> seen;
+    for (uint32_t n = 0; n < kStartBannerImages; ++n) {
+        SCOPED_TRACE(kSyntheticStartBannerCounts[n]);
+        const Bytes picture(images.begin() + n * kImageBytes, images.begin() + (n + 1) * kImageBytes);
+        size_t lit = 0;
+        for (size_t y = 0; y < 64; ++y) {
+            for (size_t x = 0; x < 256; ++x) {
+                if (be16(picture, 2 * (256 * y + x)) != count_texel) continue;
+                ++lit;
+                EXPECT_TRUE(y >= 8 && y < 56) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(lit, 0u);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), picture), seen.end()) << "another count's picture";
+        seen.push_back(picture);
+    }
+}
+
+TEST(SyntheticLevelSelect, TheFirstAndIntroLevelsRangesHoldTheDemoLevelsStoredBlock) {
     const Bytes& rom = image();
     const auto range = [&](const SyntheticRomBlock& block) {
         return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
     };
-    EXPECT_EQ(kSyntheticFirstLevelData.stored_length, kSyntheticDemoLevelData.stored_length);
-    EXPECT_EQ(range(kSyntheticFirstLevelData), range(kSyntheticDemoLevelData));
+    for (const SyntheticRomBlock& level : {kSyntheticFirstLevelData, kSyntheticIntroLevelData}) {
+        EXPECT_EQ(level.stored_length, kSyntheticDemoLevelData.stored_length);
+        EXPECT_EQ(range(level), range(kSyntheticDemoLevelData));
+    }
 }
 
 // The image's data of the two screens in guest memory, slot 0 as the new
@@ -88,6 +127,61 @@ TEST_F(SyntheticLevelSelectRoad, ANewGameOpensTheStartTheIntroAndTheFirstLevelOn
         EXPECT_EQ(answer(func_801F1DA8, level), road ? 1u : 0u) << "level " << level;
     }
     EXPECT_EQ(answer(func_801FE760, kSyntheticFirstLevel), 0u) << "the first level is not locked";
+}
+
+// The new game's sequence (kind 4) as the game loop runs it: its set-up,
+// the start level, the intro set-up that loads the first demo of the image's
+// demo bank (which names the level played), and its end, which ranks the
+// intro level and leads to the level select on the start level. The level
+// select then offers the road's levels.
+TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAndOpensTheLevelSelectOnTheStart) {
+    const uint32_t grade = SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticIntroLevel;
+    qv::write_u8(rdram(), grade, 0);
+    RomItemStore::install(image());
+    seed_inflate_tables(rdram());
+    SyncMessageFakes dma;  // the demo bank by cartridge DMA
+    FakeSoundPlayer sounds(rdram());
+    gHeapTop.set(rdram(), 0x80400000);
+
+    qv::call_guest(rdram(), ctx(), func_802995F0, 4u);
+    qv::call_guest(rdram(), ctx(), func_80299C0C);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticIntroLevel);
+    qv::call_guest(rdram(), ctx(), func_80299C20);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticIntroLevel) << "the first demo plays another level";
+
+    qv::call_guest(rdram(), ctx(), func_80299E10, 1u);
+    ASSERT_FALSE(sounds.events().empty());
+    EXPECT_TRUE(sounds.events().back().starts_with("play(30)")) << "the success sound";
+    EXPECT_EQ(qv::read_u8(rdram(), grade), 5);
+    EXPECT_EQ(gCurrentLevel.get(rdram()), kSyntheticStartLevel);
+    EXPECT_EQ(gGameStatePending.get(rdram()), state_lo(0x4000));
+    for (uint8_t level : {kSyntheticStartLevel, kSyntheticIntroLevel, kSyntheticFirstLevel}) {
+        EXPECT_EQ(answer(func_801F1DA8, level), 1u) << "level " << int{level};
+    }
+}
+
+// The first level's start from the front end: the level status init and
+// the briefing's first second write its two lines from the image's formats
+// and point the briefing window's lines at them.
+TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsBriefingNamesItsGoalAndItsTime) {
+    write_print_engine_data(rdram());
+    CallRecorder calls;
+    calls.on({{"func_8028B4C4", 6}, {"func_80272C5C", 6}, {"func_8026AF6C", 1}, {"func_8026205C", 1},
+              {"func_80260650", 3}});
+    gCurrentLevel.set(rdram(), kSyntheticFirstLevel);
+    gLevelKind.set(rdram(), kSyntheticFirstLevelKind);
+    gGameStatePending.set(rdram(), state_lo(0x2000));
+    gHeapTop.set(rdram(), 0x80400000);
+    qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{kSyntheticFirstLevel});
+    qv::call_guest(rdram(), ctx(), func_80262840);
+
+    const auto line = [&](uint32_t item) {
+        return guest_string(qv::read_u32(rdram(), WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kText));
+    };
+    EXPECT_EQ(line(36), kSyntheticBriefingGoal);
+    EXPECT_EQ(line(37), kSyntheticBriefingTime);
+    const std::vector<std::string> lines = calls.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x8009)"), lines.end()) << "the window's request";
 }
 
 TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {

@@ -22,10 +22,7 @@ constexpr uint32_t kCodeSegment = 0x802447C0;
 class SyntheticPauseScreen : public GuestTest {
 protected:
     SyntheticPauseScreen() {
-        std::vector<uint8_t> code = default_overlay_contents(0);
-        const std::vector<uint8_t> second = default_overlay_contents(1);
-        code.insert(code.end(), second.begin(), second.end());
-        seed_bytes(kCodeSegment, code);
+        seed_bytes(kCodeSegment, synthetic_code_segment());
     }
     uint32_t window() const { return WindowRecord::at(kSyntheticPauseWindow); }
     uint32_t option(uint32_t index) const { return WindowOption::at(WindowOption::kMainTable, index); }

@@ -15,6 +15,7 @@
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
+#include "tests/support/synthetic_effects.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_pause_screen.h"
@@ -116,6 +117,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
     write_synthetic_level_select_code_data(rdram);
+    write_synthetic_effects(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -216,7 +218,7 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
 }
 
 // The ROM item store: every item of the index empty but the level's (its
-// textures) and the text printer's glyphs.
+// textures), the effect sprites' frames and the text printer's glyphs.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
@@ -226,6 +228,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*glyph);
         } else if (std::optional<RomItem> level = synthetic_level_item(item)) {
             store.add(*level);
+        } else if (std::optional<RomItem> effect = synthetic_effect_item(item)) {
+            store.add(*effect);
         } else {
             store.add(stored_item({}));
         }
@@ -393,7 +397,9 @@ std::vector<uint8_t> synthetic_demo_bank() {
     // Demos one after the other: end frame, playback length, level, vehicle
     // type, 1024 records, the extra data's length and the snapshot (the
     // motion record at rest, then x, y, z). Each demo's records stand still
-    // for a second, then walk: demo 0 ahead, demo 1 to the side.
+    // for a second, then walk: demo 0 ahead, demo 1 to the side. Demo 0 is
+    // the intro level's, which the new game's sequence plays too; the
+    // others play the demo level (both levels hold the same block).
     constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;
     constexpr uint32_t kSnapshot = 178;
     constexpr uint32_t kRecordSize = 5;
@@ -406,7 +412,7 @@ std::vector<uint8_t> synthetic_demo_bank() {
         };
         put_be16(0x00, 150);  // end frame
         put_be16(0x08, 1);    // playback length: records 0 and 1
-        record[0x0A] = kSyntheticDemoLevel;
+        record[0x0A] = demo == 0 ? kSyntheticIntroLevel : kSyntheticDemoLevel;
         record[0x0B] = 0;  // on foot
         // Record 0: no buttons, the stick at rest; record 1: the stick pushed.
         record[kRecords + 2] = kSyntheticDemoRecordFrames - 1;
@@ -517,6 +523,13 @@ std::vector<uint8_t> default_overlay_contents(int i) {
         place_frontend_segment_data(i, contents);
     }
     return contents;
+}
+
+std::vector<uint8_t> synthetic_code_segment() {
+    std::vector<uint8_t> code = default_overlay_contents(0);
+    const std::vector<uint8_t> second = default_overlay_contents(1);
+    code.insert(code.end(), second.begin(), second.end());
+    return code;
 }
 
 std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {

@@ -29,6 +29,9 @@ struct SyntheticSegments {
 // the first screens, the front-end segment's the front end's data, from
 // synthetic_frontend.h).
 std::vector<uint8_t> default_overlay_contents(int i);
+// The code segment as the boot assembles it from the default overlays one and
+// two (their contents one after the other), to lie from 0x802447C0.
+std::vector<uint8_t> synthetic_code_segment();
 
 // Where the game data lies in the image and how long the game reads it (the
 // level's own data: tests/support/synthetic_level.h).
@@ -67,8 +70,8 @@ std::vector<uint8_t> synthetic_intro_mark();
 std::vector<uint8_t> synthetic_common_lists();
 // The controller display's images (picture, dot, shoulder, trigger), inflated.
 std::vector<uint8_t> synthetic_input_display();
-// The demo bank, inflated: kSyntheticDemos demos on foot in the demo level
-// (the nine the attract sequence plays in turn, the title screen between
+// The demo bank, inflated: kSyntheticDemos demos on foot, the first in the
+// intro level (kSyntheticIntroLevel), the others in the demo level (the nine the attract sequence plays in turn, the title screen between
 // some of them), each of two records of kSyntheticDemoRecordFrames frames
 // (the stick at rest, then pushed), and their vehicle snapshots (the driver
 // at the level's start).

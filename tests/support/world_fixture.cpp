@@ -7,7 +7,6 @@
 #include "tests/support/code_segment.h"
 #include "translated/level/level_globals.h"
 #include "translated/level/structure_records.h"
-#include "translated/vehicles/triangle_tests.h"
 #include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
@@ -28,7 +27,7 @@ void write_vertex(uint8_t* rdram, uint32_t address, Vertex v) {
 }  // namespace
 
 WorldFixture::WorldFixture(uint8_t* rdram) : rdram_(rdram) {
-    write_f64(rdram, vehicles::kPlaneHeightScale, 2000.0);
+    code_segment::seed_plane_height_scale(rdram);
     gPlacedTriangles.set(rdram, kPlacedArea);
     gPlacedTrianglesEnd.set(rdram, kPlacedArea);
     gMovingSurfaceEnd.set(rdram, MovingSurface::kFirst);

@@ -13,9 +13,12 @@
 // Each list has room for 0xC00 bytes and the quad area for 64 blocks; a write
 // past either ends the program with "sprite_list_overflow" or
 // "sprite_quads_overflow". A sprite of more than four blocks would overrun
-// its slot's block list: its acquire ends with "sprite_blocks_overflow".
+// its slot's block list: its acquire ends with "sprite_blocks_overflow". An
+// acquire of a SpriteDef address outside guest RAM (0 from an effect table
+// without that entry) takes no slot and writes one "sprite_def_missing" event.
 #include <algorithm>
 
+#include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/game/game_globals.h"
 #include "translated/level/frame_world_records.h"
@@ -200,6 +203,12 @@ QV_GUEST_FUNCTION(0x802A6274, func_802A6274) {
         return;
     }
     const uint32_t def = ctx->u32(reg::t0);
+    if (!qv::in_console_ram(def, SpriteDef::kBlockItems, 2)) {
+        // No sprite behind it (an empty entry of an effect table): the effect is dropped.
+        qv::write_event_line(qv::format_text("{\"event\":\"sprite_def_missing\",\"def\":\"0x%08X\"}\n", def));
+        ctx->set_u32(reg::t0, 0);
+        return;
+    }
     const uint32_t needed = sprite_block_total(rdram, def);
     if (needed > SpriteSlot::kMaxBlocks) qv::fatal_event("sprite_blocks_overflow", slot + SpriteSlot::kBlocks);
     uint32_t found = 0;

@@ -16,7 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/input/logical_action.h"
+#include "tests/support/driving_road.h"
+#include "tests/support/level_select_road.h"
+#include "tests/support/pause_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
 #include "tests/support/synthetic_frontend.h"
@@ -292,14 +297,23 @@ TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
     EXPECT_EQ(result.err.find("{\"event\":\"frontend\",\"screen\":\"files\"}"), std::string::npos) << result.err;
 }
 
-// From the main menu a new game in the first save slot: START GAME on the
-// port's menu hands window 10 with the four slot rows over; A on the first
-// row, an empty slot, leads through (0, 0x2000000), (0, 0x20000) and
-// (0, 0x40000) to the name wheel in window 11; the name typed there with the
-// stick, A and START is saved through the save thread (requests 7 and 21 in
-// (0, 0x1000000)) and the new game's sequence starts (0x1000, 0). A second
-// run on the same data folder shows the slot by its name.
-class SlotRoadRunTest : public test::WholeGameRun {
+// The whole road of a new game as a player takes it, in one run from power-on:
+// the title and the main menu; START GAME on the port's menu hands window 10
+// with the four slot rows over; A on the first row, an empty slot, leads
+// through (0, 0x2000000), (0, 0x20000) and (0, 0x40000) to the name wheel in
+// window 11; the name typed there with the stick, A and START is saved through
+// the save thread (in (0, 0x1000000)) and the new game's sequence (0x1000, 0)
+// plays the intro level and opens the level select (0, 0x4000). There the
+// stick moves the cursor to the first level, A leads to the vehicle selection
+// (0, 0x20000000), A chooses type 1, and the level starts (0, 0x2000): its
+// briefing and count-in lead to play (0, 0x4). The driver walks to the parked
+// vehicle, boards it and drives it into the building, which the hit wrecks;
+// Start pauses, the PC settings menu opens from the pause window, its screen
+// filter and master volume change, the menu is left, play resumes, and the
+// window manager's close ends the program. A second run on the same data
+// folder shows the slot by its name. Pictures of every screen and each run's
+// log in its output folder (GameRoadRunTest, or GameRoadRunTest.Release).
+class GameRoadRunTest : public test::WholeGameRun {
 protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
@@ -307,13 +321,14 @@ protected:
     test::RunningProgram start(const test::XServer& server) {
         return test::RunningProgram(test::fixture_game_program_path(),
                                     arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "2400"}),
+                                               "3400"}),
                                     environment({{"DISPLAY", server.display()},
                                                  {"QV_TRACE_GAMEPLAY", "1"},
                                                  {"QV_TRACE_RENDER", "1"},
                                                  {"QV_TRACE_INPUT", "1"},
                                                  {"QV_TRACE_GUEST_WINDOWS", "1"},
-                                                 {"QV_TRACE_FRONTEND_MENU", "1"}}));
+                                                 {"QV_TRACE_FRONTEND_MENU", "1"},
+                                                 {"QV_TRACE_PC_SETTINGS", "1"}}));
     }
     static void expect_clean(const test::ProgramResult& result) {
         EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
@@ -329,43 +344,46 @@ protected:
     }
 };
 
-TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) {
+TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) {
     constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
-        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000};
+        kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000},
+        kLevelStart{0, 0x2000}, kPlay{0, 0x4};
     const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
     test::XKeyboard keyboard(server.display());
     test::SlotRoad road;
-    test::ProgramResult result;
+    test::LevelSelectRoad select;
+    test::DrivingRoadResult drive;
+    test::PauseRoad pause;
     {
         test::RunningProgram program = start(server);
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
         ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
         road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
-        kill(program.pid(), SIGTERM);
-        result = program.finish();
+        ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
+        select = test::drive_level_select_road(program, server.display(), keyboard, folder);
+        ASSERT_TRUE(select.playing) << program.err();
+        drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
+        ASSERT_TRUE(drive.hit) << drive.trouble << "\n" << program.err();
+        pause = test::run_pause_road(program, keyboard, server.display(), folder);
     }
+    const test::ProgramResult& result = pause.result;
     write_test_file(folder / "first_run.log", result.err);
     const std::string leg = result.err.substr(road.from);
     expect_clean(result);
+    EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
+
+    // The slot menu listed the four empty slots; the name wheel and the new
+    // game's first picture showed.
     EXPECT_TRUE(road.slot_menu_shown);
     EXPECT_TRUE(road.name_wheel_shown);
     EXPECT_TRUE(road.new_game_shown);
-
-    // The slot menu listed the four empty slots.
     EXPECT_EQ(test::requested_window_texts(leg, test::kSyntheticSlotWindow),
               (std::vector<std::string>{"1" + empty_row, "2" + empty_row, "3" + empty_row, "4" + empty_row,
                                         "ERASE GAME"}))
         << leg;
-    // The states in order, as the trace samples them; the short ones between
-    // are seen by the windows they requested and the save requests.
-    auto at = road.states.begin();
-    for (const State& state : {kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect}) {
-        at = std::find(at, road.states.end(), state);
-        EXPECT_NE(at, road.states.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
-    }
     // The port's request of window 10 at START GAME, the name wheel's from the
     // entry of (0, 0x40000) made while the empty slot's state is current, and
     // its close when START accepted the name.
@@ -373,6 +391,50 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
     const std::vector<Request> requests = test::window_requests(leg);
     EXPECT_TRUE(std::search(requests.begin(), requests.end(), expected.begin(), expected.end()) != requests.end())
         << leg;
+
+    // The level select's globe and the cursor's moves, both vehicles, the level start and play.
+    EXPECT_TRUE(select.globe_shown);
+    EXPECT_TRUE(select.moved_to_intro);
+    EXPECT_TRUE(select.moved_to_first);
+    EXPECT_TRUE(select.vehicles_shown);
+    EXPECT_TRUE(select.second_vehicle_shown);
+    EXPECT_TRUE(select.level_started);
+
+    // On foot, then aboard, driven into the building: the position moved
+    // while driving and the trace's counter counted the building.
+    EXPECT_TRUE(drive.walked);
+    EXPECT_TRUE(drive.boarded);
+    EXPECT_TRUE(drive.drove);
+    EXPECT_NE(std::make_pair(drive.aboard.x, drive.aboard.z), std::make_pair(drive.driving.x, drive.driving.z));
+    EXPECT_EQ(drive.start.buildings_destroyed, 0u);
+    EXPECT_EQ(drive.after_hit.buildings_destroyed, 1u);
+
+    // The pause, the PC settings menu's two changes, the resume and the close.
+    EXPECT_TRUE(pause.paused);
+    EXPECT_TRUE(pause.pause_screen_shown);
+    EXPECT_TRUE(pause.options_entry_chosen);
+    EXPECT_TRUE(pause.menu_opened);
+    EXPECT_TRUE(pause.presentation_changed);
+    EXPECT_TRUE(pause.volume_changed);
+    EXPECT_TRUE(pause.menu_left);
+    EXPECT_TRUE(pause.resumed);
+    EXPECT_TRUE(pause.close_sent);
+    const nlohmann::json settings = nlohmann::json::parse(test::read_test_file(data / "settings.json"));
+    EXPECT_EQ(settings.value("presentation", ""), test::kPauseRoadPresentation) << settings.dump();
+    EXPECT_EQ(settings.value("volume", -1), test::kPauseRoadVolume) << settings.dump();
+
+    // The states in order, as the trace samples them; the short ones between
+    // are seen by the windows they requested and the save requests.
+    std::vector<State> order;
+    for (const State& state : test::reported_states(leg)) {
+        if (order.empty() || order.back() != state) order.push_back(state);
+    }
+    auto at = order.begin();
+    for (const State& state : {kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
+                               kLevelStart, kPlay}) {
+        at = std::find(at, order.end(), state);
+        EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
+    }
 
     // The saved slot holds the name, written through the save thread once
     // the wheel closed.
@@ -395,6 +457,7 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
     // A second run on the same data folder lists the slot by its name.
     const std::filesystem::path again = folder / "second_run";
     std::filesystem::create_directories(again);
+    test::ProgramResult second;
     {
         test::RunningProgram program = start(server);
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
@@ -402,13 +465,13 @@ TEST_F(SlotRoadRunTest, ANewGameInTheFirstSlotIsNamedOnTheWheelSavedAndStarted) 
         ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
         EXPECT_TRUE(test::open_slot_menu(program, keyboard, server.display(), again, "slot_menu.png"));
         kill(program.pid(), SIGTERM);
-        result = program.finish();
+        second = program.finish();
     }
     std::printf("pictures in %s\n", folder.c_str());
-    write_test_file(again / "second_run.log", result.err);
-    expect_clean(result);
-    const std::vector<std::string> rows = test::requested_window_texts(result.err, test::kSyntheticSlotWindow);
-    ASSERT_FALSE(rows.empty()) << result.err;
+    write_test_file(again / "second_run.log", second.err);
+    expect_clean(second);
+    const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
+    ASSERT_FALSE(rows.empty()) << second.err;
     EXPECT_EQ(rows.front(), "1. " + name);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/events/event_text.h"
 #include "tests/support/call_recorder.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
@@ -148,6 +149,23 @@ TEST_F(SpriteEffectsTest, ASpriteTooLargeForTheFreeBlocksReservesNothing) {
     EXPECT_EQ(block_map(), map);
     EXPECT_EQ(in_use(0), 1);
     EXPECT_EQ(qv::read_u8(rdram(), SpriteSlot::at(0) + SpriteSlot::kBlocks), 2);
+}
+
+// An effect table's empty entry (0) or an address that holds no whole
+// SpriteDef header: the acquire takes nothing, reports it once and leaves the
+// next acquire its slot.
+TEST_F(SpriteEffectsTest, AcquireOfAMissingSpriteDefTakesNothingAndSaysSo) {
+    for (const uint32_t missing : {0x00000000u, 0x00000002u, 0x807FFFF8u, 0x80900000u}) {
+        SCOPED_TRACE(missing);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(acquire(missing, 1), 0u);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  qv::format_text("{\"event\":\"sprite_def_missing\",\"def\":\"0x%08X\"}\n", missing));
+        EXPECT_EQ(in_use(0), 0);
+        EXPECT_EQ(block_map(), Words(16, 0));
+    }
+    EXPECT_EQ(acquire(def(0, {})), 1u);
+    EXPECT_EQ(in_use(0), 1);
 }
 
 TEST_F(SpriteEffectsTest, AcquireStoresTheLaunchOfEachKind) {
