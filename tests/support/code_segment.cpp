@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/guest/guest_memory.h"
+#include "translated/vehicles/triangle_tests.h"
 
 namespace qv::test::code_segment {
 namespace {
@@ -86,6 +87,8 @@ void seed_post_hit_rates(uint8_t* rdram, std::initializer_list<PostHitRate> rows
     for (const PostHitRate& row : rows) write_row(row);
     write_row({0, 0, 0});
 }
+
+void seed_plane_height_scale(uint8_t* rdram) { write_f64(rdram, vehicles::kPlaneHeightScale, kPlaneHeightScalePlaceholder); }
 
 void seed_picture_viewports(uint8_t* rdram) {
     const int16_t snapshot[8] = {240, 180, 511, 0, 240, 180, 511, 0};

@@ -76,6 +76,12 @@ struct PostHitRate {
 };
 void seed_post_hit_rates(uint8_t* rdram, std::initializer_list<PostHitRate> rows);
 
+// The plane height's scale K (double at 0x80305C50) of the ground and
+// surface routines: 2000, which makes the height of a point on a triangle's
+// plane exact. A placeholder of the game's value.
+inline constexpr double kPlaneHeightScalePlaceholder = 2000.0;
+void seed_plane_height_scale(uint8_t* rdram);
+
 // The viewports of the two offscreen pictures (eight s16: scale x, y, z, 0,
 // then translate x, y, z, 0): the 120 x 90 snapshot at 0x802FBED0 and the
 // 64 x 64 shadow picture at 0x802E8C60. Placeholders of the game's values.

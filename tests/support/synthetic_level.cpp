@@ -421,6 +421,7 @@ void seed_synthetic_level_code_data(uint8_t* rdram) {
     write_u8(rdram, mission + LevelMission::kKind, kSyntheticLevelKind);
     write_u32(rdram, mission + LevelMission::kTarget, kSyntheticBuildings);
     write_u16(rdram, mission + LevelMission::kTimeLimit, kSyntheticTimeLimit);
+    code_segment::seed_plane_height_scale(rdram);  // the terrain's heights
     code_segment::seed_camera_constants(rdram);
     code_segment::seed_camera_preset(rdram, 0, kOnFootCamera);
     gCameraZoom.set(rdram, 1.0f);  // the eye at the preset's distance, not on the player

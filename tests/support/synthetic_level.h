@@ -116,8 +116,9 @@ void place_synthetic_level(std::vector<uint8_t>& rom);
 // the stick pushed up walking away from the camera), no marker quads, the
 // level's mission (its kind, its target of kSyntheticBuildings and its time
 // limit), the damage rule of type 1 against the buildings, the HUD's building
-// sprite and count, the camera's constants with the on-foot preset, the
-// view's zoom factor at 1 and the render-mode pairs of the models' copies.
+// sprite and count, the plane height's scale of the terrain's heights, the
+// camera's constants with the on-foot preset, the view's zoom factor at 1 and
+// the render-mode pairs of the models' copies.
 void seed_synthetic_level_code_data(uint8_t* rdram);
 
 }  // namespace qv::test

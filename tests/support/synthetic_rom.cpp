@@ -16,6 +16,7 @@
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_pause_screen.h"
 #include "tests/support/synthetic_rom.h"
@@ -116,6 +117,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_synthetic_pause_screen(rdram);
     seed_synthetic_level_code_data(rdram);
     write_synthetic_level_select_code_data(rdram);
+    write_synthetic_level_end_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -124,6 +126,7 @@ void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
     std::vector<uint8_t> scratch(kRdramSize, 0);
     write_synthetic_frontend_segment(scratch.data());
     write_synthetic_level_select_segment(scratch.data());
+    write_synthetic_level_end_segment(scratch.data());
     copy_overlay_data(scratch.data(), i, contents);
 }
 
@@ -226,6 +229,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*glyph);
         } else if (std::optional<RomItem> level = synthetic_level_item(item)) {
             store.add(*level);
+        } else if (std::optional<RomItem> end = synthetic_level_end_item(item)) {
+            store.add(*end);
         } else {
             store.add(stored_item({}));
         }

@@ -28,7 +28,7 @@ void write_vertex(uint8_t* rdram, uint32_t address, Vertex v) {
 }  // namespace
 
 WorldFixture::WorldFixture(uint8_t* rdram) : rdram_(rdram) {
-    write_f64(rdram, vehicles::kPlaneHeightScale, 2000.0);
+    code_segment::seed_plane_height_scale(rdram);
     gPlacedTriangles.set(rdram, kPlacedArea);
     gPlacedTrianglesEnd.set(rdram, kPlacedArea);
     gMovingSurfaceEnd.set(rdram, MovingSurface::kFirst);
