@@ -351,6 +351,9 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
     write_u32(rdram, first + LevelMission::kTarget, kSyntheticFirstLevelTarget);
     write_u32(rdram, first + LevelMission::kVehicleMask, kSyntheticFirstLevelVehicles);
     write_u16(rdram, first + LevelMission::kTimeLimit, kSyntheticFirstLevelTime);
+    for (uint32_t rank = 0; rank < 3; ++rank) {
+        write_u16(rdram, first + LevelMission::kRankScores + 2 * rank, kSyntheticFirstLevelRankTimes[rank]);
+    }
     // The briefing a level of a kind other than 1 opens at its start (window
     // 9): the goal and time lines of the main option table, which the level
     // start points at its texts; A or START answers it.

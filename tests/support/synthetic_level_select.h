@@ -35,8 +35,13 @@ inline constexpr uint8_t kSyntheticFirstLevel = 1;
 inline constexpr float kSyntheticIntroLongitude = 40.0f;
 inline constexpr float kSyntheticFirstLevelLongitude = 80.0f;
 inline constexpr uint8_t kSyntheticFirstLevelKind = 4;   // destroy buildings
-inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // more than the level holds: it never ends by itself
-inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;  // tenths of a second
+inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // both of the level's buildings
+// The time limit, tenths of a second: an hour, which a run on the software
+// device (its frames late, the time counted by the retraces) never uses up.
+inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;
+// The times (tenths, at most) that earn ranks 4, 3 and 2; any time within the
+// limit earns rank 1 (and rank 4 only from the story's step 12 on).
+inline constexpr uint16_t kSyntheticFirstLevelRankTimes[3] = {150, 250, 350};
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
 // The first level's range (level 1's in the game's table), the intro
 // level's (level 47's) and the globe's. Both levels' ranges hold the demo

@@ -17,6 +17,7 @@
 #include "tests/support/synth_fixture.h"
 #include "tests/support/synthetic_effects.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_pause_screen.h"
 #include "tests/support/synthetic_rom.h"
@@ -118,6 +119,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     seed_synthetic_level_code_data(rdram);
     write_synthetic_level_select_code_data(rdram);
     write_synthetic_effects(rdram);
+    write_synthetic_level_end_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -126,6 +128,7 @@ void place_frontend_segment_data(int i, std::vector<uint8_t>& contents) {
     std::vector<uint8_t> scratch(kRdramSize, 0);
     write_synthetic_frontend_segment(scratch.data());
     write_synthetic_level_select_segment(scratch.data());
+    write_synthetic_level_end_segment(scratch.data());
     copy_overlay_data(scratch.data(), i, contents);
 }
 
@@ -230,6 +233,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*level);
         } else if (std::optional<RomItem> effect = synthetic_effect_item(item)) {
             store.add(*effect);
+        } else if (std::optional<RomItem> end = synthetic_level_end_item(item)) {
+            store.add(*end);
         } else {
             store.add(stored_item({}));
         }

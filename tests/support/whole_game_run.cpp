@@ -25,6 +25,13 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
                                               {"SDL_AUDIODRIVER", "dummy"},
                                               {"VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
                                               {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}};
+    // A sanitized program spends much of a run in the software device's
+    // shader compiles, which allocate heavily: allocation stacks of five
+    // frames and a small quarantine take about a third off such a run and
+    // keep its memory down. (A Release program ignores them.)
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string()) +
+                          "malloc_context_size=5:quarantine_size_mb=16";
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }
