@@ -3,13 +3,13 @@
 // and restore entries). These follow the standard guest convention but keep
 // the registers named beside each.
 #include "core/guest/guest_toolkit.h"
+#include "translated/vehicles/vehicle_globals.h"
 #include "translated/vehicles/vehicle_records.h"
 
 namespace {
 
 constexpr uint32_t kPointSpriteDescriptor = 0x802C2A5C;  // game data
 constexpr uint32_t kPointSpriteParameter = 0x28488;
-constexpr uint32_t kEffectDescriptors = 0x802C3FFC;  // one descriptor address per effect index
 
 // What a routine of the standard convention may change: at, v0, v1, a0-a3,
 // t0-t9 and the floating registers below f20.
@@ -40,7 +40,7 @@ void spawn_effect(uint8_t* rdram, GuestCpuContext* ctx, uint32_t descriptor, uin
 
 // a0, a1, a2 = position (1/32 world unit), a3 = effect index, stack word +16 = parameter.
 void spawn_indexed_effect(uint8_t* rdram, GuestCpuContext* ctx, uint32_t mode) {
-    const uint32_t descriptor = qv::read_u32(rdram, kEffectDescriptors + 4 * ctx->u32(qv::reg::a3));
+    const uint32_t descriptor = qv::read_u32(rdram, gEffectSpriteDescriptors.at(ctx->u32(qv::reg::a3)));
     spawn_effect(rdram, ctx, descriptor, qv::guest_arg_u32(rdram, ctx, 4), 11, mode);
 }
 

@@ -20,7 +20,6 @@ namespace {
 namespace ET = EffectTimer;
 
 constexpr uint32_t kEffectSpriteLists = 0x80306270;        // gEffectSpriteLists: a byte list per kind
-constexpr uint32_t kEffectSpriteDescriptors = 0x802C3FFC;  // gEffectSpriteDescriptors, by sprite id from 1
 constexpr uint8_t kSecondListKind = 21;
 constexpr uint32_t kExplosionDamageUnit = 16;
 
@@ -52,7 +51,7 @@ void fire_timer(uint8_t* rdram, GuestCpuContext* ctx, uint32_t record) {
     if (n != 0) {
         const uint32_t low_time = static_cast<uint32_t>(gFrameTime.get(rdram));
         const uint32_t id = qv::read_u8(rdram, list + 1 + (low_time >> 4) % n);
-        const uint32_t descriptor = qv::read_u32(rdram, kEffectSpriteDescriptors + 4 * id);
+        const uint32_t descriptor = qv::read_u32(rdram, gEffectSpriteDescriptors.at(id));
         // 4. The display list.
         const bool second = kind == kSecondListKind || gBuildingSinking.get(rdram) != 0 ||
                             (gRippleActive.get(rdram) != 0 && gRipplePass.get(rdram) == 1);

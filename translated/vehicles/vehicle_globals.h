@@ -129,7 +129,9 @@
     A(int32_t, gTargetPoint, 0x803F7670, 3)     /* x, y, z of that target */                             \
     X(uint32_t, gLastTargetKind, 0x803F7684)    /* kind word of the last target a recount saw */         \
     X(uint32_t, gRecountAllDestroyed, 0x803F7688) /* one-shot: the next recount counts all destroyed */  \
-    A(uint8_t, gPointProbe, 0x803F9320, 15)     /* PointProbe layout */
+    A(uint8_t, gPointProbe, 0x803F9320, 15)     /* PointProbe layout */                                  \
+    /* Game data: the sprite descriptor of each effect index (sprite id), from 1. */                     \
+    A(uint32_t, gEffectSpriteDescriptors, 0x802C3FFC, 256)
 // clang-format on
 
 #define QV_DECLARE_VEHICLE_GLOBAL(type, name, address) inline constexpr qv::GuestVar<type> name{address};
