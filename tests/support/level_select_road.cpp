@@ -133,7 +133,9 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     };
     keyboard.press_until(right, moving, 1min, 1s);
     keyboard.release(right);
-    picture = picture_until(program, display, on_intro, 30s);
+    // The cursor follows the view by frames: on two cores its travel takes
+    // longer than half a minute.
+    picture = picture_until(program, display, on_intro, 3min);
     usleep(1000000);  // the move's end, then the panel's fade-in
     if (picture) picture = grab_window(program.pid(), display);
     if (picture) write_png(folder / "level_select_intro.png", *picture);
@@ -148,7 +150,7 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     };
     keyboard.press_until(right, moving, 1min, 1s);
     keyboard.release(right);
-    picture = picture_until(program, display, on_first, 30s);
+    picture = picture_until(program, display, on_first, 3min);
     usleep(1000000);
     if (picture) picture = grab_window(program.pid(), display);
     if (picture) write_png(folder / "level_select_first.png", *picture);
@@ -182,7 +184,7 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     keyboard.press_until(right, shows(second_model), 1min, 5s);
     keyboard.release(right);
     usleep(1500000);  // the camera closes in on it
-    picture = picture_until(program, display, second_model, 30s);
+    picture = picture_until(program, display, second_model, 3min);
     if (picture) write_png(folder / "vehicle_selection_second.png", *picture);
     road.second_vehicle_shown = picture && second_model(*picture);
     keyboard.press_until(left, shows(first_again), 1min, 5s);
@@ -211,7 +213,7 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     if (picture) write_png(folder / "level_start.png", *picture);
     road.playing = state_within(program, kPlay, 1min);
     if (road.playing) {
-        picture = picture_until(program, display, drawn, 20s);
+        picture = picture_until(program, display, drawn, 2min);
         if (picture) write_png(folder / "play.png", *picture);
     }
     return finish();
