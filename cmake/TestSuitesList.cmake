@@ -10,9 +10,10 @@ endif()
 
 # Suites that run the whole program through minutes of software-drawn frames:
 # on a two-core machine beside other tests they can outlast the default limit.
-set(long_suites AttractRoadRunTest MenuRoadRunTest ProgramRunTest)
-# Two whole runs from power-on, one of them through the new game's save and sequence, the level select,
-# a level played, the pause and the PC settings: about 30 minutes sanitized on six cores beside other work.
+set(long_suites ProgramRunTest)
+# Two whole runs from power-on, the first through the intro screens, the attract demo, the title, the slot
+# check and the main menu, the new game's save and sequence, the level select, a level played, the pause
+# and the PC settings: about 30 minutes sanitized on six cores beside other work.
 set(longer_suites GameRoadRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with

@@ -11,6 +11,7 @@
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/x_keyboard.h"
 #include "tests/support/x_window.h"
@@ -109,6 +110,58 @@ std::vector<WindowRequest> window_requests(const std::string& err) {
         }
     }
     return requests;
+}
+
+AttractRoad watch_the_attract(const RunningProgram& program, const std::string& display,
+                              const std::filesystem::path& folder, const std::filesystem::path& capture) {
+    struct Stop {
+        GameStatePair state;
+        const char* name;
+        std::vector<std::pair<uint32_t, double>> colours;  // each on at least the share of the window
+        bool AttractRoad::*shown;
+    };
+    const std::vector<Stop> stops = {
+        {{0, 0x10},
+         "intro_1",
+         {{kSyntheticIntroBackgroundRgb, 0.3}, {kSyntheticPackModelRgb[0], 0.002}},
+         &AttractRoad::intro_1_shown},
+        {{0, 0x20}, "intro_2", {{kSyntheticPackModelRgb[1], 0.002}}, &AttractRoad::intro_2_shown},
+        {{0, 0x2},
+         "demo",
+         {{kSyntheticGroundRgb[0], 0.1}, {kSyntheticGroundRgb[1], 0.1}, {kSyntheticWallRgb, 0.02}},
+         &AttractRoad::demo_shown},
+    };
+    constexpr GameStatePair kDemo{0, 0x2};
+    AttractRoad road;
+    // Each stop, in order, once the trace reports it: the window is read
+    // until it shows the stop's colours or the game moved on.
+    for (const Stop& stop : stops) {
+        const auto reported = [&] {
+            const std::vector<GameStatePair> states = reported_states(program.err());
+            return std::find(states.begin(), states.end(), stop.state) != states.end();
+        };
+        while (program.running() && !reported()) usleep(200000);
+        if (!reported()) return road;
+        if (stop.state == kDemo) {
+            road.reached_demo = true;
+            road.demo_from = program.err().size();
+            if (!capture.empty()) road.intro_audio = read_capture(capture);
+        }
+        bool& shown = road.*stop.shown;
+        std::optional<WindowImage> picture;
+        while (program.running() && current_state(program.err()) == stop.state) {
+            if (!shown) {
+                picture = grab_window(program.pid(), display);
+                shown = picture && std::all_of(stop.colours.begin(), stop.colours.end(), [&](const auto& colour) {
+                    return share_of(*picture, colour.first) >= colour.second;
+                });
+            }
+            usleep(200000);
+        }
+        if (stop.state == kDemo) road.demo_to = program.err().size();
+        if (picture) write_png(folder / (std::string(stop.name) + ".png"), *picture);
+    }
+    return road;
 }
 
 MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard, const std::string& display,

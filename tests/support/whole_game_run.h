@@ -80,6 +80,32 @@ constexpr uint32_t at_glyph_intensity(uint32_t rgb) {
     return shown;
 }
 
+// The 16-bit stereo samples of a WAV capture (the left channel) and its rate.
+struct Capture {
+    uint32_t rate = 0;
+    std::vector<int16_t> left;
+};
+Capture read_capture(const std::filesystem::path& path);
+
+// From power-on to the title as the attract sequence plays it: the first
+// intro screen (0, 0x10), the second (0, 0x20) and the attract demo (0, 0x2),
+// each watched while it is current until the window shows the colours the
+// image puts there ("intro_1.png", "intro_2.png", "demo.png" in `folder`,
+// else the last picture read). Returns once the demo is over (the title
+// follows it) or the program ended. With `capture` (the run's
+// --capture-audio file), the capture as it stood when the demo began: the
+// intro screens' sound cues.
+struct AttractRoad {
+    bool intro_1_shown = false;
+    bool intro_2_shown = false;
+    bool demo_shown = false;
+    bool reached_demo = false;
+    size_t demo_from = 0, demo_to = 0;  // the demo's stretch of the program's stderr
+    Capture intro_audio;
+};
+AttractRoad watch_the_attract(const RunningProgram& program, const std::string& display,
+                              const std::filesystem::path& folder, const std::filesystem::path& capture = {});
+
 // From power-on to the main menu as a player gets there: waits for the title
 // (the attract demo plays first), keeps its picture ("title.png" in
 // `folder`), presses Start until the game leaves the title (again on a later
@@ -95,13 +121,6 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
 
 // The presents the "kiln_actual_frames" lines of the text count.
 unsigned presents_in(const std::string& text);
-
-// The 16-bit stereo samples of a WAV capture (the left channel) and its rate.
-struct Capture {
-    uint32_t rate = 0;
-    std::vector<int16_t> left;
-};
-Capture read_capture(const std::filesystem::path& path);
 
 // The loudest sound's tone: its peak, and its frequency from the whole
 // periods between rising zero crossings of the sound around the loudest

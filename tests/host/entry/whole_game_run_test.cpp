@@ -35,17 +35,12 @@ namespace qv::whole_game_run_test {
 namespace {
 
 using test::default_action_key;
-using test::grab_window;
 using test::last_event;
 using test::presents_in;
-using test::read_capture;
 using test::reported_states;
-using test::share_of;
 using test::Tone;
 using test::tone_of;
 using test::wait_until;
-using test::WindowImage;
-using test::write_png;
 
 // Keys pressed through the X server reach the controller state that the game
 // reads, through SDL, the bindings and the controller step: the fixture
@@ -97,208 +92,25 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
     expect_clean_end(program);
 }
 
-// The real boot on the synthetic image and its game data, on the software
-// device. The first frame waits for the uber pipelines and every frame is
-// drawn by lavapipe on the sanitized build, so these runs take minutes; the
-// run's own limit only bounds a run that never gets there. The window's
-// picture at each state and the audio capture are kept in the run's output
-// folder (AttractRoadRunTest, or AttractRoadRunTest.Release, below the
-// working directory; ctest's is build/test/tests) for a person to look at.
-class AttractRoadRunTest : public test::WholeGameRun {
-protected:
-    using State = std::pair<uint32_t, uint32_t>;
-
-    // A state of the road and what the window shows in it: colours the image
-    // put there, each on at least the given share of the window.
-    struct Stop {
-        State state;
-        const char* name;
-        std::vector<std::pair<uint32_t, double>> colours;
-    };
-};
-
-// The boot, the audio start-up and the mode switch read their data from the
-// image; the game loop runs the first intro screen (0, 0x10) with resource
-// pack 1's model turning and its two images over the background that fades to
-// grey, then the second (0, 0x20) with pack 2's, 250 frames each, with their
-// sound cues from
-// the effects bank, and then enters the state that follows them,
-// (0x4000000, 0), whose entry work goes on to the attract demo's state
-// (0, 0x2): it loads the controller display, the demo bank, the banner and
-// the demo's level (level 3), starts the level with the driver restored from
-// the demo's snapshot and plays the demo's frames, which reach the window:
-// the level's checker ground and its walls.
-// When the demo's recording ends the game loop's sequence step goes on to the
-// title state (0x10000, 0): the title background, the title picture in its
-// frame and the window of its texts.
-TEST_F(AttractRoadRunTest, PowerOnRunsTheIntroScreensAndTheAttractDemoToTheTitle) {
-    const std::vector<Stop> stops = {
-        {{0, 0x10}, "intro_1", {{test::kSyntheticIntroBackgroundRgb, 0.3}, {test::kSyntheticPackModelRgb[0], 0.002}}},
-        {{0, 0x20}, "intro_2", {{test::kSyntheticPackModelRgb[1], 0.002}}},
-        {{0, 0x2},
-         "demo",
-         {{test::kSyntheticGroundRgb[0], 0.1}, {test::kSyntheticGroundRgb[1], 0.1}, {test::kSyntheticWallRgb, 0.02}}},
-        {{0x10000, 0}, "title", {{test::kSyntheticTitleBackgroundRgb, 0.05},
-                                       {test::kSyntheticTitleFrameRgb, 0.002},
-                                       {test::kSyntheticTitlePictureRgb[0], 0.05}}},
-    };
-    constexpr unsigned kDemoPresents = 20;
-    const std::filesystem::path folder = output_folder();
-    const std::filesystem::path wav = folder / "audio.wav";
-    test::RunningProgram program(test::fixture_game_program_path(),
-                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                            "1200", "--capture-audio", wav.string()}),
-                                 environment({{"QV_TRACE_GAMEPLAY", "1"}, {"QV_TRACE_RENDER", "1"}}));
-    // At each stop, in order, the window is read until it shows the stop's
-    // colours or the game moved on; the picture that showed them (else the
-    // last one read) is kept.
-    size_t stop = 0;
-    std::vector<bool> shown(stops.size(), false);
-    size_t demo_from = std::string::npos, demo_to = std::string::npos;
-    // The title comes back after each later demo: a visit too short for its
-    // picture to be read (the Release program shows it a few seconds) is
-    // followed by the next one.
-    constexpr int kTitleVisits = 4;
-    int title_visits = 0;
-    size_t search_from = 0;
-    while (program.running() && stop < stops.size()) {
-        const std::vector<State> states = reported_states(program.err().substr(search_from));
-        if (std::find(states.begin(), states.end(), stops[stop].state) == states.end()) {
-            usleep(200000);
-            continue;
-        }
-        const bool demo = stops[stop].state == State{0, 0x2};
-        if (demo) demo_from = program.err().size();
-        std::optional<WindowImage> picture;
-        while (program.running() && reported_states(program.err()).back() == stops[stop].state) {
-            if (!shown[stop]) {
-                picture = grab_window(program.pid());
-                shown[stop] = picture && std::all_of(stops[stop].colours.begin(), stops[stop].colours.end(),
-                                                     [&](const auto& c) { return share_of(*picture, c.first) >= c.second; });
-                if (shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
-            }
-            if (stop + 1 == stops.size() && shown[stop]) break;
-            usleep(200000);
-        }
-        if (demo) demo_to = program.err().size();
-        if (stop + 1 == stops.size() && !shown[stop] && ++title_visits < kTitleVisits) {
-            search_from = program.err().size();
-            continue;
-        }
-        if (picture && !shown[stop]) write_png(folder / (std::string(stops[stop].name) + ".png"), *picture);
-        ++stop;
-    }
-    if (program.running()) kill(program.pid(), SIGTERM);
-    const test::ProgramResult result = program.finish();
-    std::printf("pictures and audio in %s\n", folder.c_str());
-
-    const size_t idle = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n");
-    const size_t main = position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n");
-    EXPECT_LT(idle, main);
-    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
-    std::vector<State> order;
-    for (const State& state : reported_states(result.err)) {
-        if (order.empty() || order.back() != state) order.push_back(state);
-    }
-    auto at = order.begin();
-    for (const Stop& s : stops) {
-        at = std::find(at, order.end(), s.state);
-        EXPECT_NE(at, order.end()) << s.name << " not reached in order:\n" << result.err;
-    }
-    for (size_t i = 0; i < stops.size(); ++i) EXPECT_TRUE(shown[i]) << stops[i].name << " not shown";
-
-    // Frames reached the window while the demo played.
-    ASSERT_NE(demo_to, std::string::npos);
-    EXPECT_GE(presents_in(result.err.substr(demo_from, demo_to - demo_from)), kDemoPresents);
-
-    // The intro screens' sound cues play the effects bank's tone.
-    const Tone tone = tone_of(read_capture(wav));
-    EXPECT_GT(tone.peak, 4000);
-    EXPECT_NEAR(tone.hz, test::kSyntheticToneHz, test::kSyntheticToneHz * 0.03);
-}
-
-
-// From the title a press of Start through the X server answers the title
-// window, and the front end goes on to the main menu, where the port's own
-// main menu takes the game's window 10 over: the fixture game program in the
-// window of an X server of the test's own. Its pictures of the title and the
-// main menu are kept in its output folder (MenuRoadRunTest, or
-// MenuRoadRunTest.Release).
-class MenuRoadRunTest : public test::WholeGameRun {
-protected:
-    using State = test::GameStatePair;
-    using Request = test::WindowRequest;
-};
-
-// The title's window answers Start: the front end fades to (0x200000, 0),
-// whose entry asks the save device, finds no EEPROM and goes on to the slot
-// check (0, 0x10000000) with window 17; the save thread's reply leads through
-// (0, 0x8000) to the main menu (0, 0x10000), which asks for window 10. There
-// the port's main menu opens ("main") over the menu background, with "START
-// GAME" highlighted; the game's window 10 draws nothing under it.
-TEST_F(MenuRoadRunTest, StartAtTheTitleLeadsThroughTheSlotCheckToTheMainMenu) {
-    constexpr State kTitle{0x10000, 0}, kDemo{0, 0x2}, kSlotCheck{0, 0x10000000}, kMainMenu{0, 0x10000};
-    const std::filesystem::path folder = output_folder();
-    test::XServer server;
-    test::RunningProgram program(test::fixture_game_program_path(),
-                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                            "1200"}),
-                                 environment({{"DISPLAY", server.display()},
-                                              {"QV_TRACE_GAMEPLAY", "1"},
-                                              {"QV_TRACE_RENDER", "1"},
-                                              {"QV_TRACE_GUEST_WINDOWS", "1"},
-                                              {"QV_TRACE_FRONTEND_MENU", "1"}}));
-    ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
-    test::XKeyboard keyboard(server.display());
-    ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-
-    const test::MainMenuArrival arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
-    kill(program.pid(), SIGTERM);
-    const test::ProgramResult result = program.finish();
-    std::printf("pictures in %s\n", folder.c_str());
-
-    EXPECT_TRUE(arrival.title_shown) << "the title not shown";
-    EXPECT_TRUE(arrival.menu_shown) << "the main menu not shown";
-    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
-
-    // The states from the last title on, as the trace samples them (the
-    // states a frame or two long between them are seen by the windows they
-    // request below).
-    std::vector<State> order;
-    for (const State& state : reported_states(result.err)) {
-        if (state == kTitle) order.clear();
-        if (order.empty() || order.back() != state) order.push_back(state);
-    }
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), kTitle);
-    EXPECT_EQ(std::find(order.begin(), order.end(), kDemo), order.end()) << "the demo came back";
-    const auto slot_check = std::find(order.begin(), order.end(), kSlotCheck);
-    EXPECT_NE(slot_check, order.end()) << "no slot check:\n" << result.err;
-    EXPECT_NE(std::find(slot_check, order.end(), kMainMenu), order.end()) << "no main menu:\n" << result.err;
-
-    // The window requests from the last title's on: the slot check's window
-    // 17 from the entry of (0x200000, 0), its close when the save thread
-    // replied, window 10 from the entry of the main menu, made while
-    // (0, 0x8000) is still current.
-    std::vector<Request> requests = test::window_requests(result.err);
-    const auto title_request = std::find_if(requests.rbegin(), requests.rend(),
-                                            [](const Request& r) { return r.demand == 0x8035; });
-    ASSERT_NE(title_request, requests.rend()) << result.err;
-    requests.erase(requests.begin(), title_request.base());
-    const std::vector<Request> expected = {{0x8011, {0x200000, 0}}, {0x4000, kSlotCheck}, {0x800A, {0, 0x8000}}};
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), requests.begin(), requests.end())) << result.err;
-
-    // The port's main menu opened once, on its main screen, and stayed there.
-    EXPECT_NE(result.err.find("{\"event\":\"frontend\",\"screen\":\"main\"}"), std::string::npos) << result.err;
-    EXPECT_EQ(result.err.find("{\"event\":\"frontend\",\"screen\":\"files\"}"), std::string::npos) << result.err;
-}
-
-// The whole road of a new game as a player takes it, in one run from power-on:
-// the title and the main menu; START GAME on the port's menu hands window 10
+// The whole road of a new game as a player takes it, in one run from power-on
+// on the software device (the first frame waits for the uber pipelines, and
+// every frame is drawn by lavapipe, so the run takes many minutes). The boot,
+// the audio start-up and the mode switch read their data from the image; the
+// game loop runs the first intro screen (0, 0x10) with resource pack 1's
+// model turning and its two images over the background that fades to grey,
+// then the second (0, 0x20) with pack 2's, 250 frames each, with their sound
+// cues from the effects bank, and then (0x4000000, 0), whose entry work goes
+// on to the attract demo (0, 0x2): the controller display, the demo bank, the
+// banner and the demo's level (level 3), the driver restored from the demo's
+// snapshot, the demo's frames in the window (the level's checker ground and
+// its walls). When the recording ends the title (0x10000, 0) follows: the
+// title background, the title picture in its frame and the window of its
+// texts. Start there answers the title window: the front end fades to
+// (0x200000, 0), whose entry asks the save device, finds no EEPROM and goes
+// on to the slot check (0, 0x10000000) with window 17; the save thread's
+// reply leads through (0, 0x8000) to the main menu (0, 0x10000), which asks
+// for window 10, and the port's main menu opens ("main") over the menu
+// background with "START GAME" highlighted. START GAME on the port's menu hands window 10
 // with the four slot rows over; A on the first row, an empty slot, leads
 // through (0, 0x2000000), (0, 0x20000) and (0, 0x40000) to the name wheel in
 // window 11; the name typed there with the stick, A and START is saved through
@@ -318,10 +130,11 @@ protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
 
-    test::RunningProgram start(const test::XServer& server) {
-        return test::RunningProgram(test::fixture_game_program_path(),
-                                    arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "3400"}),
+    // The program, with `more` arguments after the road's own.
+    test::RunningProgram start(const test::XServer& server, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "3400"};
+        args.insert(args.end(), more.begin(), more.end());
+        return test::RunningProgram(test::fixture_game_program_path(), arguments(args),
                                     environment({{"DISPLAY", server.display()},
                                                  {"QV_TRACE_GAMEPLAY", "1"},
                                                  {"QV_TRACE_RENDER", "1"},
@@ -345,22 +158,28 @@ protected:
 };
 
 TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) {
-    constexpr State kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
+    constexpr State kIntro1{0, 0x10}, kIntro2{0, 0x20}, kDemo{0, 0x2}, kTitle{0x10000, 0},
+        kSlotCheck{0, 0x10000000}, kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
         kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000},
         kLevelStart{0, 0x2000}, kPlay{0, 0x4};
     const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
     test::XKeyboard keyboard(server.display());
+    const std::filesystem::path wav = folder / "audio.wav";
+    test::AttractRoad attract;
+    test::MainMenuArrival arrival;
     test::SlotRoad road;
     test::LevelSelectRoad select;
     test::DrivingRoadResult drive;
     test::PauseRoad pause;
     {
-        test::RunningProgram program = start(server);
+        test::RunningProgram program = start(server, {"--capture-audio", wav.string()});
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
+        attract = test::watch_the_attract(program, server.display(), folder, wav);
+        arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
+        ASSERT_TRUE(arrival.menu_shown) << program.err();
         road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
         ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
         select = test::drive_level_select_road(program, server.display(), keyboard, folder);
@@ -374,6 +193,59 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     const std::string leg = result.err.substr(road.from);
     expect_clean(result);
     EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
+
+    // The boot started the idle thread, then the game's main thread.
+    EXPECT_LT(position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n"),
+              position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244930\"}\n"));
+
+    // The intro screens, the demo and the title showed their pictures, and
+    // frames reached the window while the demo played.
+    EXPECT_TRUE(attract.intro_1_shown) << "intro_1 not shown";
+    EXPECT_TRUE(attract.intro_2_shown) << "intro_2 not shown";
+    EXPECT_TRUE(attract.demo_shown) << "demo not shown";
+    EXPECT_TRUE(arrival.title_shown) << "title not shown";
+    ASSERT_TRUE(attract.reached_demo) << result.err;
+    EXPECT_GE(presents_in(result.err.substr(attract.demo_from, attract.demo_to - attract.demo_from)), 20u);
+
+    // The intro screens' sound cues play the effects bank's tone.
+    const Tone tone = tone_of(attract.intro_audio);
+    EXPECT_GT(tone.peak, 4000);
+    EXPECT_NEAR(tone.hz, test::kSyntheticToneHz, test::kSyntheticToneHz * 0.03);
+
+    // From the last title on to the main menu (the title comes back after
+    // each later demo), as the trace samples the states: the title, no demo,
+    // the slot check, the main menu (the states a frame or two long between
+    // them are seen by the windows they request below).
+    const std::string to_menu = result.err.substr(0, road.from);
+    std::vector<State> from_title;
+    for (const State& state : reported_states(to_menu)) {
+        if (state == kTitle) from_title.clear();
+        if (from_title.empty() || from_title.back() != state) from_title.push_back(state);
+    }
+    ASSERT_FALSE(from_title.empty());
+    EXPECT_EQ(from_title.front(), kTitle);
+    EXPECT_EQ(std::find(from_title.begin(), from_title.end(), kDemo), from_title.end()) << "the demo came back";
+    const auto slot_check = std::find(from_title.begin(), from_title.end(), kSlotCheck);
+    EXPECT_NE(slot_check, from_title.end()) << "no slot check:\n" << to_menu;
+    EXPECT_NE(std::find(slot_check, from_title.end(), kMainMenu), from_title.end()) << "no main menu:\n" << to_menu;
+
+    // The window requests from the last title's on to the main menu: the slot
+    // check's window 17 from the entry of (0x200000, 0), its close when the
+    // save thread replied, window 10 from the entry of the main menu, made
+    // while (0, 0x8000) is still current.
+    {
+        std::vector<Request> requests = test::window_requests(to_menu);
+        const auto title_request = std::find_if(requests.rbegin(), requests.rend(),
+                                                [](const Request& r) { return r.demand == 0x8035; });
+        ASSERT_NE(title_request, requests.rend()) << to_menu;
+        requests.erase(requests.begin(), title_request.base());
+        const std::vector<Request> expected = {{0x8011, {0x200000, 0}}, {0x4000, kSlotCheck}, {0x800A, {0, 0x8000}}};
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), requests.begin(), requests.end())) << to_menu;
+    }
+
+    // The port's main menu opened on its main screen and stayed there until START GAME.
+    EXPECT_NE(to_menu.find("{\"event\":\"frontend\",\"screen\":\"main\"}"), std::string::npos) << to_menu;
+    EXPECT_EQ(to_menu.find("{\"event\":\"frontend\",\"screen\":\"files\"}"), std::string::npos) << to_menu;
 
     // The slot menu listed the four empty slots; the name wheel and the new
     // game's first picture showed.
@@ -423,17 +295,18 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     EXPECT_EQ(settings.value("presentation", ""), test::kPauseRoadPresentation) << settings.dump();
     EXPECT_EQ(settings.value("volume", -1), test::kPauseRoadVolume) << settings.dump();
 
-    // The states in order, as the trace samples them; the short ones between
-    // are seen by the windows they requested and the save requests.
+    // The states in order from power-on, as the trace samples them; the
+    // short ones between are seen by the windows they requested and the save
+    // requests.
     std::vector<State> order;
-    for (const State& state : test::reported_states(leg)) {
+    for (const State& state : test::reported_states(result.err)) {
         if (order.empty() || order.back() != state) order.push_back(state);
     }
     auto at = order.begin();
-    for (const State& state : {kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
+    for (const State& state : {kIntro1, kIntro2, kDemo, kTitle, kSlotCheck, kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
                                kLevelStart, kPlay}) {
         at = std::find(at, order.end(), state);
-        EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << leg;
+        EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << result.err;
     }
 
     // The saved slot holds the name, written through the save thread once
