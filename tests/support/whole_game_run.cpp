@@ -187,6 +187,7 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
             const std::optional<WindowImage> picture = grab_window(program.pid(), display);
             arrival.title_shown = picture && title_colours(*picture);
             if (arrival.title_shown) write_png(folder / "title.png", *picture);
+            if (!arrival.title_shown) usleep(100000);
         }
         if (!arrival.title_shown) continue;
         keyboard.press_until(start, [&] { return current_state(program.err()) != kTitle; }, std::chrono::minutes(2),

@@ -145,8 +145,18 @@ bool near_colour(uint32_t shown, uint32_t expected) {
 
 double share_of(const WindowImage& image, uint32_t rgb) {
     if (image.pixels.empty()) return 0.0;
-    const auto near = std::count_if(image.pixels.begin(), image.pixels.end(),
-                                    [&](uint32_t pixel) { return near_colour(pixel, rgb); });
+    // near_colour's test written out over the channels: the runs read whole
+    // windows many times a second, and the test build does not optimise.
+    const int red = static_cast<int>(rgb >> 16 & 0xFF), green = static_cast<int>(rgb >> 8 & 0xFF),
+              blue = static_cast<int>(rgb & 0xFF);
+    const uint32_t* pixel = image.pixels.data();
+    const uint32_t* const end = pixel + image.pixels.size();
+    size_t near = 0;
+    for (; pixel != end; ++pixel) {
+        const int r = static_cast<int>(*pixel >> 16 & 0xFF) - red, g = static_cast<int>(*pixel >> 8 & 0xFF) - green,
+                  b = static_cast<int>(*pixel & 0xFF) - blue;
+        near += r >= -8 && r <= 8 && g >= -8 && g <= 8 && b >= -8 && b <= 8;
+    }
     return static_cast<double>(near) / static_cast<double>(image.pixels.size());
 }
 

@@ -79,3 +79,21 @@ TEST(XWindowTest, CloseSendsTheDeleteMessageOnlyToAWindowThatListsIt) {
 }
 
 }  // namespace x_window_test
+
+namespace x_window_test {
+
+// A colour's share counts the pixels within 8 of it on each channel, the
+// channel above the pixel's colour bits ignored.
+TEST(XWindowTest, ShareOfCountsThePixelsWithinEightOfTheColourOnEveryChannel) {
+    constexpr uint32_t kColour = 0x80C010;
+    const qv::test::WindowImage image{
+        5, 2,
+        {0x80C010, 0xFF80C010, 0x88B818, 0x89C010, 0x80B710, 0x801019, 0x000000, 0x78C808, 0x80C008, 0x7FBFFF}};
+    // In: the colour, it with the top byte set, every channel 8 above or 8
+    // below; out: 9 away on one channel, a channel far off, black.
+    EXPECT_DOUBLE_EQ(qv::test::share_of(image, kColour), 5.0 / 10.0);
+    EXPECT_DOUBLE_EQ(qv::test::share_of(image, 0x000000), 1.0 / 10.0);
+    EXPECT_DOUBLE_EQ(qv::test::share_of(qv::test::WindowImage{}, kColour), 0.0);
+}
+
+}  // namespace x_window_test
