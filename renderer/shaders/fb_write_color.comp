@@ -36,16 +36,20 @@ void main() {
     if (any(greaterThanEqual(local, cb.resolution))) return;
     uvec2 pixel = local + cb.offset;
     uint index = pixel.y * cb.resolution.x + pixel.x;
-    uint value;
-    if (cb.siz == 0u) {
-        if ((pixel.x & 1u) != 0u) return;
+    // One encoding of the own pixel for every pixel size: a device that runs
+    // both sides of a branch on push-constant values then encodes it once,
+    // not once on each side.
+    bool packed = cb.siz == 0u;
+    if (packed && (pixel.x & 1u) != 0u) return;
+    uint value = encodePixel(pixel);
+    if (packed) {
         uint second = pixel.x + 1u < cb.resolution.x ? encodePixel(pixel + uvec2(1u, 0u)) : 0u;
-        value = (encodePixel(pixel) << 4) | second;
+        value = (value << 4) | second;
         index /= 2u;
-    } else {
-        value = encodePixel(pixel);
-        if (cb.siz == 3u) value = swapBytes32(value);
-        if (cb.siz == 2u) value = swapBytes16(value);
+    } else if (cb.siz == 3u) {
+        value = swapBytes32(value);
+    } else if (cb.siz == 2u) {
+        value = swapBytes16(value);
     }
     imageStore(gOutput, int(index), uvec4(value));
 }
