@@ -130,9 +130,13 @@ protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
 
-    // The program, with `more` arguments after the road's own.
+    // The program, with `more` arguments after the road's own. The nearest
+    // screen filter: the linear one's anisotropic sampler is a third of the
+    // software device's work in these runs (the renderer tests draw it), and
+    // the pause road still moves the filter on to pixel.
     test::RunningProgram start(const test::XServer& server, const std::vector<std::string>& more = {}) {
-        std::vector<std::string> args = {"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "3400"};
+        std::vector<std::string> args = {"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "3400",
+                                          "--presentation", "nearest"};
         args.insert(args.end(), more.begin(), more.end());
         return test::RunningProgram(test::fixture_game_program_path(), arguments(args),
                                     environment({{"DISPLAY", server.display()},
