@@ -66,6 +66,14 @@ target_link_libraries(guestos PUBLIC qv_core ostrivel_concurrentqueue)
 ostrivel_layer(qv_translated translated)
 target_link_libraries(qv_translated PUBLIC qv_core INTERFACE "$<LINK_ONLY:qv_host>")
 target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]])
+# In Release, GCC's jump threading takes up to 40% of a translated file's compile time on the long
+# branchy routines (-ftime-report: "backwards jump threading"), a seventh of the library's; the game
+# code takes well under 1% of a run's processor time, so the Release programs build it without it.
+target_compile_options(qv_translated PRIVATE $<$<CONFIG:Release>:-fno-thread-jumps>)
+# The inflate routines keep it: without it GCC no longer sees that a decoded table entry is always
+# set before it is read, and warns.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/translated/decompress/inflate.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-fthread-jumps>)
 
 # The renderer: one library per folder of renderer/, each linking the one below it, so that a folder
 # sees its own headers and those of the folders below and nothing above (README, "The renderer's
