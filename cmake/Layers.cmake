@@ -66,6 +66,14 @@ target_link_libraries(guestos PUBLIC qv_core ostrivel_concurrentqueue)
 ostrivel_layer(qv_translated translated)
 target_link_libraries(qv_translated PUBLIC qv_core INTERFACE "$<LINK_ONLY:qv_host>")
 target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]])
+# In Release, GCC's jump threading takes up to 40% of a translated file's compile time on the long
+# branchy routines (-ftime-report: "backwards jump threading"), a seventh of the library's; the game
+# code takes well under 1% of a run's processor time, so the Release programs build it without it.
+target_compile_options(qv_translated PRIVATE $<$<CONFIG:Release>:-fno-thread-jumps>)
+# The inflate routines keep it: without it GCC no longer sees that a decoded table entry is always
+# set before it is read, and warns.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/translated/decompress/inflate.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-fthread-jumps>)
 
 # The renderer: one library per folder of renderer/, each linking the one below it, so that a folder
 # sees its own headers and those of the folders below and nothing above (README, "The renderer's
@@ -88,6 +96,20 @@ target_link_libraries(kiln_base PUBLIC qv_core ostrivel_volk Vulkan::Headers SPI
                       ZLIB::ZLIB ostrivel_stb PkgConfig::IMGUI ostrivel_imgui_backends ostrivel_concurrentqueue)
 include(${PROJECT_SOURCE_DIR}/cmake/EmbeddedShaders.cmake)
 
+# The standard headers most library sources include, precompiled once per library (with the Vulkan
+# loader's for the renderer and the port): the compiler parses them once a library, not once a file.
+# Only where that pays for the header's own compile: not for the embedded shaders, the frame and app
+# folders and core (few or small files), nor for the base folder, whose time goes into JSON code. Not
+# for the display-list folder either: with it, GCC 12's Release build of hle/state.cpp reports a
+# -Warray-bounds false positive in std::vector's inlined copy.
+set(OSTRIVEL_LIBRARY_PCH <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstring>
+    <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <span> <stdexcept> <string>
+    <string_view> <thread> <unordered_map> <utility> <vector>)
+target_precompile_headers(guestos PRIVATE ${OSTRIVEL_LIBRARY_PCH})
+foreach(target kiln_rhi kiln_textures kiln_tools kiln_gpu kiln_debugger)
+  target_precompile_headers(${target} PRIVATE ${OSTRIVEL_LIBRARY_PCH} <volk.h>)
+endforeach()
+
 # The port's own code (bridges, hooks, ROM, saves, input, audio output, glue);
 # the entry's main and the ROM digest belong to each executable.
 ostrivel_layer(qv_host host EXCLUDE "/host/entry/main\\.cpp$" "/host/rom/expected_rom_digest\\.cpp$")
@@ -104,6 +126,7 @@ foreach(header game_globals.h game_records.h)
 endforeach()
 target_include_directories(qv_host PRIVATE ${game_shared_root})
 include(${PROJECT_SOURCE_DIR}/cmake/GlyphSprites.cmake)
+target_precompile_headers(qv_host PRIVATE ${OSTRIVEL_LIBRARY_PCH} <volk.h>)
 
 # The registry, linked as objects into whatever links ostrivel_game.
 add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)

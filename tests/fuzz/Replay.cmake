@@ -9,10 +9,13 @@ set(fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(fuzz_write_seeds ${fuzz_dir}/write_seeds.cpp)
 target_link_libraries(fuzz_write_seeds PRIVATE rom_digest_fixture test_support)
 
+# The driver, compiled once for every replay program.
+add_library(fuzz_replay_main OBJECT ${fuzz_dir}/replay_main.cpp)
+
 # fuzz_replay_targets(<libraries> <target>...): a replay program per target over the libraries (a list).
 function(fuzz_replay_targets libraries)
   foreach(target ${ARGN})
-    add_executable(replay_${target} ${fuzz_dir}/${target}.cpp ${fuzz_dir}/replay_main.cpp)
+    add_executable(replay_${target} ${fuzz_dir}/${target}.cpp $<TARGET_OBJECTS:fuzz_replay_main>)
     target_link_libraries(replay_${target} PRIVATE ${libraries})
     set(inputs ${fuzz_dir}/corpus/${target} ${fuzz_dir}/findings/${target} ${FUZZ_EXTRA_CORPUS_${target}})
     add_test(NAME FuzzReplay.${target} COMMAND replay_${target} ${inputs})
