@@ -144,11 +144,13 @@ void write_synthetic_level_end_code_data(uint8_t* rdram) {
                      .cursor_colour = kHighlightColour});
     }
     // The result screen's window, of the front-end options: the level's
-    // name, the time line, then the four choices; the rank panel lies to its left.
+    // name, the time line, then the four choices; the rank panel lies to its
+    // left. The game puts its cursor before it asks for the window, which
+    // keeps it.
     data.window(kSyntheticLevelEndWindow,
                 {.width = 150, .height = 130, .x = 160, .y = 70,
                  .flags = W::kFlagScaled | W::kFlagInteractive | W::kFlagFrontEndOptions | W::kFlagConfirmAtOpen |
-                          W::kFlagCancels,
+                          W::kFlagCancels | W::kFlagKeepCursor,
                  .first = kSyntheticLevelNameOption, .count = 6, .cursor = kSyntheticLevelSelectOption});
     if (data.text("") > kCodeTextsEnd) throw std::logic_error("the level end's texts overrun their room");
 }
