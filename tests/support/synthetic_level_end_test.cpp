@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/guest/guest_memory.h"
+#include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
+#include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_rom.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -148,6 +151,29 @@ TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
             EXPECT_EQ(read_u16(rdram(), row + 2 * 32), rgba16(kSyntheticRankRgb[rank])) << "band " << band;
         }
     }
+}
+
+// Story step 4's scene, which a first result leads to: the step's line names
+// the level of the first hidden item still to find (the image places them
+// all in level 0) in the story window, which shows that one line of the
+// front-end options and closes by itself.
+TEST_F(SyntheticLevelEnd, StoryStep4sSceneNamesTheNextLevelInAWindowThatClosesByItself) {
+    CallRecorder calls;
+    calls.on({{"func_80255DC8"}, {"func_80200714", 1}, {"func_8026AF6C", 1}});
+    gSaveSlot.set(rdram(), 0);
+    write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kStoryStep, 4);
+    call_guest(rdram(), ctx(), func_802860F0);
+    const std::vector<std::string> lines = calls.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x801A)"), lines.end());
+    static_assert(kSyntheticStoryWindow == 0x1A);
+    const uint32_t option = WindowOption::at(WindowOption::kFrontEndTable, kSyntheticStoryOption);
+    EXPECT_EQ(guest_string(read_u32(rdram(), option + WindowOption::kText)),
+              std::string("NEXT: ") + kSyntheticStartLevelCaption);
+    EXPECT_NE(window_flags(kSyntheticStoryWindow) & WindowRecord::kFlagFrontEndOptions, 0u);
+    EXPECT_EQ(window_flags(kSyntheticStoryWindow) & WindowRecord::kFlagInteractive, 0u);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kFirstOption), kSyntheticStoryOption);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kOptionCount), 1);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kCloseSeconds), kSyntheticLevelEndWindowSeconds);
 }
 
 }  // namespace synthetic_level_end_test
