@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr GameStatePair kAward{0, 0x40000000}, kStoryScene{0x8000, 0};
 constexpr GameStatePair kPlay{0, 0x4}, kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40},
     kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000}, kRecord{0, 0x80},
     kMainMenu{0, 0x10000};
@@ -234,8 +235,11 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result state";
         return road;
     }
-    // The panel's icons wait, then fade in one after the other.
-    const auto panel_shown = [](const WindowImage& p) { return drawn_share(rank_panel_part(p)) > 0.06; };
+    // The panel's icons wait, then fade in one after the other, over the
+    // screen's background (its top left pixel, not black once faded in).
+    const auto panel_shown = [](const WindowImage& p) {
+        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+    };
     std::optional<WindowImage> picture = picture_until(program, display, kResult, panel_shown, 2min);
     if (picture) {
         usleep(2000000);  // the second icon's fade-in
@@ -254,9 +258,18 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
     }
     const bool arrived = wait_until(program, [&](const std::string& err) {
         const GameStatePair now = current_state(err);
-        if (now != kLevelSelect && now != kResult && !road.award_screen) {
+        if (now == kAward && !road.award_screen) {
             road.award_screen = true;
+            usleep(1500000);
             keep(grab_window(program.pid(), display), folder / "award.png");
+        }
+        if (now == kStoryScene && !road.story_scene) {
+            const std::vector<GameplaySample> samples = gameplay_samples(err);
+            if (!samples.empty() && samples.back().window == static_cast<int>(kSyntheticStoryWindow)) {
+                road.story_scene = true;
+                usleep(1000000);  // the window's opening
+                keep(grab_window(program.pid(), display), folder / "story.png");
+            }
         }
         return now == kLevelSelect;
     }, 3min);
@@ -353,11 +366,12 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
                  [](const GameplaySample& s) { return s.window == static_cast<int>(kSyntheticRetryWindow) || state_of(s) != kReplay; },
                  1min);
     usleep(1000000);  // the window's opening
+    // Within the window (the level's green ground shows around it).
     const auto highlight_y = [](const WindowImage& p) {
         double sum = 0.0;
         size_t count = 0;
-        for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) {
+        for (int y = p.height * 40 / 100; y < p.height * 60 / 100; ++y) {
+            for (int x = p.width * 27 / 100; x < p.width * 73 / 100; ++x) {
                 const uint32_t px = p.pixels[static_cast<size_t>(y * p.width + x)];
                 if ((px >> 8 & 0xFF) > 180 && (px >> 16 & 0xFF) < 80 && (px & 0xFF) < 80) {
                     sum += y;
@@ -440,7 +454,9 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the first level's choice did not lead to its record's screen";
         return road;
     }
-    const auto panel_shown = [](const WindowImage& p) { return drawn_share(rank_panel_part(p)) > 0.06; };
+    const auto panel_shown = [](const WindowImage& p) {
+        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+    };
     picture = picture_until(program, display, kRecord, panel_shown, 2min);
     if (picture) {
         usleep(2000000);

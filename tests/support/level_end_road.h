@@ -53,7 +53,8 @@ struct LevelWonRoad {
     bool result_screen_shown = false;  // the result screen's window with the rank panel beside it
     double panel_drawn = 0.0;          // the share of the panel's part drawn over the background
     std::optional<unsigned> rank_picture;  // the rank whose colour the panel's part shows most
-    bool award_screen = false;         // an award screen's state came between the result and the level select
+    bool award_screen = false;         // the award screen (0, 0x40000000) came between the result and the level select
+    bool story_scene = false;          // the story step's scene (0x8000, 0) with its window came between them
     bool level_select = false;         // back at the level select (0, 0x4000)
     bool level_select_shown = false;   // its globe
     std::string trouble;               // why the road stopped short, when it did
@@ -63,9 +64,10 @@ struct LevelWonRoad {
 // drive_to_the_building leaves, every key up): A held and the stick steering
 // from the trace's position and heading drive the vehicle into the second
 // building; the level's end is followed to the result screen, where A takes
-// its cursor's choice (LEVEL SELECT) back to the level select. Pictures in
+// its cursor's choice (LEVEL SELECT) back to the level select, through the
+// award screen and the story step's scene when they come. Pictures in
 // `folder`: "play_second_hit.png", "level_complete.png", "result_screen.png",
-// "award.png" (when one shows), "level_select_won.png".
+// "award.png" and "story.png" (when they show), "level_select_won.png".
 LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                                  const std::filesystem::path& folder);
 

@@ -561,7 +561,7 @@ protected:
 
 TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAfterARestart) {
     constexpr State kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000}, kPlay{0, 0x4},
-        kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40}, kRecord{0, 0x80};
+        kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40}, kRecord{0, 0x80}, kStoryScene{0x8000, 0};
     const std::filesystem::path folder = output_folder();
     test::XServer server;
     test::XKeyboard keyboard(server.display());
@@ -605,14 +605,21 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_TRUE(won.result_screen_shown);
     EXPECT_TRUE(won.level_select_shown);
     EXPECT_FALSE(won.award_screen) << "a first run's points earn no award";
-    expect_in_order(won_leg, {kPlay, kLevelOver, kResult, kLevelSelect});
+    EXPECT_TRUE(won.story_scene);
+    expect_in_order(won_leg, {kPlay, kLevelOver, kResult, kStoryScene, kLevelSelect});
     const std::vector<Request> won_windows = shown_windows(won_leg);
-    const std::vector<Request> won_expected = {{test::kSyntheticResultWindow, kPlay}, {test::kSyntheticLevelEndWindow, kResult}};
+    // The result window from the level-over state, the result screen's window
+    // asked for there before the fade, the story step's window in its scene.
+    const std::vector<Request> won_expected = {{test::kSyntheticResultWindow, kLevelOver},
+                                               {test::kSyntheticLevelEndWindow, kLevelOver},
+                                               {test::kSyntheticStoryWindow, kStoryScene}};
     EXPECT_TRUE(std::search(won_windows.begin(), won_windows.end(), won_expected.begin(), won_expected.end()) !=
                 won_windows.end())
         << won_leg;
     EXPECT_EQ(test::requested_window_texts(won_leg, test::kSyntheticResultWindow),
               std::vector<std::string>{test::kSyntheticResultText});
+    EXPECT_EQ(test::requested_window_texts(won_leg, test::kSyntheticStoryWindow),
+              std::vector<std::string>{std::string("NEXT: ") + test::kSyntheticStartLevelCaption});
     const std::vector<std::string> result_texts = test::requested_window_texts(won_leg, test::kSyntheticLevelEndWindow);
     ASSERT_EQ(result_texts.size(), 6u) << won_leg;
     EXPECT_EQ(result_texts[0], test::kSyntheticFirstLevelCaption);
@@ -645,7 +652,8 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_TRUE(lost.keys_answered_during_replay);
     expect_in_order(lost_leg, {kLevelSelect, kVehicleSelection, kLevelStart, kPlay, kLevelOver, kReplay, kLevelSelect});
     const std::vector<Request> lost_windows = shown_windows(lost_leg);
-    const std::vector<Request> lost_expected = {{test::kSyntheticTimeUpWindow, kPlay}, {test::kSyntheticRetryWindow, kReplay}};
+    const std::vector<Request> lost_expected = {{test::kSyntheticTimeUpWindow, kLevelOver},
+                                                {test::kSyntheticRetryWindow, kReplay}};
     EXPECT_TRUE(std::search(lost_windows.begin(), lost_windows.end(), lost_expected.begin(), lost_expected.end()) !=
                 lost_windows.end())
         << lost_leg;
