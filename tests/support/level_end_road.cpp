@@ -88,29 +88,47 @@ double lit_share(const WindowImage& picture) {
     return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
 }
 
-// The globe's cells show.
-bool globe_shown(const WindowImage& p) { return globe_view(p).globe > 0.05 && globe_view(p).cursor > 0.0005; }
-
-// The cursor marker rests in the middle of the globe's view.
-bool cursor_centred(const WindowImage& p) {
-    const GlobeView v = globe_view(p);
-    return v.globe > 0.05 && v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55;
+// The share of pixels that differ between two pictures of one size.
+double changed_share(const WindowImage& a, const WindowImage& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
 }
 
-// A stick move at the level select: the key pressed until the cursor leaves
-// the middle (the view turns ahead of it), then the travel waited out.
+// The level select's view at rest: the globe shown, two pictures half a
+// second apart nearly the same (the quad field's dots still move). The last picture.
+std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std::string& display,
+                                        std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<WindowImage> last = grab_window(program.pid(), display);
+    while (program.running() && current(program) == kLevelSelect && std::chrono::steady_clock::now() < deadline) {
+        usleep(500000);
+        std::optional<WindowImage> now = grab_window(program.pid(), display);
+        if (now && last && globe_view(*now).globe > 0.05 && changed_share(*last, *now) < 0.01) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// A stick move at the level select: the key pressed until the view turns
+// (the cursor's level leaves the middle), then the travel waited out. The
+// cursor marker over a level with a result does not show, so the view is
+// what tells.
 bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
+    const std::optional<WindowImage> before = view_at_rest(program, display, 2min);
+    if (!before) return false;
     const KeySymbol key = default_action_key(action);
     const bool moving = keyboard.press_until(key, [&] {
         const std::optional<WindowImage> p = grab_window(program.pid(), display);
-        const GlobeView v = p ? globe_view(*p) : GlobeView{};
-        return v.cursor_x >= 0.0 && (v.cursor_x < 0.42 || v.cursor_x > 0.58);
+        return p && changed_share(*before, *p) > 0.15;
     }, 1min, 1s);
     keyboard.release(key);
     if (!moving) return false;
-    const std::optional<WindowImage> p = picture_until(program, display, kLevelSelect, cursor_centred, 3min);
-    usleep(1000000);  // the move's end, then the panel's fade-in
-    return p && cursor_centred(*p);
+    usleep(1000000);
+    const std::optional<WindowImage> after = view_at_rest(program, display, 3min);
+    usleep(1000000);  // the panel's fade-in
+    return after && changed_share(*before, *after) > 0.15;
 }
 
 // The action's key pressed until the game leaves the state.
@@ -278,10 +296,8 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "the level select did not follow the result screen";
         return road;
     }
-    picture = picture_until(program, display, kLevelSelect, cursor_centred, 2min);
-    usleep(1000000);
-    if (picture) picture = grab_window(program.pid(), display);
-    road.level_select_shown = keep(picture, folder / "level_select_won.png") && globe_shown(*picture);
+    picture = view_at_rest(program, display, 2min);
+    road.level_select_shown = keep(picture, folder / "level_select_won.png") && globe_view(*picture).globe > 0.05;
     return road;
 }
 
@@ -405,8 +421,7 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         road.trouble = "QUIT did not lead back to the level select";
         return road;
     }
-    picture = picture_until(program, display, kLevelSelect, cursor_centred, 2min);
-    keep(picture, folder / "level_select_lost.png");
+    keep(view_at_rest(program, display, 2min), folder / "level_select_lost.png");
     return road;
 }
 
@@ -429,20 +444,21 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the saved slot did not lead to the level select";
         return road;
     }
-    std::optional<WindowImage> picture = picture_until(program, display, kLevelSelect, cursor_centred, 2min);
-    usleep(1000000);
-    if (picture) picture = grab_window(program.pid(), display);
-    road.level_select_shown = keep(picture, folder / "level_select.png") && globe_shown(*picture);
+    std::optional<WindowImage> picture = view_at_rest(program, display, 2min);
+    road.level_select_shown = keep(picture, folder / "level_select.png") && globe_view(*picture).globe > 0.05;
     // The level select opens on the level played last: the stick moves the cursor to the first level.
+    // (The globe's levels lie along the equator: start, intro, first, short.)
     const int at = level_in(program);
-    if (at == kSyntheticShortLevel) {
-        if (!move_cursor(program, keyboard, display, kActionMoveLeft)) {
-            road.trouble = "the cursor did not move back to the first level";
-            return road;
-        }
-    } else if (at != kSyntheticFirstLevel) {
+    int moves = at == kSyntheticShortLevel ? -1 : at == kSyntheticIntroLevel ? 1 : at == kSyntheticStartLevel ? 2 : 0;
+    if (moves == 0 && at != kSyntheticFirstLevel) {
         road.trouble = "the level select opened on level " + std::to_string(at);
         return road;
+    }
+    for (; moves != 0; moves += moves > 0 ? -1 : 1) {
+        if (!move_cursor(program, keyboard, display, moves > 0 ? kActionMoveRight : kActionMoveLeft)) {
+            road.trouble = "the cursor did not move towards the first level";
+            return road;
+        }
     }
     keep(grab_window(program.pid(), display), folder / "level_select_first.png");
     if (!press_to_leave(program, keyboard, kActionConfirm, kLevelSelect)) {
