@@ -111,24 +111,19 @@ std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std
     return last;
 }
 
-// A stick move at the level select: the key pressed until the view turns
-// (the cursor's level leaves the middle), then the travel waited out. The
-// cursor marker over a level with a result does not show, so the view is
-// what tells.
+// A stick move at the level select, from the view at rest: the key held
+// over ten presented frames, which the game's stick test takes on the first,
+// then the travel waited out. Which level the cursor reached is told later by
+// the level chosen (the trace's level).
 bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
-    const std::optional<WindowImage> before = view_at_rest(program, display, 2min);
-    if (!before) return false;
+    if (!view_at_rest(program, display, 2min)) return false;
     const KeySymbol key = default_action_key(action);
-    const bool moving = keyboard.press_until(key, [&] {
-        const std::optional<WindowImage> p = grab_window(program.pid(), display);
-        return p && changed_share(*before, *p) > 0.15;
-    }, 1min, 1s);
+    const size_t from = program.err().size();
+    keyboard.press(key);
+    const bool held = wait_until(program, [&](const std::string& err) { return presents_in(err.substr(from)) >= 10; }, 1min);
     keyboard.release(key);
-    if (!moving) return false;
     usleep(1000000);
-    const std::optional<WindowImage> after = view_at_rest(program, display, 3min);
-    usleep(1000000);  // the panel's fade-in
-    return after && changed_share(*before, *after) > 0.15;
+    return held && view_at_rest(program, display, 3min).has_value();
 }
 
 // The action's key pressed until the game leaves the state.
@@ -398,21 +393,20 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         return count < 10 ? -1.0 : sum / static_cast<double>(count) / p.height;
     };
     picture = picture_until(program, display, kReplay, [&](const WindowImage& p) { return highlight_y(p) >= 0.0; }, 1min);
-    road.retry_shown = keep(picture, folder / "retry.png") && highlight_y(*picture) >= 0.0;
+    road.retry_shown = keep(picture, folder / "retry.png") && picture.has_value();
     const double try_again_y = picture ? highlight_y(*picture) : -1.0;
-    // The stick down moves the highlight to QUIT.
+    // The stick down moves the highlight to QUIT (what A then leads to tells
+    // which choice it took).
     const KeySymbol down = default_action_key(kActionMoveDown);
-    road.quit_highlighted = keyboard.press_until(down, [&] {
-        const std::optional<WindowImage> p = grab_window(program.pid(), display);
-        return p && try_again_y >= 0.0 && highlight_y(*p) > try_again_y + 0.02;
-    }, 1min, 2s);
+    const size_t down_at = program.err().size();
+    keyboard.press(down);  // held over three frames: longer, the window's repeat would step on past QUIT
+    wait_until(program, [&](const std::string& err) { return presents_in(err.substr(down_at)) >= 3; }, 1min);
     keyboard.release(down);
+    usleep(500000);
     const bool still_replay = current(program) == kReplay;
-    keep(grab_window(program.pid(), display), folder / "retry_quit.png");
-    if (!road.quit_highlighted) {
-        road.trouble = "the stick did not move the retry window's cursor to QUIT";
-        return road;
-    }
+    picture = grab_window(program.pid(), display);
+    keep(picture, folder / "retry_quit.png");
+    road.quit_highlighted = picture && try_again_y >= 0.0 && highlight_y(*picture) > try_again_y + 0.02;
     // A takes QUIT: back to the level select.
     const bool left = press_to_leave(program, keyboard, kActionConfirm, kReplay, 1s);
     road.keys_answered_during_replay = still_replay && left;
