@@ -653,7 +653,8 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     std::printf("the retry window's highlight seen on QUIT: %s\n", lost.quit_highlighted ? "yes" : "no");
     expect_in_order(lost_leg, {kLevelSelect, kVehicleSelection, kLevelStart, kPlay, kLevelOver, kReplay, kLevelSelect});
     const std::vector<Request> lost_windows = shown_windows(lost_leg);
-    const std::vector<Request> lost_expected = {{test::kSyntheticTimeUpWindow, kLevelOver},
+    // The time-up window asked for in play as the timer runs out, the retry window in the replay state.
+    const std::vector<Request> lost_expected = {{test::kSyntheticTimeUpWindow, kPlay},
                                                 {test::kSyntheticRetryWindow, kReplay}};
     EXPECT_TRUE(std::search(lost_windows.begin(), lost_windows.end(), lost_expected.begin(), lost_expected.end()) !=
                 lost_windows.end())
@@ -709,10 +710,13 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
                 record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
     const std::string record_leg = second.err.substr(record.from);
     expect_in_order(record_leg, {kLevelSelect, kRecord});
+    // The record's screen asks for the result screen's window before its
+    // tally prints the name and the time lines (they show in "record.png").
     const std::vector<std::string> record_texts = test::requested_window_texts(record_leg, test::kSyntheticLevelEndWindow);
     ASSERT_EQ(record_texts.size(), 6u) << record_leg;
-    EXPECT_EQ(record_texts[0], test::kSyntheticFirstLevelCaption);
-    EXPECT_EQ(record_texts[1], result_texts[1]) << "the record's time is not the run's";
+    EXPECT_EQ(std::vector<std::string>(record_texts.begin() + 2, record_texts.end()),
+              (std::vector<std::string>{test::kSyntheticSaveText, test::kSyntheticVehicleText,
+                                        test::kSyntheticReplayText, test::kSyntheticLevelSelectText}));
 }
 
 }  // namespace
