@@ -13,8 +13,9 @@ endif()
 set(long_suites ProgramRunTest)
 # Two whole runs from power-on, the first through the intro screens, the attract demo, the title, the slot
 # check and the main menu, the new game's save and sequence, the level select, a level played, the pause
-# and the PC settings: about 30 minutes sanitized on six cores beside other work.
-set(longer_suites GameRoadRunTest)
+# and the PC settings: about 30 minutes sanitized on six cores beside other work. The level end's run from
+# power-on through a level won and a level lost, then a restart.
+set(longer_suites GameRoadRunTest LevelEndRoadRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the

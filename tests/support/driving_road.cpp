@@ -25,18 +25,27 @@ std::vector<GameplaySample> gameplay_samples(const std::string& err) {
             const size_t found = line.find(name);
             return found == std::string::npos ? nullptr : line.c_str() + found;
         };
+        const char* vi = field("\"vi\":");
+        const char* level = field("\"level\":");
         const char* state = field("\"state_hi\":");
         const char* position = field("\"x\":");
-        const char* destroyed = field("\"buildings_destroyed\":");
+        const char* money = field("\"money\":");
+        const char* heading = field("\"vehicle_heading\":");
         const char* type = field("\"vehicle_type\":");
         GameplaySample s;
-        if (state == nullptr || position == nullptr || destroyed == nullptr || type == nullptr ||
-            std::sscanf(state, "\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u", &s.state_hi, &s.state_lo, &s.paused) != 3 ||
+        unsigned long long retrace = 0;
+        if (vi == nullptr || level == nullptr || state == nullptr || position == nullptr || money == nullptr ||
+            heading == nullptr || type == nullptr || std::sscanf(vi, "\"vi\":%llu", &retrace) != 1 ||
+            std::sscanf(level, "\"level\":%d", &s.level) != 1 ||
+            std::sscanf(state, "\"state_hi\":%u,\"state_lo\":%u,\"paused\":%u,\"failed\":%u,\"complete\":%u,\"window\":%d",
+                        &s.state_hi, &s.state_lo, &s.paused, &s.failed, &s.complete, &s.window) != 6 ||
             std::sscanf(position, "\"x\":%d,\"y\":%d,\"z\":%d", &s.x, &s.y, &s.z) != 3 ||
-            std::sscanf(destroyed, "\"buildings_destroyed\":%u", &s.buildings_destroyed) != 1 ||
+            std::sscanf(money, "\"money\":%u,\"buildings_destroyed\":%u", &s.money, &s.buildings_destroyed) != 2 ||
+            std::sscanf(heading, "\"vehicle_heading\":%u", &s.vehicle_heading) != 1 ||
             std::sscanf(type, "\"vehicle_type\":%u", &s.vehicle_type) != 1) {
             continue;
         }
+        s.vi = retrace;
         samples.push_back(s);
     }
     return samples;

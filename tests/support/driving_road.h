@@ -19,15 +19,23 @@ namespace qv::test {
 class RunningProgram;
 class XKeyboard;
 
-// One "guest_state" event of the gameplay trace: the game state, the
-// player's position (world units), the vehicle driven (0 on foot) and the
-// level's count of buildings destroyed.
+// One "guest_state" event of the gameplay trace: the retrace, the level and the game
+// state, whether the level is failed or complete, the window shown (-1
+// none), the player's position (world units), the money, the vehicle driven
+// (0 on foot) and its heading (4096 a turn), and the level's count of
+// buildings destroyed.
 struct GameplaySample {
+    uint64_t vi = 0;  // the retrace count when it was printed
+    int level = 0;
     uint32_t state_hi = 0, state_lo = 0;
     int32_t x = 0, y = 0, z = 0;
     unsigned vehicle_type = 0;
+    unsigned vehicle_heading = 0;
     unsigned buildings_destroyed = 0;
+    unsigned money = 0;
     unsigned paused = 0;
+    unsigned failed = 0, complete = 0;
+    int window = -1;
 };
 // The events of the text, in order.
 std::vector<GameplaySample> gameplay_samples(const std::string& err);

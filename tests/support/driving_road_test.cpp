@@ -31,6 +31,32 @@ TEST(GameplaySamples, EveryGuestStateEventInOrderWithItsPositionVehicleAndCount)
     EXPECT_EQ(samples[1].buildings_destroyed, 0u);
     EXPECT_EQ(samples[2].x, 7104);
     EXPECT_EQ(samples[2].buildings_destroyed, 1u);
+    EXPECT_EQ(samples[2].level, 3);
+    EXPECT_EQ(samples[2].vehicle_heading, 3584u);
+    EXPECT_EQ(samples[2].window, -1);
+}
+
+// The level's end as the trace shows it: the level, failed or complete, the
+// window shown and the money.
+TEST(GameplaySamples, TheLevelItsEndFlagsTheWindowShownAndTheMoney) {
+    const std::string err =
+        "{\"event\":\"guest_state\",\"vi\":900,\"level\":2,\"state_hi\":0,\"state_lo\":67108864,\"paused\":0,"
+        "\"failed\":1,\"complete\":0,\"window\":14,\"x\":-5,\"y\":7,\"z\":9,\"money\":250,"
+        "\"buildings_destroyed\":2,\"rdus_found\":0,\"camera_yaw\":135.000,\"vehicle_heading\":17,"
+        "\"vehicle_type\":1}\n";
+    const std::vector<qv::test::GameplaySample> samples = qv::test::gameplay_samples(err);
+    ASSERT_EQ(samples.size(), 1u);
+    const qv::test::GameplaySample& s = samples[0];
+    EXPECT_EQ(s.vi, 900u);
+    EXPECT_EQ(s.level, 2);
+    EXPECT_EQ(s.state_lo, 0x4000000u);
+    EXPECT_EQ(s.failed, 1u);
+    EXPECT_EQ(s.complete, 0u);
+    EXPECT_EQ(s.window, 14);
+    EXPECT_EQ(s.money, 250u);
+    EXPECT_EQ(s.buildings_destroyed, 2u);
+    EXPECT_EQ(s.vehicle_heading, 17u);
+    EXPECT_EQ(s.y, 7);
 }
 
 // An event cut short on its line by another print takes no field of the next one.

@@ -31,6 +31,9 @@ constexpr uint32_t kLevelNameFormat = 0x8020EEE8;
 constexpr uint32_t kResultTimeText = 0x8036BA28;
 constexpr uint32_t kResultTimeFormat = 0x8020EF88;
 
+// Story step 4's line: its format in the code segment's data and the text it prints.
+constexpr uint32_t kStoryFormat = 0x8030C9D0, kStoryText = 0x8036EBA0;
+
 // The rank pictures: the band items of the four coloured ones and the
 // items of their colour tables (no rank, ranks 1, 2 and 3), then the fifth
 // picture's two bands (rank 4), each a list of u16 item numbers.
@@ -144,12 +147,22 @@ void write_synthetic_level_end_code_data(uint8_t* rdram) {
                      .cursor_colour = kHighlightColour});
     }
     // The result screen's window, of the front-end options: the level's
-    // name, the time line, then the four choices; the rank panel lies to its left.
+    // name, the time line, then the four choices; the rank panel lies to its
+    // left. The game puts its cursor before it asks for the window, which
+    // keeps it.
     data.window(kSyntheticLevelEndWindow,
                 {.width = 150, .height = 130, .x = 160, .y = 70,
                  .flags = W::kFlagScaled | W::kFlagInteractive | W::kFlagFrontEndOptions | W::kFlagConfirmAtOpen |
-                          W::kFlagCancels,
+                          W::kFlagCancels | W::kFlagKeepCursor,
                  .first = kSyntheticLevelNameOption, .count = 6, .cursor = kSyntheticLevelSelectOption});
+    // Story step 4's scene: one line of the front-end options, closing by itself.
+    check_free(rdram, W::at(kSyntheticStoryWindow), W::at(kSyntheticStoryWindow) + W::kSize);
+    data.window(kSyntheticStoryWindow, {.width = 200, .height = 30, .x = 60, .y = 60,
+                                        .flags = W::kFlagScaled | W::kFlagFrontEndOptions,
+                                        .close_seconds = kSyntheticLevelEndWindowSeconds,
+                                        .first = kSyntheticStoryOption, .count = 1, .cursor = kSyntheticStoryOption});
+    check_free(rdram, kStoryFormat, kStoryFormat + 16);
+    data.text_at(kStoryFormat, kSyntheticStoryFormat);
     if (data.text("") > kCodeTextsEnd) throw std::logic_error("the level end's texts overrun their room");
 }
 
@@ -167,6 +180,10 @@ void write_synthetic_level_end_segment(uint8_t* rdram) {
                     {.flags = O::kFlagCentred, .y = static_cast<int16_t>(y), .text_width = 12, .row_height = 12,
                      .text = text, .colour = kTextColour, .cursor_colour = kTextColour});
     }
+    check_free(rdram, O::at(O::kFrontEndTable, kSyntheticStoryOption), O::at(O::kFrontEndTable, kSyntheticStoryOption + 1));
+    data.option(O::kFrontEndTable, kSyntheticStoryOption,
+                {.flags = O::kFlagCentred, .y = 8, .text_width = 12, .row_height = 12, .text = kStoryText,
+                 .colour = kTextColour, .cursor_colour = kTextColour});
     int16_t y = 46;
     for (const auto& [option, text] : {std::pair{kSyntheticSaveOption, kSyntheticSaveText},
                                        std::pair{kSyntheticVehicleOption, kSyntheticVehicleText},

@@ -23,6 +23,11 @@
 //     offers to try again (the level's start, (0, 0x2000)) or to quit (the
 //     level select).
 //
+// After a first result the slot's story steps on to step 4, whose scene
+// (the state (0x8000, 0)) shows the story window (kSyntheticStoryWindow) with
+// one line, the next level the story names (kSyntheticStoryFormat), closing
+// by itself; the level select follows.
+//
 // The rank pictures are 64 x 64 squares, one colour per rank
 // (kSyntheticRankRgb), a black rim and a clear border; colours are 0xRRGGBB
 // with each channel 0 or 255.
@@ -39,6 +44,7 @@ inline constexpr uint32_t kSyntheticResultWindow = 5;
 inline constexpr uint32_t kSyntheticTimeUpWindow = 14;
 inline constexpr uint32_t kSyntheticLevelEndWindow = 4;
 inline constexpr uint32_t kSyntheticRetryWindow = 7;
+inline constexpr uint32_t kSyntheticStoryWindow = 26;  // step 4's: 22 + the step
 
 // The main options of the two windows of play and of the retry window.
 inline constexpr uint32_t kSyntheticResultOption = 38, kSyntheticTimeUpOption = 39;
@@ -48,6 +54,8 @@ inline constexpr uint32_t kSyntheticTryAgainOption = 33, kSyntheticQuitOption = 
 inline constexpr uint32_t kSyntheticLevelNameOption = 27, kSyntheticResultTimeOption = 28;
 inline constexpr uint32_t kSyntheticSaveOption = 29, kSyntheticVehicleOption = 30;
 inline constexpr uint32_t kSyntheticReplayOption = 31, kSyntheticLevelSelectOption = 32;
+// The story window's line, whose text the step's scene points at what it prints.
+inline constexpr uint32_t kSyntheticStoryOption = 82;
 
 inline constexpr const char* kSyntheticResultText = "LEVEL COMPLETE";
 inline constexpr const char* kSyntheticTimeUpText = "TIME UP";
@@ -59,6 +67,8 @@ inline constexpr const char* kSyntheticReplayText = "PLAY AGAIN";
 inline constexpr const char* kSyntheticLevelSelectText = "LEVEL SELECT";
 // The result screen's time line: the format the tally prints the run's time with.
 inline constexpr const char* kSyntheticResultTimeFormat = "TIME %s";
+// Step 4's line: the format it prints the named level's caption with.
+inline constexpr const char* kSyntheticStoryFormat = "NEXT: %s";
 
 // Seconds the two windows of play stay open before they close by themselves.
 inline constexpr uint16_t kSyntheticLevelEndWindowSeconds = 3;
@@ -67,10 +77,10 @@ inline constexpr uint16_t kSyntheticLevelEndWindowSeconds = 3;
 inline constexpr uint32_t kSyntheticRankRgb[5] = {0xFF0000, 0xFF00FF, 0xFFFFFF, 0xFFFF00, 0x00FFFF};
 
 // The code segment's data: the windows, the main options and their texts,
-// the level kind's window bytes and the result's waiting times.
+// the level kind's window bytes, the result's waiting times and step 4's format.
 void write_synthetic_level_end_code_data(uint8_t* rdram);
 // The front-end segment's data: the result screen's options and texts, the
-// time line's format and the rank pictures' item lists.
+// time line's format, the rank pictures' item lists and the story window's line.
 void write_synthetic_level_end_segment(uint8_t* rdram);
 // The ROM items of the rank pictures: the four colour tables, the band
 // shared by the four of them, and the fifth picture's bands; none for any

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/guest/guest_memory.h"
+#include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/rom_item_store.h"
+#include "tests/support/sync_message_fakes.h"
+#include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_rom.h"
+#include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
+#include "translated/render/render_globals.h"
 
 namespace synthetic_level_end_test {
 
@@ -108,9 +115,65 @@ TEST_F(SyntheticLevelEnd, TheLevelKindsWindowsOfferTheirChoicesInOrder) {
               0x8036BA28u);
     EXPECT_EQ(guest_string(0x8020EF88), kSyntheticResultTimeFormat);
     EXPECT_EQ(guest_string(0x8020EEE8), "%s");
+    // The game puts the result screen's cursor (on the level select after a
+    // first result) before it asks for the window: the window keeps it.
+    EXPECT_NE(window_flags(kSyntheticLevelEndWindow) & WindowRecord::kFlagKeepCursor, 0u);
     // The kinds' windows by kind bit, in each segment's table.
     EXPECT_EQ(read_u8(rdram(), 0x802F4870 + 2), kSyntheticRetryWindow);
     EXPECT_EQ(read_u8(rdram(), 0x802F4868 + 2), kSyntheticLevelEndWindow);
+}
+
+// The rank pictures as the rank panel loads them, through the game's loader
+// from the image's item store: four of the coloured bands, each slot with its
+// colour table, then the fifth from its stored bands. Each shows its rank's
+// colour inside the black rim, the border clear.
+TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
+    static const std::vector<uint8_t> rom = make_synthetic_rom();
+    RomItemStore::install(rom);
+    SyncMessageFakes dma;
+    gHeapTop.set(rdram(), 0x80400000);
+    call_guest(rdram(), ctx(), func_80272C5C, 0x802082E4u, 0x802082D8u, 4u, 2u, 0u, 1.0f);
+    const uint32_t first = result_u32(ctx());
+    call_guest(rdram(), ctx(), func_80272C5C, 0x802082E8u, 0u, 1u, 2u, 1u, 1.0f);
+    const auto rgba16 = [](uint32_t rgb) {
+        const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
+        return static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
+    };
+    for (uint32_t rank = 0; rank < 5; ++rank) {
+        SCOPED_TRACE(rank);
+        const uint32_t slot = first + rank;
+        for (uint32_t band = 0; band < 2; ++band) {
+            const uint32_t texels = read_u32(rdram(), gSpriteBandTex.at(2 * slot + band));
+            // Row 16 of each band: the clear border, the rim, the rank's colour.
+            const uint32_t row = texels + 2 * 64 * 16;
+            EXPECT_EQ(read_u16(rdram(), row + 2 * 2) & 1, 0) << "band " << band;
+            EXPECT_EQ(read_u16(rdram(), row + 2 * 6), 1) << "band " << band;
+            EXPECT_EQ(read_u16(rdram(), row + 2 * 32), rgba16(kSyntheticRankRgb[rank])) << "band " << band;
+        }
+    }
+}
+
+// Story step 4's scene, which a first result leads to: the step's line names
+// the level of the first hidden item still to find (the image places them
+// all in level 0) in the story window, which shows that one line of the
+// front-end options and closes by itself.
+TEST_F(SyntheticLevelEnd, StoryStep4sSceneNamesTheNextLevelInAWindowThatClosesByItself) {
+    CallRecorder calls;
+    calls.on({{"func_80255DC8"}, {"func_80200714", 1}, {"func_8026AF6C", 1}});
+    gSaveSlot.set(rdram(), 0);
+    write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kStoryStep, 4);
+    call_guest(rdram(), ctx(), func_802860F0);
+    const std::vector<std::string> lines = calls.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x801A)"), lines.end());
+    static_assert(kSyntheticStoryWindow == 0x1A);
+    const uint32_t option = WindowOption::at(WindowOption::kFrontEndTable, kSyntheticStoryOption);
+    EXPECT_EQ(guest_string(read_u32(rdram(), option + WindowOption::kText)),
+              std::string("NEXT: ") + kSyntheticStartLevelCaption);
+    EXPECT_NE(window_flags(kSyntheticStoryWindow) & WindowRecord::kFlagFrontEndOptions, 0u);
+    EXPECT_EQ(window_flags(kSyntheticStoryWindow) & WindowRecord::kFlagInteractive, 0u);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kFirstOption), kSyntheticStoryOption);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kOptionCount), 1);
+    EXPECT_EQ(window_u16(kSyntheticStoryWindow, WindowRecord::kCloseSeconds), kSyntheticLevelEndWindowSeconds);
 }
 
 }  // namespace synthetic_level_end_test

@@ -90,7 +90,8 @@ void write_words(uint8_t* rdram, uint32_t address, std::initializer_list<uint32_
 }
 
 // The levels' records: every list empty but the intro level's neighbours
-// (the start level and the first level), the three levels' places and captions.
+// (the start level and the first level) and the first level's (the short
+// level), the four levels' places and captions.
 void write_level_records(uint8_t* rdram, FrontEndData& data) {
     for (uint32_t level = 0; level < kLevels; ++level) {
         data.level_menu(level, 0.0f, 0.0f, {-1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1, -1});
@@ -99,10 +100,13 @@ void write_level_records(uint8_t* rdram, FrontEndData& data) {
                     {static_cast<int8_t>(kSyntheticStartLevel), static_cast<int8_t>(kSyntheticFirstLevel), -1, -1, -1, -1,
                      -1, -1});
     data.level_menu(kSyntheticFirstLevel, 0.0f, kSyntheticFirstLevelLongitude, {-1, -1, -1, -1},
+                    {static_cast<int8_t>(kSyntheticShortLevel), -1, -1, -1, -1, -1, -1, -1});
+    data.level_menu(kSyntheticShortLevel, 0.0f, kSyntheticShortLevelLongitude, {-1, -1, -1, -1},
                     {-1, -1, -1, -1, -1, -1, -1, -1});
     for (const auto& [level, caption] : {std::pair{kSyntheticStartLevel, kSyntheticStartLevelCaption},
                                          std::pair{kSyntheticIntroLevel, kSyntheticIntroLevelCaption},
-                                         std::pair{kSyntheticFirstLevel, kSyntheticFirstLevelCaption}}) {
+                                         std::pair{kSyntheticFirstLevel, kSyntheticFirstLevelCaption},
+                                         std::pair{kSyntheticShortLevel, kSyntheticShortLevelCaption}}) {
         const uint32_t record = LevelMenuRecord::at(level);
         write_u32(rdram, record + LevelMenuRecord::kCaption, data.text(caption));
         write_u32(rdram, record + LevelMenuRecord::kCaption + 4, data.wide_text(caption));
@@ -354,6 +358,10 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
     for (uint32_t rank = 0; rank < 3; ++rank) {
         write_u16(rdram, first + LevelMission::kRankScores + 2 * rank, kSyntheticFirstLevelRankTimes[rank]);
     }
+    // The short level: the first level's record with its own limit.
+    const uint32_t short_level = LevelMission::at(kSyntheticShortLevel);
+    for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, short_level + k, read_u8(rdram, first + k));
+    write_u16(rdram, short_level + LevelMission::kTimeLimit, kSyntheticShortLevelTime);
     // The briefing a level of a kind other than 1 opens at its start (window
     // 9): the goal and time lines of the main option table, which the level
     // start points at its texts; A or START answers it.
@@ -388,6 +396,7 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
     place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
     place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
+    place_in_rom(rom, kSyntheticShortLevelData.rom, stored);
 }
 
 }  // namespace qv::test

@@ -20,6 +20,13 @@
 // choosing it leads to the vehicle selection), allowing vehicle types 1 and
 // 2. (Level 0 itself is not played: the image's level tables, zero-filled,
 // would name it in every row.)
+//
+// The first level lists the short level (kSyntheticShortLevel,
+// kSyntheticShortLevelLongitude degrees east) as its one neighbour: once the
+// first level has a result the globe joins the two and the stick pushed right
+// moves the cursor on to it. The short level is the first level again (its
+// kind, target, vehicles and block) with a limit of kSyntheticShortLevelTime,
+// short enough for a run that stands still to see its timer run out.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +50,16 @@ inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;
 // limit earns rank 1 (and rank 4 only from the story's step 12 on).
 inline constexpr uint16_t kSyntheticFirstLevelRankTimes[3] = {150, 250, 350};
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
+inline constexpr uint8_t kSyntheticShortLevel = 2;
+inline constexpr float kSyntheticShortLevelLongitude = 120.0f;
+// Tenths of a second: the time left counts the retraces, so this is real time in play.
+inline constexpr uint16_t kSyntheticShortLevelTime = 300;
 // The first level's range (level 1's in the game's table), the intro
 // level's (level 47's) and the globe's. Both levels' ranges hold the demo
 // level's stored block.
 inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticIntroLevelData{0x0061DD70, 0x3D60};
+inline constexpr SyntheticRomBlock kSyntheticShortLevelData{0x004B8960, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticGlobeBlock{0x0066C900, 0x1EC50};
 // Vehicle type 2's model section, two gzip members.
 inline constexpr SyntheticRomBlock kSyntheticType2Model{0x00494390, 0x2740};
@@ -57,10 +69,12 @@ inline constexpr SyntheticRomBlock kSyntheticType2Model{0x00494390, 0x2740};
 inline constexpr const char* kSyntheticStartLevelCaption = "START";
 inline constexpr const char* kSyntheticIntroLevelCaption = "INTRO";
 inline constexpr const char* kSyntheticFirstLevelCaption = "FIRST LEVEL";
+inline constexpr const char* kSyntheticShortLevelCaption = "SHORT LEVEL";
 inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
 // The briefing's two lines for the first level (window 9).
 inline constexpr const char* kSyntheticBriefingGoal = "DESTROY BUILDINGS";
 inline constexpr const char* kSyntheticBriefingTime = "60 MINUTES 0 SEC";
+inline constexpr const char* kSyntheticShortBriefingTime = "0 MINUTES 30 SEC";
 
 // The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
 // checker of the two on every face; the cursor marker; the level markers'
@@ -83,11 +97,12 @@ std::vector<uint8_t> synthetic_globe_block();
 
 // The front-end segment's data of the two screens (guest 0x801E7000 up).
 void write_synthetic_level_select_segment(uint8_t* rdram);
-// The code segment's data of the two screens: the first level's record
-// (taken from the demo level's, written before) and the models' scales.
+// The code segment's data of the two screens: the first and the short
+// level's records (taken from the demo level's, written before) and the
+// models' scales.
 void write_synthetic_level_select_code_data(uint8_t* rdram);
 // Places in the image: the globe's block, type 2's model section and the
-// first level's range (after the demo level is placed).
+// first and the short level's ranges (after the demo level is placed).
 void place_synthetic_level_select(std::vector<uint8_t>& rom);
 
 }  // namespace qv::test

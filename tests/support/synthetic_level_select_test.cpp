@@ -92,12 +92,12 @@ TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
     }
 }
 
-TEST(SyntheticLevelSelect, TheFirstAndIntroLevelsRangesHoldTheDemoLevelsStoredBlock) {
+TEST(SyntheticLevelSelect, TheFirstIntroAndShortLevelsRangesHoldTheDemoLevelsStoredBlock) {
     const Bytes& rom = image();
     const auto range = [&](const SyntheticRomBlock& block) {
         return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
     };
-    for (const SyntheticRomBlock& level : {kSyntheticFirstLevelData, kSyntheticIntroLevelData}) {
+    for (const SyntheticRomBlock& level : {kSyntheticFirstLevelData, kSyntheticIntroLevelData, kSyntheticShortLevelData}) {
         EXPECT_EQ(level.stored_length, kSyntheticDemoLevelData.stored_length);
         EXPECT_EQ(range(level), range(kSyntheticDemoLevelData));
     }
@@ -127,6 +127,18 @@ TEST_F(SyntheticLevelSelectRoad, ANewGameOpensTheStartTheIntroAndTheFirstLevelOn
         EXPECT_EQ(answer(func_801F1DA8, level), road ? 1u : 0u) << "level " << level;
     }
     EXPECT_EQ(answer(func_801FE760, kSyntheticFirstLevel), 0u) << "the first level is not locked";
+}
+
+// A result in the first level opens the short level beside it, which is
+// not locked; before it, the short level stays closed.
+TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsResultOpensTheShortLevel) {
+    EXPECT_EQ(answer(func_801F1DA8, kSyntheticShortLevel), 0u);
+    qv::write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticFirstLevel, 1);
+    for (uint32_t level = 0; level < 60; ++level) {
+        const bool open = level == kSyntheticStartLevel || level == kSyntheticIntroLevel ||
+                          level == kSyntheticFirstLevel || level == kSyntheticShortLevel;
+        EXPECT_EQ(answer(func_801F1DA8, level), open ? 1u : 0u) << "level " << level;
+    }
 }
 
 // The new game's sequence (kind 4) as the game loop runs it: its set-up,
@@ -163,25 +175,29 @@ TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAnd
 // The first level's start from the front end: the level status init and
 // the briefing's first second write its two lines from the image's formats
 // and point the briefing window's lines at them.
-TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsBriefingNamesItsGoalAndItsTime) {
+TEST_F(SyntheticLevelSelectRoad, TheFirstAndTheShortLevelsBriefingsNameTheirGoalAndTheirTime) {
     write_print_engine_data(rdram());
-    CallRecorder calls;
-    calls.on({{"func_8028B4C4", 6}, {"func_80272C5C", 6}, {"func_8026AF6C", 1}, {"func_8026205C", 1},
-              {"func_80260650", 3}});
-    gCurrentLevel.set(rdram(), kSyntheticFirstLevel);
-    gLevelKind.set(rdram(), kSyntheticFirstLevelKind);
-    gGameStatePending.set(rdram(), state_lo(0x2000));
-    gHeapTop.set(rdram(), 0x80400000);
-    qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{kSyntheticFirstLevel});
-    qv::call_guest(rdram(), ctx(), func_80262840);
+    for (const auto& [level, time] : {std::pair{kSyntheticFirstLevel, kSyntheticBriefingTime},
+                                      std::pair{kSyntheticShortLevel, kSyntheticShortBriefingTime}}) {
+        SCOPED_TRACE(int{level});
+        CallRecorder calls;
+        calls.on({{"func_8028B4C4", 6}, {"func_80272C5C", 6}, {"func_8026AF6C", 1}, {"func_8026205C", 1},
+                  {"func_80260650", 3}});
+        gCurrentLevel.set(rdram(), level);
+        gLevelKind.set(rdram(), kSyntheticFirstLevelKind);
+        gGameStatePending.set(rdram(), state_lo(0x2000));
+        gHeapTop.set(rdram(), 0x80400000);
+        qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{level});
+        qv::call_guest(rdram(), ctx(), func_80262840);
 
-    const auto line = [&](uint32_t item) {
-        return guest_string(qv::read_u32(rdram(), WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kText));
-    };
-    EXPECT_EQ(line(36), kSyntheticBriefingGoal);
-    EXPECT_EQ(line(37), kSyntheticBriefingTime);
-    const std::vector<std::string> lines = calls.lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x8009)"), lines.end()) << "the window's request";
+        const auto line = [&](uint32_t item) {
+            return guest_string(qv::read_u32(rdram(), WindowOption::at(WindowOption::kMainTable, item) + WindowOption::kText));
+        };
+        EXPECT_EQ(line(36), kSyntheticBriefingGoal);
+        EXPECT_EQ(line(37), time);
+        const std::vector<std::string> lines = calls.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x8009)"), lines.end()) << "the window's request";
+    }
 }
 
 TEST_F(SyntheticLevelSelectRoad, ChoosingTheFirstLevelLeadsToTheVehicleSelection) {

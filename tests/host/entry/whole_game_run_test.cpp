@@ -20,11 +20,14 @@
 
 #include "host/input/logical_action.h"
 #include "tests/support/driving_road.h"
+#include "tests/support/level_end_road.h"
 #include "tests/support/level_select_road.h"
 #include "tests/support/pause_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level_end.h"
+#include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/whole_game_run.h"
 #include "tests/support/x_keyboard.h"
@@ -350,6 +353,247 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
     ASSERT_FALSE(rows.empty()) << second.err;
     EXPECT_EQ(rows.front(), "1. " + name);
+}
+
+// Both ends of a level, in one run from power-on, then a restart: the road
+// of GameRoadRunTest to play on the first level and into its first building;
+// the vehicle steered on into the second, which meets the objective: the
+// result window "LEVEL COMPLETE" in (0, 0x4000000), the fade to the result
+// state (0, 0x8000000), its window with the level's name, the run's time and
+// the four choices, the rank panel's pictures beside it, and A on LEVEL
+// SELECT back to the level select, the result saved in slot 1. From there
+// the short level beside the first is played and lost: its timer runs out,
+// the time-up window "TIME UP" shows, the level fades to the replay state
+// (0, 0x40), whose retry window ("TRY AGAIN", "QUIT") answers the stick and
+// A: QUIT leads back to the level select, and the window manager's close
+// ends the program. A restart on the same data folder loads the slot, and
+// the first level's choice shows its record (0, 0x80) with the rank and the
+// time read back from the saved file. Pictures of every screen and each
+// run's log in the output folder (LevelEndRoadRunTest, or
+// LevelEndRoadRunTest.Release).
+class LevelEndRoadRunTest : public test::WholeGameRun {
+protected:
+    using State = test::GameStatePair;
+    using Request = test::WindowRequest;
+
+    test::RunningProgram start(const test::XServer& server) {
+        return test::RunningProgram(test::fixture_game_program_path(),
+                                    arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
+                                               "3400"}),
+                                    environment({{"DISPLAY", server.display()},
+                                                 {"QV_TRACE_GAMEPLAY", "1"},
+                                                 {"QV_TRACE_RENDER", "1"},
+                                                 {"QV_TRACE_INPUT", "1"},
+                                                 {"QV_TRACE_GUEST_WINDOWS", "1"},
+                                                 {"QV_TRACE_FRONTEND_MENU", "1"}}));
+    }
+    // The window manager's close, then the program's end.
+    static test::ProgramResult close(test::RunningProgram& program, const test::XServer& server, bool& sent) {
+        sent = test::close_window(program.pid(), server.display());
+        if (sent) test::wait_until(program, [](const std::string&) { return false; }, std::chrono::minutes(2));
+        if (program.running()) kill(program.pid(), SIGTERM);
+        return program.finish();
+    }
+    static void expect_clean(const test::ProgramResult& result) {
+        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+        EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
+    }
+    // The states of the text, each once in a row.
+    static std::vector<State> order_of(const std::string& text) {
+        std::vector<State> order;
+        for (const State& state : test::reported_states(text)) {
+            if (order.empty() || order.back() != state) order.push_back(state);
+        }
+        return order;
+    }
+    static void expect_in_order(const std::string& text, const std::vector<State>& states) {
+        const std::vector<State> order = order_of(text);
+        auto at = order.begin();
+        for (const State& state : states) {
+            at = std::find(at, order.end(), state);
+            EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << text;
+        }
+    }
+    // The windows requested (shown, the request bit set) in the text, with the state each was asked for in.
+    static std::vector<Request> shown_windows(const std::string& text) {
+        std::vector<Request> shown;
+        for (const Request& r : test::window_requests(text)) {
+            if ((r.demand & 0x8000) != 0) shown.push_back({r.demand & 0xFF, r.state});
+        }
+        return shown;
+    }
+    // The slot record in the saved file: the 256 bytes from the slot's name on.
+    std::vector<uint8_t> saved_slot() const {
+        const std::vector<uint8_t> saved = test::read_test_file(data / "controller-pak.bin");
+        const std::string name = test::kSlotRoadName;
+        std::vector<uint8_t> stored(name.begin(), name.end());
+        stored.push_back(0);
+        const auto at = std::search(saved.begin(), saved.end(), stored.begin(), stored.end());
+        if (at == saved.end() || saved.end() - at < 256) return {};
+        return std::vector<uint8_t>(at, at + 256);
+    }
+};
+
+TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAfterARestart) {
+    constexpr State kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000}, kPlay{0, 0x4},
+        kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40}, kRecord{0, 0x80}, kStoryScene{0x8000, 0};
+    const std::filesystem::path folder = output_folder();
+    test::XServer server;
+    test::XKeyboard keyboard(server.display());
+    test::DrivingRoadResult drive;
+    test::LevelWonRoad won;
+    test::LevelLostRoad lost;
+    test::ProgramResult result;
+    bool close_sent = false;
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
+        test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
+        ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
+        ASSERT_TRUE(test::drive_level_select_road(program, server.display(), keyboard, folder).playing) << program.err();
+        drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
+        ASSERT_TRUE(drive.hit) << drive.trouble << "\n" << program.err();
+        won = test::win_the_first_level(program, keyboard, server.display(), folder);
+        if (won.level_select) lost = test::lose_the_short_level(program, keyboard, server.display(), folder);
+        result = close(program, server, close_sent);
+    }
+    write_test_file(folder / "first_run.log", result.err);
+    expect_clean(result);
+    EXPECT_TRUE(close_sent);
+    ASSERT_TRUE(won.level_select) << won.trouble << "\n" << result.err.substr(won.from);
+    const std::string won_leg = result.err.substr(won.from, lost.from > won.from ? lost.from - won.from : std::string::npos);
+
+    // Won: the second building down, the level over with its result window,
+    // the result screen with the rank panel, and back to the level select.
+    EXPECT_EQ(drive.after_hit.buildings_destroyed, 1u);
+    EXPECT_TRUE(won.second_hit);
+    EXPECT_EQ(won.after_second_hit.buildings_destroyed, test::kSyntheticFirstLevelTarget);
+    EXPECT_EQ(won.after_second_hit.level, test::kSyntheticFirstLevel);
+    EXPECT_GE(won.after_second_hit.money, drive.start.money);
+    std::printf("money: %u at the start, %u after the first building, %u after the second\n", drive.start.money,
+                drive.after_hit.money, won.after_second_hit.money);
+    EXPECT_TRUE(won.level_over);
+    EXPECT_TRUE(won.result_window_shown);
+    EXPECT_TRUE(won.result_state);
+    EXPECT_TRUE(won.result_screen_shown);
+    EXPECT_TRUE(won.level_select_shown);
+    EXPECT_FALSE(won.award_screen) << "a first run's points earn no award";
+    EXPECT_TRUE(won.story_scene);
+    expect_in_order(won_leg, {kPlay, kLevelOver, kResult, kStoryScene, kLevelSelect});
+    const std::vector<Request> won_windows = shown_windows(won_leg);
+    // The result window from the level-over state, the result screen's window
+    // asked for there before the fade, the story step's window as A leaves
+    // the result screen (and again in the step's scene).
+    const std::vector<Request> won_expected = {{test::kSyntheticResultWindow, kLevelOver},
+                                               {test::kSyntheticLevelEndWindow, kLevelOver},
+                                               {test::kSyntheticStoryWindow, kResult}};
+    EXPECT_TRUE(std::search(won_windows.begin(), won_windows.end(), won_expected.begin(), won_expected.end()) !=
+                won_windows.end())
+        << won_leg;
+    EXPECT_EQ(test::requested_window_texts(won_leg, test::kSyntheticResultWindow),
+              std::vector<std::string>{test::kSyntheticResultText});
+    EXPECT_EQ(test::requested_window_texts(won_leg, test::kSyntheticStoryWindow),
+              std::vector<std::string>{std::string("NEXT: ") + test::kSyntheticStartLevelCaption});
+    const std::vector<std::string> result_texts = test::requested_window_texts(won_leg, test::kSyntheticLevelEndWindow);
+    ASSERT_EQ(result_texts.size(), 6u) << won_leg;
+    EXPECT_EQ(result_texts[0], test::kSyntheticFirstLevelCaption);
+    EXPECT_TRUE(result_texts[1].starts_with("TIME ")) << result_texts[1];
+    EXPECT_EQ(std::vector<std::string>(result_texts.begin() + 2, result_texts.end()),
+              (std::vector<std::string>{test::kSyntheticSaveText, test::kSyntheticVehicleText,
+                                        test::kSyntheticReplayText, test::kSyntheticLevelSelectText}));
+    // The result is written through the save thread before the level select opens.
+    const size_t result_at = won_leg.find("\"state_lo\":134217728}");
+    ASSERT_NE(result_at, std::string::npos);
+    EXPECT_NE(won_leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", result_at), std::string::npos) << won_leg;
+
+    // Lost: the short level's timer runs out after its limit of real time,
+    // the time-up window, the replay state's retry window answered by keys.
+    ASSERT_TRUE(lost.level_select) << lost.trouble << "\n" << result.err.substr(lost.from);
+    const std::string lost_leg = result.err.substr(lost.from);
+    EXPECT_TRUE(lost.moved_to_short);
+    EXPECT_TRUE(lost.short_level_chosen);
+    EXPECT_TRUE(lost.playing);
+    EXPECT_EQ(lost.start.level, test::kSyntheticShortLevel);
+    EXPECT_TRUE(lost.failed);
+    EXPECT_EQ(lost.at_failure.level, test::kSyntheticShortLevel);
+    EXPECT_EQ(lost.at_failure.buildings_destroyed, 0u);
+    EXPECT_NEAR(static_cast<double>(lost.at_failure.vi - lost.start.vi) / 60.0, test::kSyntheticShortLevelTime / 10.0, 2.0);
+    EXPECT_TRUE(lost.time_up_shown);
+    EXPECT_TRUE(lost.replay);
+    EXPECT_TRUE(lost.retry_window);
+    EXPECT_TRUE(lost.retry_shown);
+    EXPECT_TRUE(lost.keys_answered_during_replay);
+    std::printf("the retry window's highlight seen on QUIT: %s\n", lost.quit_highlighted ? "yes" : "no");
+    expect_in_order(lost_leg, {kLevelSelect, kVehicleSelection, kLevelStart, kPlay, kLevelOver, kReplay, kLevelSelect});
+    const std::vector<Request> lost_windows = shown_windows(lost_leg);
+    // The time-up window asked for in play as the timer runs out, the retry window in the replay state.
+    const std::vector<Request> lost_expected = {{test::kSyntheticTimeUpWindow, kPlay},
+                                                {test::kSyntheticRetryWindow, kReplay}};
+    EXPECT_TRUE(std::search(lost_windows.begin(), lost_windows.end(), lost_expected.begin(), lost_expected.end()) !=
+                lost_windows.end())
+        << lost_leg;
+    EXPECT_EQ(test::requested_window_texts(lost_leg, test::kSyntheticTimeUpWindow),
+              std::vector<std::string>{test::kSyntheticTimeUpText});
+    EXPECT_EQ(test::requested_window_texts(lost_leg, test::kSyntheticRetryWindow),
+              (std::vector<std::string>{test::kSyntheticTryAgainText, test::kSyntheticQuitText}));
+
+    // Slot 1's record in the saved file: the first level ranked with vehicle
+    // type 1 and its points, the short level without a result, the intro level's rank 5.
+    const std::vector<uint8_t> slot = saved_slot();
+    ASSERT_EQ(slot.size(), 256u) << "no slot record in the saved file";
+    const uint8_t grade = slot[0x18 + test::kSyntheticFirstLevel];
+    EXPECT_GE(grade, 1);
+    EXPECT_LE(grade, 4);
+    // The rank panel's part of the result screen is drawn over the background
+    // (what it shows of the rank pictures is in "result_screen.png").
+    std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u)\n", won.panel_drawn,
+                won.rank_picture ? static_cast<int>(*won.rank_picture) : -1, grade);
+    EXPECT_EQ(slot[0x92 + test::kSyntheticFirstLevel], 1) << "the record's vehicle";
+    EXPECT_EQ(slot[0x18 + test::kSyntheticShortLevel], 0) << "a lost level has no result";
+    EXPECT_EQ(slot[0x18 + test::kSyntheticIntroLevel], 5);
+    const unsigned points = slot[0x0A] << 8 | slot[0x0B];
+    EXPECT_GT(points, 0u);
+    EXPECT_LT(points, 12u) << "below an award's points";
+    EXPECT_EQ(slot[0x0C], 0) << "no award";
+    std::printf("slot 1: first level rank %u, %u points\n", grade, points);
+
+    // A restart on the same data folder: the slot's row, the level select, the first level's record.
+    const std::filesystem::path again = folder / "second_run";
+    std::filesystem::create_directories(again);
+    test::RecordRoad record;
+    test::ProgramResult second;
+    {
+        test::RunningProgram program = start(server);
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
+        record = test::show_the_first_levels_record(program, keyboard, server.display(), again);
+        second = close(program, server, close_sent);
+    }
+    std::printf("pictures in %s\n", folder.c_str());
+    write_test_file(again / "second_run.log", second.err);
+    expect_clean(second);
+    EXPECT_TRUE(close_sent);
+    ASSERT_TRUE(record.record_shown) << record.trouble << "\n" << second.err.substr(record.from);
+    const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
+    ASSERT_FALSE(rows.empty()) << second.err;
+    EXPECT_EQ(rows.front(), std::string("1. ") + test::kSlotRoadName);
+    EXPECT_TRUE(record.level_select_shown);
+    std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.panel_drawn,
+                record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
+    const std::string record_leg = second.err.substr(record.from);
+    expect_in_order(record_leg, {kLevelSelect, kRecord});
+    // The record's screen asks for the result screen's window before its
+    // tally prints the name and the time lines (they show in "record.png").
+    const std::vector<std::string> record_texts = test::requested_window_texts(record_leg, test::kSyntheticLevelEndWindow);
+    ASSERT_EQ(record_texts.size(), 6u) << record_leg;
+    EXPECT_EQ(std::vector<std::string>(record_texts.begin() + 2, record_texts.end()),
+              (std::vector<std::string>{test::kSyntheticSaveText, test::kSyntheticVehicleText,
+                                        test::kSyntheticReplayText, test::kSyntheticLevelSelectText}));
 }
 
 }  // namespace

@@ -1,0 +1,483 @@
+#include "tests/support/level_end_road.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <thread>
+
+#include "host/input/logical_action.h"
+#include "tests/support/level_select_road.h"
+#include "tests/support/run_program.h"
+#include "tests/support/slot_road.h"
+#include "tests/support/synthetic_level.h"
+#include "tests/support/synthetic_level_end.h"
+#include "tests/support/synthetic_level_select.h"
+#include "tests/support/x_keyboard.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr GameStatePair kAward{0, 0x40000000}, kStoryScene{0x8000, 0};
+constexpr GameStatePair kPlay{0, 0x4}, kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40},
+    kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000}, kRecord{0, 0x80},
+    kMainMenu{0, 0x10000};
+constexpr int32_t kUnit = 32;   // world units per unit of the level's data
+constexpr int kDeadBand = 60;   // of 4096 a turn
+constexpr auto kPoll = 100ms;
+
+GameStatePair state_of(const GameplaySample& s) { return {s.state_hi, s.state_lo}; }
+
+GameStatePair current(const RunningProgram& program) { return current_state(program.err()); }
+
+// The trace's samples from index `from` on, until `done` holds for one (that
+// one), the program ended or the limit passed.
+std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t& from,
+                                           const std::function<bool(const GameplaySample&)>& done,
+                                           std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const bool running = program.running();
+        const std::vector<GameplaySample> samples = gameplay_samples(program.err());
+        for (; from < samples.size(); ++from) {
+            if (done(samples[from])) return samples[from++];
+        }
+        if (!running || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+size_t sample_count(const RunningProgram& program) { return gameplay_samples(program.err()).size(); }
+
+bool state_within(const RunningProgram& program, GameStatePair state, std::chrono::milliseconds limit) {
+    return wait_until(program, [&](const std::string& err) { return current_state(err) == state; }, limit);
+}
+
+// The window's picture, grabbed until `shows` holds, the game left `state`
+// or the time passed; the last one grabbed.
+std::optional<WindowImage> picture_until(const RunningProgram& program, const std::string& display, GameStatePair state,
+                                         const std::function<bool(const WindowImage&)>& shows,
+                                         std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<WindowImage> picture;
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
+        if (std::optional<WindowImage> grabbed = grab_window(program.pid(), display)) {
+            picture = std::move(grabbed);
+            if (shows(*picture)) return picture;
+        }
+        if (current(program) != state) break;
+        usleep(100000);
+    }
+    return picture;
+}
+
+bool keep(const std::optional<WindowImage>& picture, const std::filesystem::path& path) {
+    if (!picture) return false;
+    write_png(path, *picture);
+    return true;
+}
+
+double lit_share(const WindowImage& picture) {
+    if (picture.pixels.empty()) return 0.0;
+    size_t lit = 0;
+    for (uint32_t p : picture.pixels) lit += (p & 0xFFFFFF) != 0 ? 1 : 0;
+    return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
+}
+
+// The share of pixels that differ between two pictures of one size.
+double changed_share(const WindowImage& a, const WindowImage& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// The level select's view at rest: the globe shown, two pictures half a
+// second apart nearly the same (the quad field's dots still move). The last picture.
+std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std::string& display,
+                                        std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<WindowImage> last = grab_window(program.pid(), display);
+    while (program.running() && current(program) == kLevelSelect && std::chrono::steady_clock::now() < deadline) {
+        usleep(500000);
+        std::optional<WindowImage> now = grab_window(program.pid(), display);
+        if (now && last && globe_view(*now).globe > 0.05 && changed_share(*last, *now) < 0.01) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// A stick move at the level select, from the view at rest: the key held
+// over ten presented frames, which the game's stick test takes on the first,
+// then the travel waited out. Which level the cursor reached is told later by
+// the level chosen (the trace's level).
+bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
+    if (!view_at_rest(program, display, 2min)) return false;
+    const KeySymbol key = default_action_key(action);
+    const size_t from = program.err().size();
+    keyboard.press(key);
+    const bool held = wait_until(program, [&](const std::string& err) { return presents_in(err.substr(from)) >= 10; }, 1min);
+    keyboard.release(key);
+    usleep(1000000);
+    return held && view_at_rest(program, display, 3min).has_value();
+}
+
+// The action's key pressed until the game leaves the state.
+bool press_to_leave(const RunningProgram& program, XKeyboard& keyboard, int action, GameStatePair state,
+                    std::chrono::milliseconds retry = 400ms) {
+    const KeySymbol key = default_action_key(action);
+    const bool left = keyboard.press_until(key, [&] { return current(program) != state; }, 2min, retry);
+    keyboard.release(key);
+    return left;
+}
+
+// The last sample's level, once the state is current.
+int level_in(const RunningProgram& program) {
+    const std::vector<GameplaySample> samples = gameplay_samples(program.err());
+    return samples.empty() ? -1 : samples.back().level;
+}
+
+bool magenta_model(const WindowImage& p) {
+    size_t count = 0;
+    for (uint32_t pixel : p.pixels) {
+        const uint32_t r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+        count += r > 100 && b > 100 && g < 60 ? 1 : 0;
+    }
+    return !p.pixels.empty() && static_cast<double>(count) / static_cast<double>(p.pixels.size()) > 0.01;
+}
+
+}  // namespace
+
+int steer_towards(const GameplaySample& at, int32_t x, int32_t z) {
+    const double dx = static_cast<double>(x) - at.x, dz = static_cast<double>(z) - at.z;
+    const int want = static_cast<int>(std::lround(std::atan2(dx, dz) * 2048.0 / std::numbers::pi)) & 0xFFF;
+    const int off = ((want - static_cast<int>(at.vehicle_heading & 0xFFF) + 2048) & 0xFFF) - 2048;
+    if (std::abs(off) <= kDeadBand) return 0;
+    // The stick pushed left turns the vehicle towards larger headings.
+    return off > 0 ? -1 : 1;
+}
+
+std::optional<unsigned> rank_shown(const WindowImage& picture, double least) {
+    std::optional<unsigned> best;
+    double best_share = least;
+    for (unsigned rank = 0; rank < 5; ++rank) {
+        const double share = share_of(picture, kSyntheticRankRgb[rank]);
+        if (share >= best_share) {
+            best = rank;
+            best_share = share;
+        }
+    }
+    return best;
+}
+
+WindowImage rank_panel_part(const WindowImage& picture) {
+    WindowImage part;
+    const int x1 = picture.width / 2, y0 = picture.height * 35 / 100, y1 = picture.height * 75 / 100;
+    part.width = x1;
+    part.height = y1 - y0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < x1; ++x) part.pixels.push_back(picture.pixels[static_cast<size_t>(y * picture.width + x)]);
+    }
+    return part;
+}
+
+double drawn_share(const WindowImage& picture) {
+    if (picture.pixels.empty()) return 0.0;
+    const uint32_t background = picture.pixels.front() & 0xFFFFFF;
+    size_t drawn = 0;
+    for (uint32_t p : picture.pixels) drawn += (p & 0xFFFFFF) != background ? 1 : 0;
+    return static_cast<double>(drawn) / static_cast<double>(picture.pixels.size());
+}
+
+LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                 const std::filesystem::path& folder) {
+    LevelWonRoad road;
+    road.from = program.err().size();
+    size_t next = sample_count(program);
+    const int32_t target_x = kSyntheticSecondBuilding.x * kUnit, target_z = kSyntheticSecondBuilding.z * kUnit;
+
+    // A held, the stick steering at every sample until the second building falls.
+    const KeySymbol a = default_action_key(kActionConfirm);
+    const KeySymbol left = default_action_key(kActionMoveLeft), right = default_action_key(kActionMoveRight);
+    keyboard.press(a);
+    int steering = 0;
+    const std::optional<GameplaySample> hit = sample_until(program, next, [&](const GameplaySample& s) {
+        if (state_of(s) != kPlay || s.buildings_destroyed >= kSyntheticFirstLevelTarget) return true;
+        const int want = s.vehicle_type == 0 ? 0 : steer_towards(s, target_x, target_z);
+        if (want != steering) {
+            if (steering < 0) keyboard.release(left);
+            if (steering > 0) keyboard.release(right);
+            if (want < 0) keyboard.press(left);
+            if (want > 0) keyboard.press(right);
+            steering = want;
+        }
+        return false;
+    }, 6min);
+    if (steering < 0) keyboard.release(left);
+    if (steering > 0) keyboard.release(right);
+    keyboard.release(a);
+    if (!hit || hit->buildings_destroyed < kSyntheticFirstLevelTarget) {
+        road.trouble = "the vehicle did not wreck the second building";
+        return road;
+    }
+    road.second_hit = true;
+    road.after_second_hit = *hit;
+    keep(grab_window(program.pid(), display), folder / "play_second_hit.png");
+
+    // The level is over: the result window shows, closes by itself, and the level fades out.
+    const std::optional<GameplaySample> over = sample_until(program, next, [](const GameplaySample& s) {
+        return state_of(s) != kPlay && state_of(s) != kLevelOver ? true
+                                                                 : state_of(s) == kLevelOver &&
+                                                                       s.window == static_cast<int>(kSyntheticResultWindow);
+    }, 2min);
+    road.level_over = over && state_of(*over) == kLevelOver;
+    if (!road.level_over) {
+        road.trouble = "no result window in the level-over state";
+        return road;
+    }
+    usleep(1000000);  // the window's opening
+    road.result_window_shown = keep(grab_window(program.pid(), display), folder / "level_complete.png");
+
+    // The result screen: its window, the rank panel beside it.
+    road.result_state = state_within(program, kResult, 3min);
+    if (!road.result_state) {
+        road.trouble = "no result state";
+        return road;
+    }
+    // The panel's icons wait, then fade in one after the other, over the
+    // screen's background (its top left pixel, not black once faded in).
+    const auto panel_shown = [](const WindowImage& p) {
+        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+    };
+    std::optional<WindowImage> picture = picture_until(program, display, kResult, panel_shown, 2min);
+    if (picture) {
+        usleep(2000000);  // the second icon's fade-in
+        if (std::optional<WindowImage> later = grab_window(program.pid(), display)) picture = later;
+    }
+    road.result_screen_shown = keep(picture, folder / "result_screen.png") && panel_shown(*picture);
+    if (picture) {
+        road.panel_drawn = drawn_share(rank_panel_part(*picture));
+        road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
+    }
+
+    // A takes the cursor's choice, the level select; an award screen would come first.
+    if (!press_to_leave(program, keyboard, kActionConfirm, kResult, 1s)) {
+        road.trouble = "A did not leave the result screen";
+        return road;
+    }
+    const bool arrived = wait_until(program, [&](const std::string& err) {
+        const GameStatePair now = current_state(err);
+        if (now == kAward && !road.award_screen) {
+            road.award_screen = true;
+            usleep(1500000);
+            keep(grab_window(program.pid(), display), folder / "award.png");
+        }
+        if (now == kStoryScene && !road.story_scene) {
+            const std::vector<GameplaySample> samples = gameplay_samples(err);
+            if (!samples.empty() && samples.back().window == static_cast<int>(kSyntheticStoryWindow)) {
+                road.story_scene = true;
+                usleep(1000000);  // the window's opening
+                keep(grab_window(program.pid(), display), folder / "story.png");
+            }
+        }
+        return now == kLevelSelect;
+    }, 3min);
+    road.level_select = arrived;
+    if (!arrived) {
+        road.trouble = "the level select did not follow the result screen";
+        return road;
+    }
+    picture = view_at_rest(program, display, 2min);
+    road.level_select_shown = keep(picture, folder / "level_select_won.png") && globe_view(*picture).globe > 0.05;
+    return road;
+}
+
+LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                   const std::filesystem::path& folder) {
+    LevelLostRoad road;
+    road.from = program.err().size();
+    road.moved_to_short = move_cursor(program, keyboard, display, kActionMoveRight);
+    keep(grab_window(program.pid(), display), folder / "level_select_short.png");
+    if (!road.moved_to_short) {
+        road.trouble = "the cursor did not move on to the short level";
+        return road;
+    }
+    if (!press_to_leave(program, keyboard, kActionConfirm, kLevelSelect) ||
+        !state_within(program, kVehicleSelection, 2min)) {
+        road.trouble = "A did not lead to the vehicle selection";
+        return road;
+    }
+    if (level_in(program) != kSyntheticShortLevel) {
+        road.trouble = "another level than the short one was chosen";
+        return road;
+    }
+    std::optional<WindowImage> picture = picture_until(program, display, kVehicleSelection, magenta_model, 1min);
+    keep(picture, folder / "short_vehicle_selection.png");
+    usleep(1000000);
+    if (!press_to_leave(program, keyboard, kActionConfirm, kVehicleSelection) ||
+        !state_within(program, kLevelStart, 2min)) {
+        road.trouble = "A did not start the short level";
+        return road;
+    }
+    road.short_level_chosen = true;
+    size_t next = sample_count(program);
+    const std::optional<GameplaySample> start =
+        sample_until(program, next, [](const GameplaySample& s) { return state_of(s) == kPlay; }, 3min);
+    road.playing = start.has_value();
+    if (!road.playing) {
+        road.trouble = "play did not begin on the short level";
+        return road;
+    }
+    road.start = *start;
+    picture = picture_until(program, display, kPlay, [](const WindowImage& p) { return lit_share(p) > 0.2; }, 1min);
+    keep(picture, folder / "short_play.png");
+
+    // Standing still: the timer runs out, the level fails, the time-up window shows.
+    const std::optional<GameplaySample> failure = sample_until(
+        program, next, [](const GameplaySample& s) { return s.failed != 0 || (state_of(s) != kPlay && state_of(s) != kLevelOver); },
+        std::chrono::seconds(kSyntheticShortLevelTime / 10) + 3min);
+    road.failed = failure && failure->failed != 0;
+    if (!road.failed) {
+        road.trouble = "the short level's timer did not run out";
+        return road;
+    }
+    road.at_failure = *failure;
+    const std::optional<GameplaySample> time_up = sample_until(program, next, [](const GameplaySample& s) {
+        return state_of(s) != kLevelOver || s.window == static_cast<int>(kSyntheticTimeUpWindow);
+    }, 1min);
+    if (time_up && state_of(*time_up) == kLevelOver) {
+        usleep(1000000);
+        road.time_up_shown = keep(grab_window(program.pid(), display), folder / "time_up.png");
+    }
+
+    // The replay state, and in it, a little later, the retry window.
+    road.replay = state_within(program, kReplay, 3min);
+    if (!road.replay) {
+        road.trouble = "no replay state";
+        return road;
+    }
+    const size_t replay_at = program.err().find("\"state_lo\":64}", road.from);
+    road.retry_window = wait_until(program, [&](const std::string& err) {
+        for (const WindowRequest& r : window_requests(err.substr(replay_at == std::string::npos ? road.from : replay_at))) {
+            if ((r.demand & 0xFF) == kSyntheticRetryWindow && (r.demand & 0x8000) != 0 && r.state == kReplay) return true;
+        }
+        return false;
+    }, 3min);
+    if (!road.retry_window) {
+        road.trouble = "the replay state did not open the retry window";
+        return road;
+    }
+    // The window shows once it is current in the trace; the options' highlight is green.
+    size_t window_next = sample_count(program);
+    sample_until(program, window_next,
+                 [](const GameplaySample& s) { return s.window == static_cast<int>(kSyntheticRetryWindow) || state_of(s) != kReplay; },
+                 1min);
+    usleep(1000000);  // the window's opening
+    // Within the window (the level's green ground shows around it).
+    const auto highlight_y = [](const WindowImage& p) {
+        double sum = 0.0;
+        size_t count = 0;
+        for (int y = p.height * 40 / 100; y < p.height * 60 / 100; ++y) {
+            for (int x = p.width * 27 / 100; x < p.width * 73 / 100; ++x) {
+                const uint32_t px = p.pixels[static_cast<size_t>(y * p.width + x)];
+                if ((px >> 8 & 0xFF) > 180 && (px >> 16 & 0xFF) < 80 && (px & 0xFF) < 80) {
+                    sum += y;
+                    ++count;
+                }
+            }
+        }
+        return count < 10 ? -1.0 : sum / static_cast<double>(count) / p.height;
+    };
+    picture = picture_until(program, display, kReplay, [&](const WindowImage& p) { return highlight_y(p) >= 0.0; }, 1min);
+    road.retry_shown = keep(picture, folder / "retry.png") && picture.has_value();
+    const double try_again_y = picture ? highlight_y(*picture) : -1.0;
+    // The stick down moves the highlight to QUIT (what A then leads to tells
+    // which choice it took).
+    const KeySymbol down = default_action_key(kActionMoveDown);
+    const size_t down_at = program.err().size();
+    keyboard.press(down);  // held over three frames: longer, the window's repeat would step on past QUIT
+    wait_until(program, [&](const std::string& err) { return presents_in(err.substr(down_at)) >= 3; }, 1min);
+    keyboard.release(down);
+    usleep(500000);
+    const bool still_replay = current(program) == kReplay;
+    picture = grab_window(program.pid(), display);
+    keep(picture, folder / "retry_quit.png");
+    road.quit_highlighted = picture && try_again_y >= 0.0 && highlight_y(*picture) > try_again_y + 0.02;
+    // A takes QUIT: back to the level select.
+    const bool left = press_to_leave(program, keyboard, kActionConfirm, kReplay, 1s);
+    road.keys_answered_during_replay = still_replay && left;
+    road.level_select = left && state_within(program, kLevelSelect, 3min);
+    if (!road.level_select) {
+        road.trouble = "QUIT did not lead back to the level select";
+        return road;
+    }
+    keep(view_at_rest(program, display, 2min), folder / "level_select_lost.png");
+    return road;
+}
+
+RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                        const std::filesystem::path& folder) {
+    RecordRoad road;
+    road.from = program.err().size();
+    road.slot_menu_shown = open_slot_menu(program, keyboard, display, folder, "slot_menu.png");
+    if (!road.slot_menu_shown) {
+        road.trouble = "the slot menu did not show";
+        return road;
+    }
+    usleep(1000000);
+    if (!press_to_leave(program, keyboard, kActionConfirm, kMainMenu, 1s)) {
+        road.trouble = "A on the slot's row did not leave the main menu";
+        return road;
+    }
+    road.level_select = state_within(program, kLevelSelect, 5min);
+    if (!road.level_select) {
+        road.trouble = "the saved slot did not lead to the level select";
+        return road;
+    }
+    std::optional<WindowImage> picture = view_at_rest(program, display, 2min);
+    road.level_select_shown = keep(picture, folder / "level_select.png") && globe_view(*picture).globe > 0.05;
+    // The level select opens on the level played last: the stick moves the cursor to the first level.
+    // (The globe's levels lie along the equator: start, intro, first, short.)
+    const int at = level_in(program);
+    int moves = at == kSyntheticShortLevel ? -1 : at == kSyntheticIntroLevel ? 1 : at == kSyntheticStartLevel ? 2 : 0;
+    if (moves == 0 && at != kSyntheticFirstLevel) {
+        road.trouble = "the level select opened on level " + std::to_string(at);
+        return road;
+    }
+    for (; moves != 0; moves += moves > 0 ? -1 : 1) {
+        if (!move_cursor(program, keyboard, display, moves > 0 ? kActionMoveRight : kActionMoveLeft)) {
+            road.trouble = "the cursor did not move towards the first level";
+            return road;
+        }
+    }
+    keep(grab_window(program.pid(), display), folder / "level_select_first.png");
+    if (!press_to_leave(program, keyboard, kActionConfirm, kLevelSelect)) {
+        road.trouble = "A did not leave the level select";
+        return road;
+    }
+    road.record_state = state_within(program, kRecord, 2min) && level_in(program) == kSyntheticFirstLevel;
+    if (!road.record_state) {
+        road.trouble = "the first level's choice did not lead to its record's screen";
+        return road;
+    }
+    const auto panel_shown = [](const WindowImage& p) {
+        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+    };
+    picture = picture_until(program, display, kRecord, panel_shown, 2min);
+    if (picture) {
+        usleep(2000000);
+        if (std::optional<WindowImage> later = grab_window(program.pid(), display)) picture = later;
+    }
+    road.record_shown = keep(picture, folder / "record.png") && panel_shown(*picture);
+    if (picture) {
+        road.panel_drawn = drawn_share(rank_panel_part(*picture));
+        road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
+    }
+    return road;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,124 @@
+// The ends of a level as a player reaches them through the X server, on the
+// synthetic image (tests/support/synthetic_level_end.h): the first level
+// won, its second building driven down after the first, through the result
+// window, the result screen and its rank panel back to the level select; the
+// short level beside it (tests/support/synthetic_level_select.h) lost, its
+// timer run out, through the time-up window and the replay state's retry
+// window, whose QUIT leads back to the level select; and, after a restart,
+// the first level's record shown again from the saved file. What the program
+// reports comes from its traces (QV_TRACE_GAMEPLAY, QV_TRACE_GUEST_WINDOWS,
+// QV_TRACE_INPUT); the window's pictures of every screen are kept as PNGs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/driving_road.h"
+#include "tests/support/whole_game_run.h"
+#include "tests/support/x_window.h"
+
+namespace qv::test {
+
+class RunningProgram;
+class XKeyboard;
+
+// The way the stick turns the vehicle of the sample towards the point (world
+// units): -1 left, 1 right, 0 ahead (within 60 of 4096 of a turn). A heading
+// of 0 faces +z, 1024 faces +x; the stick pushed left turns the vehicle
+// towards larger headings, the shorter way round.
+int steer_towards(const GameplaySample& at, int32_t x, int32_t z);
+
+// The rank (0 to 4, kSyntheticRankRgb's index) whose picture's colour covers
+// the largest share of the picture, at least `least`; nothing when none does.
+std::optional<unsigned> rank_shown(const WindowImage& picture, double least = 0.001);
+
+// The rank panel's part of a result picture: left of the result window, above
+// the ticker (x in [0, 0.5), y in [0.35, 0.75) of the picture).
+WindowImage rank_panel_part(const WindowImage& picture);
+
+// The share of the picture's pixels that differ from its top left one (the
+// background).
+double drawn_share(const WindowImage& picture);
+
+struct LevelWonRoad {
+    size_t from = 0;                   // where in the program's stderr the road began
+    bool second_hit = false;           // the second building destroyed in play
+    GameplaySample after_second_hit;   // the first sample with both destroyed
+    bool level_over = false;           // (0, 0x4000000) with the result window up
+    bool result_window_shown = false;  // its picture
+    bool result_state = false;         // (0, 0x8000000)
+    bool result_screen_shown = false;  // the result screen's window with the rank panel beside it
+    double panel_drawn = 0.0;          // the share of the panel's part drawn over the background
+    std::optional<unsigned> rank_picture;  // the rank whose colour the panel's part shows most
+    bool award_screen = false;         // the award screen (0, 0x40000000) came between the result and the level select
+    bool story_scene = false;          // the story step's scene (0x8000, 0) with its window came between them
+    bool level_select = false;         // back at the level select (0, 0x4000)
+    bool level_select_shown = false;   // its globe
+    std::string trouble;               // why the road stopped short, when it did
+};
+
+// From play on the first level with its first building down (what
+// drive_to_the_building leaves, every key up): A held and the stick steering
+// from the trace's position and heading drive the vehicle into the second
+// building; the level's end is followed to the result screen, where A takes
+// its cursor's choice (LEVEL SELECT) back to the level select, through the
+// award screen and the story step's scene when they come. Pictures in
+// `folder`: "play_second_hit.png", "level_complete.png", "result_screen.png",
+// "award.png" and "story.png" (when they show), "level_select_won.png".
+LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                 const std::filesystem::path& folder);
+
+struct LevelLostRoad {
+    size_t from = 0;
+    bool moved_to_short = false;       // the stick pushed right: the cursor on the short level
+    bool short_level_chosen = false;   // A: the vehicle selection, A: the level starts
+    bool playing = false;              // play (0, 4) on the short level
+    GameplaySample start;              // its first sample in play
+    bool failed = false;               // the timer ran out: failed, (0, 0x4000000)
+    GameplaySample at_failure;         // the first sample failed
+    bool time_up_shown = false;        // the time-up window's picture
+    bool replay = false;               // (0, 0x40)
+    bool retry_window = false;         // the retry window requested in the replay state
+    bool retry_shown = false;          // its picture, then with QUIT highlighted
+    bool quit_highlighted = false;
+    bool keys_answered_during_replay = false;  // the stick and A were taken while the replay state was current
+    bool level_select = false;         // QUIT led back to the level select (0, 0x4000)
+    std::string trouble;
+};
+
+// From the level select with the cursor on the first level: the stick pushed
+// right moves it on to the short level, A chooses it, A chooses vehicle type 1,
+// the level starts and play begins; the driver stands still until the timer
+// runs out, the time-up window shows, the replay state's retry window opens,
+// the stick moves its cursor down to QUIT and A takes it. Pictures in
+// `folder`: "level_select_short.png", "short_vehicle_selection.png",
+// "short_play.png", "time_up.png", "retry.png", "retry_quit.png",
+// "level_select_lost.png".
+LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                   const std::filesystem::path& folder);
+
+struct RecordRoad {
+    size_t from = 0;
+    bool slot_menu_shown = false;        // window 10 with the slot's row
+    bool level_select = false;           // the slot loaded and the level select opened
+    bool level_select_shown = false;
+    bool record_state = false;           // the first level chosen: (0, 0x80), its record's screen
+    bool record_shown = false;           // its picture with the rank panel
+    double panel_drawn = 0.0;
+    std::optional<unsigned> rank_picture;
+    std::string trouble;
+};
+
+// After a restart, from the main menu with the port's menu showing: the slot
+// menu opened (its row of the saved slot), A on that row loads the slot,
+// the level select opens on the level last played; the stick moves the cursor
+// back to the first level, whose result makes A lead to its record's screen
+// (0, 0x80) with the rank panel and the time line. Pictures in `folder`:
+// "slot_menu.png", "level_select.png", "level_select_first.png", "record.png".
+RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
+                                        const std::filesystem::path& folder);
+
+}  // namespace qv::test
