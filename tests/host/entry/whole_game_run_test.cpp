@@ -376,10 +376,12 @@ protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
 
+    // The nearest screen filter, as the new-game road draws: its sampler
+    // costs the software device a third less than the linear one's.
     test::RunningProgram start(const test::XServer& server) {
         return test::RunningProgram(test::fixture_game_program_path(),
                                     arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "3400"}),
+                                               "3400", "--presentation", "nearest"}),
                                     environment({{"DISPLAY", server.display()},
                                                  {"QV_TRACE_GAMEPLAY", "1"},
                                                  {"QV_TRACE_RENDER", "1"},
