@@ -51,20 +51,6 @@ std::vector<GameplaySample> gameplay_samples(const std::string& err) {
     return samples;
 }
 
-namespace {
-
-constexpr uint32_t kPlayLo = 0x4;
-constexpr unsigned kOnFoot = 0, kType1 = 1;
-// Far enough from the last position for a person to see the move in the pictures (world units).
-constexpr int32_t kVisibleMove = 400;
-constexpr auto kPoll = std::chrono::milliseconds(100);
-
-bool in_play(const GameplaySample& s) { return s.state_hi == 0 && s.state_lo == kPlayLo; }
-
-int32_t distance(const GameplaySample& a, const GameplaySample& b) {
-    return std::abs(a.x - b.x) + std::abs(a.z - b.z);
-}
-
 // The samples of the program's trace from `from` (a sample index) on, until
 // `done` holds for one of them (that one), the program ended or the limit passed.
 std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t& from,
@@ -78,8 +64,21 @@ std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t
             if (done(samples[from])) return samples[from++];
         }
         if (!running || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+namespace {
+
+constexpr uint32_t kPlayLo = 0x4;
+constexpr unsigned kOnFoot = 0, kType1 = 1;
+// Far enough from the last position for a person to see the move in the pictures (world units).
+constexpr int32_t kVisibleMove = 400;
+
+bool in_play(const GameplaySample& s) { return s.state_hi == 0 && s.state_lo == kPlayLo; }
+
+int32_t distance(const GameplaySample& a, const GameplaySample& b) {
+    return std::abs(a.x - b.x) + std::abs(a.z - b.z);
 }
 
 DrivingRoadResult drive(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,

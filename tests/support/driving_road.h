@@ -8,8 +8,11 @@
 // moments are kept as PNGs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +42,12 @@ struct GameplaySample {
 };
 // The events of the text, in order.
 std::vector<GameplaySample> gameplay_samples(const std::string& err);
+// The samples of the program's trace from `from` (a sample index) on, until
+// `done` holds for one of them (that one), the program ended or the limit
+// passed; `from` is left after the samples read.
+std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t& from,
+                                           const std::function<bool(const GameplaySample&)>& done,
+                                           std::chrono::milliseconds limit);
 
 // What the drive saw.
 struct DrivingRoadResult {

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
-#include <thread>
 
 #include "host/input/logical_action.h"
 #include "tests/support/level_select_road.h"
@@ -28,28 +27,10 @@ constexpr GameStatePair kPlay{0, 0x4}, kLevelOver{0, 0x4000000}, kResult{0, 0x80
     kMainMenu{0, 0x10000};
 constexpr int32_t kUnit = 32;   // world units per unit of the level's data
 constexpr int kDeadBand = 60;   // of 4096 a turn
-constexpr auto kPoll = 100ms;
 
 GameStatePair state_of(const GameplaySample& s) { return {s.state_hi, s.state_lo}; }
 
 GameStatePair current(const RunningProgram& program) { return current_state(program.err()); }
-
-// The trace's samples from index `from` on, until `done` holds for one (that
-// one), the program ended or the limit passed.
-std::optional<GameplaySample> sample_until(const RunningProgram& program, size_t& from,
-                                           const std::function<bool(const GameplaySample&)>& done,
-                                           std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const bool running = program.running();
-        const std::vector<GameplaySample> samples = gameplay_samples(program.err());
-        for (; from < samples.size(); ++from) {
-            if (done(samples[from])) return samples[from++];
-        }
-        if (!running || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(kPoll);
-    }
-}
 
 size_t sample_count(const RunningProgram& program) { return gameplay_samples(program.err()).size(); }
 
