@@ -523,7 +523,13 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_TRUE(lost.failed);
     EXPECT_EQ(lost.at_failure.level, test::kSyntheticShortLevel);
     EXPECT_EQ(lost.at_failure.buildings_destroyed, 0u);
-    EXPECT_NEAR(static_cast<double>(lost.at_failure.vi - lost.start.vi) / 60.0, test::kSyntheticShortLevelTime / 10.0, 2.0);
+    // The level's clock counts the retraces the game's scheduler thread
+    // handled: never more than the screen's, and fewer when a loaded machine
+    // keeps that thread from some of them. So the limit passes no sooner than
+    // its real time after play began, and later on a slow run.
+    const double failed_after = static_cast<double>(lost.at_failure.vi - lost.start.vi) / 60.0;
+    EXPECT_GE(failed_after, test::kSyntheticShortLevelTime / 10.0 - 2.0);
+    EXPECT_LE(failed_after, 2.0 * test::kSyntheticShortLevelTime / 10.0);
     EXPECT_TRUE(lost.time_up_shown);
     EXPECT_TRUE(lost.replay);
     EXPECT_TRUE(lost.retry_window);
