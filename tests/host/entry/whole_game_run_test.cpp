@@ -125,9 +125,8 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
 // vehicle, boards it and drives it into the building, which the hit wrecks;
 // Start pauses, the PC settings menu opens from the pause window, its screen
 // filter and master volume change, the menu is left, play resumes, and the
-// window manager's close ends the program. A second run on the same data
-// folder shows the slot by its name. Pictures of every screen and each run's
-// log in its output folder (GameRoadRunTest, or GameRoadRunTest.Release).
+// window manager's close ends the program. Pictures of every screen and the
+// run's log in its output folder (GameRoadRunTest, or GameRoadRunTest.Release).
 class GameRoadRunTest : public test::WholeGameRun {
 protected:
     using State = test::GameStatePair;
@@ -334,25 +333,9 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     EXPECT_NE(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()), saved.end())
         << "the name is not in the saved file";
 
-    // A second run on the same data folder lists the slot by its name.
-    const std::filesystem::path again = folder / "second_run";
-    std::filesystem::create_directories(again);
-    test::ProgramResult second;
-    {
-        test::RunningProgram program = start(server);
-        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
-        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
-        EXPECT_TRUE(test::open_slot_menu(program, keyboard, server.display(), again, "slot_menu.png"));
-        kill(program.pid(), SIGTERM);
-        second = program.finish();
-    }
+    // A restart on the same data folder reads the slot back by its name in
+    // LevelEndRoadRunTest, whose restart shows the level's record too.
     std::printf("pictures in %s\n", folder.c_str());
-    write_test_file(again / "second_run.log", second.err);
-    expect_clean(second);
-    const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
-    ASSERT_FALSE(rows.empty()) << second.err;
-    EXPECT_EQ(rows.front(), "1. " + name);
 }
 
 // Both ends of a level, in one run from power-on, then a restart: the road
