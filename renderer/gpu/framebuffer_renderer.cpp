@@ -124,6 +124,7 @@ void FramebufferRenderer::beginFrame(TextureCache* cache) {
     }
     textureCount = uint32_t(cacheSnapshot.textures.size());
     pendingTextureWrites.clear();
+    tileTMEM.clear();
     textureCapWarned = false;
 }
 
@@ -162,10 +163,15 @@ void FramebufferRenderer::updateDummyTargets(CommandWorker* worker, uint32_t vie
         desc.height = 4;
         desc.format = rhi::RenderFormat::R8G8B8A8_UNORM;
         fallbackTexture = worker->device->createTexture(desc);
+        desc.dimension = rhi::RenderTextureDimension::TEXTURE_1D;
         desc.width = 4096;
         desc.height = 1;
         desc.format = rhi::RenderFormat::R8_UINT;
         fallbackTMEM = worker->device->createTexture(desc);
+        if (fallbackTMEM != nullptr) {
+            fallbackTMEMView = fallbackTMEM->createTextureView(
+                {rhi::RenderFormat::UNKNOWN, rhi::RenderTextureViewDimension::TEXTURE_1D});
+        }
         fallbackUpload = worker->device->createBuffer({4096, rhi::RenderHeapType::UPLOAD, rhi::RenderBufferFlag::NONE});
         if (fallbackTexture != nullptr) fallbackTexture->setName("Framebuffer Renderer Fallback Texture");
         if (fallbackTMEM != nullptr) fallbackTMEM->setName("Framebuffer Renderer Fallback TMEM");
@@ -190,7 +196,7 @@ uint32_t FramebufferRenderer::textureSetCapacity(uint32_t count, uint32_t arrayS
 
 void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_t count, GPUTile* gpuTiles,
                                               const FramebufferManager* framebufferManager, TextureCache* cache,
-                                              uint64_t frame) {
+                                              uint64_t frame, uint32_t firstTile) {
     constexpr uint32_t kSourceFlags = 0x1F;
     // An index the array cannot hold (its last slot is the fallback's).
     auto capped = [&](uint32_t index) {
@@ -202,6 +208,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
         }
         return fallbackTextureIndex();
     };
+    if (tileTMEM.size() < size_t(firstTile) + count) tileTMEM.resize(size_t(firstTile) + count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         const DrawCallTile& tile = tiles[i];
         if (!tile.valid) continue;
@@ -254,7 +261,12 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
                 for (int k = 0; k < 2; ++k) gpu.tcScale[k] = gpu.ulScale[k] = textureScale[k];
                 for (int k = 0; k < 3; ++k) gpu.textureDimensions[k] = textureDimensions[k];
                 if (textureReplaced) gpu.flags |= 2u;
-                if (tile.exceedsTMEM && !textureReplaced) gpu.flags |= 8u;
+                if (tile.exceedsTMEM && !textureReplaced) {
+                    gpu.flags |= 8u;
+                    if (textureIndex < cacheSnapshot.textures.size()) {
+                        tileTMEM[firstTile + i] = cacheSnapshot.textures[textureIndex];
+                    }
+                }
                 if (hasMipmaps) gpu.flags |= 16u;
                 if (shiftedByHalf) gpu.flags |= 32u;
             } else {
@@ -407,6 +419,15 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
 
             record.shaderDescription = call.shaderDescription;
             const ShaderDescription& description = call.shaderDescription;
+            if ((description.flags & kShaderFlagTMEMFallback) != 0) {
+                for (uint32_t k = 0; k < call.tileCount; ++k) {
+                    const uint32_t tile = call.tileIndex + k;
+                    if (tile < workload.callTiles.size() && workload.callTiles[tile].exceedsTMEM) {
+                        record.tmemTile = int32_t(tile);
+                        break;
+                    }
+                }
+            }
             if (params.shaderCache != nullptr && !params.ubershadersOnly) {
                 if (RasterShader* shader = params.shaderCache->getSpecialized(description)) {
                     record.pipeline = shader->pipeline.get();
@@ -593,8 +614,9 @@ void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBu
     }
     if (tmemSet == nullptr) {
         tmemSet = std::make_unique<TextureArrayDescriptorSet>(device, 1, 1);
-        if (fallbackTMEM != nullptr) {
-            tmemSet->get()->setTexture(tmemSet->gTextures, fallbackTMEM.get(), rhi::RenderTextureLayout::SHADER_READ);
+        if (fallbackTMEM != nullptr && tmemSet->get() != nullptr) {
+            tmemSet->get()->setTexture(tmemSet->gTextures, fallbackTMEM.get(), rhi::RenderTextureLayout::SHADER_READ,
+                                       fallbackTMEMView.get());
         }
     }
 
@@ -688,6 +710,31 @@ void FramebufferRenderer::updateTextureDescriptors(CommandWorker* worker, DrawBu
                                       rhi::RenderTextureLayout::SHADER_READ);
         boundTextureVersions[write.index] = kUnboundTexture;
         boundTextures[write.index] = write.texture;
+    }
+    bindDrawTMEM(device);
+}
+
+void FramebufferRenderer::bindDrawTMEM(rhi::RenderDevice* device) {
+    drawTMEMTextures.clear();
+    for (FramebufferDrawRecord& record : drawRecords) {
+        if (record.tmemTile < 0) continue;
+        record.tmemSetIndex = -1;
+        const size_t tile = size_t(record.tmemTile);
+        const Texture* texture = tile < tileTMEM.size() ? tileTMEM[tile] : nullptr;
+        if (texture == nullptr || texture->tmem == nullptr || texture->tmemView == nullptr) continue;
+        const auto held = std::find(drawTMEMTextures.begin(), drawTMEMTextures.end(), texture);
+        const size_t index = size_t(held - drawTMEMTextures.begin());
+        if (held == drawTMEMTextures.end()) {
+            if (index == drawTMEMSets.size()) {
+                drawTMEMSets.push_back(std::make_unique<TextureArrayDescriptorSet>(device, 1, 1));
+            }
+            TextureArrayDescriptorSet& set = *drawTMEMSets[index];
+            if (set.get() == nullptr) continue;
+            set.get()->setTexture(set.gTextures, texture->tmem.get(), rhi::RenderTextureLayout::SHADER_READ,
+                                  texture->tmemView.get());
+            drawTMEMTextures.push_back(texture);
+        }
+        record.tmemSetIndex = int32_t(index);
     }
 }
 
@@ -812,8 +859,10 @@ void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t 
     const rhi::RenderPipeline* boundPipeline = nullptr;
     bool scissorSet = false;
     rhi::RenderRect boundScissor;
+    int32_t boundTMEM = -1;  // the pair's state binds the fallback TMEM
     auto rebind = [&] {
         bindPairState(list, pair);
+        boundTMEM = -1;
         boundType = UINT32_MAX;
         boundPipeline = nullptr;
         scissorSet = false;
@@ -843,6 +892,15 @@ void FramebufferRenderer::recordFramebufferPair(CommandWorker* worker, uint32_t 
                     boundTested = tested;
                 }
                 if (record.depthState >= 0) switchDepthState(list, pair, record.depthState);
+                const int32_t drawTMEM =
+                    record.tmemSetIndex >= 0 && size_t(record.tmemSetIndex) < drawTMEMTextures.size()
+                        ? record.tmemSetIndex
+                        : -1;
+                if (drawTMEM != boundTMEM) {
+                    list->setGraphicsDescriptorSet(
+                        drawTMEM >= 0 ? drawTMEMSets[size_t(drawTMEM)]->get() : tmemSet->get(), 2);
+                    boundTMEM = drawTMEM;
+                }
                 if (!scissorSet || !sameFramebufferRect(scissor, boundScissor)) {
                     list->setScissors(scissor);
                     boundScissor = scissor;

@@ -107,6 +107,10 @@ struct FramebufferDrawRecord {
     // The depth state the draw needs: -1 keeps the current one, 0 writes depth
     // (set B), 1 reads it (set A, a decal).
     int8_t depthState = -1;
+    // A draw that decodes its texels from raw TMEM: the call tile whose TMEM
+    // it reads, and the TMEM set bound for it (-1: the zeroed fallback TMEM).
+    int32_t tmemTile = -1;
+    int32_t tmemSetIndex = -1;
 };
 
 // What addFramebufferPair takes for one pair of a workload.
@@ -204,9 +208,12 @@ public:
     // Fills the GPU tile of every valid tile: tile copies take a texture index
     // of their own (a free one first), the rest the cache's answer. A texture
     // index the fixed texture array cannot hold samples the fallback texture,
-    // with one warning line per frame.
+    // with one warning line per frame. A tile larger than TMEM holds keeps
+    // its texture's raw TMEM for the draws that decode from it; firstTile is
+    // the workload's index of tiles[0].
     void resolveTileTextures(const DrawCallTile* tiles, uint32_t count, GPUTile* gpuTiles,
-                             const FramebufferManager* framebufferManager, TextureCache* cache, uint64_t frame);
+                             const FramebufferManager* framebufferManager, TextureCache* cache, uint64_t frame,
+                             uint32_t firstTile = 0);
     // The texture set's capacity for count + 1 textures: half as much again,
     // at most the array size.
     static uint32_t textureSetCapacity(uint32_t count, uint32_t arraySize);
@@ -225,8 +232,11 @@ public:
     // set's buffers, rebinds the textures whose version changed, binds the
     // fallback at every free index and every index past the cache's textures
     // (what they showed may be destroyed by now) and writes the queued
-    // tile-copy descriptors.
+    // tile-copy descriptors, then gives every draw that decodes from TMEM
+    // the set of its texture's TMEM.
     void updateTextureDescriptors(CommandWorker* worker, DrawBuffer* drawBuffers);
+    // One TMEM set per distinct texture the frame's TMEM-decoding draws read.
+    void bindDrawTMEM(rhi::RenderDevice* device);
     // Records the dummies' first barriers, the copies of every uploader of
     // the wait list and of the own one, the vertex passes and the barriers of
     // the tile-copy textures.
@@ -277,11 +287,18 @@ public:
     std::unique_ptr<RasterGlobalDescriptorSet> globalSet;
     std::unique_ptr<TextureArrayDescriptorSet> textureSet;
     std::unique_ptr<TextureArrayDescriptorSet> tmemSet;  // the fallback TMEM
+    // Per call tile of the frame, the texture whose raw TMEM a tile larger
+    // than TMEM decodes from (null for every other tile), and the sets that
+    // bind those textures' TMEM, reused across frames.
+    std::vector<const Texture*> tileTMEM;
+    std::vector<std::unique_ptr<TextureArrayDescriptorSet>> drawTMEMSets;
+    std::vector<const Texture*> drawTMEMTextures;  // the texture of each set this frame
     std::unique_ptr<RSPVertexTestZDescriptorSet> vertexTestSet;
     // The texture of slots without a texture of their own, and the TMEM the
     // raster shaders read for TMEM-sampled tiles; both zeros, filled once.
     std::unique_ptr<rhi::RenderTexture> fallbackTexture;
     std::unique_ptr<rhi::RenderTexture> fallbackTMEM;
+    std::unique_ptr<rhi::RenderTextureView> fallbackTMEMView;  // 1-D, as the raster shaders read TMEM
     std::unique_ptr<rhi::RenderBuffer> fallbackUpload;
     bool fallbackFilled = false;
     // The cache version bound per texture index (kUnboundTexture: bind again).

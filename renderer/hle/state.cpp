@@ -604,7 +604,7 @@ uint32_t State::shaderFlags(const DrawCall& call, uint32_t projectionType, const
         }
         dynamicTiles = dynamicTiles && textureLOD && call.tileCount > 1;
         if (dynamicTiles) flags |= 1u << 7;
-        if (fallback) flags |= 1u << 8;
+        if (fallback) flags |= kShaderFlagTMEMFallback;
         if (!dynamicTiles) {
             const RDPTile& second =
                 (call.tileCount == 1 || textureLOD) ? first : workload.rdpTiles[call.tileIndex + 1];

@@ -225,7 +225,7 @@ void State::renderFramebufferPairs(uint32_t n) {
         framebufferRenderer->resolveTileTextures(
             workload.callTiles.data() + resolvedTileCount, tileEnd - resolvedTileCount,
             reinterpret_cast<GPUTile*>(workload.gpuTiles.data() + resolvedTileCount), &framebufferManager,
-            ext.textureCache, workloadIdCounter);
+            ext.textureCache, workloadIdCounter, resolvedTileCount);
     }
     workload.uploadRanges[GPUTiles] = {0, tileEnd};
     resolvedTileCount = tileEnd;

@@ -52,6 +52,9 @@ struct ShaderDescription {
 
     bool operator==(const ShaderDescription&) const = default;
 };
+// The flag of a draw whose tiles decode their texels from raw TMEM (a tile
+// larger than TMEM holds): the raster shaders read the draw's own TMEM bytes.
+inline constexpr uint32_t kShaderFlagTMEMFallback = 1u << 8;
 using RenderParams = ShaderDescription;
 
 struct RSPLight {

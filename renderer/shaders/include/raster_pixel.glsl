@@ -40,8 +40,9 @@ layout(set = 0, binding = 23) uniform sampler gNearestClampMirrorSampler;
 layout(set = 0, binding = 24) uniform sampler gNearestClampClampSampler;
 
 layout(set = 1, binding = 0) uniform texture2D gTextures[kRasterTextureArraySize];
-// The raw TMEM bytes, one texel a byte in a 4096 x 1 texture.
-layout(set = 2, binding = 0) uniform utexture2D gTMEM;
+// The raw TMEM bytes of the draw's texture, one texel a byte in a 1-D texture
+// of 4096.
+layout(set = 2, binding = 0) uniform utexture1D gTMEM;
 layout(set = 3, binding = 0, scalar) uniform FbParamsBlock { FramebufferParams FbParams; };
 #ifdef RASTER_MULTISAMPLE
 layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
@@ -49,7 +50,7 @@ layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
 layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
 
-uint tmemByte(uint address) { return texelFetch(gTMEM, ivec2(int(address), 0), 0).r & 0xFFu; }
+uint tmemByte(uint address) { return texelFetch(gTMEM, int(address), 0).r & 0xFFu; }
 
 #include "tmem_decode.glsl"
 

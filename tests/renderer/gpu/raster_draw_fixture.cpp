@@ -77,6 +77,7 @@ void RasterDrawTest::TearDown() {
     tmemSet_.reset();
     framebufferSet_.reset();
     texture_.reset();
+    tmemView_.reset();
     tmem_.reset();
     backgroundDepth_.reset();
     target_.reset();
@@ -112,7 +113,7 @@ void RasterDrawTest::prepare(uint32_t width, uint32_t height, const std::vector<
 
     texture_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, textureSize, textureSize,
                                     RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
-    tmem_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, 4096, 1, RenderFormat::R8_UINT,
+    tmem_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_1D, 4096, 1, RenderFormat::R8_UINT,
                                  RenderTextureFlag::NONE);
     backgroundDepth_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, width, height,
                                             RenderFormat::R32_FLOAT, RenderTextureFlag::NONE);
@@ -121,6 +122,8 @@ void RasterDrawTest::prepare(uint32_t width, uint32_t height, const std::vector<
     depth_ = rasterFixtureTexture(device.get(), RenderTextureDimension::TEXTURE_2D, width, height,
                                   RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET);
     ASSERT_TRUE(texture_ && tmem_ && backgroundDepth_ && target_ && depth_);
+    tmemView_ = tmem_->createTextureView({RenderFormat::UNKNOWN, RenderTextureViewDimension::TEXTURE_1D});
+    ASSERT_NE(tmemView_, nullptr);
     framebuffer_ = device->createFramebuffer({{target_.get()}, depth_.get()});
     ASSERT_NE(framebuffer_, nullptr);
 
@@ -156,7 +159,7 @@ void RasterDrawTest::prepare(uint32_t width, uint32_t height, const std::vector<
     for (uint32_t i = 0; i < textureArraySize; ++i) {
         textureSet_->get()->setTexture(textureSet_->gTextures + i, texture_.get(), RenderTextureLayout::SHADER_READ);
     }
-    tmemSet_->get()->setTexture(tmemSet_->gTextures, tmem_.get(), RenderTextureLayout::SHADER_READ);
+    tmemSet_->get()->setTexture(tmemSet_->gTextures, tmem_.get(), RenderTextureLayout::SHADER_READ, tmemView_.get());
     framebufferSet_->get()->setTexture(framebufferSet_->texture, texture_.get(), RenderTextureLayout::SHADER_READ);
     framebufferSet_->get()->setTexture(framebufferSet_->gBackgroundDepth, backgroundDepth_.get(),
                                        RenderTextureLayout::SHADER_READ);

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<Kiln::TextureArrayDescriptorSet> tmemSet_;
     std::unique_ptr<Kiln::FramebufferDescriptorSet> framebufferSet_;
     std::unique_ptr<rhi::RenderTexture> texture_, tmem_, backgroundDepth_, target_, depth_;
+    std::unique_ptr<rhi::RenderTextureView> tmemView_;  // 1-D, as the raster shaders read TMEM
     std::unique_ptr<rhi::RenderFramebuffer> framebuffer_;
     std::unique_ptr<rhi::RenderBuffer> frameParams_, framebufferParams_;
     std::vector<std::unique_ptr<rhi::RenderBuffer>> drawBuffers_;
