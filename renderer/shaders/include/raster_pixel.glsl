@@ -479,6 +479,10 @@ bool rasterShade(RenderParams rp, RenderIndices indices, vec4 fragCoord, vec2 uv
     uint alphaCompare = rp.omL & 3u;
     if (alphaCompare == 1u && alpha < v.blend.a) return false;
     if (alphaCompare == 3u && alpha < int(rasterNoise(consolePixel, 1u))) return false;
+    // CVG_X_ALPHA scales the pixel's coverage (eight of eight inside) by its
+    // alpha: a pixel left without coverage is not written, which is what cuts
+    // the clear texels out of a texture-edge surface.
+    if ((rp.omL & (1u << 12)) != 0u && (combined.a >> 5) == 0) return false;
 
     // Decal surfaces are drawn only where they meet the depth already there.
     if (rasterField(rp.omL, 10u, 3u) == 3u && (rp.omL & (1u << 4)) != 0u) {

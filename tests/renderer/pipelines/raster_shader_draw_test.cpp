@@ -401,6 +401,29 @@ TEST_F(RasterShaderDrawTest, CombinersAndBlendsMatchTheCpuReference) {
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, 256);
     }
+    // The texture-edge surface (coverage times alpha as the alpha, the blender
+    // passing the colour through): a texel whose alpha leaves the pixel
+    // without coverage (below 32) keeps the background, every other one
+    // writes its colour.
+    {
+        const RasterDrawInput in = input({8, 8, 31, 1, 7, 7, 7, 1}, 0x0F0A7008u);
+        const qv::test::RgbaImage image = drawSpecialised(in);
+        const std::vector<uint8_t> cleared = draw({in}, {nullptr}).pixels;
+        int cut = 0;
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < 16; ++x) {
+                const size_t at = (y * 16 + x) * 4;
+                const bool covered = texel(x, y, 3) >= 32;
+                cut += covered ? 0 : 1;
+                for (int ch = 0; ch < 3; ++ch) {
+                    ASSERT_EQ(int(image.pixels[at + ch]), covered ? texel(x, y, ch) : int(cleared[at + ch]))
+                        << x << "," << y << " " << ch;
+                }
+            }
+        }
+        EXPECT_GT(cut, 0);
+        EXPECT_LT(cut, 256);
+    }
     // Fog over memory: FOG x SHADE_ALPHA + MEMORY x (1 - SHADE_ALPHA).
     {
         RasterDrawInput in = input({4, 8, 31, 7, 4, 7, 7, 7}, kForceBlend | blender0(3, 2, 1, 0));
