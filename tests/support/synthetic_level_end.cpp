@@ -33,6 +33,8 @@ constexpr uint32_t kResultTimeFormat = 0x8020EF88;
 
 // Story step 4's line: its format in the code segment's data and the text it prints.
 constexpr uint32_t kStoryFormat = 0x8030C9D0, kStoryText = 0x8036EBA0;
+// The story steps' front-end load modes, a byte per step.
+constexpr uint32_t kStoryLoadModes = 0x802FDA60;
 
 // The rank pictures: the band items of the four coloured ones and the
 // items of their colour tables (no rank, ranks 1, 2 and 3), then the fifth
@@ -163,6 +165,9 @@ void write_synthetic_level_end_code_data(uint8_t* rdram) {
                                         .first = kSyntheticStoryOption, .count = 1, .cursor = kSyntheticStoryOption});
     check_free(rdram, kStoryFormat, kStoryFormat + 16);
     data.text_at(kStoryFormat, kSyntheticStoryFormat);
+    // The scene's front end loads the first background, as the level select's does.
+    check_free(rdram, kStoryLoadModes + 4, kStoryLoadModes + 5);
+    write_u8(rdram, kStoryLoadModes + 4, 1);
     if (data.text("") > kCodeTextsEnd) throw std::logic_error("the level end's texts overrun their room");
 }
 

@@ -156,7 +156,7 @@ TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
 // Story step 4's scene, which a first result leads to: the step's line names
 // the level of the first hidden item still to find (the image places them
 // all in level 0) in the story window, which shows that one line of the
-// front-end options and closes by itself.
+// front-end options over the first background and closes by itself.
 TEST_F(SyntheticLevelEnd, StoryStep4sSceneNamesTheNextLevelInAWindowThatClosesByItself) {
     CallRecorder calls;
     calls.on({{"func_80255DC8"}, {"func_80200714", 1}, {"func_8026AF6C", 1}});
@@ -165,6 +165,8 @@ TEST_F(SyntheticLevelEnd, StoryStep4sSceneNamesTheNextLevelInAWindowThatClosesBy
     call_guest(rdram(), ctx(), func_802860F0);
     const std::vector<std::string> lines = calls.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "func_8026AF6C(0x801A)"), lines.end());
+    // Its front end shows the first background.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "func_80200714(1)"), lines.end());
     static_assert(kSyntheticStoryWindow == 0x1A);
     const uint32_t option = WindowOption::at(WindowOption::kFrontEndTable, kSyntheticStoryOption);
     EXPECT_EQ(guest_string(read_u32(rdram(), option + WindowOption::kText)),
