@@ -3,8 +3,14 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <gtest/gtest.h>
+
+#include "renderer/app/application.h"
+#include "renderer/rhi/render_interface.h"
+#include "tests/support/frame_road.h"
+#include "tests/support/temp_dir.h"
 
 // Xlib's macros (None, Bool, ...) would break the headers above.
 #include <SDL2/SDL_syswm.h>
@@ -129,4 +135,38 @@ uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std:
 
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height) {
     return windowPixelsAt(window, 0, 0, width, height);
+}
+
+CallFramePicture drawCallFrame(uint8_t* rdram, uint32_t list, const char* title, int width, int height) {
+    CallFramePicture picture;
+    SDL_Window* window =
+        SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_VULKAN);
+    if (window == nullptr) {
+        ADD_FAILURE() << SDL_GetError();
+        return picture;
+    }
+    SDL_ShowWindow(window);
+    keepWindowContents(window);
+    {
+        qv::test::TempDir folder;
+        Kiln::FakeConsole console;
+        qv::test::FrameRoad road(rdram);
+        std::unique_ptr<Kiln::Application> app = road.makeApplication(console, window, folder.path(), 0);
+        if (app->setup(0) == 0) {
+            road.install(*app);
+            road.writeCallFrame(qv::test::kRoadFramebuffers[0], list);
+            road.sendTask(*app);
+            qv::test::FrameRoad::showFramebuffer(console, qv::test::kRoadFramebuffers[0]);
+            for (int update = 0; update < 4; ++update) app->updateScreen();
+            qv::test::FrameRoad::waitForPresents(*app);
+            waitForWindowPixel(window, 0, 0, qv::test::kRoadFillRgb, std::chrono::seconds(5));
+            picture.pixels = windowPixels(window, width, height);
+            picture.validationErrors = app->renderInterface->validationErrorCount();
+            app->end();
+        } else {
+            ADD_FAILURE() << "the renderer application was not set up";
+        }
+    }
+    SDL_DestroyWindow(window);
+    return picture;
 }

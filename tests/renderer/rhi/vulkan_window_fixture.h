@@ -38,3 +38,15 @@ uint32_t waitForWindowPixel(SDL_Window* window, int x, int y, uint32_t rgb, std:
 // The window's pixels, rows top down, each 0xRRGGBB; empty (and a test
 // failure) when they cannot be read.
 std::vector<uint32_t> windowPixels(SDL_Window* window, int width, int height);
+
+// What drawCallFrame read of its window.
+struct CallFramePicture {
+    std::vector<uint32_t> pixels;  // rows top down, each 0xRRGGBB; empty when nothing could be drawn
+    uint32_t validationErrors = 0;
+};
+// The frame road's frame that calls the display list at guest address
+// `list` of `rdram`, drawn by the renderer application in a new window of
+// width x height (scale 1: one window pixel per image pixel); the window is
+// read once the road's fill shows in its corner. Needs SDL's video subsystem
+// and the software device; a failure to draw is a test failure.
+CallFramePicture drawCallFrame(uint8_t* rdram, uint32_t list, const char* title, int width, int height);

@@ -2,32 +2,27 @@
 // writes its commands for a synthetic window (the frame mesh of the game data
 // replaced by a two-colour panel, a scroll arrow, two sprite options over
 // synthetic images), a frame list calls them, and the renderer application
-// draws that list on the software device into a real window under Xvfb.
+// draws that list on the software device into a real window under Xvfb
+// (drawCallFrame).
 // The window's pixels are compared with a golden picture.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "core/guest/display_list_writer.h"
 #include "core/guest/f3d_commands.h"
-#include "renderer/app/application.h"
 #include "renderer/app/render_interface_factory.h"
-#include "renderer/rhi/render_interface.h"
 #include "tests/renderer/gpu/golden_image.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"
 #include "tests/support/call_recorder.h"
-#include "tests/support/frame_road.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/prompt_hook_fakes.h"
 #include "tests/support/rsp_fixture.h"
 #include "tests/support/software_vulkan.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/window_hook_fakes.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/game/game_globals.h"
@@ -36,10 +31,7 @@
 
 namespace {
 
-using qv::test::FrameRoad;
 using qv::test::FrontEndData;
-using qv::test::kRoadFillRgb;
-using qv::test::kRoadFramebuffers;
 
 constexpr int kScreenWidth = 320;  // the picture at scale 1: one window pixel per image pixel
 constexpr int kScreenHeight = 240;
@@ -150,36 +142,12 @@ TEST_F(WindowScreenTest, ATwoSpriteWindowMatchesItsGoldenPicture) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     ASSERT_TRUE(qv::test::use_software_vulkan());
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("window screen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          kScreenWidth, kScreenHeight, SDL_WINDOW_VULKAN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_ShowWindow(window);
-    keepWindowContents(window);
     writeWindow();
     writeWindowCommands();
-    std::vector<uint32_t> pixels;
-    uint32_t validationErrors = 0;
-    {
-        qv::test::TempDir folder;
-        Kiln::FakeConsole console;
-        FrameRoad road(rdram());
-        std::unique_ptr<Kiln::Application> app = road.makeApplication(console, window, folder.path(), 0);
-        ASSERT_EQ(app->setup(0), 0);
-        road.install(*app);
-        road.writeCallFrame(kRoadFramebuffers[0], kList);
-        road.sendTask(*app);
-        FrameRoad::showFramebuffer(console, kRoadFramebuffers[0]);
-        for (int update = 0; update < 4; ++update) app->updateScreen();
-        FrameRoad::waitForPresents(*app);
-        // The picture is on the window once the fill shows in its corner.
-        waitForWindowPixel(window, 0, 0, kRoadFillRgb, std::chrono::seconds(5));
-        pixels = windowPixels(window, kScreenWidth, kScreenHeight);
-        validationErrors = app->renderInterface->validationErrorCount();
-        app->end();
-    }
-    SDL_DestroyWindow(window);
+    const CallFramePicture picture = drawCallFrame(rdram(), kList, "window screen", kScreenWidth, kScreenHeight);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_EQ(validationErrors, 0u);
+    EXPECT_EQ(picture.validationErrors, 0u);
+    const std::vector<uint32_t>& pixels = picture.pixels;
     ASSERT_EQ(pixels.size(), size_t(kScreenWidth) * kScreenHeight);
     qv::test::RgbaImage image{kScreenWidth, kScreenHeight, {}};
     for (const uint32_t pixel : pixels) {

@@ -1,27 +1,22 @@
 // A two-band sprite slot on the screen: the slot routine writes its shadow and
 // image passes for a 64 x 64 image (a yellow square in a clear border of four
 // texels), a frame list calls them, and the renderer application draws that
-// list on the software device into a real window under Xvfb. A two-band tile
+// list on the software device into a real window under Xvfb (drawCallFrame). A two-band tile
 // is larger than TMEM holds, so the draws decode their texels from the TMEM
 // their loads filled: the picture shows whether they read their own bytes.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "core/guest/display_list_writer.h"
 #include "core/guest/f3d_commands.h"
-#include "renderer/app/application.h"
 #include "renderer/app/render_interface_factory.h"
-#include "renderer/rhi/render_interface.h"
 #include "tests/renderer/rhi/vulkan_window_fixture.h"
 #include "tests/support/frame_road.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/software_vulkan.h"
-#include "tests/support/temp_dir.h"
 #include "translated/game/game_globals.h"
 #include "translated/render/render_globals.h"
 
@@ -29,9 +24,7 @@ namespace render_sprite_slots_screen_test {
 
 namespace {
 
-using qv::test::FrameRoad;
 using qv::test::kRoadFillRgb;
-using qv::test::kRoadFramebuffers;
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 240;
@@ -82,40 +75,6 @@ protected:
         qv::f3d::end_list(end);
     }
 
-    std::vector<uint32_t> drawnPixels() {
-        std::vector<uint32_t> pixels;
-        SDL_Window* window = SDL_CreateWindow("sprite slot screen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              kScreenWidth, kScreenHeight, SDL_WINDOW_VULKAN);
-        if (window == nullptr) {
-            ADD_FAILURE() << SDL_GetError();
-            return pixels;
-        }
-        SDL_ShowWindow(window);
-        keepWindowContents(window);
-        {
-            qv::test::TempDir folder;
-            Kiln::FakeConsole console;
-            FrameRoad road(rdram());
-            std::unique_ptr<Kiln::Application> app = road.makeApplication(console, window, folder.path(), 0);
-            if (app->setup(0) == 0) {
-                road.install(*app);
-                road.writeCallFrame(kRoadFramebuffers[0], kList);
-                road.sendTask(*app);
-                FrameRoad::showFramebuffer(console, kRoadFramebuffers[0]);
-                for (int update = 0; update < 4; ++update) app->updateScreen();
-                FrameRoad::waitForPresents(*app);
-                waitForWindowPixel(window, 0, 0, kRoadFillRgb, std::chrono::seconds(5));
-                pixels = windowPixels(window, kScreenWidth, kScreenHeight);
-                EXPECT_EQ(app->renderInterface->validationErrorCount(), 0u);
-                app->end();
-            } else {
-                ADD_FAILURE() << "the application was not set up";
-            }
-        }
-        SDL_DestroyWindow(window);
-        return pixels;
-    }
-
     Kiln::ScopedRenderInterfaceFactory factory{qv::test::validated_vulkan_interface};
 };
 
@@ -129,7 +88,10 @@ TEST_F(SpriteSlotScreenTest, ATwoBandImageShowsItsColourAndItsClearBorderShowsWh
         SCOPED_TRACE(state.lo);
         gGameState.set(rdram(), state);
         writeSlotCommands();
-        const std::vector<uint32_t> pixels = drawnPixels();
+        const CallFramePicture picture =
+            drawCallFrame(rdram(), kList, "sprite slot screen", kScreenWidth, kScreenHeight);
+        EXPECT_EQ(picture.validationErrors, 0u);
+        const std::vector<uint32_t>& pixels = picture.pixels;
         ASSERT_EQ(pixels.size(), size_t(kScreenWidth) * kScreenHeight);
         auto at = [&](int x, int y) { return pixels[size_t(y) * kScreenWidth + size_t(x)]; };
         // Inside the image, in either band.
