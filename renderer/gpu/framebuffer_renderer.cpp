@@ -250,9 +250,15 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
             bool textureReplaced = false;
             bool hasMipmaps = false;
             bool shiftedByHalf = false;
-            const bool found = cache != nullptr && cache->lookupTexture(tile.tmemHash, frame, textureIndex, textureScale,
-                                                                         textureDimensions, textureReplaced,
-                                                                         hasMipmaps, shiftedByHalf);
+            // The cache's upload thread may add (and its owner evict) textures
+            // after the frame's snapshot: an index the snapshot does not hold
+            // with this hash would sample what the frame binds there instead,
+            // another texture or none. The tile waits a frame for it.
+            const bool found = cache != nullptr &&
+                               cache->lookupTexture(tile.tmemHash, frame, textureIndex, textureScale,
+                                                    textureDimensions, textureReplaced, hasMipmaps, shiftedByHalf) &&
+                               textureIndex < cacheSnapshot.hashes.size() &&
+                               cacheSnapshot.hashes[textureIndex] == tile.tmemHash;
             gpu.texelShift[0] = gpu.texelShift[1] = 0;
             gpu.texelMask[0] = gpu.texelMask[1] = UINT32_MAX;
             gpu.flags &= ~(1u | 2u | 4u | 8u | 16u | 32u);

@@ -246,6 +246,7 @@ void TextureCache::snapshot(TextureCacheSnapshot& out) {
     std::lock_guard<std::mutex> lock(textureMapMutex);
     out.versions = textureMap.versions;
     out.textures = textureMap.textures;
+    out.hashes = textureMap.hashes;
     out.replacements = textureMap.replacements;
     out.freeSpaces = textureMap.freeSpaces;
     out.version = textureMap.globalVersion;

@@ -58,6 +58,7 @@ struct TextureUpload {
 struct TextureCacheSnapshot {
     std::vector<uint32_t> versions;  // per texture index
     std::vector<Texture*> textures;  // its size is the texture count
+    std::vector<uint64_t> hashes;    // per texture index, 0 for a free one
     std::vector<Texture*> replacements;
     std::vector<uint32_t> freeSpaces;
     uint32_t version = 0;

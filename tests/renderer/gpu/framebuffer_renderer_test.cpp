@@ -299,6 +299,7 @@ Kiln::DrawCallTile cacheTile(uint64_t hash, bool exceedsTMEM = false) {
 TEST(FramebufferRendererTest, TilesTakeTheCacheAnswerOrTheFallbackTexture) {
     FakeFramebufferTextureCache cache;
     cache.state.textures.resize(3);
+    cache.state.hashes = {0, 0xBB, 0xAA};
     FakeTextureAnswer replaced;
     replaced.found = true;
     replaced.textureIndex = 2;
@@ -344,12 +345,40 @@ TEST(FramebufferRendererTest, TilesTakeTheCacheAnswerOrTheFallbackTexture) {
     EXPECT_EQ(none[0].textureIndex, renderer.fallbackTextureIndex());
 }
 
+// The cache's upload thread adds textures while a frame is recorded: an
+// answer the frame's snapshot does not hold (an index past it, or one whose
+// texture the snapshot knows under another hash) would sample what the frame
+// binds at that index. Such a tile samples the fallback for the frame.
+TEST(FramebufferRendererTest, AnAnswerTheFramesSnapshotDoesNotHoldSamplesTheFallback) {
+    FakeFramebufferTextureCache cache;
+    cache.state.textures.resize(2);
+    cache.state.hashes = {0xAA, 0xBB};
+    FakeTextureAnswer held, reused, added;
+    held.found = reused.found = added.found = true;
+    held.textureIndex = 1;
+    reused.textureIndex = 0;  // freed and filled again since the snapshot
+    added.textureIndex = 2;   // past the snapshot
+    cache.answers = {{0xBB, held}, {0xCC, reused}, {0xDD, added}};
+    Kiln::FramebufferRenderer renderer;
+    renderer.beginFrame(&cache);
+    std::vector<Kiln::DrawCallTile> tiles = {cacheTile(0xBB), cacheTile(0xCC), cacheTile(0xDD)};
+    std::vector<Kiln::GPUTile> gpu(tiles.size());
+    renderer.resolveTileTextures(tiles.data(), uint32_t(tiles.size()), gpu.data(), nullptr, &cache, 4);
+    EXPECT_EQ(gpu[0].textureIndex, 1u);
+    EXPECT_EQ(gpu[1].textureIndex, renderer.fallbackTextureIndex());
+    EXPECT_EQ(gpu[2].textureIndex, renderer.fallbackTextureIndex());
+    EXPECT_EQ(gpu[2].textureDimensions[0], 1.0f);
+}
+
 TEST(FramebufferRendererTest, TextureIndicesPastTheArraySampleTheFallback) {
     FakeFramebufferTextureCache cache;
     FakeTextureAnswer beyond;
     beyond.found = true;
     beyond.textureIndex = 20;
     cache.answers = {{1, beyond}};
+    cache.state.textures.resize(21);
+    cache.state.hashes.resize(21);
+    cache.state.hashes[20] = 1;
     Kiln::FramebufferRenderer renderer;
     renderer.textureArraySize = 16;
     renderer.beginFrame(&cache);
@@ -846,6 +875,7 @@ TEST_F(FramebufferRendererGoldenTest, GoldenImagesOfASyntheticWorkloadAtScalesOn
     FakeFramebufferTextureCache cache;
     const std::unique_ptr<Kiln::Texture> texture = cacheTexture(makePattern(8 * 8 * 4, 29));
     cache.state.textures = {texture.get()};
+    cache.state.hashes = {0x29};
     cache.state.versions = {1};
     cache.state.version = 1;
     FakeTextureAnswer answer;
@@ -984,6 +1014,7 @@ TEST_F(FramebufferRendererTileCopyTest, TileCopiesAreWrittenAtAFreeIndexAndSampl
     FakeFramebufferTextureCache cache;
     const std::unique_ptr<Kiln::Texture> cached = cacheTexture(makePattern(8 * 8 * 4, 31));
     cache.state.textures = {cached.get(), nullptr, cached.get()};
+    cache.state.hashes = {7, 0, 8};
     cache.state.versions = {1, 0, 1};
     cache.state.freeSpaces = {1};
     cache.state.version = 1;
@@ -1062,6 +1093,7 @@ TEST_F(FramebufferRendererTileCopyTest, EvictedAndTileCopyIndicesShowTheFallback
     const std::unique_ptr<Kiln::Texture> kept = cacheTexture(makePattern(8 * 8 * 4, 51));
     std::unique_ptr<Kiln::Texture> evicted = cacheTexture(makePattern(8 * 8 * 4, 52));
     cache.state.textures = {kept.get(), evicted.get()};
+    cache.state.hashes = {5, 6};
     cache.state.versions = {1, 1};
     cache.state.version = 1;
     cache.answers = {{5, FakeTextureAnswer{true, 0, {1.0f, 1.0f}, {8.0f, 8.0f, 1.0f}}}};
@@ -1114,6 +1146,7 @@ TEST_F(FramebufferRendererTileCopyTest, EvictedAndTileCopyIndicesShowTheFallback
     // Index 1 evicted and deleted, the tile copy gone.
     evicted.reset();
     cache.state.textures[1] = nullptr;
+    cache.state.hashes[1] = 0;
     cache.state.freeSpaces = {1};
     manager.tileCopies.clear();
     frame(false);
