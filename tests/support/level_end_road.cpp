@@ -299,12 +299,17 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     std::optional<WindowImage> picture = picture_until(program, display, kVehicleSelection, magenta_model, 1min);
     keep(picture, folder / "short_vehicle_selection.png");
     usleep(1000000);
+    size_t starting = sample_count(program);
     if (!press_to_leave(program, keyboard, kActionConfirm, kVehicleSelection) ||
         !state_within(program, kLevelStart, 2min)) {
         road.trouble = "A did not start the short level";
         return road;
     }
     road.short_level_chosen = true;
+    // The level's clock may start in the level's start, before play.
+    const std::optional<GameplaySample> level_start =
+        sample_until(program, starting, [](const GameplaySample& s) { return state_of(s) == kLevelStart; }, 1min);
+    if (level_start) road.level_start = *level_start;
     size_t next = sample_count(program);
     const std::optional<GameplaySample> start =
         sample_until(program, next, [](const GameplaySample& s) { return state_of(s) == kPlay; }, 3min);

@@ -76,6 +76,7 @@ struct LevelLostRoad {
     bool moved_to_short = false;       // the stick pushed right: the cursor on the short level
     bool short_level_chosen = false;   // A: the vehicle selection, A: the level starts
     bool playing = false;              // play (0, 4) on the short level
+    GameplaySample level_start;        // the level's first sample, in its start (0, 0x2000)
     GameplaySample start;              // its first sample in play
     bool failed = false;               // the timer ran out: failed, (0, 0x4000000)
     GameplaySample at_failure;         // the first sample failed

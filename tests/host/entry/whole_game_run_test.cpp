@@ -508,11 +508,17 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_EQ(lost.at_failure.buildings_destroyed, 0u);
     // The level's clock counts the retraces the game's scheduler thread
     // handled: never more than the screen's, and fewer when a loaded machine
-    // keeps that thread from some of them. So the limit passes no sooner than
-    // its real time after play began, and later on a slow run.
+    // keeps that thread from some of them. It may start in the level's start,
+    // which lasts longer on a slow run: so the limit passes no sooner than
+    // its real time after the level's start began, and no later than twice
+    // it after play began.
+    EXPECT_GT(lost.level_start.vi, 0u);
+    const double failed_after_start = static_cast<double>(lost.at_failure.vi - lost.level_start.vi) / 60.0;
     const double failed_after = static_cast<double>(lost.at_failure.vi - lost.start.vi) / 60.0;
-    EXPECT_GE(failed_after, test::kSyntheticShortLevelTime / 10.0 - 2.0);
+    EXPECT_GE(failed_after_start, test::kSyntheticShortLevelTime / 10.0 - 2.0);
     EXPECT_LE(failed_after, 2.0 * test::kSyntheticShortLevelTime / 10.0);
+    std::printf("the short level failed %.1f s after its start began, %.1f s after play began\n", failed_after_start,
+                failed_after);
     EXPECT_TRUE(lost.time_up_shown);
     EXPECT_TRUE(lost.replay);
     EXPECT_TRUE(lost.retry_window);
@@ -543,6 +549,9 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     // (what it shows of the rank pictures is in "result_screen.png").
     std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u)\n", won.panel_drawn,
                 won.rank_picture ? static_cast<int>(*won.rank_picture) : -1, grade);
+    // The panel's rank picture is the one of the rank earned (the next
+    // rank's smaller picture lies at three quarters of its alpha).
+    EXPECT_EQ(won.rank_picture, std::optional<unsigned>(grade % 5)) << "result_screen.png";
     EXPECT_EQ(slot[0x92 + test::kSyntheticFirstLevel], 1) << "the record's vehicle";
     EXPECT_EQ(slot[0x18 + test::kSyntheticShortLevel], 0) << "a lost level has no result";
     EXPECT_EQ(slot[0x18 + test::kSyntheticIntroLevel], 5);
@@ -576,6 +585,7 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_TRUE(record.level_select_shown);
     std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.panel_drawn,
                 record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
+    EXPECT_EQ(record.rank_picture, std::optional<unsigned>(grade % 5)) << "record.png: the saved rank";
     const std::string record_leg = second.err.substr(record.from);
     expect_in_order(record_leg, {kLevelSelect, kRecord});
     // The record's screen asks for the result screen's window before its
