@@ -87,6 +87,10 @@ bool glyph_pixel(const std::array<uint8_t, 7>& rows, uint32_t x, uint32_t y) {
 constexpr uint32_t kFrontEndTexts = 0x80209000;
 
 constexpr uint32_t kTickerSlotNames = 0x80208358;  // u32[4]
+// The ticker icons' item lists (u16 item numbers): one per ticker item, and the first icon's.
+constexpr uint32_t kTickerItemImages = 0x802082EC, kTickerIcon0Images = 0x802082F8;
+constexpr uint32_t kTickerIconItems = 3018;  // the first icon's item, then the five items' icons
+constexpr uint32_t kTickerIconSide = 32, kTickerIconRadius = 11;
 constexpr uint32_t kTickerPanelList = 0x80208400;
 constexpr uint32_t kTickerAmbient = 0x80208448, kTickerLight1 = 0x80208450, kTickerLight2 = 0x80208460;
 constexpr uint32_t kTickerNameFormat = 0x8020EA6C;
@@ -352,8 +356,31 @@ std::optional<RomItem> synthetic_glyph_item(uint32_t item) {
     return token_item(6, tokens);
 }
 
+std::optional<RomItem> synthetic_ticker_icon_item(uint32_t item) {
+    if (item < kTickerIconItems || item >= kTickerIconItems + std::size(kSyntheticTickerIconRgb)) return std::nullopt;
+    const uint32_t rgb = kSyntheticTickerIconRgb[item - kTickerIconItems];
+    const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
+    const uint16_t colour = static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
+    std::vector<uint8_t> texels;
+    for (uint32_t t = 0; t < kTickerIconSide; ++t) {
+        for (uint32_t s = 0; s < kTickerIconSide; ++s) {
+            const int32_t dx = 2 * static_cast<int32_t>(s) + 1 - static_cast<int32_t>(kTickerIconSide);
+            const int32_t dy = 2 * static_cast<int32_t>(t) + 1 - static_cast<int32_t>(kTickerIconSide);
+            const bool inside = dx * dx + dy * dy <= static_cast<int32_t>(4 * kTickerIconRadius * kTickerIconRadius);
+            const uint16_t texel = inside ? colour : 0;
+            texels.push_back(static_cast<uint8_t>(texel >> 8));
+            texels.push_back(static_cast<uint8_t>(texel));
+        }
+    }
+    return stored_item(texels);
+}
+
 void write_synthetic_frontend_segment(uint8_t* rdram) {
     FrontEndData data(rdram, kFrontEndTexts);
+    write_u16(rdram, kTickerIcon0Images, static_cast<uint16_t>(kTickerIconItems));
+    for (uint32_t k = 0; k < 5; ++k) {
+        write_u16(rdram, kTickerItemImages + 2 * k, static_cast<uint16_t>(kTickerIconItems + 1 + k));
+    }
     namespace O = ::WindowOption;
     const uint16_t centred = O::kFlagCentred;
     data.option(O::kFrontEndTable, kTitleLineOption,

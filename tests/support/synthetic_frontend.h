@@ -56,6 +56,12 @@ inline constexpr uint32_t kSyntheticCaptionRgb = 0x00FFFF;
 // - the menus' colours: the highlighted item green, the others white.
 inline constexpr uint32_t kSyntheticMenuHighlightRgb = 0x00FF00, kSyntheticMenuTextRgb = 0xFFFFFF;
 
+// The slot ticker's icons, which travel with their items' characters: the
+// first one (drawn flipped) and one per ticker item, each a disc of its own
+// colour in a clear 32 x 32 image; colours as the icon's texels hold them
+// (16-bit, so 0x80 is 0x84 on the screen).
+inline constexpr uint32_t kSyntheticTickerIconRgb[6] = {0xFF8000, 0x0080FF, 0x80FF00, 0xFF0080, 0x8000FF, 0x00FF80};
+
 // The front-end segment's data (guest 0x801E7000 up).
 void write_synthetic_frontend_segment(uint8_t* rdram);
 // The front end's parts of the code segment's data, and the text printer's constants.
@@ -68,5 +74,8 @@ std::optional<RomItem> synthetic_glyph_item(uint32_t item);
 // The 5 x 7 pattern a byte code is drawn with (rows from the top, bit 4 the
 // left column); all zeros for a code the font leaves blank.
 std::array<uint8_t, 7> synthetic_glyph_rows(uint8_t code);
+// The ticker icon an item of the ROM item store holds, when it is one of
+// them: 32 x 32 16-bit texels, stored as they are (method 0).
+std::optional<RomItem> synthetic_ticker_icon_item(uint32_t item);
 
 }  // namespace qv::test

@@ -221,7 +221,8 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
 }
 
 // The ROM item store: every item of the index empty but the level's (its
-// textures), the effect sprites' frames and the text printer's glyphs.
+// textures), the effect sprites' frames, the text printer's glyphs, the
+// level end's rank pictures and the slot ticker's icons.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
@@ -235,6 +236,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*effect);
         } else if (std::optional<RomItem> end = synthetic_level_end_item(item)) {
             store.add(*end);
+        } else if (std::optional<RomItem> icon = synthetic_ticker_icon_item(item)) {
+            store.add(*icon);
         } else {
             store.add(stored_item({}));
         }
