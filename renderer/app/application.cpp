@@ -20,6 +20,7 @@
 #include "renderer/frame/draw_hooks.h"
 #include "renderer/gpu/buffer_uploader.h"
 #include "renderer/gpu/shader_compiler.h"
+#include "renderer/pipelines/raster_shader_uber.h"
 #include "renderer/rhi/render_command_queue.h"
 #include "renderer/tools/file_dialog.h"
 #include "renderer/tools/inspector.h"
@@ -268,6 +269,8 @@ int32_t Application::setup(uint32_t threadId) {
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(),
                                                   std::max(1u, threadCount / 4), shaderLibrary.get());
     textureCache->setMemoryLimit(textureMemoryLimit(device->getDescription().dedicatedVideoMemory));
+    // The raster texture array's last slot is the fallback texture's.
+    textureCache->setIndexLimit(rasterTextureArraySize(device.get()) - 1);
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();

@@ -139,6 +139,11 @@ void TextureCache::getMemoryStats(uint64_t& used, uint64_t& cached, uint64_t& li
     limit = textureMap.replacementMap.memoryLimit;
 }
 
+void TextureCache::setIndexLimit(uint32_t limit) {
+    std::lock_guard<std::mutex> lock(textureMapMutex);
+    textureMap.indexLimit = limit;
+}
+
 void TextureCache::setMemoryLimit(uint64_t limit) {
     std::lock_guard<std::mutex> lock(textureMapMutex);
     textureMap.replacementMap.memoryLimit = limit;

@@ -133,6 +133,9 @@ public:
     bool hasReplacement(uint64_t hash);
     void getMemoryStats(uint64_t& used, uint64_t& cached, uint64_t& limit);
     void setMemoryLimit(uint64_t limit);
+    // The texture indices a frame can sample (the raster texture array's
+    // slots less the fallback's): eviction keeps live textures below it.
+    void setIndexLimit(uint32_t limit);
     uint64_t getAverageStreamMicroseconds();
     void unloadReplacements();
     void waitForAllStreamThreads(bool clearQueueImmediately);

@@ -16,8 +16,11 @@ TextureMap::~TextureMap() {
 void TextureMap::add(uint64_t hash, uint64_t creationFrame, Texture* texture) {
     uint32_t index;
     if (!freeSpaces.empty()) {
-        index = freeSpaces.back();
-        freeSpaces.pop_back();
+        // The latest free index, or under an index limit it passes the lowest.
+        auto free = freeSpaces.end() - 1;
+        if (*free >= indexLimit) free = std::min_element(freeSpaces.begin(), freeSpaces.end());
+        index = *free;
+        freeSpaces.erase(free);
     } else {
         index = size();
         textures.push_back(nullptr);
@@ -84,6 +87,27 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, UseResult& result) {
     return true;
 }
 
+std::list<TextureMap::Access>::iterator TextureMap::evictEntry(std::list<Access>::iterator it,
+                                                               std::vector<uint64_t>& evictedHashes) {
+    const uint32_t index = it->index;
+    evictedTextures.push_back(textures[index]);
+    textures[index] = nullptr;
+    textureScales[index] = {1.0f, 1.0f};
+    const uint64_t hash = hashes[index];
+    hashes[index] = 0;
+    creationFrames[index] = 0;
+    freeSpaces.push_back(index);
+    accessIterators[index] = accessList.end();
+    const uint32_t* mapped = hashMap.find(hash);
+    if (mapped != nullptr && *mapped == index) hashMap.erase(hash);
+    evictedHashes.push_back(hash);
+    if (trackedUsage[index] && replacements[index] != nullptr) replacementMap.removeUsage(replacements[index]);
+    replacements[index] = nullptr;
+    halfShifts[index] = false;
+    trackedUsage[index] = false;
+    return accessList.erase(it);
+}
+
 bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
     evictedHashes.clear();
     auto it = accessList.end();
@@ -94,27 +118,39 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
         const uint64_t age = lastUse - creationFrames[index];
         const uint64_t window = std::clamp<uint64_t>(age, 8, 128);
         if (frame - lastUse >= window) {
-            evictedTextures.push_back(textures[index]);
-            textures[index] = nullptr;
-            textureScales[index] = {1.0f, 1.0f};
-            const uint64_t hash = hashes[index];
-            hashes[index] = 0;
-            creationFrames[index] = 0;
-            freeSpaces.push_back(index);
-            accessIterators[index] = accessList.end();
-            const uint32_t* mapped = hashMap.find(hash);
-            if (mapped != nullptr && *mapped == index) hashMap.erase(hash);
-            evictedHashes.push_back(hash);
-            it = accessList.erase(it);
-            if (trackedUsage[index] && replacements[index] != nullptr) replacementMap.removeUsage(replacements[index]);
-            replacements[index] = nullptr;
-            halfShifts[index] = false;
-            trackedUsage[index] = false;
+            it = evictEntry(it, evictedHashes);
         } else if (lastUse == frame) {
             break;
         }
     }
+    if (size() > indexLimit) keepBelowIndexLimit(frame, evictedHashes);
     return !evictedHashes.empty();
+}
+
+void TextureMap::keepBelowIndexLimit(uint64_t frame, std::vector<uint64_t>& evictedHashes) {
+    uint32_t above = 0;
+    for (uint32_t index = indexLimit; index < size(); ++index) above += textures[index] != nullptr ? 1 : 0;
+    uint32_t freeBelow = 0;
+    for (const uint32_t index : freeSpaces) freeBelow += index < indexLimit ? 1 : 0;
+    // Room below the limit for the textures above it and a few new ones:
+    // the least recently used textures no recent frame used leave first.
+    const uint32_t wanted = above + kIndexHeadroom;
+    for (auto it = accessList.end(); freeBelow < wanted && it != accessList.begin();) {
+        --it;
+        if (it->index >= indexLimit || frame < it->lastUse + kRecentFrames) continue;
+        it = evictEntry(it, evictedHashes);
+        ++freeBelow;
+    }
+    // The textures above it leave while there is room for them below: their
+    // next use brings them back there.
+    for (auto it = accessList.begin(); it != accessList.end() && freeBelow > 0;) {
+        if (it->index < indexLimit) {
+            ++it;
+            continue;
+        }
+        it = evictEntry(it, evictedHashes);
+        --freeBelow;
+    }
 }
 
 void TextureMap::replace(uint64_t hash, Texture* replacement, bool shiftedByHalf, [[maybe_unused]] bool trackUsage) {

@@ -44,7 +44,10 @@ public:
     // dimensions 0) when it is not live.
     bool use(uint64_t hash, uint64_t frame, UseResult& result);
     // Moves the textures unused for their window to evictedTextures and
-    // lists their hashes; true when any went.
+    // lists their hashes; true when any went. With more indices in use than
+    // the index limit, textures at or above it leave too, as far as least
+    // recently used ones below it that no recent frame used make room for
+    // them (and for kIndexHeadroom new ones).
     bool evict(uint64_t frame, std::vector<uint64_t>& evictedHashes);
     // Shows the replacement for the hash. Uses of textures loaded from a pack
     // always count a reference on them, whatever trackUsage asks, so that no
@@ -55,6 +58,13 @@ public:
     // Deletes every texture waiting in evictedTextures.
     void deleteEvicted();
     uint32_t size() const { return static_cast<uint32_t>(textures.size()); }
+
+    // The indices a frame can sample: a device without descriptor indexing
+    // holds only a small texture array, and a tile whose texture lies past
+    // it samples the fallback.
+    static constexpr uint32_t kIndexHeadroom = 4;
+    static constexpr uint64_t kRecentFrames = 8;  // more than the workloads in flight
+    uint32_t indexLimit = UINT32_MAX;
 
     TextureIndexTable hashMap;  // texture hash -> index
     std::vector<Texture*> textures;
@@ -74,6 +84,11 @@ public:
     std::vector<Texture*> evictedTextures;
     ReplacementMap replacementMap;
     bool replacementMapEnabled = true;
+
+private:
+    // Evicts the entry's texture; the next entry towards the list's end.
+    std::list<Access>::iterator evictEntry(std::list<Access>::iterator it, std::vector<uint64_t>& evictedHashes);
+    void keepBelowIndexLimit(uint64_t frame, std::vector<uint64_t>& evictedHashes);
 };
 
 }  // namespace Kiln

@@ -86,6 +86,32 @@ TEST(TextureMapTest, FreedIndexesAreReusedLastInFirstOut) {
     EXPECT_FALSE(result.textureReplaced);
 }
 
+// A device without descriptor indexing samples only the indices below the
+// limit. With textures past it, the least recently used ones below it that no
+// recent frame used make room, the ones past it leave, and their next upload
+// takes the lowest free index.
+TEST(TextureMapTest, TexturesPastTheIndexLimitMoveBelowIt) {
+    TextureMap map;
+    map.indexLimit = 6;
+    for (uint64_t hash = 1; hash <= 8; ++hash) map.add(hash, 0, makeTexture(4, 4));  // indices 0 to 7
+    TextureMap::UseResult result;
+    for (uint64_t hash = 3; hash <= 6; ++hash) map.use(hash, 57 + hash, result);  // inside their window
+    for (uint64_t hash : {1, 2}) map.use(hash, 97, result);                       // recent: they stay
+    for (uint64_t hash : {7, 8}) map.use(hash, 98, result);                       // past the limit
+    std::vector<uint64_t> evicted;
+    EXPECT_TRUE(map.evict(100, evicted));
+    EXPECT_EQ(evicted, (std::vector<uint64_t>{3, 4, 5, 6, 8, 7}));
+    EXPECT_TRUE(isLive(map, 1));
+    EXPECT_TRUE(isLive(map, 2));
+    map.add(8, 100, makeTexture(4, 4));
+    ASSERT_TRUE(map.use(8, 100, result));
+    EXPECT_EQ(result.index, 2u);
+
+    // Below the limit nothing more goes than the windows take.
+    map.add(7, 100, makeTexture(4, 4));
+    EXPECT_FALSE(map.evict(101, evicted));
+}
+
 TEST(TextureMapTest, UnknownHashReportsNothingFound) {
     TextureMap map;
     TextureMap::UseResult result;
