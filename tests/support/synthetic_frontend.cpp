@@ -10,6 +10,7 @@
 #include "core/guest/guest_memory.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/geometry_records.h"
+#include "tests/support/rgba5551_texel.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/render/render_globals.h"
@@ -359,8 +360,7 @@ std::optional<RomItem> synthetic_glyph_item(uint32_t item) {
 std::optional<RomItem> synthetic_ticker_icon_item(uint32_t item) {
     if (item < kTickerIconItems || item >= kTickerIconItems + std::size(kSyntheticTickerIconRgb)) return std::nullopt;
     const uint32_t rgb = kSyntheticTickerIconRgb[item - kTickerIconItems];
-    const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
-    const uint16_t colour = static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
+    const uint16_t colour = rgba5551_texel(rgb);
     std::vector<uint8_t> texels;
     for (uint32_t t = 0; t < kTickerIconSide; ++t) {
         for (uint32_t s = 0; s < kTickerIconSide; ++s) {

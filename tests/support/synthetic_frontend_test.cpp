@@ -11,6 +11,7 @@
 #include "tests/support/f3d_fixture.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/menu_assets.h"
+#include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_rom.h"
@@ -98,8 +99,6 @@ TEST_F(SyntheticFrontEnd, TheSavedSlotsTickerLineSeparatesItsEndFromItsStart) {
     }
 }
 
-// The static lists the title calls: each draws its triangles and returns,
-// inside its own bytes.
 // The ticker's icons load as its set-up loads them: the first one flipped,
 // then one slot per ticker item, each a disc of its own colour.
 TEST_F(SyntheticFrontEnd, TheTickerIconsLoadAsDiscsOfTheirOwnColours) {
@@ -111,20 +110,18 @@ TEST_F(SyntheticFrontEnd, TheTickerIconsLoadAsDiscsOfTheirOwnColours) {
     const uint32_t first = result_u32(ctx());
     call_guest(rdram(), ctx(), func_80272C5C, 0x802082ECu, 0u, 5u, 1u, 0u, 1.0f);
     EXPECT_EQ(result_u32(ctx()), first + 1);
-    const auto rgba16 = [](uint32_t rgb) {
-        const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
-        return static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
-    };
     for (uint32_t icon = 0; icon < 6; ++icon) {
         SCOPED_TRACE(icon);
         const uint32_t slot = first + icon;
         EXPECT_EQ(read_u8(rdram(), gSpriteFlags.at(slot)), icon == 0 ? 1 : 0);
         const uint32_t texels = read_u32(rdram(), gSpriteBandTex.at(2 * slot));
-        EXPECT_EQ(read_u16(rdram(), texels + 2 * (32 * 16 + 16)), rgba16(kSyntheticTickerIconRgb[icon]));
+        EXPECT_EQ(read_u16(rdram(), texels + 2 * (32 * 16 + 16)), rgba5551_texel(kSyntheticTickerIconRgb[icon]));
         EXPECT_EQ(read_u16(rdram(), texels), 0) << "a clear corner";
     }
 }
 
+// The static lists the title calls: each draws its triangles and returns,
+// inside its own bytes.
 TEST_F(SyntheticFrontEnd, TheTitlesListsDrawTheirTrianglesAndEnd) {
     struct Case {
         const char* name;

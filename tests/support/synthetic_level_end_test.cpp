@@ -11,6 +11,7 @@
 #include "core/guest/guest_memory.h"
 #include "tests/support/call_recorder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level_select.h"
@@ -135,10 +136,6 @@ TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
     call_guest(rdram(), ctx(), func_80272C5C, 0x802082E4u, 0x802082D8u, 4u, 2u, 0u, 1.0f);
     const uint32_t first = result_u32(ctx());
     call_guest(rdram(), ctx(), func_80272C5C, 0x802082E8u, 0u, 1u, 2u, 1u, 1.0f);
-    const auto rgba16 = [](uint32_t rgb) {
-        const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
-        return static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
-    };
     for (uint32_t rank = 0; rank < 5; ++rank) {
         SCOPED_TRACE(rank);
         const uint32_t slot = first + rank;
@@ -148,7 +145,7 @@ TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
             const uint32_t row = texels + 2 * 64 * 16;
             EXPECT_EQ(read_u16(rdram(), row + 2 * 2) & 1, 0) << "band " << band;
             EXPECT_EQ(read_u16(rdram(), row + 2 * 6), 1) << "band " << band;
-            EXPECT_EQ(read_u16(rdram(), row + 2 * 32), rgba16(kSyntheticRankRgb[rank])) << "band " << band;
+            EXPECT_EQ(read_u16(rdram(), row + 2 * 32), rgba5551_texel(kSyntheticRankRgb[rank])) << "band " << band;
         }
     }
 }

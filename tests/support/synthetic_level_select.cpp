@@ -8,6 +8,7 @@
 #include "core/guest/guest_memory.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/geometry_records.h"
+#include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
@@ -65,12 +66,6 @@ constexpr float kFar = 4000.0f, kArriveZoom = 2000.0f, kChooseZoom = 800.0f;
 constexpr double kLeaveEnd = 600.0;
 constexpr float kEaseDivisor = 5000.0f;  // the view moves a tenth of the way each frame at rest
 
-// 16-bit RGBA texel of an 0xRRGGBB colour, opaque.
-constexpr uint16_t rgba16(uint32_t rgb) {
-    const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
-    return static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
-}
-
 void put_be16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
     bytes.at(at) = static_cast<uint8_t>(value >> 8);
     bytes.at(at + 1) = static_cast<uint8_t>(value);
@@ -118,7 +113,7 @@ void write_level_records(uint8_t* rdram, FrontEndData& data) {
 void write_marker_texture(uint8_t* rdram) {
     for (uint32_t y = 0; y < 32; ++y) {
         for (uint32_t x = 0; x < 32; ++x) {
-            write_u16(rdram, kMarkerTexture + 2 * (32 * y + x), in_disc(x, y) ? rgba16(0xFFFFFF) : 0);
+            write_u16(rdram, kMarkerTexture + 2 * (32 * y + x), in_disc(x, y) ? rgba5551_texel(0xFFFFFF) : 0);
         }
     }
     write_words(rdram, kMarkerTextureList,
@@ -270,7 +265,7 @@ std::vector<uint8_t> synthetic_start_banner() {
     for (uint32_t image = 0; image < kStartBannerImages; ++image) {
         const auto texel = [&](uint32_t x, uint32_t y) { return 2 * (image * kWidth * kHeight + kWidth * y + x); };
         for (uint32_t y = kBannerBandTop; y < kBannerBandBottom; ++y) {
-            for (uint32_t x = 0; x < kWidth; ++x) put_be16(images, texel(x, y), rgba16(0x000000));
+            for (uint32_t x = 0; x < kWidth; ++x) put_be16(images, texel(x, y), rgba5551_texel(0x000000));
         }
         const std::string_view count = kSyntheticStartBannerCounts[image];
         const uint32_t advance = 6 * kBannerScale;
@@ -282,7 +277,7 @@ std::vector<uint8_t> synthetic_start_banner() {
                 for (uint32_t x = 0; x < 5 * kBannerScale; ++x) {
                     if ((rows[y / kBannerScale] & (0x10 >> x / kBannerScale)) == 0) continue;
                     put_be16(images, texel(left + static_cast<uint32_t>(c) * advance + x, top + y),
-                             rgba16(kSyntheticStartBannerRgb));
+                             rgba5551_texel(kSyntheticStartBannerRgb));
                 }
             }
         }
@@ -296,7 +291,7 @@ std::vector<uint8_t> synthetic_globe_block() {
     for (uint32_t face = 0; face < GlobeBlock::kFaces; ++face) {
         for (uint32_t row = 0; row < GlobeBlock::kCells; ++row) {
             for (uint32_t column = 0; column < GlobeBlock::kCells; ++column) {
-                const uint16_t texel = rgba16(kSyntheticGlobeRgb[(face + row + column) % 2]);
+                const uint16_t texel = rgba5551_texel(kSyntheticGlobeRgb[(face + row + column) % 2]);
                 for (uint32_t level = 0; level < GlobeBlock::kLevels; ++level) {
                     const uint32_t side = kCellSides[level];
                     for (uint32_t k = 0; k < side * side; ++k) put_be16(block, at + kCellLevelOffsets[level] + 2 * k, texel);
@@ -310,7 +305,7 @@ std::vector<uint8_t> synthetic_globe_block() {
     for (uint32_t picture = 0; picture < 3; ++picture) {
         for (uint32_t y = 4; y < 12; ++y) {
             for (uint32_t x = 4; x < 12; ++x) {
-                put_be16(block, field + kFieldPictureBytes * picture + 2 * (16 * y + x), rgba16(0xFFFFFF));
+                put_be16(block, field + kFieldPictureBytes * picture + 2 * (16 * y + x), rgba5551_texel(0xFFFFFF));
             }
         }
     }

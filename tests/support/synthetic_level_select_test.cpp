@@ -20,6 +20,7 @@
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
 #include "tests/support/print_engine_data.h"
+#include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sync_message_fakes.h"
 #include "tests/support/synthetic_level.h"
@@ -71,9 +72,7 @@ TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
     const std::span<const uint8_t> member(image().data() + kSyntheticStartBanner.rom,
                                           kSyntheticStartBanner.stored_length);
     const auto images = qv::inflate_executable_overlay(member, kStartBannerImages * kImageBytes);
-    const uint16_t count_texel = static_cast<uint16_t>((kSyntheticStartBannerRgb >> 19 & 31) << 11 |
-                                                       (kSyntheticStartBannerRgb >> 11 & 31) << 6 |
-                                                       (kSyntheticStartBannerRgb >> 3 & 31) << 1 | 1);
+    const uint16_t count_texel = rgba5551_texel(kSyntheticStartBannerRgb);
     std::vector<Bytes> seen;
     for (uint32_t n = 0; n < kStartBannerImages; ++n) {
         SCOPED_TRACE(kSyntheticStartBannerCounts[n]);

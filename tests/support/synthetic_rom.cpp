@@ -12,6 +12,7 @@
 #include "tests/support/inflate_tables.h"
 #include "tests/support/lzss_writer.h"
 #include "tests/support/print_engine_data.h"
+#include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
 #include "tests/support/sequence_builders.h"
 #include "tests/support/synth_fixture.h"
@@ -457,8 +458,7 @@ std::vector<uint8_t> synthetic_title_pictures() {
     std::vector<uint8_t> pictures;
     pictures.reserve(4 * 160 * 120 * 2);
     for (uint32_t rgb : kSyntheticTitlePictureRgb) {
-        const auto five = [&](int shift) { return static_cast<uint16_t>(((rgb >> shift) & 0xFF) >> 3); };
-        const uint16_t texel = static_cast<uint16_t>(five(16) << 11 | five(8) << 6 | five(0) << 1 | 1);
+        const uint16_t texel = rgba5551_texel(rgb);
         for (uint32_t i = 0; i < 160 * 120; ++i) {
             pictures.push_back(static_cast<uint8_t>(texel >> 8));
             pictures.push_back(static_cast<uint8_t>(texel));
