@@ -102,8 +102,7 @@ TEST_F(SyntheticFrontEnd, TheSavedSlotsTickerLineSeparatesItsEndFromItsStart) {
 // The ticker's icons load as its set-up loads them: the first one flipped,
 // then one slot per ticker item, each a disc of its own colour.
 TEST_F(SyntheticFrontEnd, TheTickerIconsLoadAsDiscsOfTheirOwnColours) {
-    static const std::vector<uint8_t> rom = make_synthetic_rom();
-    RomItemStore::install(rom);
+    RomItemStore::install(synthetic_image());
     SyncMessageFakes dma;
     gHeapTop.set(rdram(), 0x80400000);
     call_guest(rdram(), ctx(), func_80272C5C, 0x802082F8u, 0u, 1u, 1u, 1u, 1.0f);
@@ -149,7 +148,7 @@ TEST_F(SyntheticFrontEnd, TheTitlesListsDrawTheirTrianglesAndEnd) {
 TEST(SyntheticFrontEndAssets, TheMenuOverlayReadsTheImagesFontColoursAndFrame) {
     std::vector<uint8_t> code = synthetic_code_segment();
     code.resize(kMenuCodeCopyBytes);
-    const PcSettingsAssets assets = build_original_pc_settings_assets(make_synthetic_rom(), code);
+    const PcSettingsAssets assets = build_original_pc_settings_assets(synthetic_image(), code);
 
     // A lit pattern cell is a 3 x 3 block from (9, 5), at intensity 14 of 15.
     struct Glyph {

@@ -129,8 +129,7 @@ TEST_F(SyntheticLevelEnd, TheLevelKindsWindowsOfferTheirChoicesInOrder) {
 // colour table, then the fifth from its stored bands. Each shows its rank's
 // colour inside the black rim, the border clear.
 TEST_F(SyntheticLevelEnd, TheRankPicturesLoadInTheirRanksColours) {
-    static const std::vector<uint8_t> rom = make_synthetic_rom();
-    RomItemStore::install(rom);
+    RomItemStore::install(synthetic_image());
     SyncMessageFakes dma;
     gHeapTop.set(rdram(), 0x80400000);
     call_guest(rdram(), ctx(), func_80272C5C, 0x802082E4u, 0x802082D8u, 4u, 2u, 0u, 1.0f);

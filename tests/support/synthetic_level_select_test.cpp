@@ -34,17 +34,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace qv::test;
 
-const Bytes& image() {
-    static const Bytes rom = make_synthetic_rom();
-    return rom;
-}
-
 uint16_t be16(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes.at(at) << 8 | bytes.at(at + 1)); }
 
 TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMarkerPictures) {
     const Bytes block = synthetic_globe_block();
     ASSERT_EQ(block.size(), 6u * 49u * GlobeBlock::kCellBytes + GlobeBlock::kFieldPictures);
-    const std::span<const uint8_t> member(image().data() + kSyntheticGlobeBlock.rom, kSyntheticGlobeBlock.stored_length);
+    const std::span<const uint8_t> member(synthetic_image().data() + kSyntheticGlobeBlock.rom, kSyntheticGlobeBlock.stored_length);
     const auto inflated = qv::inflate_executable_overlay(member, block.size());
     EXPECT_TRUE(std::equal(inflated.begin(), inflated.end(), block.begin(), block.end()));
     // A checker of the two colours: neighbouring cells differ, every mip level of a cell is its colour.
@@ -69,7 +64,7 @@ TEST(SyntheticLevelSelect, TheGlobeBlockInflatesToCellPicturesThenTheFieldAndMar
 // band and nowhere else.
 TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
     constexpr size_t kImageBytes = 256 * 64 * 2;
-    const std::span<const uint8_t> member(image().data() + kSyntheticStartBanner.rom,
+    const std::span<const uint8_t> member(synthetic_image().data() + kSyntheticStartBanner.rom,
                                           kSyntheticStartBanner.stored_length);
     const auto images = qv::inflate_executable_overlay(member, kStartBannerImages * kImageBytes);
     const uint16_t count_texel = rgba5551_texel(kSyntheticStartBannerRgb);
@@ -92,7 +87,7 @@ TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
 }
 
 TEST(SyntheticLevelSelect, TheFirstIntroAndShortLevelsRangesHoldTheDemoLevelsStoredBlock) {
-    const Bytes& rom = image();
+    const Bytes& rom = synthetic_image();
     const auto range = [&](const SyntheticRomBlock& block) {
         return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
     };
@@ -148,7 +143,7 @@ TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsResultOpensTheShortLevel) {
 TEST_F(SyntheticLevelSelectRoad, TheNewGamesSequencePlaysTheIntroLevelRanksItAndOpensTheLevelSelectOnTheStart) {
     const uint32_t grade = SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticIntroLevel;
     qv::write_u8(rdram(), grade, 0);
-    RomItemStore::install(image());
+    RomItemStore::install(synthetic_image());
     seed_inflate_tables(rdram());
     SyncMessageFakes dma;  // the demo bank by cartridge DMA
     FakeSoundPlayer sounds(rdram());

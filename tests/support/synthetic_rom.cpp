@@ -559,6 +559,11 @@ std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments) {
     return rom;
 }
 
+const std::vector<uint8_t>& synthetic_image() {
+    static const std::vector<uint8_t> image = make_synthetic_rom();
+    return image;
+}
+
 std::vector<uint8_t> in_byte_order(std::vector<uint8_t> bytes, ByteOrder order) {
     if (order == ByteOrder::v64) {
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);

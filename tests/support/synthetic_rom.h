@@ -102,6 +102,8 @@ inline constexpr uint32_t kSyntheticIntroBackgroundRgb = 0xBDBDBD;
 // A big-endian image. Throws std::length_error when contents cannot be packed
 // into an overlay's stored size.
 std::vector<uint8_t> make_synthetic_rom(const SyntheticSegments& segments = {});
+// The image with default contents, built once per program.
+const std::vector<uint8_t>& synthetic_image();
 
 // A gzip member of exactly `stored_size` bytes holding `contents`.
 std::vector<uint8_t> make_gzip_member(const std::vector<uint8_t>& contents, size_t stored_size);
