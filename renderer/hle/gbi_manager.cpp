@@ -53,13 +53,17 @@ GBIManager::GBIManager() : GBIManager(GBIDatabase::builtIn()) {}
 
 GBIManager::GBIManager(const GBIDatabase& database) : database(&database) { fillExtendedGBITable(); }
 
-std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) const {
+std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress,
+                                             bool report) const {
     const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
     const GBISegmentEntry* text = findSegment(memory, textAddress, database->textSegments);
     const GBISegmentEntry* data = findSegment(memory, dataAddress, database->dataSegments);
     if (text == nullptr || data == nullptr) {
-        Kiln::logMessage("Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
-        printNameReport(rdram, dataAddress);
+        if (report) {
+            Kiln::logMessage(
+                "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
+            printNameReport(rdram, dataAddress);
+        }
         return std::nullopt;
     }
     std::optional<uint32_t> chosen;
@@ -67,6 +71,7 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
         if (std::find(data->infos.begin(), data->infos.end(), info) != data->infos.end()) chosen = info;
     }
     if (!chosen || *chosen >= database->infos.size()) {
+        if (!report) return std::nullopt;
         Kiln::logMessage(
             "Unable to find a GBI that is shared between the text and data segment. Is the GBI database "
             "configured incorrectly?\n");
@@ -76,8 +81,14 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
 }
 
 GBI* GBIManager::getGBIForUCode(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) {
-    const std::optional<uint32_t> row = identify(rdram, textAddress, dataAddress);
-    if (!row) return nullptr;
+    const std::pair<uint32_t, uint32_t> pair{textAddress, dataAddress};
+    const bool reported = std::find(reportedUnknownPairs.begin(), reportedUnknownPairs.end(), pair) !=
+                          reportedUnknownPairs.end();
+    const std::optional<uint32_t> row = identify(rdram, textAddress, dataAddress, !reported);
+    if (!row) {
+        if (!reported) reportedUnknownPairs.push_back(pair);
+        return nullptr;
+    }
     const GBIInfo& info = database->infos[*row];
     const uint32_t family = static_cast<uint32_t>(info.family);
     if (family >= kUcodeFamilyCount) return nullptr;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "renderer/frame/guest_memory_view.h"
 #include "renderer/hle/gbi.h"
@@ -29,14 +31,21 @@ public:
     GBIFunction getExtendedGBIHandler() const;
 
     // The database row that both segments name, printing the failure lines
-    // (and the name report) when there is none.
-    std::optional<uint32_t> identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) const;
+    // (and the name report) when there is none and `report` is set.
+    std::optional<uint32_t> identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress,
+                                     bool report = true) const;
     // Diagnostic lines naming the microcode from the text in its data segment.
     void printNameReport(const uint8_t* rdram, uint32_t dataAddress) const;
 
     const GBIDatabase* database;
     GBISetups setups = GBISetups::defaults();  // replaceable, as the family handlers are written
     std::array<GBI, kUcodeFamilyCount> gbis{};
+
+private:
+    // Segment pairs whose failure has been reported: a game that switches
+    // every frame between a known microcode and one the database lacks is
+    // told about it once, not every frame.
+    std::vector<std::pair<uint32_t, uint32_t>> reportedUnknownPairs;
 };
 
 }  // namespace Kiln

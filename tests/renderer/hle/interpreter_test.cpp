@@ -321,6 +321,21 @@ TEST_F(InterpreterTest, MicrocodeSelection) {
               "Display list 0x1000 has no microcode table to walk with; it is skipped.\n");
 }
 
+// A game that switches every frame between a known microcode and one the
+// database lacks: the known one is selected each time, the unknown one
+// reported on its first selection only.
+TEST_F(InterpreterTest, AnUnknownMicrocodeBetweenKnownOnesIsReportedOnce) {
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        interpreter_.loadUCodeGBI(kText, kData, true);
+        EXPECT_NE(interpreter_.hleGBI, nullptr) << frame;
+        interpreter_.loadUCodeGBI(0x300000, 0x310000, true);
+        EXPECT_EQ(interpreter_.hleGBI, nullptr) << frame;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n");
+}
+
 TEST_F(InterpreterTest, LoadingAMicrocodeFromAListFlushesFirst) {
     selectTestFamily();
     // A draw still open is closed into the workload before the table changes.
