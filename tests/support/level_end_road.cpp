@@ -95,13 +95,19 @@ std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std
 // A stick move at the level select, from the view at rest: the key held
 // over ten presented frames, which the game's stick test takes on the first,
 // then the travel waited out. Which level the cursor reached is told later by
-// the level chosen (the trace's level).
+// the level chosen (the trace's level). The presents come in reports every
+// two seconds, the first of them counting frames from before the press: the
+// key is also held until the game has sampled twice since, so that at least
+// one game frame began with it down.
 bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
     if (!view_at_rest(program, display, 2min)) return false;
     const KeySymbol key = default_action_key(action);
     const size_t from = program.err().size();
     keyboard.press(key);
-    const bool held = wait_until(program, [&](const std::string& err) { return presents_in(err.substr(from)) >= 10; }, 1min);
+    const bool held = wait_until(program, [&](const std::string& err) {
+        const std::string since = err.substr(from);
+        return presents_in(since) >= 10 && gameplay_samples(since).size() >= 2;
+    }, 1min);
     keyboard.release(key);
     usleep(1000000);
     return held && view_at_rest(program, display, 3min).has_value();
@@ -174,6 +180,31 @@ double drawn_share(const WindowImage& picture) {
     return static_cast<double>(drawn) / static_cast<double>(picture.pixels.size());
 }
 
+namespace {
+
+// The rank panel drawn over the screen's background, its top left pixel, not
+// black once the screen has faded in.
+bool rank_panel_shown(const WindowImage& p) {
+    return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+}
+
+// The rank panel's picture in `state`. The panel's icons wait, then fade in
+// one after the other: the picture is held until the rank picture shows a
+// rank's colour, since the fades count game frames, which a loaded machine
+// draws slowly. Where that never comes, the first picture of the panel.
+std::optional<WindowImage> rank_panel_picture(const RunningProgram& program, const std::string& display,
+                                              GameStatePair state) {
+    std::optional<WindowImage> picture = picture_until(program, display, state, rank_panel_shown, 2min);
+    if (!picture || !rank_panel_shown(*picture)) return picture;
+    const auto faded_in = [](const WindowImage& p) {
+        return rank_panel_shown(p) && rank_shown(rank_panel_part(p), 0.01).has_value();
+    };
+    std::optional<WindowImage> later = picture_until(program, display, state, faded_in, 1min);
+    return later && faded_in(*later) ? later : picture;
+}
+
+}  // namespace
+
 LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                                  const std::filesystem::path& folder) {
     LevelWonRoad road;
@@ -229,17 +260,8 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result state";
         return road;
     }
-    // The panel's icons wait, then fade in one after the other, over the
-    // screen's background (its top left pixel, not black once faded in).
-    const auto panel_shown = [](const WindowImage& p) {
-        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
-    };
-    std::optional<WindowImage> picture = picture_until(program, display, kResult, panel_shown, 2min);
-    if (picture) {
-        usleep(2000000);  // the second icon's fade-in
-        if (std::optional<WindowImage> later = grab_window(program.pid(), display)) picture = later;
-    }
-    road.result_screen_shown = keep(picture, folder / "result_screen.png") && panel_shown(*picture);
+    std::optional<WindowImage> picture = rank_panel_picture(program, display, kResult);
+    road.result_screen_shown = keep(picture, folder / "result_screen.png") && rank_panel_shown(*picture);
     if (picture) {
         road.panel_drawn = drawn_share(rank_panel_part(*picture));
         road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
@@ -450,15 +472,8 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the first level's choice did not lead to its record's screen";
         return road;
     }
-    const auto panel_shown = [](const WindowImage& p) {
-        return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
-    };
-    picture = picture_until(program, display, kRecord, panel_shown, 2min);
-    if (picture) {
-        usleep(2000000);
-        if (std::optional<WindowImage> later = grab_window(program.pid(), display)) picture = later;
-    }
-    road.record_shown = keep(picture, folder / "record.png") && panel_shown(*picture);
+    picture = rank_panel_picture(program, display, kRecord);
+    road.record_shown = keep(picture, folder / "record.png") && rank_panel_shown(*picture);
     if (picture) {
         road.panel_drawn = drawn_share(rank_panel_part(*picture));
         road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
