@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -170,12 +172,27 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
     constexpr unsigned kTitleVisits = 4;
     MainMenuArrival arrival;
     // The title shows for a few seconds before the attract demo comes back:
-    // its picture is taken on the first visit, and Start is pressed until the
-    // game leaves the title, again on a later visit when that was for the demo.
-    const auto title_colours = [](const WindowImage& picture) {
+    // its picture is taken on the first visit it is seen on, and Start is
+    // pressed until the game leaves the title, again on a later visit when
+    // that was for the demo. Each visit shows the next of the four pictures,
+    // the one its window's caption names; a loaded machine can miss a visit.
+    const auto caption_picture = [&] {
+        const std::string err = program.err();
+        size_t latest = std::string::npos;
+        unsigned picture = 0;
+        for (unsigned n = 0; n < std::size(kSyntheticTitleCaptions); ++n) {
+            const size_t at = err.rfind(std::string("\"PRESS START\",\"") + kSyntheticTitleCaptions[n] + "\"");
+            if (at != std::string::npos && (latest == std::string::npos || at > latest)) {
+                latest = at;
+                picture = n;
+            }
+        }
+        return picture;
+    };
+    const auto title_colours = [](const WindowImage& picture, unsigned shown) {
         return share_of(picture, kSyntheticTitleBackgroundRgb) >= 0.05 &&
                share_of(picture, kSyntheticTitleFrameRgb) >= 0.002 &&
-               share_of(picture, kSyntheticTitlePictureRgb[0]) >= 0.05;
+               share_of(picture, kSyntheticTitlePictureRgb[shown]) >= 0.05;
     };
     const KeySymbol start = default_action_key(kActionStart);
     for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
@@ -183,13 +200,17 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
                         std::chrono::minutes(15))) {
             return arrival;
         }
+        std::optional<WindowImage> picture;
         while (!arrival.title_shown && current_state(program.err()) == kTitle) {
-            const std::optional<WindowImage> picture = grab_window(program.pid(), display);
-            arrival.title_shown = picture && title_colours(*picture);
+            picture = grab_window(program.pid(), display);
+            arrival.title_shown = picture && title_colours(*picture, caption_picture());
             if (arrival.title_shown) write_png(folder / "title.png", *picture);
             if (!arrival.title_shown) usleep(100000);
         }
-        if (!arrival.title_shown) continue;
+        if (!arrival.title_shown) {
+            if (picture) write_png(folder / "title_unmatched.png", *picture);  // the visit's last picture
+            continue;
+        }
         keyboard.press_until(start, [&] { return current_state(program.err()) != kTitle; }, std::chrono::minutes(2),
                              std::chrono::milliseconds(400));
         keyboard.release(start);
