@@ -58,11 +58,15 @@ std::string format_guest_print(const uint8_t* rdram, const GuestCpuContext* ctx)
 
 QV_GUEST_FUNCTION(0x8029A7E4, func_8029A7E4) {
     // Guest text is printed as a plain line: its own line feeds stay, other
-    // control characters are replaced so they cannot corrupt the stream.
+    // control characters are replaced so they cannot corrupt the stream. A
+    // text without a line feed of its own ends its line all the same, so the
+    // next event starts a line of its own; an empty text prints nothing.
     std::string text = qv::format_guest_print(rdram, ctx);
+    if (text.empty()) return;
     for (char& c : text) {
         auto byte = static_cast<unsigned char>(c);
         if ((byte < 0x20 && c != '\n') || byte == 0x7F) c = '?';
     }
+    if (text.back() != '\n') text.push_back('\n');
     qv::write_event_line("guest: " + text, true);
 }

@@ -47,12 +47,26 @@ TEST_F(GuestDebugPrintTest, DebugPrintFormatRules) {
     }
 }
 
+// Each print is one line of its own, so an event printed after it starts a
+// line: a text without a line feed gets one, an empty text prints nothing.
 TEST_F(GuestDebugPrintTest, DebugPrintBridgeWritesAGuestLine) {
-    seed_string(0x80020000, "level %d\n");
-    set_guest_args(rdram(), ctx(), 0x80020000u, 12u);
-    testing::internal::CaptureStderr();
-    func_8029A7E4(rdram(), ctx());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "guest: level 12\n");
+    const struct {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"level %d\n", "guest: level 12\n"},
+        {"level %d", "guest: level 12\n"},
+        {"two\nlines", "guest: two\nlines\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        seed_string(0x80020000, c.format);
+        set_guest_args(rdram(), ctx(), 0x80020000u, 12u);
+        testing::internal::CaptureStderr();
+        func_8029A7E4(rdram(), ctx());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
+    }
 }
 
 }  // namespace
