@@ -19,6 +19,10 @@ void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool d
 // name wheel's selected character, the name's length or the flight changed.
 void trace_name_wheel(int index, int length, bool flying);
 
+// "slot_ticker" while QV_TRACE_GUEST_WINDOWS is set: the slot whose text the
+// ticker was just given (4 = none) and that text, the 8-bit text at `text`.
+void trace_slot_ticker(const uint8_t* rdram, uint32_t slot, uint32_t text);
+
 // "original_fade_window": phase 0 begin, 1 end, any other restore.
 void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase);
 

@@ -18,12 +18,13 @@ uint64_t next_guest_state_vi = 0;             // written by the game thread only
 
 constexpr uint32_t kWindowRequestBit = 0x8000;
 constexpr uint32_t kTextLimit = 64;  // bytes of an option text the trace shows at most
+constexpr uint32_t kTickerTextRoom = 256;  // bytes of the slot ticker's text
 
 // The 8-bit text at the address, up to its end or the limit.
-std::string guest_text(const uint8_t* rdram, uint32_t address) {
+std::string guest_text(const uint8_t* rdram, uint32_t address, uint32_t limit = kTextLimit) {
     std::string text;
     if (address == 0) return text;
-    for (uint32_t i = 0; i < kTextLimit; ++i) {
+    for (uint32_t i = 0; i < limit; ++i) {
         const uint8_t c = read_u8(rdram, address + i);
         if (c == 0) break;
         text.push_back(static_cast<char>(c));
@@ -94,6 +95,12 @@ void trace_name_wheel(int index, int length, bool flying) {
     traced = {index, length, flying};
     write_event_line(format_text("{\"event\":\"name_wheel\",\"index\":%d,\"length\":%d,\"flying\":%s}\n", index,
                                  length, json_boolean(flying)));
+}
+
+void trace_slot_ticker(const uint8_t* rdram, uint32_t slot, uint32_t text) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    write_event_line(format_text("{\"event\":\"slot_ticker\",\"slot\":%u,\"text\":\"%s\"}\n", slot,
+                                 json_escape(guest_text(rdram, text, kTickerTextRoom)).c_str()));
 }
 
 void trace_original_fade_window(const uint8_t* rdram, const GuestCpuContext* ctx, int phase) {

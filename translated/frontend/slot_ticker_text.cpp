@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/guest/guest_toolkit.h"
+#include "core/hooks/guest_traces.h"
 #include "core/hooks/ticker_icon_patches.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
@@ -124,6 +125,7 @@ private:
         }
         gTickerReadIndex.set(rdram_, -1);
         gTickerTargetSpeed.set(rdram_, fast_ == 0 && slot_ != kTickerNoSlot ? 8.0f : 12.0f);
+        qv::trace_slot_ticker(rdram_, slot_, gTickerText.address);
     }
 
     // sprintf into the scratch area, then at most 255 characters back into the text.

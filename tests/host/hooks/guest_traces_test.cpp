@@ -121,5 +121,26 @@ TEST_F(GuestTracesTest, TheNameWheelIsTracedWhenItsSelectionNameOrFlightChanges)
               "{\"event\":\"name_wheel\",\"index\":1,\"length\":1,\"flying\":false}\n");
 }
 
+// The ticker's text is traced whole (it runs past an option text's limit),
+// escaped, and only while the windows' trace is on.
+TEST_F(GuestTracesTest, TheSlotTickerIsTracedWithItsWholeText) {
+    constexpr uint32_t kTickerText = 0x802155A0;
+    const std::string text = "GAME ABC - RANKS 0/1/0 - \"$0\" - " + std::string(200, 'x');
+    seed_string(kTickerText, text);
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    testing::internal::CaptureStderr();
+    trace_slot_ticker(rdram(), 0, kTickerText);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    testing::internal::CaptureStderr();
+    trace_slot_ticker(rdram(), 0, kTickerText);
+    write_u8(rdram(), kTickerText, 0);
+    trace_slot_ticker(rdram(), 4, kTickerText);
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    EXPECT_EQ(out, "{\"event\":\"slot_ticker\",\"slot\":0,\"text\":\"GAME ABC - RANKS 0/1/0 - \\\"$0\\\" - " +
+                       std::string(200, 'x') + "\"}\n{\"event\":\"slot_ticker\",\"slot\":4,\"text\":\"\"}\n");
+}
+
 }  // namespace
 }  // namespace qv
