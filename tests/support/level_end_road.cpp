@@ -354,10 +354,12 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         return road;
     }
     road.at_failure = *failure;
+    // The window may show while play is still the state, or after the level is over.
     const std::optional<GameplaySample> time_up = sample_until(program, next, [](const GameplaySample& s) {
-        return state_of(s) != kLevelOver || s.window == static_cast<int>(kSyntheticTimeUpWindow);
+        return s.window == static_cast<int>(kSyntheticTimeUpWindow) ||
+               (state_of(s) != kPlay && state_of(s) != kLevelOver);
     }, 1min);
-    if (time_up && state_of(*time_up) == kLevelOver) {
+    if (time_up && time_up->window == static_cast<int>(kSyntheticTimeUpWindow)) {
         usleep(1000000);
         road.time_up_shown = keep(grab_window(program.pid(), display), folder / "time_up.png");
     }

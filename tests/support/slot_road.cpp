@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_frontend.h"
@@ -154,6 +156,20 @@ std::vector<std::string> requested_window_texts(const std::string& err, int wind
         }
         texts.push_back(text);
         i += err.compare(i, 2, "\",") == 0 ? 2 : 1;
+    }
+    return texts;
+}
+
+std::vector<std::string> ticker_texts(const std::string& err, unsigned slot) {
+    const std::string event = "{\"event\":\"slot_ticker\",";
+    std::vector<std::string> texts;
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        const size_t end = err.find('\n', at);
+        const nlohmann::json line = nlohmann::json::parse(err.substr(at, end == std::string::npos ? end : end - at),
+                                                          nullptr, false);
+        if (!line.is_discarded() && line.value("slot", -1) == static_cast<int>(slot)) {
+            texts.push_back(line.value("text", std::string()));
+        }
     }
     return texts;
 }

@@ -24,6 +24,9 @@ inline constexpr const char* kSlotRoadName = "ABC";
 // text traced ("guest_window_texts"); empty when there is none.
 std::vector<std::string> requested_window_texts(const std::string& err, int window);
 
+// The texts the slot ticker was given for `slot` ("slot_ticker"), in order.
+std::vector<std::string> ticker_texts(const std::string& err, unsigned slot);
+
 // From the main menu (0, 0x10000) with the port's menu showing: Confirm on
 // START GAME, until the game's window 10 shows; its picture is kept in
 // `folder` under `picture`. True when it showed.

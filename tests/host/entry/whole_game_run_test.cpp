@@ -409,6 +409,19 @@ protected:
         }
         return shown;
     }
+    // The ticker line of a saved slot record, as the image's formats compose it
+    // (the record's stage below 12: ranks 3 down to 1).
+    static std::string saved_ticker_line(const std::vector<uint8_t>& slot) {
+        unsigned ranks[5] = {};
+        for (size_t level = 0; level < 60; ++level) {
+            const uint8_t rank = slot[0x18 + level];
+            if (rank >= 1 && rank <= 4) ++ranks[rank];
+        }
+        const uint32_t money = static_cast<uint32_t>(slot[0x14]) << 24 | slot[0x15] << 16 | slot[0x16] << 8 | slot[0x17];
+        return "GAME " + std::string(test::kSlotRoadName) + " - RANKS " + std::to_string(ranks[3]) + "/" +
+               std::to_string(ranks[2]) + "/" + std::to_string(ranks[1]) + " - $" + std::to_string(money) + " - " +
+               std::to_string(slot[0x0C]) + " - ";
+    }
     // The slot record in the saved file: the 256 bytes from the slot's name on.
     std::vector<uint8_t> saved_slot() const {
         const std::vector<uint8_t> saved = test::read_test_file(data / "controller-pak.bin");
@@ -582,6 +595,12 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
     ASSERT_FALSE(rows.empty()) << second.err;
     EXPECT_EQ(rows.front(), std::string("1. ") + test::kSlotRoadName);
+    // The slot screens' ticker line tells the slot's progress as the saved
+    // file holds it: its levels at ranks 3, 2 and 1, its money and its awards.
+    EXPECT_LT(slot[0x91], 12) << "the slot's stage";
+    const std::vector<std::string> tickers = test::ticker_texts(second.err.substr(record.from), 0);
+    ASSERT_FALSE(tickers.empty()) << "no ticker text of slot 1:\n" << second.err.substr(record.from);
+    EXPECT_EQ(tickers.front(), saved_ticker_line(slot)) << "slot_menu.png";
     EXPECT_TRUE(record.level_select_shown);
     std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.panel_drawn,
                 record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
