@@ -14,6 +14,7 @@
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
+#include "tests/support/synthetic_rom.h"
 #include "tests/support/x_keyboard.h"
 
 namespace qv::test {
@@ -182,10 +183,12 @@ double drawn_share(const WindowImage& picture) {
 
 namespace {
 
-// The rank panel drawn over the screen's background, its top left pixel, not
-// black once the screen has faded in.
+// The rank panel drawn over the screen's background, the front end's, which
+// its top left pixel shows once the screen has faded in (before that the
+// window may still show the level's last frames).
 bool rank_panel_shown(const WindowImage& p) {
-    return !p.pixels.empty() && (p.pixels.front() & 0xFFFFFF) != 0 && drawn_share(rank_panel_part(p)) > 0.03;
+    return !p.pixels.empty() && near_colour(p.pixels.front(), kSyntheticMenuBackgroundRgb) &&
+           drawn_share(rank_panel_part(p)) > 0.03;
 }
 
 // The rank panel's picture in `state`. The panel's icons wait, then fade in

@@ -349,7 +349,7 @@ std::vector<uint8_t> synthetic_building_model() {
     spec.part_count = 1;
     spec.radius = 100;
     spec.building_class = kBuildingStrength;  // a counted building, of strength 2
-    spec.money = 1000;
+    spec.money = kSyntheticBuildingMoney;
     std::vector<GuestVertex> vertices = box_vertices({-s, 0, -s, s, h, s}, kSyntheticBuildingRgb);
     const std::vector<GuestVertex> rubble = box_vertices({-s, 0, -s, s, kRubble, s}, kSyntheticRubbleRgb);
     vertices.insert(vertices.end(), rubble.begin(), rubble.end());

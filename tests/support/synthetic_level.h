@@ -79,6 +79,8 @@ inline constexpr uint8_t kSyntheticLevelKind = 4;            // destroy the buil
 inline constexpr uint16_t kSyntheticTimeLimit = 36000;       // tenths of a second
 inline constexpr int16_t kSyntheticBuildingHalfSize = 48;
 inline constexpr int16_t kSyntheticBuildingHeight = 128;
+// What destroying one of the buildings pays.
+inline constexpr uint32_t kSyntheticBuildingMoney = 1000;
 inline constexpr int16_t kSyntheticWallHeight = 64;
 inline constexpr int16_t kSyntheticWallInset = 10;  // the walls' inner sides from each edge
 

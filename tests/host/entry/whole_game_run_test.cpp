@@ -26,6 +26,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
 #include "tests/support/synthetic_frontend.h"
+#include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_rom.h"
@@ -471,7 +472,9 @@ TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAf
     EXPECT_TRUE(won.second_hit);
     EXPECT_EQ(won.after_second_hit.buildings_destroyed, test::kSyntheticFirstLevelTarget);
     EXPECT_EQ(won.after_second_hit.level, test::kSyntheticFirstLevel);
-    EXPECT_GE(won.after_second_hit.money, drive.start.money);
+    // Each building pays its money as it comes down.
+    EXPECT_EQ(drive.after_hit.money, drive.start.money + test::kSyntheticBuildingMoney);
+    EXPECT_EQ(won.after_second_hit.money, drive.start.money + 2 * test::kSyntheticBuildingMoney);
     std::printf("money: %u at the start, %u after the first building, %u after the second\n", drive.start.money,
                 drive.after_hit.money, won.after_second_hit.money);
     EXPECT_TRUE(won.level_over);
