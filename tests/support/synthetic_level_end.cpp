@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/guest/guest_memory.h"
+#include "tests/support/free_room.h"
 #include "tests/support/frontend_data_builder.h"
 #include "translated/game/game_records.h"
 
@@ -50,11 +51,7 @@ constexpr uint8_t kClearEntry = 0, kRankEntry = 1, kRimEntry = 2;
 // The menus' colours of tests/support/synthetic_frontend.cpp: white, the highlight green.
 constexpr uint8_t kTextColour = 7, kHighlightColour = 4;
 
-void check_free(const uint8_t* rdram, uint32_t from, uint32_t to) {
-    for (uint32_t address = from; address < to; ++address) {
-        if (read_u8(rdram, address) != 0) throw std::logic_error("the level end's room is taken");
-    }
-}
+constexpr const char* kWriter = "the level end";
 
 // The entry of a picture texel at (s, t): a square of the rank's colour, a
 // black rim of four texels round it and a clear border of four more.
@@ -117,7 +114,7 @@ std::vector<uint8_t> stored_band(uint32_t band, uint32_t rgb) {
 }  // namespace
 
 void write_synthetic_level_end_code_data(uint8_t* rdram) {
-    check_free(rdram, kCodeTexts, kCodeTextsEnd);
+    check_free(rdram, kCodeTexts, kCodeTextsEnd, kWriter);
     FrontEndData data(rdram, kCodeTexts);
     namespace O = ::WindowOption;
     namespace W = ::WindowRecord;
@@ -158,25 +155,25 @@ void write_synthetic_level_end_code_data(uint8_t* rdram) {
                           W::kFlagCancels | W::kFlagKeepCursor,
                  .first = kSyntheticLevelNameOption, .count = 6, .cursor = kSyntheticLevelSelectOption});
     // Story step 4's scene: one line of the front-end options, closing by itself.
-    check_free(rdram, W::at(kSyntheticStoryWindow), W::at(kSyntheticStoryWindow) + W::kSize);
+    check_free(rdram, W::at(kSyntheticStoryWindow), W::at(kSyntheticStoryWindow) + W::kSize, kWriter);
     data.window(kSyntheticStoryWindow, {.width = 200, .height = 30, .x = 60, .y = 60,
                                         .flags = W::kFlagScaled | W::kFlagFrontEndOptions,
                                         .close_seconds = kSyntheticLevelEndWindowSeconds,
                                         .first = kSyntheticStoryOption, .count = 1, .cursor = kSyntheticStoryOption});
-    check_free(rdram, kStoryFormat, kStoryFormat + 16);
+    check_free(rdram, kStoryFormat, kStoryFormat + 16, kWriter);
     data.text_at(kStoryFormat, kSyntheticStoryFormat);
     // The scene's front end loads the first background, as the level select's does.
-    check_free(rdram, kStoryLoadModes + 4, kStoryLoadModes + 5);
+    check_free(rdram, kStoryLoadModes + 4, kStoryLoadModes + 5, kWriter);
     write_u8(rdram, kStoryLoadModes + 4, 1);
     if (data.text("") > kCodeTextsEnd) throw std::logic_error("the level end's texts overrun their room");
 }
 
 void write_synthetic_level_end_segment(uint8_t* rdram) {
-    check_free(rdram, kFrontEndTexts, kFrontEndTextsEnd);
+    check_free(rdram, kFrontEndTexts, kFrontEndTextsEnd, kWriter);
     FrontEndData data(rdram, kFrontEndTexts);
     namespace O = ::WindowOption;
     check_free(rdram, O::at(O::kFrontEndTable, kSyntheticLevelNameOption),
-               O::at(O::kFrontEndTable, kSyntheticLevelSelectOption + 1));
+               O::at(O::kFrontEndTable, kSyntheticLevelSelectOption + 1), kWriter);
     data.text_at(kLevelNameFormat, "%s");
     data.text_at(kResultTimeFormat, kSyntheticResultTimeFormat);
     for (const auto& [option, text, y] : {std::tuple{kSyntheticLevelNameOption, kLevelNameText, 8},
@@ -185,7 +182,8 @@ void write_synthetic_level_end_segment(uint8_t* rdram) {
                     {.flags = O::kFlagCentred, .y = static_cast<int16_t>(y), .text_width = 12, .row_height = 12,
                      .text = text, .colour = kTextColour, .cursor_colour = kTextColour});
     }
-    check_free(rdram, O::at(O::kFrontEndTable, kSyntheticStoryOption), O::at(O::kFrontEndTable, kSyntheticStoryOption + 1));
+    check_free(rdram, O::at(O::kFrontEndTable, kSyntheticStoryOption),
+               O::at(O::kFrontEndTable, kSyntheticStoryOption + 1), kWriter);
     data.option(O::kFrontEndTable, kSyntheticStoryOption,
                 {.flags = O::kFlagCentred, .y = 8, .text_width = 12, .row_height = 12, .text = kStoryText,
                  .colour = kTextColour, .cursor_colour = kTextColour});

@@ -20,6 +20,7 @@
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
+#include "tests/support/synthetic_message.h"
 #include "tests/support/synthetic_pause_screen.h"
 #include "tests/support/synthetic_rom.h"
 #include <iterator>
@@ -121,6 +122,7 @@ void place_code_segment_data(int i, std::vector<uint8_t>& contents) {
     write_synthetic_level_select_code_data(rdram);
     write_synthetic_effects(rdram);
     write_synthetic_level_end_code_data(rdram);
+    write_synthetic_message_code_data(rdram);
     copy_overlay_data(rdram, i, contents);
 }
 
@@ -223,7 +225,8 @@ void place_resource_pack(std::vector<uint8_t>& rom, int pack) {
 
 // The ROM item store: every item of the index empty but the level's (its
 // textures), the effect sprites' frames, the text printer's glyphs, the
-// level end's rank pictures and the slot ticker's icons.
+// level end's rank pictures, the slot ticker's icons and the message
+// window's pictures.
 constexpr uint32_t kStoreItems = 4094;  // as many as the index holds with its bounding entry
 
 void place_item_store(std::vector<uint8_t>& rom) {
@@ -239,6 +242,8 @@ void place_item_store(std::vector<uint8_t>& rom) {
             store.add(*end);
         } else if (std::optional<RomItem> icon = synthetic_ticker_icon_item(item)) {
             store.add(*icon);
+        } else if (std::optional<RomItem> message = synthetic_message_item(item)) {
+            store.add(*message);
         } else {
             store.add(stored_item({}));
         }
