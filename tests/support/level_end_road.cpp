@@ -412,8 +412,15 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     // which choice it took).
     const KeySymbol down = default_action_key(kActionMoveDown);
     const size_t down_at = program.err().size();
-    keyboard.press(down);  // held over three frames: longer, the window's repeat would step on past QUIT
-    wait_until(program, [&](const std::string& err) { return presents_in(err.substr(down_at)) >= 3; }, 1min);
+    // The window moves on the stick's edge, once however long it is held:
+    // held until the game has sampled twice since the press, so that a game
+    // frame began with it down (the presents' first report may count frames
+    // from before the press).
+    keyboard.press(down);
+    wait_until(program, [&](const std::string& err) {
+        const std::string since = err.substr(down_at);
+        return presents_in(since) >= 3 && gameplay_samples(since).size() >= 2;
+    }, 1min);
     keyboard.release(down);
     usleep(500000);
     const bool still_replay = current(program) == kReplay;
