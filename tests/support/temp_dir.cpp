@@ -45,11 +45,19 @@ void write_test_file(const std::filesystem::path& path, const std::string& text)
 }
 
 std::vector<uint8_t> read_test_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         throw std::runtime_error("cannot read test file " + path.string());
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One read of the whole file: the byte-wise stream iterators take seconds
+    // for a cartridge image in the unoptimised test build.
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw std::runtime_error("cannot size test file " + path.string());
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    if (in.gcount() != size) throw std::runtime_error("cannot read test file " + path.string());
+    return bytes;
 }
 
 std::string read_test_text(const std::filesystem::path& path) {
