@@ -11,11 +11,11 @@ endif()
 # Suites that run the whole program through minutes of software-drawn frames:
 # on a two-core machine beside other tests they can outlast the default limit.
 set(long_suites ProgramRunTest)
-# Two whole runs from power-on, the first through the intro screens, the attract demo, the title, the slot
-# check and the main menu, the new game's save and sequence, the level select, a level played, the pause
-# and the PC settings: about 30 minutes sanitized on six cores beside other work. The level end's run from
-# power-on through a level won and a level lost, then a restart.
-set(longer_suites GameRoadRunTest LevelEndRoadRunTest)
+# Two whole runs from power-on: the first through the intro screens, the attract demo, the title, the slot
+# check and the main menu, the new game's save and sequence, the level select, a level played, paused and
+# won, and a level lost; then a restart to the level's record. Some 15 minutes on a large machine, over
+# half an hour sanitized on two cores beside the Release run.
+set(longer_suites LevelEndRoadRunTest)
 
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the

@@ -1,7 +1,5 @@
 #include "tests/support/pause_road.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -153,7 +151,7 @@ public:
         if (!tap_until(kActionMoveDown, {"\"section\":\"GRAPHICS\"", "\"focus\":1,\"focus_target\":0"})) return;
         settled_picture("settings_graphics_before.png");
         road.presentation_changed =
-            tap_until(kActionMoveRight, {row("SCREEN FILTER", false, presentation_text()), "\"status\":\"SAVED\""});
+            tap_until(kActionMoveLeft, {row("SCREEN FILTER", false, presentation_text()), "\"status\":\"SAVED\""});
         if (!road.presentation_changed) return;
         settled_picture("settings_graphics_after.png");
 
@@ -180,7 +178,6 @@ public:
         });
         if (!road.resumed) return;
         resumed_picture();
-        road.close_sent = close_window(program_.pid(), display_);
     }
 
 private:
@@ -300,15 +297,7 @@ PauseRoad run_pause_road(RunningProgram& program, XKeyboard& keyboard, const std
                          const std::filesystem::path& folder, std::chrono::milliseconds limit) {
     PauseRoad road;
     Road(program, keyboard, display, folder, limit).run(road);
-    // The close ends the program; one that goes on past the limit, or a road
-    // that stopped before the close, is ended here.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (road.close_sent && program.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (program.running()) kill(program.pid(), SIGTERM);
-    road.result = program.finish();
-    for (const GameStatePair& state : reported_states(road.result.err.substr(road.from))) {
+    for (const GameStatePair& state : reported_states(program.err().substr(road.from))) {
         if (road.states.empty() || road.states.back() != state) road.states.push_back(state);
     }
     return road;

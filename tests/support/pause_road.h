@@ -1,10 +1,10 @@
-// The road from play to the program's end as a player takes it: Start pauses
-// the game and its pause window shows; the cursor goes down to the options
-// entry, which the port names "PC OPTIONS", and A opens the port's PC
-// settings menu over the pause screen; there the screen filter and the
-// master volume change; back leaves the menu for the pause window, whose
-// RESUME ends the pause; then the window manager's close ends the program.
-// Keys go through the X server, the pictures come from the window.
+// The road through a pause as a player takes it: Start pauses the game and
+// its pause window shows; the cursor goes down to the options entry, which
+// the port names "PC OPTIONS", and A opens the port's PC settings menu over
+// the pause screen; there the screen filter and the master volume change;
+// back leaves the menu for the pause window, whose RESUME ends the pause and
+// play goes on. Keys go through the X server, the pictures come from the
+// window.
 //
 // The program runs the synthetic image (its pause screen:
 // tests/support/synthetic_pause_screen.h) with QV_TRACE_GAMEPLAY and
@@ -23,9 +23,10 @@ namespace qv::test {
 
 class XKeyboard;
 
-// What the road sets from the default settings: the screen filter one step on
-// from "linear", the master volume one step down from 100.
-inline constexpr const char* kPauseRoadPresentation = "pixel";
+// What the road sets from the default settings: the screen filter one step
+// back from "linear" (the nearest filter, which the whole-game runs draw with
+// from the command line), the master volume one step down from 100.
+inline constexpr const char* kPauseRoadPresentation = "nearest";
 inline constexpr int kPauseRoadVolume = 90;
 
 struct PauseRoad {
@@ -38,9 +39,7 @@ struct PauseRoad {
     bool volume_changed = false;        // MASTER VOLUME shows the new volume, saved
     bool menu_left = false;             // the menu closed and the pause window back, RESUME highlighted
     bool resumed = false;               // play went on unpaused
-    bool close_sent = false;            // the window manager's close reached the window
     std::vector<GameStatePair> states;  // from the pause on, each once in a row
-    ProgramResult result;               // the program's end after the close
 };
 
 // From play (0, 0x4), unpaused. Pictures in `folder`: "pause.png",
@@ -48,7 +47,7 @@ struct PauseRoad {
 // "settings_graphics_after.png", "settings_audio_before.png",
 // "settings_audio_after.png", "pause_after_settings.png", "resumed.png".
 // Each step waits at most `limit`; a step that does not happen ends the road
-// there (the program is then ended, and `result` holds what it printed).
+// there. Every key is up when it returns.
 PauseRoad run_pause_road(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                          const std::filesystem::path& folder, std::chrono::milliseconds limit = std::chrono::minutes(3));
 

@@ -96,7 +96,7 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
     expect_clean_end(program);
 }
 
-// The whole road of a new game as a player takes it, in one run from power-on
+// The whole road of a game as a player takes it, in one run from power-on
 // on the software device (the first frame waits for the uber pipelines, and
 // every frame is drawn by lavapipe, so the run takes many minutes). The boot,
 // the audio start-up and the mode switch read their data from the image; the
@@ -125,18 +125,30 @@ TEST_F(KeyboardRunTest, EachDefaultKeyHeldDrivesItsControllerInputAndLetGoReleas
 // briefing and count-in lead to play (0, 0x4). The driver walks to the parked
 // vehicle, boards it and drives it into the building, which the hit wrecks;
 // Start pauses, the PC settings menu opens from the pause window, its screen
-// filter and master volume change, the menu is left, play resumes, and the
-// window manager's close ends the program. Pictures of every screen and the
-// run's log in its output folder (GameRoadRunTest, or GameRoadRunTest.Release).
-class GameRoadRunTest : public test::WholeGameRun {
+// filter and master volume change, the menu is left and play resumes. The
+// vehicle is steered on into the second building, which meets the
+// objective: the result window "LEVEL COMPLETE" in (0, 0x4000000), the fade
+// to the result state (0, 0x8000000), its window with the level's name, the
+// run's time and the four choices, the rank panel's pictures beside it, and
+// A on LEVEL SELECT back to the level select, the result saved in slot 1.
+// From there the short level beside the first is played and lost: its timer
+// runs out, the time-up window "TIME UP" shows, the level fades to the
+// replay state (0, 0x40), whose retry window ("TRY AGAIN", "QUIT") answers
+// the stick and A: QUIT leads back to the level select, and the window
+// manager's close ends the program. A restart on the same data folder lists
+// the slot by its name with its progress on the ticker, loads it, and the
+// first level's choice shows its record (0, 0x80) with the rank and the time
+// read back from the saved file. Pictures of every screen, the first run's
+// sound and each run's log in the output folder (LevelEndRoadRunTest, or
+// LevelEndRoadRunTest.Release).
+class LevelEndRoadRunTest : public test::WholeGameRun {
 protected:
     using State = test::GameStatePair;
     using Request = test::WindowRequest;
 
     // The program, with `more` arguments after the road's own. The nearest
     // screen filter: the linear one's anisotropic sampler is a third of the
-    // software device's work in these runs (the renderer tests draw it), and
-    // the pause road still moves the filter on to pixel.
+    // software device's work in these runs (the renderer tests draw it).
     test::RunningProgram start(const test::XServer& server, const std::vector<std::string>& more = {}) {
         std::vector<std::string> args = {"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "3400",
                                           "--presentation", "nearest"};
@@ -150,25 +162,74 @@ protected:
                                                  {"QV_TRACE_FRONTEND_MENU", "1"},
                                                  {"QV_TRACE_PC_SETTINGS", "1"}}));
     }
+    // The window manager's close, then the program's end.
+    static test::ProgramResult close(test::RunningProgram& program, const test::XServer& server, bool& sent) {
+        sent = test::close_window(program.pid(), server.display());
+        if (sent) test::wait_until(program, [](const std::string&) { return false; }, std::chrono::minutes(2));
+        if (program.running()) kill(program.pid(), SIGTERM);
+        return program.finish();
+    }
     static void expect_clean(const test::ProgramResult& result) {
         EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
         EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
         EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+        EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
     }
-    // The save file the run wrote: the Controller Pak's, else the EEPROM's.
-    std::vector<uint8_t> saved_progress() const {
-        for (const char* file : {"controller-pak.bin", "eeprom.bin"}) {
-            if (std::filesystem::exists(data / file)) return test::read_test_file(data / file);
+    // The states of the text, each once in a row.
+    static std::vector<State> order_of(const std::string& text) {
+        std::vector<State> order;
+        for (const State& state : test::reported_states(text)) {
+            if (order.empty() || order.back() != state) order.push_back(state);
         }
-        return {};
+        return order;
+    }
+    static void expect_in_order(const std::string& text, const std::vector<State>& states) {
+        const std::vector<State> order = order_of(text);
+        auto at = order.begin();
+        for (const State& state : states) {
+            at = std::find(at, order.end(), state);
+            EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << text;
+        }
+    }
+    // The windows requested (shown, the request bit set) in the text, with the state each was asked for in.
+    static std::vector<Request> shown_windows(const std::string& text) {
+        std::vector<Request> shown;
+        for (const Request& r : test::window_requests(text)) {
+            if ((r.demand & 0x8000) != 0) shown.push_back({r.demand & 0xFF, r.state});
+        }
+        return shown;
+    }
+    // The ticker line of a saved slot record, as the image's formats compose it
+    // (the record's stage below 12: ranks 3 down to 1).
+    static std::string saved_ticker_line(const std::vector<uint8_t>& slot) {
+        unsigned ranks[5] = {};
+        for (size_t level = 0; level < 60; ++level) {
+            const uint8_t rank = slot[0x18 + level];
+            if (rank >= 1 && rank <= 4) ++ranks[rank];
+        }
+        const uint32_t money = static_cast<uint32_t>(slot[0x14]) << 24 | slot[0x15] << 16 | slot[0x16] << 8 | slot[0x17];
+        return "GAME " + std::string(test::kSlotRoadName) + " - RANKS " + std::to_string(ranks[3]) + "/" +
+               std::to_string(ranks[2]) + "/" + std::to_string(ranks[1]) + " - $" + std::to_string(money) + " - " +
+               std::to_string(slot[0x0C]) + " - ";
+    }
+    // The slot record in the saved file: the 256 bytes from the slot's name on.
+    std::vector<uint8_t> saved_slot() const {
+        const std::vector<uint8_t> saved = test::read_test_file(data / "controller-pak.bin");
+        const std::string name = test::kSlotRoadName;
+        std::vector<uint8_t> stored(name.begin(), name.end());
+        stored.push_back(0);
+        const auto at = std::search(saved.begin(), saved.end(), stored.begin(), stored.end());
+        if (at == saved.end() || saved.end() - at < 256) return {};
+        return std::vector<uint8_t>(at, at + 256);
     }
 };
 
-TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) {
-    constexpr State kIntro1{0, 0x10}, kIntro2{0, 0x20}, kDemo{0, 0x2}, kTitle{0x10000, 0},
-        kSlotCheck{0, 0x10000000}, kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
+TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterARestart) {
+    constexpr State kIntro1{0, 0x10}, kIntro2{0, 0x20}, kDemo{0, 0x2}, kTitle{0x10000, 0}, kSlotCheck{0, 0x10000000},
+        kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
         kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000},
-        kLevelStart{0, 0x2000}, kPlay{0, 0x4};
+        kLevelStart{0, 0x2000}, kPlay{0, 0x4}, kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40},
+        kRecord{0, 0x80}, kStoryScene{0x8000, 0};
     const std::string empty_row = std::string(". ") + test::kSyntheticDefaultSlotName;
     const std::filesystem::path folder = output_folder();
     test::XServer server;
@@ -180,6 +241,10 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     test::LevelSelectRoad select;
     test::DrivingRoadResult drive;
     test::PauseRoad pause;
+    test::LevelWonRoad won;
+    test::LevelLostRoad lost;
+    test::ProgramResult result;
+    bool close_sent = false;
     {
         test::RunningProgram program = start(server, {"--capture-audio", wav.string()});
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
@@ -194,12 +259,15 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
         drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
         ASSERT_TRUE(drive.hit) << drive.trouble << "\n" << program.err();
         pause = test::run_pause_road(program, keyboard, server.display(), folder);
+        ASSERT_TRUE(pause.resumed) << program.err().substr(pause.from);
+        won = test::win_the_first_level(program, keyboard, server.display(), folder);
+        if (won.level_select) lost = test::lose_the_short_level(program, keyboard, server.display(), folder);
+        result = close(program, server, close_sent);
     }
-    const test::ProgramResult& result = pause.result;
     write_test_file(folder / "first_run.log", result.err);
     const std::string leg = result.err.substr(road.from);
     expect_clean(result);
-    EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
+    EXPECT_TRUE(close_sent);
 
     // The boot started the idle thread, then the game's main thread.
     EXPECT_LT(position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n"),
@@ -288,7 +356,7 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     EXPECT_EQ(drive.start.buildings_destroyed, 0u);
     EXPECT_EQ(drive.after_hit.buildings_destroyed, 1u);
 
-    // The pause, the PC settings menu's two changes, the resume and the close.
+    // The pause, the PC settings menu's two changes and the resume.
     EXPECT_TRUE(pause.paused);
     EXPECT_TRUE(pause.pause_screen_shown);
     EXPECT_TRUE(pause.options_entry_chosen);
@@ -297,24 +365,16 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     EXPECT_TRUE(pause.volume_changed);
     EXPECT_TRUE(pause.menu_left);
     EXPECT_TRUE(pause.resumed);
-    EXPECT_TRUE(pause.close_sent);
     const nlohmann::json settings = nlohmann::json::parse(test::read_test_file(data / "settings.json"));
     EXPECT_EQ(settings.value("presentation", ""), test::kPauseRoadPresentation) << settings.dump();
     EXPECT_EQ(settings.value("volume", -1), test::kPauseRoadVolume) << settings.dump();
 
-    // The states in order from power-on, as the trace samples them; the
-    // short ones between are seen by the windows they requested and the save
-    // requests.
-    std::vector<State> order;
-    for (const State& state : test::reported_states(result.err)) {
-        if (order.empty() || order.back() != state) order.push_back(state);
-    }
-    auto at = order.begin();
-    for (const State& state : {kIntro1, kIntro2, kDemo, kTitle, kSlotCheck, kMainMenu, kSlotChosen, kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
-                               kLevelStart, kPlay}) {
-        at = std::find(at, order.end(), state);
-        EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << result.err;
-    }
+    // The states in order from power-on to the first play, as the trace
+    // samples them; the short ones between are seen by the windows they
+    // requested and the save requests.
+    expect_in_order(result.err.substr(0, won.from), {kIntro1, kIntro2, kDemo, kTitle, kSlotCheck, kMainMenu, kSlotChosen,
+                                                     kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
+                                                     kLevelStart, kPlay});
 
     // The saved slot holds the name, written through the save thread once
     // the wheel closed.
@@ -327,148 +387,14 @@ TEST_F(GameRoadRunTest, ANewGameIsNamedSavedDrivenIntoABuildingPausedAndClosed) 
     }();
     ASSERT_NE(closed, std::string::npos) << leg;
     EXPECT_NE(leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", closed), std::string::npos) << leg;
-    const std::vector<uint8_t> saved = saved_progress();
-    const std::string name = test::kSlotRoadName;
-    std::vector<uint8_t> stored(name.begin(), name.end());
-    stored.push_back(0);
-    EXPECT_NE(std::search(saved.begin(), saved.end(), stored.begin(), stored.end()), saved.end())
-        << "the name is not in the saved file";
+    ASSERT_EQ(saved_slot().size(), 256u) << "the name is not in the saved file";
 
-    // A restart on the same data folder reads the slot back by its name in
-    // LevelEndRoadRunTest, whose restart shows the level's record too.
-    std::printf("pictures in %s\n", folder.c_str());
-}
-
-// Both ends of a level, in one run from power-on, then a restart: the road
-// of GameRoadRunTest to play on the first level and into its first building;
-// the vehicle steered on into the second, which meets the objective: the
-// result window "LEVEL COMPLETE" in (0, 0x4000000), the fade to the result
-// state (0, 0x8000000), its window with the level's name, the run's time and
-// the four choices, the rank panel's pictures beside it, and A on LEVEL
-// SELECT back to the level select, the result saved in slot 1. From there
-// the short level beside the first is played and lost: its timer runs out,
-// the time-up window "TIME UP" shows, the level fades to the replay state
-// (0, 0x40), whose retry window ("TRY AGAIN", "QUIT") answers the stick and
-// A: QUIT leads back to the level select, and the window manager's close
-// ends the program. A restart on the same data folder loads the slot, and
-// the first level's choice shows its record (0, 0x80) with the rank and the
-// time read back from the saved file. Pictures of every screen and each
-// run's log in the output folder (LevelEndRoadRunTest, or
-// LevelEndRoadRunTest.Release).
-class LevelEndRoadRunTest : public test::WholeGameRun {
-protected:
-    using State = test::GameStatePair;
-    using Request = test::WindowRequest;
-
-    // The nearest screen filter, as the new-game road draws: its sampler
-    // costs the software device a third less than the linear one's.
-    test::RunningProgram start(const test::XServer& server) {
-        return test::RunningProgram(test::fixture_game_program_path(),
-                                    arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds",
-                                               "3400", "--presentation", "nearest"}),
-                                    environment({{"DISPLAY", server.display()},
-                                                 {"QV_TRACE_GAMEPLAY", "1"},
-                                                 {"QV_TRACE_RENDER", "1"},
-                                                 {"QV_TRACE_INPUT", "1"},
-                                                 {"QV_TRACE_GUEST_WINDOWS", "1"},
-                                                 {"QV_TRACE_FRONTEND_MENU", "1"}}));
-    }
-    // The window manager's close, then the program's end.
-    static test::ProgramResult close(test::RunningProgram& program, const test::XServer& server, bool& sent) {
-        sent = test::close_window(program.pid(), server.display());
-        if (sent) test::wait_until(program, [](const std::string&) { return false; }, std::chrono::minutes(2));
-        if (program.running()) kill(program.pid(), SIGTERM);
-        return program.finish();
-    }
-    static void expect_clean(const test::ProgramResult& result) {
-        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
-        EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
-    }
-    // The states of the text, each once in a row.
-    static std::vector<State> order_of(const std::string& text) {
-        std::vector<State> order;
-        for (const State& state : test::reported_states(text)) {
-            if (order.empty() || order.back() != state) order.push_back(state);
-        }
-        return order;
-    }
-    static void expect_in_order(const std::string& text, const std::vector<State>& states) {
-        const std::vector<State> order = order_of(text);
-        auto at = order.begin();
-        for (const State& state : states) {
-            at = std::find(at, order.end(), state);
-            EXPECT_NE(at, order.end()) << state.first << ", " << state.second << " not reached in order:\n" << text;
-        }
-    }
-    // The windows requested (shown, the request bit set) in the text, with the state each was asked for in.
-    static std::vector<Request> shown_windows(const std::string& text) {
-        std::vector<Request> shown;
-        for (const Request& r : test::window_requests(text)) {
-            if ((r.demand & 0x8000) != 0) shown.push_back({r.demand & 0xFF, r.state});
-        }
-        return shown;
-    }
-    // The ticker line of a saved slot record, as the image's formats compose it
-    // (the record's stage below 12: ranks 3 down to 1).
-    static std::string saved_ticker_line(const std::vector<uint8_t>& slot) {
-        unsigned ranks[5] = {};
-        for (size_t level = 0; level < 60; ++level) {
-            const uint8_t rank = slot[0x18 + level];
-            if (rank >= 1 && rank <= 4) ++ranks[rank];
-        }
-        const uint32_t money = static_cast<uint32_t>(slot[0x14]) << 24 | slot[0x15] << 16 | slot[0x16] << 8 | slot[0x17];
-        return "GAME " + std::string(test::kSlotRoadName) + " - RANKS " + std::to_string(ranks[3]) + "/" +
-               std::to_string(ranks[2]) + "/" + std::to_string(ranks[1]) + " - $" + std::to_string(money) + " - " +
-               std::to_string(slot[0x0C]) + " - ";
-    }
-    // The slot record in the saved file: the 256 bytes from the slot's name on.
-    std::vector<uint8_t> saved_slot() const {
-        const std::vector<uint8_t> saved = test::read_test_file(data / "controller-pak.bin");
-        const std::string name = test::kSlotRoadName;
-        std::vector<uint8_t> stored(name.begin(), name.end());
-        stored.push_back(0);
-        const auto at = std::search(saved.begin(), saved.end(), stored.begin(), stored.end());
-        if (at == saved.end() || saved.end() - at < 256) return {};
-        return std::vector<uint8_t>(at, at + 256);
-    }
-};
-
-TEST_F(LevelEndRoadRunTest, TheFirstLevelWonTheShortLevelLostAndTheRecordShownAfterARestart) {
-    constexpr State kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000}, kPlay{0, 0x4},
-        kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40}, kRecord{0, 0x80}, kStoryScene{0x8000, 0};
-    const std::filesystem::path folder = output_folder();
-    test::XServer server;
-    test::XKeyboard keyboard(server.display());
-    test::DrivingRoadResult drive;
-    test::LevelWonRoad won;
-    test::LevelLostRoad lost;
-    test::ProgramResult result;
-    bool close_sent = false;
-    {
-        test::RunningProgram program = start(server);
-        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
-        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), folder).menu_shown) << program.err();
-        test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
-        ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
-        ASSERT_TRUE(test::drive_level_select_road(program, server.display(), keyboard, folder).playing) << program.err();
-        drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
-        ASSERT_TRUE(drive.hit) << drive.trouble << "\n" << program.err();
-        won = test::win_the_first_level(program, keyboard, server.display(), folder);
-        if (won.level_select) lost = test::lose_the_short_level(program, keyboard, server.display(), folder);
-        result = close(program, server, close_sent);
-    }
-    write_test_file(folder / "first_run.log", result.err);
-    expect_clean(result);
-    EXPECT_TRUE(close_sent);
     ASSERT_TRUE(won.level_select) << won.trouble << "\n" << result.err.substr(won.from);
     const std::string won_leg = result.err.substr(won.from, lost.from > won.from ? lost.from - won.from : std::string::npos);
 
-    // Won: the second building down, the level over with its result window,
-    // the result screen with the rank panel, and back to the level select.
-    EXPECT_EQ(drive.after_hit.buildings_destroyed, 1u);
+    // Won: after the resume, the second building down, the level over with
+    // its result window, the result screen with the rank panel, and back to
+    // the level select.
     EXPECT_TRUE(won.second_hit);
     EXPECT_EQ(won.after_second_hit.buildings_destroyed, test::kSyntheticFirstLevelTarget);
     EXPECT_EQ(won.after_second_hit.level, test::kSyntheticFirstLevel);
