@@ -35,6 +35,13 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string()) +
                           "malloc_context_size=5:quarantine_size_mb=16";
+    // The software device rasterizes on one thread of its own instead of one
+    // per core: the runs go side by side, two of them on CI's two cores, and
+    // a frame of 320 x 240 gains nothing from more threads than that. On two
+    // cores that brought both runs to the title a fifth sooner.
+    const char* rasterizer_threads = std::getenv("LP_NUM_THREADS");
+    env["LP_NUM_THREADS"] =
+        rasterizer_threads != nullptr && *rasterizer_threads != '\0' ? std::string(rasterizer_threads) : "1";
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }
