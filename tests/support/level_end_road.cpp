@@ -70,24 +70,29 @@ double lit_share(const WindowImage& picture) {
     return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
 }
 
-// The share of pixels that differ between two pictures of one size.
-double changed_share(const WindowImage& a, const WindowImage& b) {
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
-    size_t changed = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) changed += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
-    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
-}
-
-// The level select's view at rest: the globe shown, two pictures half a
-// second apart nearly the same (the quad field's dots still move). The last picture.
+// The level select's view at rest: the globe shown and the picture still
+// (under 1% of it changed beyond the dither, the quad field's dots still
+// move) for two seconds in which the program presented at least three
+// frames, so that a slow frame rate does not pass for a still view. The last
+// picture.
 std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std::string& display,
                                         std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::optional<WindowImage> last = grab_window(program.pid(), display);
+    std::optional<WindowImage> first = grab_window(program.pid(), display);
+    auto still_since = std::chrono::steady_clock::now();
+    size_t from = program.err().size();
+    std::optional<WindowImage> last = first;
     while (program.running() && current(program) == kLevelSelect && std::chrono::steady_clock::now() < deadline) {
         usleep(500000);
         std::optional<WindowImage> now = grab_window(program.pid(), display);
-        if (now && last && globe_view(*now).globe > 0.05 && changed_share(*last, *now) < 0.01) return now;
+        if (!now || !first || globe_view(*now).globe <= 0.05 || changed_share(*first, *now) >= 0.01) {
+            first = now;
+            still_since = std::chrono::steady_clock::now();
+            from = program.err().size();
+        } else if (std::chrono::steady_clock::now() - still_since >= 2s &&
+                   presents_in(program.err().substr(from)) >= 3) {
+            return now;
+        }
         last = std::move(now);
     }
     return last;
@@ -179,6 +184,20 @@ double drawn_share(const WindowImage& picture) {
     size_t drawn = 0;
     for (uint32_t p : picture.pixels) drawn += (p & 0xFFFFFF) != background ? 1 : 0;
     return static_cast<double>(drawn) / static_cast<double>(picture.pixels.size());
+}
+
+double changed_share(const WindowImage& a, const WindowImage& b, unsigned tolerance) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
+    auto differs = [tolerance](uint32_t p, uint32_t q) {
+        for (unsigned shift = 0; shift < 24; shift += 8) {
+            const int c = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
+            if (static_cast<unsigned>(c < 0 ? -c : c) > tolerance) return true;
+        }
+        return false;
+    };
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += differs(a.pixels[i], b.pixels[i]) ? 1 : 0;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
 }
 
 namespace {

@@ -39,6 +39,12 @@ std::optional<unsigned> rank_shown(const WindowImage& picture, double least = 0.
 // the ticker (x in [0, 0.5), y in [0.35, 0.75) of the picture).
 WindowImage rank_panel_part(const WindowImage& picture);
 
+// The share of pixels that differ between two pictures of one size by more
+// than `tolerance` in a colour channel (1 for pictures of different sizes).
+// The renderer's colour dither moves a shaded pixel by a step or two from
+// one frame to the next; that is no change of the view.
+double changed_share(const WindowImage& a, const WindowImage& b, unsigned tolerance = 8);
+
 // The share of the picture's pixels that differ from its top left one (the
 // background).
 double drawn_share(const WindowImage& picture);

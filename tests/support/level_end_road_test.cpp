@@ -1,5 +1,6 @@
 // What the level end's road reads: the way to steer from a gameplay sample
-// towards a point, and the rank a picture of the rank panel shows.
+// towards a point, the rank a picture of the rank panel shows, and how much
+// of the view changed between two pictures.
 #include "tests/support/level_end_road.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,24 @@ TEST(RankShown, TheRankOfTheLargestColourOverTheLeast) {
     for (int i = 30; i < 40; ++i) picture.pixels[i] = 0xFF000000 | qv::test::kSyntheticRankRgb[1];
     EXPECT_EQ(qv::test::rank_shown(picture), 3u);
     EXPECT_FALSE(qv::test::rank_shown(picture, 0.05).has_value());
+}
+
+// The colour dither moves shaded pixels by a step or two from frame to frame:
+// that is no change. A square of the checkerboard turned from green to blue
+// is, and pictures of different sizes are wholly different.
+TEST(ChangedShare, CountsPixelsMovedBeyondTheDither) {
+    qv::test::WindowImage before;
+    before.width = 100;
+    before.height = 10;
+    before.pixels.assign(1000, 0xFF00FE00);
+    qv::test::WindowImage after = before;
+    for (size_t i = 0; i < after.pixels.size(); i += 2) after.pixels[i] = 0xFF01FC01;  // dithered
+    EXPECT_EQ(qv::test::changed_share(before, after), 0.0);
+    for (size_t i = 0; i < 50; ++i) after.pixels[i] = 0xFF0000FE;  // blue over green
+    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after), 0.05);
+    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after, 255), 0.0);
+    after.pixels.resize(900);
+    EXPECT_EQ(qv::test::changed_share(before, after), 1.0);
 }
 
 }  // namespace
