@@ -186,17 +186,10 @@ double drawn_share(const WindowImage& picture) {
     return static_cast<double>(drawn) / static_cast<double>(picture.pixels.size());
 }
 
-double changed_share(const WindowImage& a, const WindowImage& b, unsigned tolerance) {
+double changed_share(const WindowImage& a, const WindowImage& b, int tolerance) {
     if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
-    auto differs = [tolerance](uint32_t p, uint32_t q) {
-        for (unsigned shift = 0; shift < 24; shift += 8) {
-            const int c = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
-            if (static_cast<unsigned>(c < 0 ? -c : c) > tolerance) return true;
-        }
-        return false;
-    };
     size_t changed = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) changed += differs(a.pixels[i], b.pixels[i]) ? 1 : 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += colours_within(a.pixels[i], b.pixels[i], tolerance) ? 0 : 1;
     return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
 }
 

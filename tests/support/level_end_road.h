@@ -43,7 +43,7 @@ WindowImage rank_panel_part(const WindowImage& picture);
 // than `tolerance` in a colour channel (1 for pictures of different sizes).
 // The renderer's colour dither moves a shaded pixel by a step or two from
 // one frame to the next; that is no change of the view.
-double changed_share(const WindowImage& a, const WindowImage& b, unsigned tolerance = 8);
+double changed_share(const WindowImage& a, const WindowImage& b, int tolerance = 8);
 
 // The share of the picture's pixels that differ from its top left one (the
 // background).

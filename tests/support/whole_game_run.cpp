@@ -38,10 +38,10 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     // The software device rasterizes on one thread of its own instead of one
     // per core: the runs go side by side, two of them on CI's two cores, and
     // a frame of 320 x 240 gains nothing from more threads than that. On two
-    // cores that brought both runs to the title a fifth sooner.
+    // cores that brought both runs to the title a fifth sooner. An outer
+    // setting passes through with the rest of the environment.
     const char* rasterizer_threads = std::getenv("LP_NUM_THREADS");
-    env["LP_NUM_THREADS"] =
-        rasterizer_threads != nullptr && *rasterizer_threads != '\0' ? std::string(rasterizer_threads) : "1";
+    if (rasterizer_threads == nullptr || *rasterizer_threads == '\0') env["LP_NUM_THREADS"] = "1";
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }

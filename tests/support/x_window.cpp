@@ -134,14 +134,16 @@ std::optional<WindowImage> grab_window(pid_t pid, const std::string& display) {
     return read;
 }
 
-bool near_colour(uint32_t shown, uint32_t expected) {
+bool colours_within(uint32_t shown, uint32_t expected, int tolerance) {
     for (int shift : {0, 8, 16}) {
         const int a = static_cast<int>((shown >> shift) & 0xFF);
         const int b = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - b) > 8) return false;
+        if (std::abs(a - b) > tolerance) return false;
     }
     return true;
 }
+
+bool near_colour(uint32_t shown, uint32_t expected) { return colours_within(shown, expected, 8); }
 
 double share_of(const WindowImage& image, uint32_t rgb) {
     if (image.pixels.empty()) return 0.0;

@@ -43,6 +43,9 @@ struct WindowImage {
 };
 std::optional<WindowImage> grab_window(pid_t pid, const std::string& display = {});
 
+// Each channel of the two colours within `tolerance` of the other's.
+bool colours_within(uint32_t shown, uint32_t expected, int tolerance);
+
 // Each channel within a small step of the expected colour's (the window's
 // pixels come through a scaling pass).
 bool near_colour(uint32_t shown, uint32_t expected);
