@@ -15,9 +15,12 @@ void sortBySize(std::vector<GBISegmentEntry>& segments) {
 constexpr std::array<uint8_t, 4> kNoOptions{0, 0, 0, 0};
 constexpr std::array<uint8_t, 4> kNoNearClipping{0, 1, 0, 0};
 
-// The F3D microcodes, whose layout the game's display-list hooks depend on.
-// Index i here is row i of the database, with row 7 (not an F3D microcode)
-// still to be added.
+// The built-in rows: the 14 F3D microcodes whose layout the game's
+// display-list hooks depend on. Labels and comments name each by its row in
+// the full microcode database of 110 rows, where the F3D ones are rows 0 to 6
+// and 8 to 14, so index i here is row i up to 6 and row i + 1 from 7 on. Row 7
+// of that database is a microcode of another family, not F3D: it is not
+// among these rows, nor are the other 95.
 GBIDatabase buildBuiltIn() {
     std::vector<GBIInfo> infos = {
         {"F3D, row 0", UcodeFamily::F3D, kNoOptions, 0},       // 0

@@ -1,6 +1,8 @@
 #include "renderer/tools/file_dialog.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "renderer/base/log.h"
@@ -14,10 +16,10 @@ FileDialog::Backend backend;
 
 qv::FileChooserResult runDesktopChooser(qv::FileChooser::Mode mode,
                                         const std::vector<qv::FileChooserFilter>& filters) {
-    std::optional<qv::FileChooser> chooser = qv::FileChooser::find();
-    if (!chooser) {
-        return {qv::FileChooserResult::Kind::error, {}, "no file chooser found (install zenity or kdialog)"};
-    }
+    // The same reasons as the ROM chooser's: no display named, or no chooser program.
+    std::string unavailable;
+    std::optional<qv::FileChooser> chooser = qv::FileChooser::find_for_display(unavailable);
+    if (!chooser) return {qv::FileChooserResult::Kind::error, {}, unavailable};
     return chooser->run(mode, filters);
 }
 

@@ -22,12 +22,14 @@ public:
     static void finish() {}
 
     // The chosen path; empty when the user cancelled, the chooser failed or
-    // the desktop has no chooser (those two are logged).
+    // no chooser can be shown: no display named, or neither program
+    // installed (those are logged with their reason).
     static std::filesystem::path getOpenFilename(const std::vector<FileFilter>& filters);
     static std::filesystem::path getSaveFilename(const std::vector<FileFilter>& filters);
     static std::filesystem::path getDirectoryPath();
 
-    // What shows a dialog: by default the chooser found on PATH at each call.
+    // What shows a dialog: by default the chooser found on PATH at each call,
+    // when the environment names a display.
     using Backend =
         std::function<qv::FileChooserResult(qv::FileChooser::Mode, const std::vector<qv::FileChooserFilter>&)>;
     // Replaces the back-end (tests); an empty one restores the default.

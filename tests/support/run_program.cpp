@@ -161,4 +161,6 @@ const char* fixture_frames_program_path() {
     return path.c_str();
 }
 
+const char* own_registry_program_path() { return OSTRIVEL_OWN_REGISTRY_PROGRAM; }
+
 }  // namespace qv::test

@@ -43,6 +43,9 @@ const char* program_path();
 const char* fixture_program_path();
 const char* fixture_game_program_path();
 const char* fixture_frames_program_path();
+// The small program with a guest-function registry of its own
+// (tests/support/own_registry/own_registry_program.cpp); only ever the one built here.
+const char* own_registry_program_path();
 
 // A started child. `environment` entries are set (an empty value sets the
 // variable to ""), `unset` names are removed. A child still running when the

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "tests/support/exact_line.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace qv {
 namespace {
@@ -96,18 +98,40 @@ TEST_F(GuestRegistryDeathTest, UnknownAddressesAreUnresolvedIndirect) {
     }
 }
 
-TEST_F(GuestRegistryDeathTest, AReferencedFunctionWithoutABodyIsNotBuilt) {
-    const GuestRegistryEntry* missing = nullptr;
-    for (const GuestRegistryEntry& entry : guest_registry()) {
-        if (!entry.built && entry.in_lookup) {
-            missing = &entry;
-            break;
-        }
+// Every function of the game's registry is built, so a registry of the test's
+// own (tests/support/own_registry/own_registry_program.cpp, generated as the
+// game's is) holds the functions that are not: one only called by name from
+// a built body and one declared by a library name. Each one, called by name
+// or through the lookup, ends the process with "not_built:<name>" at its own
+// address; so does the built function that calls the first one.
+TEST(GuestRegistryNotBuiltTest, AReferencedFunctionWithoutABodyEndsTheProcessNamingItself) {
+    const test::ProgramResult entries = test::run_program(test::own_registry_program_path(), {"entries"});
+    EXPECT_EQ(entries.exit_code, 0) << entries.err;
+    EXPECT_EQ(entries.out,
+              "func_80400000 0x80400000 built lookup\n"
+              "func_80400020 0x80400020 not-built lookup\n"
+              "osOwnRegistryMissing 0x80400040 not-built lookup\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* symbol;
+        unsigned address;
+    };
+    const Case cases[] = {
+        {{"call", "func_80400020"}, "not_built:func_80400020", 0x80400020},
+        {{"lookup", "0x80400020"}, "not_built:func_80400020", 0x80400020},
+        {{"call", "osOwnRegistryMissing"}, "not_built:osOwnRegistryMissing", 0x80400040},
+        {{"lookup", "0x80400040"}, "not_built:osOwnRegistryMissing", 0x80400040},
+        {{"call", "func_80400000"}, "not_built:func_80400020", 0x80400020},
+        {{"lookup", "0x80400000"}, "not_built:func_80400020", 0x80400020},
+        {{"lookup", "0x80400004"}, "unresolved_indirect", 0x80400004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const test::ProgramResult result = test::run_program(test::own_registry_program_path(), c.arguments);
+        EXPECT_EQ(result.exit_code, 71);
+        EXPECT_EQ(result.out, "");
+        EXPECT_THAT(result.err, testing::MatchesRegex(test::fatal_line(c.symbol, c.address))) << result.err;
     }
-    if (missing == nullptr) GTEST_SKIP() << "every referenced function is built";
-    const std::string line = test::fatal_line(std::string("not_built:") + missing->name, missing->address);
-    EXPECT_EXIT(missing->slot->load()(rdram(), ctx()), testing::ExitedWithCode(71), line);
-    EXPECT_EXIT(lookup_guest_function(missing->address)(rdram(), ctx()), testing::ExitedWithCode(71), line);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -39,15 +41,36 @@ class FileDialogTest : public ::testing::Test {
 protected:
     void TearDown() override {
         FileDialog::setBackend({});
-        if (savedPath) setenv("PATH", savedPath->c_str(), 1);
+        for (const auto& [name, value] : saved) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
     }
-    void usePath(const std::filesystem::path& folder) {
-        if (const char* path = std::getenv("PATH")) savedPath = path;
-        setenv("PATH", folder.c_str(), 1);
+    // Sets the variable (removes it for nullptr) until the test ends.
+    void setVariable(const char* name, const char* value) {
+        if (!saved.contains(name)) {
+            const char* old = std::getenv(name);
+            saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    // A desktop with a display named (the stand-in choosers never open it) and only the folder on PATH.
+    void useDesktop(const std::filesystem::path& folder) {
+        setVariable("DISPLAY", ":87");
+        setVariable("WAYLAND_DISPLAY", nullptr);
+        setVariable("PATH", folder.c_str());
     }
 
-    std::optional<std::string> savedPath;
+    std::map<std::string, std::optional<std::string>> saved;
 };
+
+// A stand-in for zenity that answers with its last argument.
+void writeEchoingZenity(const qv::test::TempDir& dir) {
+    const std::filesystem::path zenity = dir / "zenity";
+    std::ofstream(zenity) << "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s\\n' \"$last\"\n";
+    chmod(zenity.c_str(), 0700);
+}
 
 TEST_F(FileDialogTest, EachDialogSetsAndClearsTheOpenFlag) {
     ScriptedBackend script;
@@ -79,24 +102,45 @@ TEST_F(FileDialogTest, EachDialogSetsAndClearsTheOpenFlag) {
 
 TEST_F(FileDialogTest, TheDesktopChooserGetsItsArgumentsWithoutAShell) {
     qv::test::TempDir dir;
-    // A stand-in for zenity that answers with its last argument.
-    const std::filesystem::path zenity = dir / "zenity";
-    std::ofstream(zenity) << "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s\\n' \"$last\"\n";
-    chmod(zenity.c_str(), 0700);
-    usePath(dir.path());
+    writeEchoingZenity(dir);
+    useDesktop(dir.path());
     EXPECT_EQ(FileDialog::getOpenFilename({FileFilter("Odd; $(names)", "a,b")}), "--file-filter=Odd; $(names) | *.a *.b");
     EXPECT_EQ(FileDialog::getDirectoryPath(), "--directory");
     EXPECT_FALSE(FileDialog::isOpen.load());
 }
 
-TEST_F(FileDialogTest, NoChooserOnTheDesktopIsAClearError) {
+// Where no chooser can be shown the log gives the reason, the ROM chooser's
+// own: no display named (checked first: a chooser on PATH is never started),
+// or a display but neither program installed.
+TEST_F(FileDialogTest, WhereNoChooserCanBeShownTheLogGivesTheReason) {
+    qv::test::TempDir withZenity;
+    writeEchoingZenity(withZenity);
     qv::test::TempDir empty;
-    usePath(empty.path());
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(FileDialog::getSaveFilename({FileFilter("Text", "txt")}), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "File dialog failed: no file chooser found (install zenity or kdialog)\n");
-    EXPECT_FALSE(FileDialog::isOpen.load());
+    const char* noDisplay =
+        "File dialog failed: no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    const char* noProgram = "File dialog failed: neither zenity nor kdialog is installed\n";
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const qv::test::TempDir* path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, &withZenity, noDisplay},
+        {"", "", &withZenity, noDisplay},
+        {":87", nullptr, &empty, noProgram},
+        {nullptr, "wayland-1", &empty, noProgram},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "(unset)") + " " + (c.wayland ? c.wayland : "(unset)"));
+        setVariable("DISPLAY", c.display);
+        setVariable("WAYLAND_DISPLAY", c.wayland);
+        setVariable("PATH", c.path->path().c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FileDialog::getSaveFilename({FileFilter("Text", "txt")}), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.logged);
+        EXPECT_FALSE(FileDialog::isOpen.load());
+    }
 }
 
 }  // namespace
