@@ -25,8 +25,10 @@
 #include "renderer/gpu/presentation_trace.h"
 #include "renderer/gpu/render_target_manager.h"
 #include "renderer/hle/gbi.h"
+#include "renderer/hle/segmented_address.h"
 #include "runtime/os_task.h"
 #include "runtime/video_interface.h"
+#include "translated/game/game_records.h"
 
 namespace qv {
 namespace {
@@ -111,6 +113,26 @@ std::vector<uint8_t> guest_code_segment(const uint8_t* rdram) {
     return code;
 }
 
+bool supported_ucode(const Kiln::GBI* gbi) {
+    return gbi != nullptr && gbi->family != Kiln::UcodeFamily::RDPCommandsOnly;
+}
+
+// The cell visibility's box test: its microcode writes the display-processor
+// commands to the task's output buffer, for the game to read, and sends
+// nothing to the display processor.
+bool is_visibility_test_task(uint32_t ucode, uint32_t ucode_data) {
+    return ucode == VisTestTask::kMicrocode && ucode_data == VisTestTask::kMicrocodeData;
+}
+
+// The task's microcode address and the digests identification computed for it.
+void report_unsupported_visibility_ucode(uint32_t ucode, const Kiln::UcodeDigests& digests) {
+    write_event_line(format_text("{\"event\":\"visibility_ucode_unsupported\",\"ucode\":\"0x%08X\",\"text_size\":%u,"
+                                 "\"text_hash\":\"0x%016llX\",\"data_size\":%u,\"data_hash\":\"0x%016llX\"}\n",
+                                 ucode, digests.textSize, static_cast<unsigned long long>(digests.textHash),
+                                 digests.dataSize, static_cast<unsigned long long>(digests.dataHash)),
+                     true);
+}
+
 class Context final : public guestos::renderer::RendererContext {
 public:
     Context(uint8_t* rdram, const guestos::NativeWindow& window) : rdram_(rdram) {
@@ -168,6 +190,10 @@ public:
         interpreter.loadUCodeGBI(ucode & kAddressMask, ucode_data & kAddressMask, true);
         apply_l3d_adapter(interpreter, ucode & kAddressMask, ucode_data & kAddressMask);
         apply_display_list_hooks(interpreter, ucode & kAddressMask);
+        if (is_visibility_test_task(ucode, ucode_data)) {
+            run_visibility_test(interpreter, seq, ucode, ucode_data, display_list);
+            return;
+        }
         require_supported_ucode(interpreter.hleGBI, ucode);
         report_task_ucode(seq, ucode, display_list);
         Kiln::ThreadCostClock cost;
@@ -211,6 +237,25 @@ public:
     float get_resolution_scale() override { return static_cast<float>(program_state().published_scale); }
 
 private:
+    // The box test's list is not drawn: on the console its output reaches
+    // only its buffer, while here the display processor's state (the colour
+    // image the last task set among it) is kept from task to task, so its
+    // triangles would land on the screen. The buffer stays as it was, which
+    // the game reads as visible. A microcode the renderer cannot interpret
+    // costs the culling only: one event line names it by its digests, where
+    // any other task's would end the program.
+    void run_visibility_test(const Kiln::Interpreter& interpreter, uint64_t seq, uint32_t ucode, uint32_t ucode_data,
+                             uint32_t display_list) {
+        if (!supported_ucode(interpreter.hleGBI) && !visibility_ucode_reported_) {
+            visibility_ucode_reported_ = true;
+            const Kiln::UcodeDigests digests =
+                interpreter.gbiManager.digests(rdram_, ucode & kAddressMask & Kiln::kGeometryAddressMask,
+                                               ucode_data & kAddressMask & Kiln::kGeometryAddressMask);
+            report_unsupported_visibility_ucode(ucode, digests);
+        }
+        report_task_ucode(seq, ucode, display_list);
+    }
+
     void report_metrics() {
         Kiln::QueueSharedState& shared = *application_->sharedQueueState;
         uint32_t target_rate = 0;
@@ -260,6 +305,7 @@ private:
     std::unique_ptr<Kiln::Application> application_;
     int32_t setup_result_ = 0;
     uint64_t last_metrics_vi_ = 0;  // VI count of the last metrics report
+    bool visibility_ucode_reported_ = false;
 };
 
 }  // namespace
@@ -361,9 +407,7 @@ void report_task_ucode(uint64_t seq, uint32_t ucode, uint32_t display_list) {
 }
 
 void require_supported_ucode(const Kiln::GBI* gbi, uint32_t ucode) {
-    if (gbi == nullptr || gbi->family == Kiln::UcodeFamily::RDPCommandsOnly) {
-        fatal_event("unsupported_graphics_ucode", ucode);
-    }
+    if (!supported_ucode(gbi)) fatal_event("unsupported_graphics_ucode", ucode);
 }
 
 }  // namespace qv

@@ -2,7 +2,8 @@
 // meets the renderer. The context owns the renderer application, configures
 // it from the effective settings, hands it every graphics task and screen
 // update, reports start-up facts and periodic metrics as event lines, and
-// turns set-up failures and unsupported microcode into fatal events.
+// turns set-up failures and unsupported microcode into fatal events (the
+// cell visibility's box test aside, which never reaches the screen).
 #pragma once
 
 #include <cstdint>

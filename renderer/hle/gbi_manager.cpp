@@ -18,33 +18,42 @@ struct HashStateFree {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
 
+struct SegmentPass {
+    const GBISegmentEntry* found = nullptr;  // the longest matching row
+    uint32_t hashedLength = 0;               // the longest prefix hashed, and its digest
+    uint64_t digest = 0;
+};
+
 // One pass over a segment table in ascending size: the segment is hashed once,
-// growing the prefix to each row's size; the longest matching row wins.
-const GBISegmentEntry* findSegment(const GuestMemoryView& memory, uint32_t address,
-                                   const std::vector<GBISegmentEntry>& rows) {
+// growing the prefix to each row's size; the longest matching row wins. With
+// `printUnknown` it prints the digest for each row whose hash is still to be
+// measured.
+
+SegmentPass passOverSegment(const GuestMemoryView& memory, uint32_t address, const std::vector<GBISegmentEntry>& rows,
+                            bool printUnknown) {
+    SegmentPass pass;
     std::unique_ptr<XXH3_state_t, HashStateFree> hashState(XXH3_createState());
-    if (!hashState || XXH3_64bits_reset(hashState.get()) == XXH_ERROR) return nullptr;
-    uint32_t hashedLength = 0;
-    uint64_t digest = XXH3_64bits_digest(hashState.get());
-    const GBISegmentEntry* found = nullptr;
+    if (!hashState || XXH3_64bits_reset(hashState.get()) == XXH_ERROR) return pass;
+    pass.digest = XXH3_64bits_digest(hashState.get());
     std::array<uint8_t, 1024> chunk;
     for (const GBISegmentEntry& row : rows) {
-        if (row.size > hashedLength) {
-            while (hashedLength < row.size) {
-                const uint32_t count = std::min<uint32_t>(row.size - hashedLength, chunk.size());
+        if (row.size > pass.hashedLength) {
+            while (pass.hashedLength < row.size) {
+                const uint32_t count = std::min<uint32_t>(row.size - pass.hashedLength, chunk.size());
                 std::span<uint8_t> bytes(chunk.data(), count);
-                memory.copyRaw(address + hashedLength, bytes);
+                memory.copyRaw(address + pass.hashedLength, bytes);
                 XXH3_64bits_update(hashState.get(), bytes.data(), bytes.size());
-                hashedLength += count;
+                pass.hashedLength += count;
             }
-            digest = XXH3_64bits_digest(hashState.get());
+            pass.digest = XXH3_64bits_digest(hashState.get());
         }
-        if (row.hash == kGBIUnknownHash) {
-            std::printf("HASH: 0x%016llXULL SIZE: 0x%X\n", static_cast<unsigned long long>(digest), hashedLength);
+        if (printUnknown && row.hash == kGBIUnknownHash) {
+            std::printf("HASH: 0x%016llXULL SIZE: 0x%X\n", static_cast<unsigned long long>(pass.digest),
+                        pass.hashedLength);
         }
-        if (digest == row.hash) found = &row;
+        if (pass.digest == row.hash) pass.found = &row;
     }
-    return found;
+    return pass;
 }
 
 }  // namespace
@@ -56,8 +65,8 @@ GBIManager::GBIManager(const GBIDatabase& database) : database(&database) { fill
 std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress,
                                              bool report) const {
     const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
-    const GBISegmentEntry* text = findSegment(memory, textAddress, database->textSegments);
-    const GBISegmentEntry* data = findSegment(memory, dataAddress, database->dataSegments);
+    const GBISegmentEntry* text = passOverSegment(memory, textAddress, database->textSegments, true).found;
+    const GBISegmentEntry* data = passOverSegment(memory, dataAddress, database->dataSegments, true).found;
     if (text == nullptr || data == nullptr) {
         if (report) {
             Kiln::logMessage(
@@ -78,6 +87,13 @@ std::optional<uint32_t> GBIManager::identify(const uint8_t* rdram, uint32_t text
         return std::nullopt;
     }
     return chosen;
+}
+
+UcodeDigests GBIManager::digests(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) const {
+    const GuestMemoryView memory = GuestMemoryView::guestRam(rdram);
+    const SegmentPass text = passOverSegment(memory, textAddress, database->textSegments, false);
+    const SegmentPass data = passOverSegment(memory, dataAddress, database->dataSegments, false);
+    return {text.hashedLength, text.digest, data.hashedLength, data.digest};
 }
 
 GBI* GBIManager::getGBIForUCode(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) {

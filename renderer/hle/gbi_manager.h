@@ -16,6 +16,17 @@
 
 namespace Kiln {
 
+// What identification hashes of a microcode: each segment's XXH3-64 over the
+// longest prefix its table names (the sizes and hashes a database row takes).
+struct UcodeDigests {
+    uint32_t textSize = 0;
+    uint64_t textHash = 0;
+    uint32_t dataSize = 0;
+    uint64_t dataHash = 0;
+
+    bool operator==(const UcodeDigests&) const = default;
+};
+
 class GBIManager {
 public:
     GBIManager();
@@ -34,6 +45,9 @@ public:
     // (and the name report) when there is none and `report` is set.
     std::optional<uint32_t> identify(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress,
                                      bool report = true) const;
+    // The digests identification computes for the microcode, whether it
+    // is known or not.
+    UcodeDigests digests(const uint8_t* rdram, uint32_t textAddress, uint32_t dataAddress) const;
     // Diagnostic lines naming the microcode from the text in its data segment.
     void printNameReport(const uint8_t* rdram, uint32_t dataAddress) const;
 

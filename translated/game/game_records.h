@@ -738,6 +738,15 @@ constexpr uint32_t at(uint32_t kind, uint32_t frame) { return kTable + kind * 2 
 static_assert(kTask + qv::os_task::kSize == kClient, "the owner follows the console task");
 }  // namespace GfxTask
 
+// The cell visibility's box test task (gVisTestTask, a GfxTask): it runs on
+// the microcode variant that writes its display-processor output to the
+// task's output buffer (gVisTestOutput), never to the display processor.
+namespace VisTestTask {
+inline constexpr uint32_t kMicrocode = 0x802E77B0;
+inline constexpr uint32_t kMicrocodeData = 0x8030EE60;
+inline constexpr uint32_t kDoneMessage = 0x4D3;  // on SchedulerClient::kGraphicsQueue
+}  // namespace VisTestTask
+
 // Message queues the game start-up creates for the ROM loads, and the controller queue.
 namespace GameQueues {
 inline constexpr uint32_t kRomDma = 0x803150A0;     // each DMA piece of the ROM loader and the level sections, 50 slots

@@ -38,7 +38,6 @@ constexpr uint32_t kVisCellHeights = 0x48;
 constexpr uint32_t kVisVertexSize = 16;
 
 // The box test task: the scheduler's task record around the console task.
-constexpr uint32_t kVisTaskDoneMessage = 0x4D3;
 constexpr uint32_t kVisNotVisibleWord = 0xE8000000;  // the tile sync after the triangles: none came out
 
 static_assert(kVisRectsEnd == 0x803C2EB0, "the rectangle stack ends where the drawn materials begin");
@@ -239,9 +238,9 @@ QV_GUEST_FUNCTION(0x802A4B0C, func_802A4B0C) {
     qv::write_u32(rdram, console + os_task::kFlags, 0);
     qv::write_u32(rdram, console + os_task::kUcodeBoot, 0x802E6820);
     qv::write_u32(rdram, console + os_task::kUcodeBootSize, 0xD0);
-    qv::write_u32(rdram, console + os_task::kUcode, 0x802E77B0);  // the variant that writes its RDP output to memory
+    qv::write_u32(rdram, console + os_task::kUcode, VisTestTask::kMicrocode);  // writes its RDP output to memory
     qv::write_u32(rdram, console + os_task::kUcodeSize, 0x1000);
-    qv::write_u32(rdram, console + os_task::kUcodeData, 0x8030EE60);
+    qv::write_u32(rdram, console + os_task::kUcodeData, VisTestTask::kMicrocodeData);
     qv::write_u32(rdram, console + os_task::kUcodeDataSize, 0x800);
     qv::write_u32(rdram, console + os_task::kDramStack, 0x803BE780);
     qv::write_u32(rdram, console + os_task::kDramStackSize, 0x400);
@@ -253,13 +252,13 @@ QV_GUEST_FUNCTION(0x802A4B0C, func_802A4B0C) {
     qv::write_u32(rdram, console + os_task::kYieldDataSize, 0x900);
     qv::write_u32(rdram, task + GfxTask::kClient, SchedulerClient::kGraphics);
     qv::write_u32(rdram, task + GfxTask::kDoneQueue, SchedulerClient::kGraphicsQueue);
-    qv::write_u32(rdram, task + GfxTask::kDoneMessage, kVisTaskDoneMessage);
+    qv::write_u32(rdram, task + GfxTask::kDoneMessage, VisTestTask::kDoneMessage);
     // Data-cache write-backs of what the task reads; empty on the host.
     qv::call_guest(rdram, ctx, guest_empty_function, vertices, 0x80u);
     qv::call_guest(rdram, ctx, guest_empty_function, task, 0x40u);
     qv::call_guest(rdram, ctx, guest_empty_function, gVisTestOutput.address, 0x20u);
     qv::call_guest(rdram, ctx, osSendMesg, Scheduler::kInstance, task, 1u);
-    qv::call_guest(rdram, ctx, func_80285110, kVisTaskDoneMessage);
+    qv::call_guest(rdram, ctx, func_80285110, VisTestTask::kDoneMessage);
     const bool visible = qv::read_u32(rdram, gVisTestOutput.address) != kVisNotVisibleWord;
     ctx->set_u32(reg::v0, visible ? 1u : 0u);
 }

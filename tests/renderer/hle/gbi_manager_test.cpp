@@ -136,6 +136,23 @@ TEST_F(GBIManagerTest, RowsWithTheReservedHashPrintTheDigest) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
+// The digests name a microcode as a row would: each segment hashed up to the
+// longest size of its table, whether a row matches or not; the reserved
+// hash's line is identification's alone.
+TEST_F(GBIManagerTest, DigestsHashEachSegmentToItsTablesLongestSize) {
+    const GBIDatabase database({row("A", UcodeFamily::F3D), row("B", UcodeFamily::F3D)},
+                               {{0x200, 1, {1}}, {0x80, hashOf(kText, 0x80), {0}}, {0x140, kGBIUnknownHash, {1}}},
+                               {{0x40, hashOf(kData, 0x40), {0}}, {0x60, 2, {1}}});
+    GBIManager manager(database);
+    testing::internal::CaptureStdout();
+    const UcodeDigests digests = manager.digests(rdram(), kText, kData);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(digests, (UcodeDigests{0x200, hashOf(kText, 0x200), 0x60, hashOf(kData, 0x60)}));
+    // Another microcode, one no row knows.
+    EXPECT_EQ(manager.digests(rdram(), kText + 0x100, kData + 0x100),
+              (UcodeDigests{0x200, hashOf(kText + 0x100, 0x200), 0x60, hashOf(kData + 0x100, 0x60)}));
+}
+
 TEST_F(GBIManagerTest, SegmentsRunningPastGuestRamAreHashedWithZeros) {
     const uint32_t nearEnd = qv::kRdramSize - 64;
     std::vector<uint8_t> padded(256, 0);
