@@ -353,6 +353,9 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
     for (uint32_t rank = 0; rank < 3; ++rank) {
         write_u16(rdram, first + LevelMission::kRankScores + 2 * rank, kSyntheticFirstLevelRankTimes[rank]);
     }
+    // The start level plays as the first level: the same record.
+    const uint32_t start_level = LevelMission::at(kSyntheticStartLevel);
+    for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, start_level + k, read_u8(rdram, first + k));
     // The short level: the first level's record with its own limit.
     const uint32_t short_level = LevelMission::at(kSyntheticShortLevel);
     for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, short_level + k, read_u8(rdram, first + k));
@@ -389,6 +392,7 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticStartBanner.rom, make_gzip_member(synthetic_start_banner(), kSyntheticStartBanner.stored_length));
     const auto demo = rom.begin() + kSyntheticDemoLevelData.rom;
     const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
+    place_in_rom(rom, kSyntheticStartLevelData.rom, stored);
     place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
     place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
     place_in_rom(rom, kSyntheticShortLevelData.rom, stored);
