@@ -401,6 +401,37 @@ std::optional<RomItem> synthetic_level_item(uint32_t item) {
     return std::nullopt;
 }
 
+std::vector<uint8_t> synthetic_hidden_item_model() {
+    constexpr uint32_t kVertices = 0x40;
+    constexpr uint32_t kList = kVertices + 8 * kGuestVertexSize;
+    constexpr int16_t kHalf = 16, kHeight = 32;
+    std::vector<uint8_t> section(kList, 0);
+    const auto put_be32 = [&](size_t at, uint32_t value) {
+        for (int b = 0; b < 4; ++b) section.at(at + b) = static_cast<uint8_t>(value >> (24 - 8 * b));
+    };
+    size_t at = kVertices;
+    for (const GuestVertex& vertex : box_vertices({-kHalf, 0, -kHalf, kHalf, kHeight, kHalf}, kSyntheticHiddenItemRgb)) {
+        const auto bytes = guest_vertex_bytes(vertex);
+        std::copy(bytes.begin(), bytes.end(), section.begin() + static_cast<std::ptrdiff_t>(at));
+        at += kGuestVertexSize;
+    }
+    GfxRows list = solid_colour_setup();
+    list.push_back({0x01040040, 0x07000000});  // model view, push, multiply: the item's matrix
+    list = list + box_triangles(0x06000000);
+    list.push_back({0xBD000000, 0});  // pop
+    list.push_back({kEndList, 0});
+    for (const GfxRow& row : list) {
+        section.resize(section.size() + 8);
+        put_be32(section.size() - 8, row.w0);
+        put_be32(section.size() - 4, row.w1);
+    }
+    // The vertices and their end, the list and its end, the list drawn.
+    const uint32_t end = static_cast<uint32_t>(section.size());
+    const uint32_t words[] = {kVertices, kList, kList, end, kList};
+    for (uint32_t i = 0; i < std::size(words); ++i) put_be32(ModelSection::kModel + 4 * i, words[i]);
+    return section;
+}
+
 void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
     const std::vector<uint8_t> section = driven_model_section(type);
     place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
@@ -409,6 +440,10 @@ void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, con
 void place_synthetic_level(std::vector<uint8_t>& rom) {
     place_synthetic_model_section(rom, 0, kSyntheticDriverModel);
     place_synthetic_model_section(rom, 1, kSyntheticType1Model);
+    const std::vector<uint8_t> hidden_item = synthetic_hidden_item_model();
+    place_in_rom(rom, kSyntheticHiddenItemModel.rom,
+                 two_members(hidden_item, hidden_item.size() / 2, kSyntheticHiddenItemModel.stored_length / 2,
+                             kSyntheticHiddenItemModel.stored_length));
     place_building_models(rom);
     place_level_block(rom);
 }

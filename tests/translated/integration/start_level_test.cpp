@@ -20,6 +20,7 @@
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 #include "translated/level/level_globals.h"
+#include "translated/objects/object_globals.h"
 
 namespace start_level_test {
 
@@ -29,6 +30,7 @@ constexpr uint32_t kCodeSegment = 0x802447C0;
 constexpr uint8_t kOnFoot = 0, kType1 = 1;
 constexpr int32_t kUnit = 32;
 constexpr uint32_t kBriefingGoalOption = 36;
+constexpr uint32_t kHiddenItemModelKey = 152;  // the overlay module's model section
 
 std::string lines_of(const std::vector<std::string>& lines) {
     std::string text;
@@ -107,6 +109,55 @@ TEST_F(StartLevel, ConfirmedOnTheLevelSelectItLoadsItsBlockStartsAndPlays) {
         if (run_frame({.stick_y = 70}).vehicle_type == kType1) boarded = frame;
     }
     EXPECT_GE(boarded, 0) << "the driver never reached the vehicle";
+    EXPECT_TRUE(events().empty()) << lines_of(events());
+}
+
+// The game's tables that give a level its features by the level's number
+// (a zero-filled row names level 0) give the start level none, as they give
+// the first level none: no objective route (so no level object C), no
+// objective view, no ripple surface, drifting quads, fleeing item, wide view,
+// start values or fixed camera eye. Only a hidden item lies in it (the
+// story names its level), and its model section loads from the image.
+TEST_F(StartLevel, TheLevelTablesGiveTheStartLevelNoFeatureButItsHiddenItem) {
+    const std::vector<uint8_t> rom = make_synthetic_rom();
+    ASSERT_NO_THROW(start_level_block(synthetic_demo_level(), rom)) << lines_of(events());
+    for (const uint8_t level : {kSyntheticFirstLevel, kSyntheticStartLevel}) {
+        SCOPED_TRACE(int{level});
+        gCurrentLevel.set(rdram(), level);
+        qv::call_guest(rdram(), ctx(), func_80268EE8, uint32_t{level});
+        EXPECT_EQ(qv::result_u32(ctx()), 0u) << "an objective route";
+        qv::call_guest(rdram(), ctx(), func_80268664, uint32_t{level});
+        EXPECT_EQ(gObjectiveView.get(rdram()), 0) << "an objective view";
+        ASSERT_NO_THROW(qv::call_guest(rdram(), ctx(), func_8027E344, uint32_t{level}));
+        EXPECT_EQ(gRippleActive.get(rdram()), 0) << "a ripple surface";
+        qv::call_guest(rdram(), ctx(), func_802807D8, uint32_t{level});
+        EXPECT_EQ(gDriftQuadCount.get(rdram()), 0) << "drifting quads";
+        qv::call_guest(rdram(), ctx(), func_80281A70, uint32_t{level});
+        EXPECT_EQ(gFleeItemCount.get(rdram()), 0) << "a fleeing item";
+        qv::call_guest(rdram(), ctx(), func_80262150, uint32_t{level});
+        EXPECT_EQ(gWideView.get(rdram()), 0) << "the wide view";
+        qv::call_guest(rdram(), ctx(), func_80262238, uint32_t{level});
+        EXPECT_EQ(gByte_803EFEC8.get(rdram()), 0) << "start values";
+        {
+            SyncMessageFakes dma;
+            gGameStatePending.set(rdram(), state_lo(0x2000));
+            ASSERT_NO_THROW(qv::call_guest(rdram(), ctx(), func_80262320, uint32_t{level})) << lines_of(events());
+            gGameStatePending.set(rdram(), GameState{});
+        }
+        EXPECT_EQ(gCameraFixedMode.get(rdram()), 0) << "a fixed camera eye";
+        qv::call_guest(rdram(), ctx(), func_8029766C, uint32_t{level}, 0u);
+        EXPECT_EQ(qv::result_u32(ctx()), level == kSyntheticStartLevel ? 1u : 0u) << "the hidden item";
+    }
+    // The hidden item's model section, as the level start's own loader reads it for the item.
+    const std::vector<uint8_t> model = synthetic_hidden_item_model();
+    const uint32_t section = gHeapTop.get(rdram());
+    calls_.on("func_802A396C").real();
+    {
+        SyncMessageFakes dma;
+        ctx()->set_u32(qv::reg::t3, kHiddenItemModelKey);
+        func_802A396C(rdram(), ctx());
+    }
+    EXPECT_EQ(guest_bytes(section, static_cast<uint32_t>(model.size())), model);
     EXPECT_TRUE(events().empty()) << lines_of(events());
 }
 
