@@ -94,6 +94,12 @@ inline constexpr uint32_t kSyntheticRubbleRgb = 0x00FFFF;
 
 // The demo level's block, inflated.
 std::vector<uint8_t> synthetic_demo_level();
+// The start level's block (level 0's), inflated: the demo level's with the
+// span the game sags on level 0 (record 1 of the movable sub-objects, seven
+// nodes, each a matrix of the level's banks, its corners of no extent at the
+// origin, so no vehicle loads it), and its two gzip members placed in `range`.
+std::vector<uint8_t> synthetic_start_level();
+void place_synthetic_start_level(std::vector<uint8_t>& rom, const SyntheticRomBlock& range);
 // Building model 1 as it lies unpacked (the building type of the placement).
 std::vector<uint8_t> synthetic_building_model();
 // The ground texture's texels, big-endian 16-bit RGBA.

@@ -448,7 +448,7 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticStartBanner.rom, make_gzip_member(synthetic_start_banner(), kSyntheticStartBanner.stored_length));
     const auto demo = rom.begin() + kSyntheticDemoLevelData.rom;
     const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
-    place_in_rom(rom, kSyntheticStartLevelData.rom, stored);
+    place_synthetic_start_level(rom, kSyntheticStartLevelData);
     place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
     place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
     place_in_rom(rom, kSyntheticShortLevelData.rom, stored);

@@ -18,9 +18,10 @@
 // level. The first level plays the demo level's block (its ROM range holds
 // the same stored bytes) as kind kSyntheticFirstLevelKind (no bit of 0x81, so
 // choosing it leads to the vehicle selection), allowing vehicle types 1 and
-// 2. Level 0 plays as the first level does: its range holds the demo level's
-// stored block and its record is the first level's, so confirming START
-// leads to the vehicle selection and on to play.
+// 2. Level 0 plays as the first level does: its range holds the start
+// level's block (the demo level's with the span the game sags on level 0),
+// its record is the first level's and no row of the level tables names it,
+// so confirming START leads to the vehicle selection and on to play.
 //
 // The first level lists the short level (kSyntheticShortLevel,
 // kSyntheticShortLevelLongitude degrees east) as its one neighbour: once the
@@ -55,10 +56,11 @@ inline constexpr uint8_t kSyntheticShortLevel = 2;
 inline constexpr float kSyntheticShortLevelLongitude = 120.0f;
 // Tenths of a second: the time left counts the retraces, so this is real time in play.
 inline constexpr uint16_t kSyntheticShortLevelTime = 300;
-// The ranges of the start level (level 0's in the game's table), the first
-// level (level 1's), the intro level (level 47's) and the short level (level
-// 2's), each holding the demo level's stored block, and the globe's.
-inline constexpr SyntheticRomBlock kSyntheticStartLevelData{0x004ACC10, 0x3D60};
+// The ranges of the start level (level 0's in the game's table: the start
+// level's block), the first level (level 1's), the intro level (level 47's)
+// and the short level (level 2's), these three holding the demo level's
+// stored block, and the globe's.
+inline constexpr SyntheticRomBlock kSyntheticStartLevelData{0x004ACC10, 0x3DA0};
 inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticIntroLevelData{0x0061DD70, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticShortLevelData{0x004B8960, 0x3D60};

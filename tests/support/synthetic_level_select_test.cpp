@@ -3,7 +3,7 @@
 // the level records and the slot a new game leaves open exactly the road's
 // three levels and lead the first level to the vehicle selection, the new
 // game's sequence plays and ranks the intro level, and every level the globe
-// offers holds the demo level's block where the game's loader reads it.
+// offers holds its block where the game's loader reads it.
 #include "tests/support/synthetic_level_select.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +87,12 @@ TEST(SyntheticLevelSelect, TheCountInsImagesShowTheirCountsOnTheBand) {
     }
 }
 
-TEST(SyntheticLevelSelect, TheStartFirstIntroAndShortLevelsRangesHoldTheDemoLevelsStoredBlock) {
+TEST(SyntheticLevelSelect, TheFirstIntroAndShortLevelsRangesHoldTheDemoLevelsStoredBlock) {
     const Bytes& rom = synthetic_image();
     const auto range = [&](const SyntheticRomBlock& block) {
         return Bytes(rom.begin() + block.rom, rom.begin() + block.rom + block.stored_length);
     };
-    for (const SyntheticRomBlock& level :
-         {kSyntheticStartLevelData, kSyntheticFirstLevelData, kSyntheticIntroLevelData, kSyntheticShortLevelData}) {
+    for (const SyntheticRomBlock& level : {kSyntheticFirstLevelData, kSyntheticIntroLevelData, kSyntheticShortLevelData}) {
         EXPECT_EQ(level.stored_length, kSyntheticDemoLevelData.stored_length);
         EXPECT_EQ(range(level), range(kSyntheticDemoLevelData));
     }
@@ -140,16 +139,18 @@ TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsResultOpensTheShortLevel) {
 // Every level the globe offers on the road (a new game's three, and the
 // short level the first level's result opens) has its block where the level
 // start's loader looks: its range of the game's level table inflates to the
-// demo level's block.
-TEST_F(SyntheticLevelSelectRoad, EveryLevelTheGlobeOffersLoadsTheDemoLevelsBlock) {
+// demo level's block, or the start level's for level 0.
+TEST_F(SyntheticLevelSelectRoad, EveryLevelTheGlobeOffersLoadsItsBlock) {
     qv::write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticFirstLevel, 1);
-    const Bytes demo = synthetic_demo_level();
+    const Bytes demo = synthetic_demo_level(), start = synthetic_start_level();
+    EXPECT_NE(start, demo);
     std::vector<uint32_t> offered;
     for (uint32_t level = 0; level < 60; ++level) {
         if (answer(func_801F1DA8, level) == 0) continue;
         offered.push_back(level);
         const Bytes block = loaded_level_block(rdram(), ctx(), synthetic_image(), level, 0x80400000);
-        EXPECT_EQ(block, demo) << "level " << level << ": a block of " << block.size() << " bytes";
+        EXPECT_EQ(block, level == kSyntheticStartLevel ? start : demo)
+            << "level " << level << ": a block of " << block.size() << " bytes";
     }
     EXPECT_EQ(offered, (std::vector<uint32_t>{kSyntheticStartLevel, kSyntheticFirstLevel, kSyntheticShortLevel,
                                               kSyntheticIntroLevel}));

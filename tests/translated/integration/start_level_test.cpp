@@ -2,9 +2,10 @@
 // select opens for a new game, confirmed there and played, on guest memory
 // that holds the image's code segment: the choice leads to the vehicle
 // selection, the game's own loader reads the level's block from level 0's
-// range of the image, the level start's steps build it, the level status
-// init writes its briefing, and its first frames of play run: the driver
-// stands at the start, walks to the parked vehicle and boards it.
+// range of the image, the level start's steps build it (with the span the
+// game sags on level 0), the level status init writes its briefing, and its
+// first frames of play run: the driver stands at the start, walks to the
+// parked vehicle and boards it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -81,8 +82,14 @@ TEST_F(StartLevel, ConfirmedOnTheLevelSelectItLoadsItsBlockStartsAndPlays) {
     EXPECT_EQ(gLevelKind.get(rdram()), kSyntheticFirstLevelKind);
     const std::vector<uint8_t> rom = make_synthetic_rom();
     const std::vector<uint8_t> block = loaded_level_block(rdram(), ctx(), rom, kSyntheticStartLevel, kHeap);
-    EXPECT_EQ(block, synthetic_demo_level()) << "level 0's range holds " << block.size() << " bytes of block";
+    EXPECT_EQ(block, synthetic_start_level()) << "level 0's range holds " << block.size() << " bytes of block";
     ASSERT_NO_THROW(start_level_block(block, rom)) << lines_of(events());
+    // The matrix banks the game sags the level's span in, each frame of play
+    // (the game's own span step and the movable sub-objects' rebuild run).
+    ctx()->set_u32(qv::reg::t0, kLevelBlock);
+    ASSERT_NO_THROW(func_802A1A9C(rdram(), ctx())) << lines_of(events());
+    calls_.on("func_8027D810").real();
+    calls_.on("func_802C2054").real();
     {
         // The level status init, as the level start from the vehicle
         // selection runs it, and the briefing's first second.
