@@ -266,7 +266,29 @@ std::vector<uint8_t> synthetic_driver_snapshot() {
     return snapshot;
 }
 
-std::vector<uint8_t> synthetic_demo_level() {
+namespace {
+
+// The start level's span (level 0's sagging span, record 1 of its movable
+// sub-objects): seven nodes, each a matrix of the banks, and corners of no
+// extent at the level's origin, where no vehicle comes, so it never sags.
+constexpr uint32_t kSpanNodes = 7, kNodeMatrixSize = 64;
+constexpr uint32_t kSpanCorners = 2, kSpanNodeKeys = 20;  // offsets in the record
+
+// The matrix banks' section: the banks' size word, then, for the start
+// level, its span as the one point group (the last, without points), which
+// is also the one movable sub-object.
+LevelBytes matrix_banks(bool span) {
+    if (!span) return LevelBytes{}.u32({0});
+    static_assert(kSpanCorners + 16 <= kSpanNodeKeys, "the corners lie before the nodes' keys");
+    LevelBytes banks = LevelBytes{}.u32({kSpanNodes * kNodeMatrixSize});
+    // The last group (and the chain's last record), its corners, its nodes' matrices, no points.
+    banks.s16({PointGroup::kLastId}).zeros(kSpanNodeKeys - 2);
+    for (uint32_t node = 0; node < kSpanNodes; ++node) banks.u16({node * kNodeMatrixSize});
+    banks.zeros(PointGroup::kItemCount - kSpanNodeKeys - 2 * kSpanNodes).u32({0});
+    return banks;
+}
+
+std::vector<uint8_t> synthetic_level_block(bool span) {
     // The collision grid's faces: the walls' inner sides, cell by cell.
     std::vector<std::vector<FaceSpec>> cell_faces(kCells);
     for (const Wall& wall : walls()) {
@@ -296,8 +318,9 @@ std::vector<uint8_t> synthetic_demo_level() {
     // The level-object flag byte (none, padded so that the matrix banks' size
     // word lies on a word), the buildings, the trigger volumes' default byte
     // (no volumes; the section holds nothing else) and the matrix banks' size
-    // word (none, also the empty list of movable sub-objects), padded so that
-    // the display lists after it start on 8 bytes.
+    // word (none, also the empty list of movable sub-objects; the start
+    // level's span), padded so that the display lists after it start on 8
+    // bytes.
     LevelBytes buildings;
     for (const LevelPoint& at : {kSyntheticBuilding, kSyntheticSecondBuilding}) {
         buildings.u16({static_cast<uint16_t>(at.x), static_cast<uint16_t>(at.y), static_cast<uint16_t>(at.z),
@@ -310,9 +333,9 @@ std::vector<uint8_t> synthetic_demo_level() {
     block.section(LevelBlock::kLevelObjects, objects)
         .section(LevelBlock::kBuildingPlacements, buildings)
         .section(LevelBlock::kTriggerVolumes, LevelBytes{}.u8({0}));
-    block.section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}));
+    block.section(LevelBlock::kMatrixBanks, matrix_banks(span));
     const uint32_t banks = block.offset_of(LevelBlock::kMatrixBanks);
-    block.section(LevelBlock::kMatrixBanks, LevelBytes{}.u32({0}).pad_to(8, banks));
+    block.section(LevelBlock::kMatrixBanks, matrix_banks(span).pad_to(8, banks));
 
     // The geometry (its vertices after the lists) and the four entry lists, ended at once.
     const uint32_t lists = block.offset_of(LevelBlock::kDisplayLists);
@@ -338,6 +361,16 @@ std::vector<uint8_t> synthetic_demo_level() {
         }
     }
     return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> synthetic_demo_level() { return synthetic_level_block(false); }
+
+std::vector<uint8_t> synthetic_start_level() { return synthetic_level_block(true); }
+
+void place_synthetic_start_level(std::vector<uint8_t>& rom, const SyntheticRomBlock& range) {
+    place_in_rom(rom, range.rom, two_members(synthetic_start_level(), kHeaderSize, kHeaderMember, range.stored_length));
 }
 
 std::vector<uint8_t> synthetic_building_model() {
@@ -401,6 +434,37 @@ std::optional<RomItem> synthetic_level_item(uint32_t item) {
     return std::nullopt;
 }
 
+std::vector<uint8_t> synthetic_hidden_item_model() {
+    constexpr uint32_t kVertices = 0x40;
+    constexpr uint32_t kList = kVertices + 8 * kGuestVertexSize;
+    constexpr int16_t kHalf = 16, kHeight = 32;
+    std::vector<uint8_t> section(kList, 0);
+    const auto put_be32 = [&](size_t at, uint32_t value) {
+        for (int b = 0; b < 4; ++b) section.at(at + b) = static_cast<uint8_t>(value >> (24 - 8 * b));
+    };
+    size_t at = kVertices;
+    for (const GuestVertex& vertex : box_vertices({-kHalf, 0, -kHalf, kHalf, kHeight, kHalf}, kSyntheticHiddenItemRgb)) {
+        const auto bytes = guest_vertex_bytes(vertex);
+        std::copy(bytes.begin(), bytes.end(), section.begin() + static_cast<std::ptrdiff_t>(at));
+        at += kGuestVertexSize;
+    }
+    GfxRows list = solid_colour_setup();
+    list.push_back({0x01040040, 0x07000000});  // model view, push, multiply: the item's matrix
+    list = list + box_triangles(0x06000000);
+    list.push_back({0xBD000000, 0});  // pop
+    list.push_back({kEndList, 0});
+    for (const GfxRow& row : list) {
+        section.resize(section.size() + 8);
+        put_be32(section.size() - 8, row.w0);
+        put_be32(section.size() - 4, row.w1);
+    }
+    // The vertices and their end, the list and its end, the list drawn.
+    const uint32_t end = static_cast<uint32_t>(section.size());
+    const uint32_t words[] = {kVertices, kList, kList, end, kList};
+    for (uint32_t i = 0; i < std::size(words); ++i) put_be32(ModelSection::kModel + 4 * i, words[i]);
+    return section;
+}
+
 void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range) {
     const std::vector<uint8_t> section = driven_model_section(type);
     place_in_rom(rom, range.rom, two_members(section, section.size() / 2, range.stored_length / 2, range.stored_length));
@@ -409,6 +473,10 @@ void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, con
 void place_synthetic_level(std::vector<uint8_t>& rom) {
     place_synthetic_model_section(rom, 0, kSyntheticDriverModel);
     place_synthetic_model_section(rom, 1, kSyntheticType1Model);
+    const std::vector<uint8_t> hidden_item = synthetic_hidden_item_model();
+    place_in_rom(rom, kSyntheticHiddenItemModel.rom,
+                 two_members(hidden_item, hidden_item.size() / 2, kSyntheticHiddenItemModel.stored_length / 2,
+                             kSyntheticHiddenItemModel.stored_length));
     place_building_models(rom);
     place_level_block(rom);
 }

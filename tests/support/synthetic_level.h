@@ -57,6 +57,8 @@ inline constexpr SyntheticRomBlock kSyntheticDemoLevelData{0x004BFD60, 0x3D60};
 // The model sections of the driver (type 0) and of type 1, two gzip members each.
 inline constexpr SyntheticRomBlock kSyntheticDriverModel{0x00491E00, 0xBD0};
 inline constexpr SyntheticRomBlock kSyntheticType1Model{0x004929D0, 0x19C0};
+// The overlay module's model section (the hidden item a level holds), two gzip members.
+inline constexpr SyntheticRomBlock kSyntheticHiddenItemModel{0x0048FE90, 0x530};
 // The building models: the directory of 512 offsets from its own start, then the models.
 inline constexpr uint32_t kSyntheticBuildingDirectory = 0x006EC4C0;
 inline constexpr uint16_t kSyntheticBuildingModel = 1;
@@ -92,6 +94,12 @@ inline constexpr uint32_t kSyntheticRubbleRgb = 0x00FFFF;
 
 // The demo level's block, inflated.
 std::vector<uint8_t> synthetic_demo_level();
+// The start level's block (level 0's), inflated: the demo level's with the
+// span the game sags on level 0 (record 1 of the movable sub-objects, seven
+// nodes, each a matrix of the level's banks, its corners of no extent at the
+// origin, so no vehicle loads it), and its two gzip members placed in `range`.
+std::vector<uint8_t> synthetic_start_level();
+void place_synthetic_start_level(std::vector<uint8_t>& rom, const SyntheticRomBlock& range);
 // Building model 1 as it lies unpacked (the building type of the placement).
 std::vector<uint8_t> synthetic_building_model();
 // The ground texture's texels, big-endian 16-bit RGBA.
@@ -103,14 +111,22 @@ std::vector<uint8_t> synthetic_hud_sprite();
 // (world units, big-endian).
 std::vector<uint8_t> synthetic_driver_snapshot();
 
+// The hidden item's model section as it lies unpacked: the offset words of
+// its vertices (segment 6 of its list, moved by the item's position) and of
+// its list, then a small box in kSyntheticHiddenItemRgb drawn under the
+// item's matrix (segment 7). The image's hidden items all lie in level 0 (the
+// start level), which loads it.
+inline constexpr uint32_t kSyntheticHiddenItemRgb = 0xFFFFFF;
+std::vector<uint8_t> synthetic_hidden_item_model();
+
 // The ROM items the level's lists and its HUD load (the vehicle tint
 // texture, the ground's and the building sprite's), none for any other item.
 std::optional<RomItem> synthetic_level_item(uint32_t item);
 // A vehicle type's model section (driven_model_section) in the range, as two
 // gzip members: its first half, then the rest.
 void place_synthetic_model_section(std::vector<uint8_t>& rom, uint32_t type, const SyntheticRomBlock& range);
-// Places in the image: the two model sections, the building directory with
-// its model and the level block.
+// Places in the image: the two model sections, the hidden item's, the
+// building directory with its model and the level block.
 void place_synthetic_level(std::vector<uint8_t>& rom);
 
 // What the level's start and play read of the code segment's data, written

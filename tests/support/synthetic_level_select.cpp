@@ -16,6 +16,8 @@
 #include "translated/frontend/frontend_records.h"
 #include "translated/frontend/level_select_arc.h"
 #include "translated/game/game_records.h"
+#include "translated/objects/object_records.h"
+#include "translated/render/render_records.h"
 
 namespace qv::test {
 
@@ -38,6 +40,24 @@ constexpr uint32_t kItemBadgeList = 0x8020BC88;
 constexpr uint32_t kLights = 0x8020E3A8;  // per frame index: ambient at +0, the light at +8
 constexpr uint32_t kLightRecordSize = 24;
 constexpr uint32_t kFaceScales = 0x8020EFC0;  // f64 per face and axis
+
+// The tables of the code segment's data whose rows belong to a level by its
+// number (besides those of the translated headers): the boarding spot's row,
+// the wide-view and start-value levels and the fixed camera eyes (level
+// bytes), the objective
+// view's headers and points and the objective route's headers and points
+// (level words first in each row), and the route object's speed and distance
+// rows (a negative first half-word ends each).
+constexpr uint32_t kBoardingSpot = 0x802F3C10;
+constexpr uint32_t kWideViewLevels = 0x802E8F30, kWideViewLevelCount = 5;
+constexpr uint32_t kStartValuesRecord = 0x802E8F68;
+constexpr uint32_t kFixedEyeRecords = 0x802E8F74, kFixedEyeRecordSize = 8, kFixedEyeRecordCount = 4;
+struct LevelWordRows {
+    uint32_t first, size, count;
+};
+constexpr LevelWordRows kObjectiveViewHeaders{0x802F3C24, 12, 3}, kObjectiveViewPoints{0x802F3C48, 16, 90};
+constexpr LevelWordRows kRouteHeaders{0x802F41E8, 20, 3}, kRoutePoints{0x802F4224, 24, 49};
+constexpr uint32_t kRouteSpeedRows = 0x80305D62, kRouteDistanceRows = 0x80305D74;
 
 // The count-in's band and the size of its dots.
 constexpr uint32_t kBannerBandTop = 8, kBannerBandBottom = 56, kBannerScale = 6;
@@ -254,6 +274,40 @@ void write_vehicle_selection(uint8_t* rdram, FrontEndData& data) {
     write_f64(rdram, 0x8020E4C8, 4096.0 / 360.0);
 }
 
+// The rows of the game's tables that belong to a level by its number: the
+// image holds none for its levels, but a zero-filled row names level 0, so
+// every row names no level (a level byte of 0xFF, a level word of -1, a
+// first row ending its table) and the start level, like the others, has no
+// ripple surface, drifting quads, roaming waypoints, fleeing item, level
+// messages, track-free zones, course zone, boarding spot, objective view,
+// objective route (so no level object C), fixed camera eye, wide view or
+// start values. The hidden items keep theirs: the story names their level
+// (START), and the image holds the model section a level with one loads.
+void write_rows_of_no_level(uint8_t* rdram) {
+    const auto no_level_bytes = [&](uint32_t first, uint32_t size, uint32_t count, uint32_t field) {
+        for (uint32_t row = 0; row < count; ++row) write_u8(rdram, first + row * size + field, 0xFF);
+    };
+    const auto no_level_words = [&](const LevelWordRows& rows) {
+        for (uint32_t row = 0; row < rows.count; ++row) write_s32(rdram, rows.first + row * rows.size, -1);
+    };
+    no_level_bytes(RippleSurfaceRow::at(0), RippleSurfaceRow::kSize, RippleSurfaceRow::kCount, RippleSurfaceRow::kLevel);
+    no_level_bytes(DriftQuadLevel::at(0), DriftQuadLevel::kSize, DriftQuadLevel::kCount, DriftQuadLevel::kLevel);
+    no_level_bytes(RoamWaypoint::at(0), RoamWaypoint::kSize, RoamWaypoint::kCount, RoamWaypoint::kLevel);
+    no_level_bytes(FleeItemSpawn::kFirst, FleeItemSpawn::kSize, 1, FleeItemSpawn::kLevel);
+    no_level_bytes(LevelMessageRow::kFirst, LevelMessageRow::kSize, LevelMessageRow::kCount, LevelMessageRow::kLevel);
+    no_level_bytes(NoTrackZoneRow::at(0), NoTrackZoneRow::kSize, NoTrackZoneRow::kCount, NoTrackZoneRow::kLevel);
+    no_level_bytes(ZoneSectionRecord::kFirst, ZoneSectionRecord::kSize, 1, ZoneSectionRecord::kLevel);
+    no_level_bytes(kBoardingSpot, 1, 1, 0);
+    no_level_bytes(kWideViewLevels, 1, kWideViewLevelCount, 0);
+    no_level_bytes(kStartValuesRecord, 1, 1, 0);
+    no_level_bytes(kFixedEyeRecords, kFixedEyeRecordSize, kFixedEyeRecordCount, 0);
+    for (const LevelWordRows& rows : {kObjectiveViewHeaders, kObjectiveViewPoints, kRouteHeaders, kRoutePoints}) {
+        no_level_words(rows);
+    }
+    write_s16(rdram, kRouteSpeedRows, -1);
+    write_s16(rdram, kRouteDistanceRows, -1);
+}
+
 }  // namespace
 
 std::vector<uint8_t> synthetic_start_banner() {
@@ -353,6 +407,11 @@ void write_synthetic_level_select_code_data(uint8_t* rdram) {
     for (uint32_t rank = 0; rank < 3; ++rank) {
         write_u16(rdram, first + LevelMission::kRankScores + 2 * rank, kSyntheticFirstLevelRankTimes[rank]);
     }
+    // The start level plays as the first level: the same record, and no row
+    // of the level tables.
+    const uint32_t start_level = LevelMission::at(kSyntheticStartLevel);
+    for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, start_level + k, read_u8(rdram, first + k));
+    write_rows_of_no_level(rdram);
     // The short level: the first level's record with its own limit.
     const uint32_t short_level = LevelMission::at(kSyntheticShortLevel);
     for (uint32_t k = 0; k < LevelMission::kSize; ++k) write_u8(rdram, short_level + k, read_u8(rdram, first + k));
@@ -389,6 +448,7 @@ void place_synthetic_level_select(std::vector<uint8_t>& rom) {
     place_in_rom(rom, kSyntheticStartBanner.rom, make_gzip_member(synthetic_start_banner(), kSyntheticStartBanner.stored_length));
     const auto demo = rom.begin() + kSyntheticDemoLevelData.rom;
     const std::vector<uint8_t> stored(demo, demo + kSyntheticDemoLevelData.stored_length);
+    place_synthetic_start_level(rom, kSyntheticStartLevelData);
     place_in_rom(rom, kSyntheticIntroLevelData.rom, stored);
     place_in_rom(rom, kSyntheticFirstLevelData.rom, stored);
     place_in_rom(rom, kSyntheticShortLevelData.rom, stored);

@@ -18,8 +18,10 @@
 // level. The first level plays the demo level's block (its ROM range holds
 // the same stored bytes) as kind kSyntheticFirstLevelKind (no bit of 0x81, so
 // choosing it leads to the vehicle selection), allowing vehicle types 1 and
-// 2. (Level 0 itself is not played: the image's level tables, zero-filled,
-// would name it in every row.)
+// 2. Level 0 plays as the first level does: its range holds the start
+// level's block (the demo level's with the span the game sags on level 0),
+// its record is the first level's and no row of the level tables names it,
+// so confirming START leads to the vehicle selection and on to play.
 //
 // The first level lists the short level (kSyntheticShortLevel,
 // kSyntheticShortLevelLongitude degrees east) as its one neighbour: once the
@@ -54,9 +56,11 @@ inline constexpr uint8_t kSyntheticShortLevel = 2;
 inline constexpr float kSyntheticShortLevelLongitude = 120.0f;
 // Tenths of a second: the time left counts the retraces, so this is real time in play.
 inline constexpr uint16_t kSyntheticShortLevelTime = 300;
-// The first level's range (level 1's in the game's table), the intro
-// level's (level 47's) and the globe's. Both levels' ranges hold the demo
-// level's stored block.
+// The ranges of the start level (level 0's in the game's table: the start
+// level's block), the first level (level 1's), the intro level (level 47's)
+// and the short level (level 2's), these three holding the demo level's
+// stored block, and the globe's.
+inline constexpr SyntheticRomBlock kSyntheticStartLevelData{0x004ACC10, 0x3DA0};
 inline constexpr SyntheticRomBlock kSyntheticFirstLevelData{0x004A5660, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticIntroLevelData{0x0061DD70, 0x3D60};
 inline constexpr SyntheticRomBlock kSyntheticShortLevelData{0x004B8960, 0x3D60};
@@ -97,12 +101,13 @@ std::vector<uint8_t> synthetic_globe_block();
 
 // The front-end segment's data of the two screens (guest 0x801E7000 up).
 void write_synthetic_level_select_segment(uint8_t* rdram);
-// The code segment's data of the two screens: the first and the short
-// level's records (taken from the demo level's, written before) and the
-// models' scales.
+// The code segment's data of the two screens: the first, the start and the
+// short level's records (taken from the demo level's, written before) and
+// the models' scales.
 void write_synthetic_level_select_code_data(uint8_t* rdram);
 // Places in the image: the globe's block, type 2's model section and the
-// first and the short level's ranges (after the demo level is placed).
+// start, the intro, the first and the short level's ranges (after the demo
+// level is placed).
 void place_synthetic_level_select(std::vector<uint8_t>& rom);
 
 }  // namespace qv::test

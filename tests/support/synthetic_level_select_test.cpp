@@ -2,8 +2,8 @@
 // inflates from its stored member to the layout the globe's list addresses,
 // the level records and the slot a new game leaves open exactly the road's
 // three levels and lead the first level to the vehicle selection, the new
-// game's sequence plays and ranks the intro level, and the first and intro
-// levels' ranges hold the demo level's stored block.
+// game's sequence plays and ranks the intro level, and every level the globe
+// offers holds its block where the game's loader reads it.
 #include "tests/support/synthetic_level_select.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "tests/support/fake_sound_player.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/inflate_tables.h"
+#include "tests/support/loaded_level_block.h"
 #include "tests/support/print_engine_data.h"
 #include "tests/support/rgba5551_texel.h"
 #include "tests/support/rom_item_store.h"
@@ -133,6 +134,26 @@ TEST_F(SyntheticLevelSelectRoad, TheFirstLevelsResultOpensTheShortLevel) {
                           level == kSyntheticFirstLevel || level == kSyntheticShortLevel;
         EXPECT_EQ(answer(func_801F1DA8, level), open ? 1u : 0u) << "level " << level;
     }
+}
+
+// Every level the globe offers on the road (a new game's three, and the
+// short level the first level's result opens) has its block where the level
+// start's loader looks: its range of the game's level table inflates to the
+// demo level's block, or the start level's for level 0.
+TEST_F(SyntheticLevelSelectRoad, EveryLevelTheGlobeOffersLoadsItsBlock) {
+    qv::write_u8(rdram(), SaveSlotRecord::at(0) + SaveSlotRecord::kLevelGrade + kSyntheticFirstLevel, 1);
+    const Bytes demo = synthetic_demo_level(), start = synthetic_start_level();
+    EXPECT_NE(start, demo);
+    std::vector<uint32_t> offered;
+    for (uint32_t level = 0; level < 60; ++level) {
+        if (answer(func_801F1DA8, level) == 0) continue;
+        offered.push_back(level);
+        const Bytes block = loaded_level_block(rdram(), ctx(), synthetic_image(), level, 0x80400000);
+        EXPECT_EQ(block, level == kSyntheticStartLevel ? start : demo)
+            << "level " << level << ": a block of " << block.size() << " bytes";
+    }
+    EXPECT_EQ(offered, (std::vector<uint32_t>{kSyntheticStartLevel, kSyntheticFirstLevel, kSyntheticShortLevel,
+                                              kSyntheticIntroLevel}));
 }
 
 // The new game's sequence (kind 4) as the game loop runs it: its set-up,

@@ -87,47 +87,48 @@ Range section(const Bytes& block, uint32_t field) {
 }
 
 TEST(SyntheticLevelData, TheBlocksListsVerticesAndChunksLieOn8Bytes) {
-    const Bytes block = qv::test::synthetic_demo_level();
-    EXPECT_EQ(block.size() % 16, 0u) << "the heap after the block stays aligned";
-    for (uint32_t field = LevelBlock::kDisplayLists; field < LevelBlock::kHeaderSize; field += 4) {
-        EXPECT_EQ(be32(block, field) % 8, 0u) << "section " << field;
-    }
-    // The byte-read sections the level start walks to their ends: a 14-byte
-    // placement per building, and the trigger volumes' default byte alone.
-    const Range buildings = section(block, LevelBlock::kBuildingPlacements);
-    EXPECT_EQ(buildings.end - buildings.start, 14 * qv::test::kSyntheticBuildings);
-    const Range volumes = section(block, LevelBlock::kTriggerVolumes);
-    EXPECT_EQ(volumes.end - volumes.start, 1u);
-    const Range lists = section(block, LevelBlock::kDisplayLists);
-    const Range vertices = section(block, LevelBlock::kDisplayListsEnd);
-    ASSERT_GT(vertices.end, vertices.start);
-    // Segment 8 is the block after its header.
-    const Resolve segment8 = [](uint32_t address) {
-        EXPECT_EQ(address >> 24, 8u);
-        return (address & 0xFFFFFF) + LevelBlock::kHeaderSize;
-    };
-    expect_aligned_commands(block, {lists.start, be32(block, LevelBlock::kDisplayListsEnd)}, segment8, vertices, {0, 0},
-                            qv::test::kSyntheticGroundTextureItem);
-    for (uint32_t list = 0; list < 4; ++list) expect_ended(block, section(block, LevelBlock::kEntryLists + 4 * list));
+    for (const Bytes& block : {qv::test::synthetic_demo_level(), qv::test::synthetic_start_level()}) {
+        EXPECT_EQ(block.size() % 16, 0u) << "the heap after the block stays aligned";
+        for (uint32_t field = LevelBlock::kDisplayLists; field < LevelBlock::kHeaderSize; field += 4) {
+            EXPECT_EQ(be32(block, field) % 8, 0u) << "section " << field;
+        }
+        // The byte-read sections the level start walks to their ends: a 14-byte
+        // placement per building, and the trigger volumes' default byte alone.
+        const Range buildings = section(block, LevelBlock::kBuildingPlacements);
+        EXPECT_EQ(buildings.end - buildings.start, 14 * qv::test::kSyntheticBuildings);
+        const Range volumes = section(block, LevelBlock::kTriggerVolumes);
+        EXPECT_EQ(volumes.end - volumes.start, 1u);
+        const Range lists = section(block, LevelBlock::kDisplayLists);
+        const Range vertices = section(block, LevelBlock::kDisplayListsEnd);
+        ASSERT_GT(vertices.end, vertices.start);
+        // Segment 8 is the block after its header.
+        const Resolve segment8 = [](uint32_t address) {
+            EXPECT_EQ(address >> 24, 8u);
+            return (address & 0xFFFFFF) + LevelBlock::kHeaderSize;
+        };
+        expect_aligned_commands(block, {lists.start, be32(block, LevelBlock::kDisplayListsEnd)}, segment8, vertices, {0, 0},
+                                qv::test::kSyntheticGroundTextureItem);
+        for (uint32_t list = 0; list < 4; ++list) expect_ended(block, section(block, LevelBlock::kEntryLists + 4 * list));
 
-    // Each chunk copies a set-up and its geometry, whole commands of the lists.
-    auto expect_chunk = [&](uint32_t chunk) {
-        const uint32_t full = be32(block, chunk + CellChunk::kFull), geometry = be32(block, chunk + CellChunk::kGeometry);
-        const uint32_t end = be32(block, chunk + CellChunk::kEnd);
-        for (uint32_t offset : {full, geometry, end}) EXPECT_EQ(offset % 8, 0u) << "chunk at " << chunk;
-        EXPECT_LE(lists.start, full);
-        EXPECT_LT(full, geometry);
-        EXPECT_LT(geometry, end);
-        EXPECT_LE(end, lists.end);
-    };
-    uint32_t chunks = 0;
-    const Range cells = {be32(block, LevelBlock::kCellChunks), be32(block, LevelBlock::kSpanChunks)};
-    for (uint32_t chunk = cells.start; chunk < cells.end; chunk += CellChunk::kSize, ++chunks) expect_chunk(chunk);
-    const Range spans = {be32(block, LevelBlock::kSpanChunks), be32(block, LevelBlock::kSpanChunks + 16)};
-    for (uint32_t chunk = spans.start; chunk < spans.end; chunk += SpanChunk::size(be32(block, chunk + SpanChunk::kCount)), ++chunks) {
-        expect_chunk(chunk);
+        // Each chunk copies a set-up and its geometry, whole commands of the lists.
+        auto expect_chunk = [&](uint32_t chunk) {
+            const uint32_t full = be32(block, chunk + CellChunk::kFull), geometry = be32(block, chunk + CellChunk::kGeometry);
+            const uint32_t end = be32(block, chunk + CellChunk::kEnd);
+            for (uint32_t offset : {full, geometry, end}) EXPECT_EQ(offset % 8, 0u) << "chunk at " << chunk;
+            EXPECT_LE(lists.start, full);
+            EXPECT_LT(full, geometry);
+            EXPECT_LT(geometry, end);
+            EXPECT_LE(end, lists.end);
+        };
+        uint32_t chunks = 0;
+        const Range cells = {be32(block, LevelBlock::kCellChunks), be32(block, LevelBlock::kSpanChunks)};
+        for (uint32_t chunk = cells.start; chunk < cells.end; chunk += CellChunk::kSize, ++chunks) expect_chunk(chunk);
+        const Range spans = {be32(block, LevelBlock::kSpanChunks), be32(block, LevelBlock::kSpanChunks + 16)};
+        for (uint32_t chunk = spans.start; chunk < spans.end; chunk += SpanChunk::size(be32(block, chunk + SpanChunk::kCount)), ++chunks) {
+            expect_chunk(chunk);
+        }
+        EXPECT_EQ(chunks, 16u + 4u) << "a ground square per cell and four walls";
     }
-    EXPECT_EQ(chunks, 16u + 4u) << "a ground square per cell and four walls";
 }
 
 TEST(SyntheticLevelData, TheBuildingModelsListsAndVerticesLieOn8Bytes) {
