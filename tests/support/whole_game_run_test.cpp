@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,19 @@ TEST(ToneOfTest, TheLoudestSoundsFrequencyIgnoresGapsAndOtherSounds) {
 }
 
 }  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+
+// Names for the failures' messages.
+void PrintTo(PressVerdict verdict, std::ostream* out) {
+    constexpr const char* kNames[] = {"taken", "unseen", "not taken", "pending"};
+    *out << kNames[static_cast<int>(verdict)];
+}
+void PrintTo(const WindowRequest& request, std::ostream* out) {
+    *out << "{" << request.demand << ", (" << request.state.first << ", " << request.state.second << ")}";
+}
+
 }  // namespace qv::test
 
 namespace whole_game_run_test {
