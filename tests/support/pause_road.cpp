@@ -104,7 +104,7 @@ public:
         road.pause_screen_shown = road.pause_screen_shown && road.options_entry_chosen;
         if (!road.options_entry_chosen) return;
         road.menu_opened = press_for_game(program_, keyboard_, kActionConfirm, [](const std::string& since) {
-            return since.find("{\"event\":\"pc_settings_view\",\"open\":true") != std::string::npos;
+            return view_has(menu_view(since), {"\"open\":true"});
         }, limit_);
         if (!road.menu_opened) return;
         settled_picture("settings_open.png");

@@ -250,7 +250,7 @@ bool tap_for_menu(const RunningProgram& program, XKeyboard& keyboard, KeySymbol 
                   const std::function<bool(const std::string& err)>& shows, std::chrono::milliseconds limit,
                   std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const std::string marker = "{\"event\":\"" + event + "\"";
+    const std::string marker = "\"event\":\"" + event + "\"";  // (a menu's view sorts its keys)
     while (program.running() && std::chrono::steady_clock::now() < deadline) {
         const size_t from = program.err().size();
         keyboard.hold(key, std::chrono::milliseconds(100));
