@@ -23,13 +23,15 @@ namespace {
 constexpr GameStatePair kMainMenu{0, 0x10000}, kNewGame{0x1000, 0};
 constexpr int kSlotWindow = 10, kNameWindow = 11;
 
-// The window the last "guest_state" event names as the shown one.
+// The window the last "guest_state" event names as the shown one (read
+// within the event's line: a later line's "window" is another event's).
 int current_window(const std::string& err) {
     const size_t at = err.rfind("{\"event\":\"guest_state\",");
     if (at == std::string::npos) return -1;
-    const size_t field = err.find("\"window\":", at);
+    const std::string line = line_from(err, at);
+    const size_t field = line.find("\"window\":");
     int window = -1;
-    if (field == std::string::npos || std::sscanf(err.c_str() + field, "\"window\":%d", &window) != 1) return -1;
+    if (field == std::string::npos || std::sscanf(line.c_str() + field, "\"window\":%d", &window) != 1) return -1;
     return window;
 }
 
