@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/events/event_text.h"
 #include "renderer/base/log.h"
 #include "renderer/rhi/render_device.h"
 #include "renderer/rhi/vulkan_result.h"
@@ -53,6 +55,31 @@ bool hasInstanceExtension(const char* name) {
         }
     }
     return false;
+}
+
+// "kiln_instance_layers": the layers active on the instance, as the loader
+// reports them for its first physical device (the loader's list of the
+// instance's layers, also those it enabled by itself: implicit ones and those
+// VK_INSTANCE_LAYERS names). Without a physical device, the layers asked for.
+void reportInstanceLayers(VkInstance instance, const std::vector<const char*>& requested) {
+    std::vector<std::string> names(requested.begin(), requested.end());
+    uint32_t devices = 1;
+    VkPhysicalDevice first = VK_NULL_HANDLE;
+    const VkResult listed = vkEnumeratePhysicalDevices(instance, &devices, &first);
+    if ((listed == VK_SUCCESS || listed == VK_INCOMPLETE) && devices > 0) {
+        uint32_t count = 0;
+        vkEnumerateDeviceLayerProperties(first, &count, nullptr);
+        std::vector<VkLayerProperties> layers(count);
+        vkEnumerateDeviceLayerProperties(first, &count, layers.data());
+        names.clear();
+        for (uint32_t i = 0; i < count; ++i) names.emplace_back(layers[i].layerName);
+    }
+    std::string list;
+    for (const std::string& name : names) {
+        if (!list.empty()) list += ',';
+        list += '"' + qv::json_escape(name) + '"';
+    }
+    qv::write_event_line("{\"event\":\"kiln_instance_layers\",\"layers\":[" + list + "]}\n");
 }
 
 }  // namespace
@@ -118,6 +145,7 @@ RenderInterface::RenderInterface(const RenderInterfaceOptions& options) {
         volkLoadInstance(instance);
     }
     instance_ = instance;
+    reportInstanceLayers(instance_, layers);
     if (validation) {
         vulkanSucceeded(vkCreateDebugUtilsMessengerEXT(instance_, &messengerInfo, nullptr, &messenger_),
                         "vkCreateDebugUtilsMessengerEXT");

@@ -11,6 +11,7 @@
 #include "tests/support/level_select_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
 #include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
@@ -39,22 +40,11 @@ bool state_within(const RunningProgram& program, GameStatePair state, std::chron
     return wait_until(program, [&](const std::string& err) { return current_state(err) == state; }, limit);
 }
 
-// The window's picture, grabbed until `shows` holds, the game left `state`
-// or the time passed; the last one grabbed.
-std::optional<WindowImage> picture_until(const RunningProgram& program, const std::string& display, GameStatePair state,
-                                         const std::function<bool(const WindowImage&)>& shows,
-                                         std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::optional<WindowImage> picture;
-    while (program.running() && std::chrono::steady_clock::now() < deadline) {
-        if (std::optional<WindowImage> grabbed = grab_window(program.pid(), display)) {
-            picture = std::move(grabbed);
-            if (shows(*picture)) return picture;
-        }
-        if (current(program) != state) break;
-        usleep(100000);
-    }
-    return picture;
+// The window's picture, read until `shows` holds, the game left `state` or
+// the time passed.
+Sighting picture_in_state(const RunningProgram& program, const std::string& display, GameStatePair state,
+                          const std::function<bool(const WindowImage&)>& shows, std::chrono::milliseconds limit) {
+    return picture_until(program, display, shows, limit, [&] { return current(program) == state; });
 }
 
 bool keep(const std::optional<WindowImage>& picture, const std::filesystem::path& path) {
@@ -63,6 +53,7 @@ bool keep(const std::optional<WindowImage>& picture, const std::filesystem::path
     return true;
 }
 
+
 double lit_share(const WindowImage& picture) {
     if (picture.pixels.empty()) return 0.0;
     size_t lit = 0;
@@ -70,62 +61,9 @@ double lit_share(const WindowImage& picture) {
     return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
 }
 
-// The level select's view at rest: the globe shown and the picture still
-// (under 1% of it changed beyond the dither, the quad field's dots still
-// move) for two seconds in which the program presented at least three
-// frames, so that a slow frame rate does not pass for a still view. The last
-// picture.
-std::optional<WindowImage> view_at_rest(const RunningProgram& program, const std::string& display,
-                                        std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::optional<WindowImage> first = grab_window(program.pid(), display);
-    auto still_since = std::chrono::steady_clock::now();
-    size_t from = program.err().size();
-    std::optional<WindowImage> last = first;
-    while (program.running() && current(program) == kLevelSelect && std::chrono::steady_clock::now() < deadline) {
-        usleep(500000);
-        std::optional<WindowImage> now = grab_window(program.pid(), display);
-        if (!now || !first || globe_view(*now).globe <= 0.05 || changed_share(*first, *now) >= 0.01) {
-            first = now;
-            still_since = std::chrono::steady_clock::now();
-            from = program.err().size();
-        } else if (std::chrono::steady_clock::now() - still_since >= 2s &&
-                   presents_in(program.err().substr(from)) >= 3) {
-            return now;
-        }
-        last = std::move(now);
-    }
-    return last;
-}
-
-// A stick move at the level select, from the view at rest: the key held
-// over ten presented frames, which the game's stick test takes on the first,
-// then the travel waited out. Which level the cursor reached is told later by
-// the level chosen (the trace's level). The presents come in reports every
-// two seconds, the first of them counting frames from before the press: the
-// key is also held until the game has sampled twice since, so that at least
-// one game frame began with it down.
-bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
-    if (!view_at_rest(program, display, 2min)) return false;
-    const KeySymbol key = default_action_key(action);
-    const size_t from = program.err().size();
-    keyboard.press(key);
-    const bool held = wait_until(program, [&](const std::string& err) {
-        const std::string since = err.substr(from);
-        return presents_in(since) >= 10 && gameplay_samples(since).size() >= 2;
-    }, 1min);
-    keyboard.release(key);
-    usleep(1000000);
-    return held && view_at_rest(program, display, 3min).has_value();
-}
-
-// The action's key pressed until the game leaves the state.
-bool press_to_leave(const RunningProgram& program, XKeyboard& keyboard, int action, GameStatePair state,
-                    std::chrono::milliseconds retry = 400ms) {
-    const KeySymbol key = default_action_key(action);
-    const bool left = keyboard.press_until(key, [&] { return current(program) != state; }, 2min, retry);
-    keyboard.release(key);
-    return left;
+// The action's key pressed for the game until it leaves the state.
+bool press_to_leave(const RunningProgram& program, XKeyboard& keyboard, int action, GameStatePair state) {
+    return press_for_game(program, keyboard, action, left_state(state), 2min);
 }
 
 // The last sample's level, once the state is current.
@@ -186,11 +124,17 @@ double drawn_share(const WindowImage& picture) {
     return static_cast<double>(drawn) / static_cast<double>(picture.pixels.size());
 }
 
-double changed_share(const WindowImage& a, const WindowImage& b, int tolerance) {
-    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
-    size_t changed = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) changed += colours_within(a.pixels[i], b.pixels[i], tolerance) ? 0 : 1;
-    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+bool window_shown_over(const WindowImage& picture, const WindowImage& before, const PicturePlace& place) {
+    const PlacedPanel placed = panel_in(picture, place);
+    return placed.panel.fill >= 0.8 && placed.beyond < 0.3 && placed.panel.text >= 0.005 &&
+           share_at(before, place, kSyntheticWindowRgb) < 0.1;
+}
+
+bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool second) {
+    const PlacedPanel placed = panel_in(picture, place);
+    const WindowPanel& panel = placed.panel;
+    return panel.fill >= 0.8 && placed.beyond < 0.3 && panel.highlight >= 0.005 && panel.text >= 0.005 &&
+           (second ? panel.highlight_y > panel.text_y : panel.highlight_y < panel.text_y);
 }
 
 namespace {
@@ -200,23 +144,42 @@ namespace {
 // window may still show the level's last frames).
 bool rank_panel_shown(const WindowImage& p) {
     return !p.pixels.empty() && near_colour(p.pixels.front(), kSyntheticMenuBackgroundRgb) &&
-           drawn_share(rank_panel_part(p)) > 0.03;
+           drawn_share(rank_panel_part(p)) >= kRankPanelDrawn;
 }
 
 // The rank panel's picture in `state`. The panel's icons wait, then fade in
 // one after the other: the picture is held until the rank picture shows a
 // rank's colour, since the fades count game frames, which a loaded machine
 // draws slowly. Where that never comes, the first picture of the panel.
-std::optional<WindowImage> rank_panel_picture(const RunningProgram& program, const std::string& display,
-                                              GameStatePair state) {
-    std::optional<WindowImage> picture = picture_until(program, display, state, rank_panel_shown, 2min);
-    if (!picture || !rank_panel_shown(*picture)) return picture;
+Sighting rank_panel_picture(const RunningProgram& program, const std::string& display, GameStatePair state) {
+    const Sighting panel = picture_in_state(program, display, state, rank_panel_shown, 2min);
+    if (!panel.shown) return panel;
     const auto faded_in = [](const WindowImage& p) {
         return rank_panel_shown(p) && rank_shown(rank_panel_part(p), 0.01).has_value();
     };
-    std::optional<WindowImage> later = picture_until(program, display, state, faded_in, 1min);
-    return later && faded_in(*later) ? later : picture;
+    const Sighting later = picture_in_state(program, display, state, faded_in, 1min);
+    return later.shown ? later : panel;
 }
+
+// Pictures read now and then while a road waits on the trace: the last one,
+// a view from before what the road waits for shows.
+class PictureKeeper {
+public:
+    PictureKeeper(const RunningProgram& program, const std::string& display) : program_(program), display_(display) {}
+    void maybe_read() {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_ && now - read_at_ < 2s) return;
+        if (std::optional<WindowImage> picture = grab_window(program_.pid(), display_)) last_ = std::move(picture);
+        read_at_ = now;
+    }
+    const std::optional<WindowImage>& last() const { return last_; }
+
+private:
+    const RunningProgram& program_;
+    const std::string& display_;
+    std::optional<WindowImage> last_;
+    std::chrono::steady_clock::time_point read_at_;
+};
 
 }  // namespace
 
@@ -227,13 +190,17 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
     size_t next = sample_count(program);
     const int32_t target_x = kSyntheticSecondBuilding.x * kUnit, target_z = kSyntheticSecondBuilding.z * kUnit;
 
-    // A held, the stick steering at every sample until the second building falls.
+    // A held, the stick steering at every sample until the second building
+    // falls; the view is read now and then on the way (what lies where the
+    // result window will show).
     const KeySymbol a = default_action_key(kActionConfirm);
     const KeySymbol left = default_action_key(kActionMoveLeft), right = default_action_key(kActionMoveRight);
+    PictureKeeper view(program, display);
     keyboard.press(a);
     int steering = 0;
     const std::optional<GameplaySample> hit = sample_until(program, next, [&](const GameplaySample& s) {
         if (state_of(s) != kPlay || s.buildings_destroyed >= kSyntheticFirstLevelTarget) return true;
+        view.maybe_read();
         const int want = s.vehicle_type == 0 ? 0 : steer_towards(s, target_x, target_z);
         if (want != steering) {
             if (steering < 0) keyboard.release(left);
@@ -266,8 +233,12 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result window in the level-over state";
         return road;
     }
-    usleep(1000000);  // the window's opening
-    road.result_window_shown = keep(grab_window(program.pid(), display), folder / "level_complete.png");
+    // The window's panel where the game draws it, over the view of the drive.
+    const Sighting complete = picture_in_state(program, display, kLevelOver, [&](const WindowImage& p) {
+        return view.last() && window_shown_over(p, *view.last(), kPlayWindowPanel);
+    }, 30s);
+    keep(complete.picture, folder / "level_complete.png");
+    road.result_window_shown = complete.shown;
 
     // The result screen: its window, the rank panel beside it.
     road.result_state = state_within(program, kResult, 3min);
@@ -275,15 +246,16 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result state";
         return road;
     }
-    std::optional<WindowImage> picture = rank_panel_picture(program, display, kResult);
-    road.result_screen_shown = keep(picture, folder / "result_screen.png") && rank_panel_shown(*picture);
-    if (picture) {
-        road.panel_drawn = drawn_share(rank_panel_part(*picture));
-        road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
+    const Sighting result = rank_panel_picture(program, display, kResult);
+    keep(result.picture, folder / "result_screen.png");
+    road.result_screen_shown = result.shown;
+    if (result.picture) {
+        road.panel_drawn = drawn_share(rank_panel_part(*result.picture));
+        road.rank_picture = rank_shown(rank_panel_part(*result.picture), 0.01);
     }
 
     // A takes the cursor's choice, the level select; an award screen would come first.
-    if (!press_to_leave(program, keyboard, kActionConfirm, kResult, 1s)) {
+    if (!press_to_leave(program, keyboard, kActionConfirm, kResult)) {
         road.trouble = "A did not leave the result screen";
         return road;
     }
@@ -309,8 +281,9 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "the level select did not follow the result screen";
         return road;
     }
-    picture = view_at_rest(program, display, 2min);
-    road.level_select_shown = keep(picture, folder / "level_select_won.png") && globe_view(*picture).globe > 0.05;
+    const Sighting globe = view_at_rest(program, display, 2min);
+    keep(globe.picture, folder / "level_select_won.png");
+    road.level_select_shown = globe.shown;
     return road;
 }
 
@@ -318,13 +291,14 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
                                    const std::filesystem::path& folder) {
     LevelLostRoad road;
     road.from = program.err().size();
+    const int level_before = level_in(program);
     road.moved_to_short = move_cursor(program, keyboard, display, kActionMoveRight);
     keep(grab_window(program.pid(), display), folder / "level_select_short.png");
     if (!road.moved_to_short) {
         road.trouble = "the cursor did not move on to the short level";
         return road;
     }
-    if (!press_to_leave(program, keyboard, kActionConfirm, kLevelSelect) ||
+    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(level_before), 2min) ||
         !state_within(program, kVehicleSelection, 2min)) {
         road.trouble = "A did not lead to the vehicle selection";
         return road;
@@ -333,8 +307,8 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         road.trouble = "another level than the short one was chosen";
         return road;
     }
-    std::optional<WindowImage> picture = picture_until(program, display, kVehicleSelection, magenta_model, 1min);
-    keep(picture, folder / "short_vehicle_selection.png");
+    keep(picture_in_state(program, display, kVehicleSelection, magenta_model, 1min).picture,
+         folder / "short_vehicle_selection.png");
     usleep(1000000);
     size_t starting = sample_count(program);
     if (!press_to_leave(program, keyboard, kActionConfirm, kVehicleSelection) ||
@@ -356,13 +330,19 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         return road;
     }
     road.start = *start;
-    picture = picture_until(program, display, kPlay, [](const WindowImage& p) { return lit_share(p) > 0.2; }, 1min);
-    keep(picture, folder / "short_play.png");
+    keep(picture_in_state(program, display, kPlay, [](const WindowImage& p) { return lit_share(p) > 0.2; }, 1min)
+             .picture,
+         folder / "short_play.png");
 
-    // Standing still: the timer runs out, the level fails, the time-up window shows.
-    const std::optional<GameplaySample> failure = sample_until(
-        program, next, [](const GameplaySample& s) { return s.failed != 0 || (state_of(s) != kPlay && state_of(s) != kLevelOver); },
-        std::chrono::seconds(kSyntheticShortLevelTime / 10) + 3min);
+    // Standing still: the timer runs out, the level fails, the time-up window
+    // shows. The view is read now and then while it runs (what lies where
+    // the window will show).
+    PictureKeeper view(program, display);
+    const std::optional<GameplaySample> failure = sample_until(program, next, [&](const GameplaySample& s) {
+        if (s.failed != 0 || (state_of(s) != kPlay && state_of(s) != kLevelOver)) return true;
+        view.maybe_read();
+        return false;
+    }, std::chrono::seconds(kSyntheticShortLevelTime / 10) + 3min);
     road.failed = failure && failure->failed != 0;
     if (!road.failed) {
         road.trouble = "the short level's timer did not run out";
@@ -370,84 +350,73 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     }
     road.at_failure = *failure;
     // The window may show while play is still the state, or after the level is over.
-    const std::optional<GameplaySample> time_up = sample_until(program, next, [](const GameplaySample& s) {
-        return s.window == static_cast<int>(kSyntheticTimeUpWindow) ||
-               (state_of(s) != kPlay && state_of(s) != kLevelOver);
-    }, 1min);
-    if (time_up && time_up->window == static_cast<int>(kSyntheticTimeUpWindow)) {
-        usleep(1000000);
-        road.time_up_shown = keep(grab_window(program.pid(), display), folder / "time_up.png");
-    }
+    const std::optional<WindowImage> before_time_up = view.last();
+    const Sighting time_up = picture_until(program, display, [&](const WindowImage& p) {
+        return before_time_up && window_shown_over(p, *before_time_up, kPlayWindowPanel);
+    }, 1min, [&] {
+        const GameStatePair now = current(program);
+        return now == kPlay || now == kLevelOver;
+    });
+    keep(time_up.picture, folder / "time_up.png");
+    road.time_up_shown = time_up.shown;
 
-    // The replay state, and in it, a little later, the retry window.
+    // The replay state, and in it, a little later, the retry window; the
+    // view is read now and then until its request.
     road.replay = state_within(program, kReplay, 3min);
     if (!road.replay) {
         road.trouble = "no replay state";
         return road;
     }
-    const size_t replay_at = program.err().find("\"state_lo\":64}", road.from);
+    const std::string err_at_replay = program.err();
+    const size_t replay_at = line_start_of(err_at_replay, "\"state_lo\":64}", road.from);
+    const size_t search_from = replay_at == std::string::npos ? road.from : replay_at;
+    PictureKeeper replay_view(program, display);
     road.retry_window = wait_until(program, [&](const std::string& err) {
-        for (const WindowRequest& r : window_requests(err.substr(replay_at == std::string::npos ? road.from : replay_at))) {
+        for (const WindowRequest& r : window_requests(err.substr(search_from))) {
             if ((r.demand & 0xFF) == kSyntheticRetryWindow && (r.demand & 0x8000) != 0 && r.state == kReplay) return true;
         }
+        replay_view.maybe_read();
         return false;
     }, 3min);
     if (!road.retry_window) {
         road.trouble = "the replay state did not open the retry window";
         return road;
     }
-    // The window shows once it is current in the trace; the options' highlight is green.
+    // The window shows once it is current in the trace, its first option
+    // (TRY AGAIN) highlighted in green above the other's light grey.
     size_t window_next = sample_count(program);
     sample_until(program, window_next,
                  [](const GameplaySample& s) { return s.window == static_cast<int>(kSyntheticRetryWindow) || state_of(s) != kReplay; },
                  1min);
-    usleep(1000000);  // the window's opening
-    // Within the window (the level's green ground shows around it).
-    const auto highlight_y = [](const WindowImage& p) {
-        double sum = 0.0;
-        size_t count = 0;
-        for (int y = p.height * 40 / 100; y < p.height * 60 / 100; ++y) {
-            for (int x = p.width * 27 / 100; x < p.width * 73 / 100; ++x) {
-                const uint32_t px = p.pixels[static_cast<size_t>(y * p.width + x)];
-                if ((px >> 8 & 0xFF) > 180 && (px >> 16 & 0xFF) < 80 && (px & 0xFF) < 80) {
-                    sum += y;
-                    ++count;
-                }
-            }
-        }
-        return count < 10 ? -1.0 : sum / static_cast<double>(count) / p.height;
-    };
-    picture = picture_until(program, display, kReplay, [&](const WindowImage& p) { return highlight_y(p) >= 0.0; }, 1min);
-    road.retry_shown = keep(picture, folder / "retry.png") && picture.has_value();
-    const double try_again_y = picture ? highlight_y(*picture) : -1.0;
+    const std::optional<WindowImage> before_retry = replay_view.last();
+    const Sighting retry = picture_in_state(program, display, kReplay, [&](const WindowImage& p) {
+        return before_retry && window_shown_over(p, *before_retry, kRetryWindowPanel) &&
+               highlight_on(p, kRetryWindowPanel, false);
+    }, 2min);
+    keep(retry.picture, folder / "retry.png");
+    road.retry_shown = retry.shown;
     // The stick down moves the highlight to QUIT (what A then leads to tells
-    // which choice it took).
-    const KeySymbol down = default_action_key(kActionMoveDown);
-    const size_t down_at = program.err().size();
-    // The window moves on the stick's edge, once however long it is held:
-    // held until the game has sampled twice since the press, so that a game
-    // frame began with it down (the presents' first report may count frames
-    // from before the press).
-    keyboard.press(down);
-    wait_until(program, [&](const std::string& err) {
-        const std::string since = err.substr(down_at);
-        return presents_in(since) >= 3 && gameplay_samples(since).size() >= 2;
+    // which choice it took). The window moves on the stick's edge, once
+    // however long it is held: held until the game has sampled twice since
+    // the program had it, and three frames were presented. The trace does
+    // not show the window's cursor: the press is made again only when the
+    // program never had it.
+    const bool moved = press_for_game(program, keyboard, kActionMoveDown, untraced, 1min, 0, 3);
+    const Sighting quit = picture_in_state(program, display, kReplay, [](const WindowImage& p) {
+        return highlight_on(p, kRetryWindowPanel, true);
     }, 1min);
-    keyboard.release(down);
-    usleep(500000);
+    keep(quit.picture, folder / "retry_quit.png");
+    road.quit_highlighted = moved && quit.shown;
     const bool still_replay = current(program) == kReplay;
-    picture = grab_window(program.pid(), display);
-    keep(picture, folder / "retry_quit.png");
-    road.quit_highlighted = picture && try_again_y >= 0.0 && highlight_y(*picture) > try_again_y + 0.02;
     // A takes QUIT: back to the level select.
-    const bool left = press_to_leave(program, keyboard, kActionConfirm, kReplay, 1s);
+    const bool left = press_to_leave(program, keyboard, kActionConfirm, kReplay);
     road.keys_answered_during_replay = still_replay && left;
     road.level_select = left && state_within(program, kLevelSelect, 3min);
     if (!road.level_select) {
         road.trouble = "QUIT did not lead back to the level select";
         return road;
     }
-    keep(view_at_rest(program, display, 2min), folder / "level_select_lost.png");
+    keep(view_at_rest(program, display, 2min).picture, folder / "level_select_lost.png");
     return road;
 }
 
@@ -461,7 +430,7 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         return road;
     }
     usleep(1000000);
-    if (!press_to_leave(program, keyboard, kActionConfirm, kMainMenu, 1s)) {
+    if (!press_to_leave(program, keyboard, kActionConfirm, kMainMenu)) {
         road.trouble = "A on the slot's row did not leave the main menu";
         return road;
     }
@@ -470,8 +439,9 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the saved slot did not lead to the level select";
         return road;
     }
-    std::optional<WindowImage> picture = view_at_rest(program, display, 2min);
-    road.level_select_shown = keep(picture, folder / "level_select.png") && globe_view(*picture).globe > 0.05;
+    const Sighting globe = view_at_rest(program, display, 2min);
+    keep(globe.picture, folder / "level_select.png");
+    road.level_select_shown = globe.shown;
     // The level select opens on the level played last: the stick moves the cursor to the first level.
     // (The globe's levels lie along the equator: start, intro, first, short.)
     const int at = level_in(program);
@@ -487,7 +457,7 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         }
     }
     keep(grab_window(program.pid(), display), folder / "level_select_first.png");
-    if (!press_to_leave(program, keyboard, kActionConfirm, kLevelSelect)) {
+    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(at), 2min)) {
         road.trouble = "A did not leave the level select";
         return road;
     }
@@ -496,11 +466,12 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the first level's choice did not lead to its record's screen";
         return road;
     }
-    picture = rank_panel_picture(program, display, kRecord);
-    road.record_shown = keep(picture, folder / "record.png") && rank_panel_shown(*picture);
-    if (picture) {
-        road.panel_drawn = drawn_share(rank_panel_part(*picture));
-        road.rank_picture = rank_shown(rank_panel_part(*picture), 0.01);
+    const Sighting record = rank_panel_picture(program, display, kRecord);
+    keep(record.picture, folder / "record.png");
+    road.record_shown = record.shown;
+    if (record.picture) {
+        road.panel_drawn = drawn_share(rank_panel_part(*record.picture));
+        road.rank_picture = rank_shown(rank_panel_part(*record.picture), 0.01);
     }
     return road;
 }

@@ -39,24 +39,46 @@ std::optional<unsigned> rank_shown(const WindowImage& picture, double least = 0.
 // the ticker (x in [0, 0.5), y in [0.35, 0.75) of the picture).
 WindowImage rank_panel_part(const WindowImage& picture);
 
-// The share of pixels that differ between two pictures of one size by more
-// than `tolerance` in a colour channel (1 for pictures of different sizes).
-// The renderer's colour dither moves a shaded pixel by a step or two from
-// one frame to the next; that is no change of the view.
-double changed_share(const WindowImage& a, const WindowImage& b, int tolerance = 8);
-
 // The share of the picture's pixels that differ from its top left one (the
 // background).
 double drawn_share(const WindowImage& picture);
+
+// The least share of the rank panel's part (rank_panel_part) drawn over the
+// front end's background when the panel shows: its rank picture, and beside
+// it the next rank's smaller one with that rank's time, cover about a quarter
+// of the part (0.24 on the result screen and on the record's screen of the
+// runs); the same part of a front-end screen without the panel, under a
+// window (the story step's scene), 0.045.
+inline constexpr double kRankPanelDrawn = 0.15;
+
+// Where the game draws the middle of the image's windows of play (x 60, y 60,
+// 200 x 30 of the 320 x 240 screen: "LEVEL COMPLETE", "TIME UP") and of its
+// retry window (x 80, y 92, 160 x 56), inside their lighter frames, as the
+// runs' pictures show them.
+inline constexpr PicturePlace kPlayWindowPanel{66.0 / 320, 63.0 / 240, 256.0 / 320, 88.0 / 240};
+inline constexpr PicturePlace kRetryWindowPanel{85.0 / 320, 98.0 / 240, 237.0 / 320, 144.0 / 240};
+
+// A window's panel shown at its place in its colours: the window's colour
+// (kSyntheticWindowRgb) over at least 80% of the place (the rest its texts
+// and their blend) and under a third of the strips beyond its edges (where
+// its frame lies, so no larger window passes), its texts' light grey on it;
+// over a view that had under a tenth of that colour there (`before`, a
+// picture from before the window opened).
+bool window_shown_over(const WindowImage& picture, const WindowImage& before, const PicturePlace& place);
+
+// The window's panel at its place with the highlight's green on its second
+// option, below the other option's light grey (or, `second` false, on the
+// first, above it).
+bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool second);
 
 struct LevelWonRoad {
     size_t from = 0;                   // where in the program's stderr the road began
     bool second_hit = false;           // the second building destroyed in play
     GameplaySample after_second_hit;   // the first sample with both destroyed
     bool level_over = false;           // (0, 0x4000000) with the result window up
-    bool result_window_shown = false;  // its picture
+    bool result_window_shown = false;  // its panel in its colours where the game draws it, over the level's view
     bool result_state = false;         // (0, 0x8000000)
-    bool result_screen_shown = false;  // the result screen's window with the rank panel beside it
+    bool result_screen_shown = false;  // the rank panel drawn over the front end's background
     double panel_drawn = 0.0;          // the share of the panel's part drawn over the background
     std::optional<unsigned> rank_picture;  // the rank whose colour the panel's part shows most
     bool award_screen = false;         // the award screen (0, 0x40000000) came between the result and the level select
@@ -86,11 +108,11 @@ struct LevelLostRoad {
     GameplaySample start;              // its first sample in play
     bool failed = false;               // the timer ran out: failed, (0, 0x4000000)
     GameplaySample at_failure;         // the first sample failed
-    bool time_up_shown = false;        // the time-up window's picture
+    bool time_up_shown = false;        // the time-up window's panel, as the result window's, over the level's view
     bool replay = false;               // (0, 0x40)
     bool retry_window = false;         // the retry window requested in the replay state
-    bool retry_shown = false;          // its picture, then with QUIT highlighted
-    bool quit_highlighted = false;
+    bool retry_shown = false;          // its panel over the replay's view, TRY AGAIN highlighted
+    bool quit_highlighted = false;     // then the highlight on QUIT, below TRY AGAIN, before A takes it
     bool keys_answered_during_replay = false;  // the stick and A were taken while the replay state was current
     bool level_select = false;         // QUIT led back to the level select (0, 0x4000)
     std::string trouble;

@@ -1,10 +1,11 @@
 // What the level end's road reads: the way to steer from a gameplay sample
-// towards a point, the rank a picture of the rank panel shows, and how much
-// of the view changed between two pictures.
+// towards a point, the rank a picture of the rank panel shows, and the
+// windows' panels in its pictures.
 #include "tests/support/level_end_road.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level_end.h"
 
 namespace {
@@ -56,22 +57,103 @@ TEST(RankShown, TheRankOfTheLargestColourOverTheLeast) {
     EXPECT_FALSE(qv::test::rank_shown(picture, 0.05).has_value());
 }
 
-// The colour dither moves shaded pixels by a step or two from frame to frame:
-// that is no change. A square of the checkerboard turned from green to blue
-// is, and pictures of different sizes are wholly different.
-TEST(ChangedShare, CountsPixelsMovedBeyondTheDither) {
-    qv::test::WindowImage before;
-    before.width = 100;
-    before.height = 10;
-    before.pixels.assign(1000, 0xFF00FE00);
-    qv::test::WindowImage after = before;
-    for (size_t i = 0; i < after.pixels.size(); i += 2) after.pixels[i] = 0xFF01FC01;  // dithered
-    EXPECT_EQ(qv::test::changed_share(before, after), 0.0);
-    for (size_t i = 0; i < 50; ++i) after.pixels[i] = 0xFF0000FE;  // blue over green
-    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after), 0.05);
-    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after, 255), 0.0);
-    after.pixels.resize(900);
-    EXPECT_EQ(qv::test::changed_share(before, after), 1.0);
+}  // namespace
+
+namespace level_end_road_test {
+
+using qv::test::PicturePlace;
+using qv::test::WindowImage;
+
+// A picture of the runs' size (960 x 720) of the level's checker ground.
+WindowImage level_view() {
+    WindowImage picture{960, 720, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back((x / 60 + y / 40) % 2 ? 0x00FF00 : 0x0000FF);
+    }
+    return picture;
+}
+void fill(WindowImage& picture, int left, int top, int right, int bottom, uint32_t rgb) {
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) picture.pixels[static_cast<size_t>(y * picture.width + x)] = rgb;
+    }
+}
+// A window drawn as the game draws it over the picture: its lighter frame
+// around the place, the place in the window's colour, and a line of text
+// (light grey) or of the highlight (green) for each option, at heights of the
+// place (fractions).
+struct Option {
+    double y;
+    bool highlighted;
+};
+void draw_window(WindowImage& picture, const PicturePlace& place, const std::vector<Option>& options) {
+    const int left = static_cast<int>(place.left * picture.width), right = static_cast<int>(place.right * picture.width);
+    const int top = static_cast<int>(place.top * picture.height),
+              bottom = static_cast<int>(place.bottom * picture.height);
+    fill(picture, left - 18, top - 12, right + 12, bottom + 12, 0x3173B5);
+    fill(picture, left, top, right, bottom, qv::test::kSyntheticWindowRgb);
+    for (const Option& option : options) {
+        const int y = top + static_cast<int>(option.y * (bottom - top));
+        const int middle = (left + right) / 2;
+        for (int x = middle - 100; x < middle + 100; x += 4) {
+            fill(picture, x, y - 6, x + 2, y + 6, option.highlighted ? 0x00D409 : 0xE7EBF0);
+        }
+    }
 }
 
-}  // namespace
+// The window of play's panel over the level: where the game draws it, in its
+// colour with its text. Not a picture without it (what a wait for it that
+// never held leaves), nor a window elsewhere (the briefing's, lower down) or
+// a larger one over the place, nor a panel without its text, nor one that
+// was there before.
+TEST(WindowShownOverTest, ThePanelAtItsPlaceInItsColoursOverTheViewBefore) {
+    const WindowImage before = level_view();
+    WindowImage shown = before;
+    draw_window(shown, qv::test::kPlayWindowPanel, {{0.5, false}});
+    EXPECT_TRUE(qv::test::window_shown_over(shown, before, qv::test::kPlayWindowPanel));
+    EXPECT_FALSE(qv::test::window_shown_over(before, before, qv::test::kPlayWindowPanel)) << "no window";
+    WindowImage briefing = before;
+    draw_window(briefing, {0.18, 0.65, 0.83, 0.80}, {{0.3, false}, {0.7, false}});
+    EXPECT_FALSE(qv::test::window_shown_over(briefing, before, qv::test::kPlayWindowPanel)) << "another window";
+    WindowImage larger = before;
+    draw_window(larger, {0.1, 0.2, 0.9, 0.6}, {{0.3, false}});
+    EXPECT_FALSE(qv::test::window_shown_over(larger, before, qv::test::kPlayWindowPanel)) << "a larger window";
+    WindowImage empty = before;
+    draw_window(empty, qv::test::kPlayWindowPanel, {});
+    EXPECT_FALSE(qv::test::window_shown_over(empty, before, qv::test::kPlayWindowPanel)) << "no text";
+    EXPECT_FALSE(qv::test::window_shown_over(shown, shown, qv::test::kPlayWindowPanel)) << "there before";
+}
+
+// The retry window's highlight: on its first option above the other, then
+// on the second below it; a window that is not there has none.
+TEST(HighlightOnTest, TheGreenOptionAboveOrBelowTheOther) {
+    WindowImage first = level_view(), second = level_view();
+    draw_window(first, qv::test::kRetryWindowPanel, {{0.3, true}, {0.7, false}});
+    draw_window(second, qv::test::kRetryWindowPanel, {{0.3, false}, {0.7, true}});
+    EXPECT_TRUE(qv::test::highlight_on(first, qv::test::kRetryWindowPanel, false));
+    EXPECT_FALSE(qv::test::highlight_on(first, qv::test::kRetryWindowPanel, true));
+    EXPECT_TRUE(qv::test::highlight_on(second, qv::test::kRetryWindowPanel, true));
+    EXPECT_FALSE(qv::test::highlight_on(second, qv::test::kRetryWindowPanel, false));
+    // The level's green ground is no highlight without the window.
+    EXPECT_FALSE(qv::test::highlight_on(level_view(), qv::test::kRetryWindowPanel, true));
+    EXPECT_FALSE(qv::test::highlight_on(level_view(), qv::test::kRetryWindowPanel, false));
+}
+
+// The pause road finds a window by its colour wherever it is: the box of its
+// middle, its texts and the highlight's height.
+TEST(WindowPanelTest, TheBoxOfTheWindowsColourWithItsTexts) {
+    WindowImage picture = level_view();
+    const PicturePlace place{0.16875, 0.42916, 0.5375, 0.57916};
+    draw_window(picture, place, {{0.3, true}, {0.7, false}});
+    const qv::test::WindowPanel panel = qv::test::window_panel(picture);
+    ASSERT_TRUE(panel.found);
+    EXPECT_NEAR(panel.left, place.left, 0.002);
+    EXPECT_NEAR(panel.right, place.right, 0.002);
+    EXPECT_NEAR(panel.top, place.top, 0.002);
+    EXPECT_NEAR(panel.bottom, place.bottom, 0.002);
+    EXPECT_GT(panel.fill, 0.9);
+    EXPECT_GT(panel.text, 0.0);
+    EXPECT_LT(panel.highlight_y, panel.text_y);
+    EXPECT_FALSE(qv::test::window_panel(level_view()).found);
+}
+
+}  // namespace level_end_road_test

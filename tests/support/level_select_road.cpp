@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/input/logical_action.h"
+#include "tests/support/driving_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/x_keyboard.h"
 
@@ -27,20 +28,6 @@ GameStatePair current(const RunningProgram& program) {
 
 uint32_t channel(uint32_t rgb, int shift) { return rgb >> shift & 0xFF; }
 
-// The picture, grabbed until `shows` holds or the time passes; the last one grabbed.
-std::optional<WindowImage> picture_until(const RunningProgram& program, const std::string& display,
-                                         const std::function<bool(const WindowImage&)>& shows,
-                                         std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::optional<WindowImage> picture;
-    while (program.running() && std::chrono::steady_clock::now() < deadline) {
-        picture = grab_window(program.pid(), display);
-        if (picture && shows(*picture)) return picture;
-        usleep(100000);
-    }
-    return picture;
-}
-
 bool state_within(const RunningProgram& program, GameStatePair state, std::chrono::milliseconds limit) {
     return wait_until(program, [&](const std::string&) { return current(program) == state; }, limit);
 }
@@ -57,6 +44,44 @@ bool magenta(uint32_t p) { return channel(p, 16) > 100 && channel(p, 0) > 100 &&
 bool cyan(uint32_t p) { return channel(p, 8) > 100 && channel(p, 0) > 100 && channel(p, 16) < 60; }
 
 }  // namespace
+
+Sighting view_at_rest(const RunningProgram& program, const std::string& display, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<WindowImage> first = grab_window(program.pid(), display);
+    auto still_since = std::chrono::steady_clock::now();
+    size_t from = program.err().size();
+    Sighting last{first, false};
+    while (program.running() && current(program) == kLevelSelect && std::chrono::steady_clock::now() < deadline) {
+        usleep(500000);
+        std::optional<WindowImage> now = grab_window(program.pid(), display);
+        if (!now || !first || globe_view(*now).globe <= 0.05 || changed_share(*first, *now) >= 0.01) {
+            first = now;
+            still_since = std::chrono::steady_clock::now();
+            from = program.err().size();
+        } else if (std::chrono::steady_clock::now() - still_since >= 2s &&
+                   presents_in(program.err().substr(from)) >= 3) {
+            return {std::move(now), true};
+        }
+        if (now) last.picture = std::move(now);
+    }
+    return last;
+}
+
+bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
+    if (!view_at_rest(program, display, 2min).shown) return false;
+    if (!press_for_game(program, keyboard, action, untraced, 1min, 0, 10)) return false;
+    usleep(1000000);
+    return view_at_rest(program, display, 3min).shown;
+}
+
+std::function<bool(const std::string& since)> level_chosen(int level) {
+    return [level](const std::string& since) {
+        for (const GameplaySample& s : gameplay_samples(since)) {
+            if (s.level != level || GameStatePair{s.state_hi, s.state_lo} != kLevelSelect) return true;
+        }
+        return false;
+    };
+}
 
 GlobeView globe_view(const WindowImage& picture) {
     GlobeView view;
@@ -111,35 +136,24 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
         return v.globe > 0.05 && v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55 &&
                v.intro_marker > 0.0002 && v.intro_marker_x > 0.6;
     };
-    std::optional<WindowImage> picture = picture_until(program, display, on_start, 2min);
-    if (picture) write_png(folder / "level_select.png", *picture);
-    road.globe_shown = picture && on_start(*picture);
+    Sighting sighting = picture_until(program, display, on_start, 2min);
+    if (sighting.picture) write_png(folder / "level_select.png", *sighting.picture);
+    road.globe_shown = sighting.shown;
     if (!road.globe_shown) return finish();
 
     // Right: the cursor travels to the intro level and the view turns with
-    // it, so that the cursor rests in the middle on the intro level's marker.
+    // it, so that the cursor rests in the middle on the intro level's marker
+    // (on two cores the travel takes longer than half a minute).
     const auto on_intro = [&](const WindowImage& p) {
         const GlobeView v = globe_view(p);
         return v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55 && v.intro_marker > 0.0001 &&
                v.intro_marker_x > 0.45 && v.intro_marker_x < 0.55;
     };
-    const KeySymbol right = default_action_key(kActionMoveRight), left = default_action_key(kActionMoveLeft);
-    // A move has started once the cursor leaves the middle (the view turns
-    // ahead of it); the key is pressed again until the game takes it.
-    const auto moving = [&] {
-        const std::optional<WindowImage> p = grab_window(program.pid(), display);
-        const GlobeView v = p ? globe_view(*p) : GlobeView{};
-        return v.cursor_x >= 0.0 && (v.cursor_x < 0.42 || v.cursor_x > 0.58);
-    };
-    keyboard.press_until(right, moving, 1min, 1s);
-    keyboard.release(right);
-    // The cursor follows the view by frames: on two cores its travel takes
-    // longer than half a minute.
-    picture = picture_until(program, display, on_intro, 3min);
-    usleep(1000000);  // the move's end, then the panel's fade-in
-    if (picture) picture = grab_window(program.pid(), display);
-    if (picture) write_png(folder / "level_select_intro.png", *picture);
-    road.moved_to_intro = picture && on_intro(*picture);
+    const bool moved = move_cursor(program, keyboard, display, kActionMoveRight);
+    usleep(1000000);  // the panel's fade-in
+    sighting = picture_until(program, display, on_intro, 10s);
+    if (sighting.picture) write_png(folder / "level_select_intro.png", *sighting.picture);
+    road.moved_to_intro = moved && sighting.shown;
     if (!road.moved_to_intro) return finish();
 
     // Right again: on to the first level, the intro level's marker now to its left.
@@ -148,50 +162,46 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
         return v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55 && v.intro_marker > 0.0001 &&
                v.intro_marker_x < 0.4;
     };
-    keyboard.press_until(right, moving, 1min, 1s);
-    keyboard.release(right);
-    picture = picture_until(program, display, on_first, 3min);
+    const bool moved_on = move_cursor(program, keyboard, display, kActionMoveRight);
     usleep(1000000);
-    if (picture) picture = grab_window(program.pid(), display);
-    if (picture) write_png(folder / "level_select_first.png", *picture);
-    road.moved_to_first = picture && on_first(*picture);
+    sighting = picture_until(program, display, on_first, 10s);
+    if (sighting.picture) write_png(folder / "level_select_first.png", *sighting.picture);
+    road.moved_to_first = moved_on && sighting.shown;
     if (!road.moved_to_first) return finish();
 
-    // A chooses it: the globe zooms out and the vehicle selection follows.
-    const KeySymbol confirm = default_action_key(kActionConfirm);
-    keyboard.press_until(confirm, [&] { return current(program) != kLevelSelect; }, 1min, 400ms);
-    keyboard.release(confirm);
+    // A chooses it (the trace's level becomes the first level's): the globe
+    // zooms out and the vehicle selection follows.
+    const std::vector<GameplaySample> before = gameplay_samples(program.err());
+    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(before.empty() ? -1 : before.back().level),
+                        1min)) {
+        return finish();
+    }
     if (!state_within(program, kVehicleSelection, 2min)) return finish();
     const auto first_model = [](const WindowImage& p) { return share_where(p, magenta) > 0.01; };
-    picture = picture_until(program, display, first_model, 1min);
-    if (picture) write_png(folder / "vehicle_selection.png", *picture);
-    road.vehicles_shown = picture && first_model(*picture);
+    sighting = picture_until(program, display, first_model, 1min);
+    if (sighting.picture) write_png(folder / "vehicle_selection.png", *sighting.picture);
+    road.vehicles_shown = sighting.shown;
     if (!road.vehicles_shown) return finish();
 
     // The stick to the second model and back; A chooses the first (type 1).
+    // A press turns the stand while the camera follows; under a slow frame the
+    // turn takes seconds. The trace does not show the stand: a press is made
+    // again only when the program never had it (a second one would turn the
+    // stand on past the model).
     const auto second_model = [](const WindowImage& p) {
         return share_where(p, cyan) > 0.01 && share_where(p, cyan) > share_where(p, magenta);
     };
-    const auto shows = [&](const std::function<bool(const WindowImage&)>& what) {
-        return [&, what] {
-            const std::optional<WindowImage> p = grab_window(program.pid(), display);
-            return p && what(*p);
-        };
-    };
     const auto first_again = [&](const WindowImage& p) { return !second_model(p) && first_model(p); };
-    // A press turns the stand while the camera follows; under a slow frame the
-    // turn takes seconds, and a second press would turn it on past the model.
-    keyboard.press_until(right, shows(second_model), 1min, 5s);
-    keyboard.release(right);
+    usleep(1000000);  // the screen's opening
+    const bool turned = press_for_game(program, keyboard, kActionMoveRight, untraced, 1min, 0);
     usleep(1500000);  // the camera closes in on it
-    picture = picture_until(program, display, second_model, 3min);
-    if (picture) write_png(folder / "vehicle_selection_second.png", *picture);
-    road.second_vehicle_shown = picture && second_model(*picture);
-    keyboard.press_until(left, shows(first_again), 1min, 5s);
-    keyboard.release(left);
+    sighting = picture_until(program, display, second_model, 3min);
+    if (sighting.picture) write_png(folder / "vehicle_selection_second.png", *sighting.picture);
+    road.second_vehicle_shown = turned && sighting.shown;
+    const bool turned_back = press_for_game(program, keyboard, kActionMoveLeft, untraced, 1min, 0);
     usleep(1500000);
-    keyboard.press_until(confirm, [&] { return current(program) != kVehicleSelection; }, 1min, 400ms);
-    keyboard.release(confirm);
+    if (!turned_back || !picture_until(program, display, first_again, 3min).shown) return finish();
+    press_for_game(program, keyboard, kActionConfirm, left_state(kVehicleSelection), 1min);
 
     // The level starts; the briefing and the count-in run by the clock, then play.
     road.level_started = state_within(program, kLevelStart, 2min);
@@ -202,7 +212,7 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     const auto drawn = [](const WindowImage& shown) {
         return share_where(shown, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }) > 0.2;
     };
-    picture.reset();
+    std::optional<WindowImage> picture;
     for (const auto until = std::chrono::steady_clock::now() + 1min;
          current(program) == kLevelStart && std::chrono::steady_clock::now() < until; usleep(200000)) {
         if (std::optional<WindowImage> shown = grab_window(program.pid(), display)) {
@@ -213,8 +223,8 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     if (picture) write_png(folder / "level_start.png", *picture);
     road.playing = state_within(program, kPlay, 1min);
     if (road.playing) {
-        picture = picture_until(program, display, drawn, 2min);
-        if (picture) write_png(folder / "play.png", *picture);
+        sighting = picture_until(program, display, drawn, 2min);
+        if (sighting.picture) write_png(folder / "play.png", *sighting.picture);
     }
     return finish();
 }

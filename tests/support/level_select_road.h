@@ -12,7 +12,9 @@
 // from its "guest_state" events).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,27 @@ struct GlobeView {
     double intro_marker_x = -1.0;
 };
 GlobeView globe_view(const WindowImage& picture);
+
+// The level select's view at rest: the globe shown and the picture still
+// (under 1% of it changed beyond the dither, the quad field's dots still
+// move) for two seconds in which the program presented at least three
+// frames, so that a slow frame rate does not pass for a still view. The last
+// picture read, shown when the view came to rest within the limit.
+Sighting view_at_rest(const RunningProgram& program, const std::string& display, std::chrono::milliseconds limit);
+
+// A stick move at the level select, from the view at rest: the key held until
+// the program has it, the game has sampled twice since (a game frame began
+// with it down) and ten frames were presented, which the game's stick test
+// takes on the first; then the travel waited out until the view is at rest
+// again. The trace does not show the cursor: the press is made again only
+// when the program never had it. Which level the cursor reached is told by
+// the pictures or later by the level chosen (the trace's level).
+bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action);
+
+// A choice at the level select taken, on the trace since the press: the
+// game's level (the samples' "level") set to another than `level`, the one
+// current before the press, or another state than the level select's.
+std::function<bool(const std::string& since)> level_chosen(int level);
 
 struct LevelSelectRoad {
     std::vector<GameStatePair> states;  // from the level select on, each change once

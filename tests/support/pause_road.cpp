@@ -74,56 +74,18 @@ std::string presentation_text() {
 }
 std::string volume_text() { return std::to_string(kPauseRoadVolume) + "%"; }
 
-// The pause window in the picture: the box its frame's middle colour covers,
-// and whether the highlighted text lies below the other one (the cursor on
-// the second option). The window's texts are drawn small and blended, then
-// scaled up with the picture: inside the box a highlighted text's pixels are
-// the green ones, the other text's the light grey ones.
+// The pause window in the picture (window_panel), and whether the
+// highlighted text lies below the other one (the cursor on the second
+// option).
 struct WindowBox {
     bool shown = false;
     bool highlight_low = false;
 };
 WindowBox pause_window_in(const WindowImage& picture) {
+    const WindowPanel panel = window_panel(picture);
     WindowBox box;
-    const auto pixel = [&](int x, int y) { return picture.pixels[static_cast<size_t>(y * picture.width + x)]; };
-    const auto window = [&](int x, int y) { return near_colour(pixel(x, y), kSyntheticWindowRgb); };
-    // The box: the rows an eighth of whose pixels have the window's colour,
-    // then the columns of those rows a quarter of whose pixels have it (the
-    // level's filtered edges have a few such pixels anywhere).
-    int top = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y) {
-        int count = 0;
-        for (int x = 0; x < picture.width; ++x) count += window(x, y) ? 1 : 0;
-        if (count < picture.width / 8) continue;
-        if (top < 0) top = y;
-        bottom = y;
-    }
-    if (top < 0) return box;
-    int left = -1, right = -1;
-    for (int x = 0; x < picture.width; ++x) {
-        int count = 0;
-        for (int y = top; y <= bottom; ++y) count += window(x, y) ? 1 : 0;
-        if (count < (bottom - top + 1) / 4) continue;
-        if (left < 0) left = x;
-        right = x;
-    }
-    if (left < 0) return box;
-    long long highlight_y = 0, highlighted = 0, text_y = 0, texts = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const uint32_t rgb = pixel(x, y);
-            const uint32_t r = rgb >> 16, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-            if (g >= 0x80 && r < 0x40 && b < 0x60) {
-                highlight_y += y;
-                ++highlighted;
-            } else if (r >= 0x80 && g >= 0x80 && b >= 0x80) {
-                text_y += y;
-                ++texts;
-            }
-        }
-    }
-    box.shown = highlighted > 0 && texts > 0;
-    box.highlight_low = box.shown && highlight_y / highlighted > text_y / texts;
+    box.shown = panel.found && panel.highlight > 0.0 && panel.text > 0.0;
+    box.highlight_low = box.shown && panel.highlight_y > panel.text_y;
     return box;
 }
 
@@ -141,8 +103,9 @@ public:
         road.options_entry_chosen = cursor_to_options_entry();
         road.pause_screen_shown = road.pause_screen_shown && road.options_entry_chosen;
         if (!road.options_entry_chosen) return;
-        road.menu_opened = press_for_game(default_action_key(kActionConfirm),
-                                      [&] { return view_has(menu_view(program_.err()), {"\"open\":true"}); });
+        road.menu_opened = press_for_game(program_, keyboard_, kActionConfirm, [](const std::string& since) {
+            return view_has(menu_view(since), {"\"open\":true"});
+        }, limit_);
         if (!road.menu_opened) return;
         settled_picture("settings_open.png");
 
@@ -171,68 +134,46 @@ public:
                          }, limit_) &&
                          pause_window_shown(false, "pause_after_settings.png");
         if (!road.menu_left) return;
-        const size_t resume_at = program_.err().size();
-        road.resumed = press_for_game(default_action_key(kActionConfirm), [&] {
-            const GuestPause p = last_pause(program_.err(), resume_at);
+        road.resumed = press_for_game(program_, keyboard_, kActionConfirm, [](const std::string& since) {
+            const GuestPause p = last_pause(since, 0);
             return p.seen && p.paused == 0;
-        });
+        }, limit_);
         if (!road.resumed) return;
         resumed_picture();
     }
 
 private:
-    // Start held until the game reports the pause with its window up.
+    // Start pressed until the game reports the pause (a second press would
+    // end it), then its window up.
     bool pause(size_t from) {
-        return press_for_game(default_action_key(kActionStart), [&] {
-            const GuestPause p = last_pause(program_.err(), from);
-            return p.seen && p.paused == 1 && p.window == kPauseWindow;
-        });
+        return press_for_game(program_, keyboard_, kActionStart, [](const std::string& since) {
+                   const GuestPause p = last_pause(since, 0);
+                   return p.seen && p.paused == 1;
+               }, limit_) &&
+               wait_until(program_, [&](const std::string& err) {
+                   const GuestPause p = last_pause(err, from);
+                   return p.seen && p.paused == 1 && p.window == kPauseWindow;
+               }, limit_);
     }
 
-    // A press the game takes: the game reads the controller once a frame and
-    // acts on a press it sees begin, and only where the press means something
-    // then (a window still opening ignores it). The key stays down for four
-    // of the game's frames or until `taken`; a press not taken by then is let
-    // go for two frames and made again. A press taken shows within those
-    // frames, so no press acts twice.
-    bool press_for_game(KeySymbol key, const std::function<bool()>& taken) {
-        const auto deadline = std::chrono::steady_clock::now() + limit_;
-        const auto frames = [&](size_t from, size_t count) {
-            return wait_until(program_, [&](const std::string& err) {
-                return taken() || guest_states_after(err, from) >= count;
-            }, limit_);
-        };
-        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
-            keyboard_.press(key);
-            frames(program_.err().size(), 4);
-            keyboard_.release(key);
-            if (taken()) return true;
-            frames(program_.err().size(), 2);
-            if (taken()) return true;
-        }
-        return false;
-    }
-
-    // The stick down in the pause window until the picture shows the second
-    // option highlighted.
+    // The stick down in the pause window, once, then the picture with the
+    // second option highlighted. The trace does not show the window's cursor:
+    // the press is made again only when the program never had it.
     bool cursor_to_options_entry() {
-        return press_for_game(default_action_key(kActionMoveDown),
-                              [&] { return pause_window_now(true, "pause_pc_options.png"); });
+        return press_for_game(program_, keyboard_, kActionMoveDown, [](const std::string&) { return false; }, limit_,
+                              0) &&
+               pause_window_shown(true, "pause_pc_options.png");
     }
 
     // A tap of the action's key, as a player taps a menu key (the menu acts
-    // on the key's press, a held one would repeat), until the menu's view
-    // holds every part. The menu takes a press in the main loop's next pass,
-    // which traces the view: a tap whose effect is not traced within a while
-    // is made again.
+    // on the key's press, a held one would repeat), whose view must hold
+    // every part: the menu takes the press in the main loop's next pass and
+    // traces the view it leads to (and the views after it, a save's status
+    // among them). A tap is made again only when the menu traced no view at
+    // all after it, never after a view that shows another value.
     bool tap_until(int action, const std::vector<std::string>& parts) {
-        const auto deadline = std::chrono::steady_clock::now() + limit_;
-        const auto shown = [&](const std::string& err) { return view_has(menu_view(err), parts); };
-        while (program_.running() && std::chrono::steady_clock::now() < deadline) {
-            keyboard_.hold(default_action_key(action), milliseconds(100));
-            if (wait_until(program_, shown, std::chrono::seconds(20))) return true;
-        }
-        return false;
+        return tap_for_menu(program_, keyboard_, default_action_key(action), "pc_settings_view",
+                            [&](const std::string& err) { return view_has(menu_view(err), parts); }, limit_);
     }
 
     // Whether the window shows the pause window now, with the highlight on

@@ -23,13 +23,15 @@ namespace {
 constexpr GameStatePair kMainMenu{0, 0x10000}, kNewGame{0x1000, 0};
 constexpr int kSlotWindow = 10, kNameWindow = 11;
 
-// The window the last "guest_state" event names as the shown one.
+// The window the last "guest_state" event names as the shown one (read
+// within the event's line: a later line's "window" is another event's).
 int current_window(const std::string& err) {
     const size_t at = err.rfind("{\"event\":\"guest_state\",");
     if (at == std::string::npos) return -1;
-    const size_t field = err.find("\"window\":", at);
+    const std::string line = line_from(err, at);
+    const size_t field = line.find("\"window\":");
     int window = -1;
-    if (field == std::string::npos || std::sscanf(err.c_str() + field, "\"window\":%d", &window) != 1) return -1;
+    if (field == std::string::npos || std::sscanf(line.c_str() + field, "\"window\":%d", &window) != 1) return -1;
     return window;
 }
 
@@ -73,13 +75,10 @@ public:
                    std::chrono::minutes(2));
     }
 
-    // Presses the action's key until the game shows that it took it, then
-    // lets it go until the controller is at rest again.
-    bool press(int action, const std::function<bool(const std::string& err)>& taken) {
-        const KeySymbol key = default_action_key(action);
-        const bool seen = keyboard_.press_until(key, [&] { return taken(program_.err()); }, std::chrono::seconds(90),
-                                                std::chrono::seconds(3));
-        keyboard_.release(key);
+    // Presses the action's key for the game until the trace since the press
+    // shows that it took it, then waits until the controller is at rest again.
+    bool press(int action, const std::function<bool(const std::string& since)>& taken) {
+        const bool seen = press_for_game(program_, keyboard_, action, taken, std::chrono::seconds(90));
         wait_until(program_, [&](const std::string& err) {
             const Pad pad = traced_pad(err);
             return pad.buttons == 0 && pad.stick_x == 0.0;
@@ -88,14 +87,21 @@ public:
     }
 
     // Turns the dial until the character at `index` is under the selector,
-    // one push at a time: a push is let go once the selection moved, and a
-    // push that went one too far is undone by one the other way.
+    // one push at a time, each let go once the selection moved: every push
+    // must move it one character towards `index` (a push that went further
+    // or the wrong way ends the turn).
     bool turn_to(int index) {
+        int now = settled_selection();
         for (int pushes = 0; pushes < 12 && program_.running(); ++pushes) {
-            const int now = settled_selection();
             if (now == index) return true;
-            const int action = now < index ? kActionMoveRight : kActionMoveLeft;
-            press(action, [&](const std::string& err) { return traced_wheel(err).index != now; });
+            const int step = now < index ? 1 : -1;
+            press(step > 0 ? kActionMoveRight : kActionMoveLeft, [&](const std::string& since) {
+                const int traced = traced_wheel(since).index;
+                return traced >= 0 && traced != now;
+            });
+            const int after = settled_selection();
+            if (after != now + step) return false;
+            now = after;
         }
         return false;
     }
@@ -176,13 +182,14 @@ std::vector<std::string> ticker_texts(const std::string& err, unsigned slot) {
 
 bool open_slot_menu(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                     const std::filesystem::path& folder, const char* picture) {
-    // START GAME, the port's menu's first item, hands the game's window 10 over.
+    // START GAME, the port's menu's first item, hands the game's window 10
+    // over: the menu traces the screen a tap leads to.
     const size_t from = program.err().size();
-    const KeySymbol confirm = default_action_key(kActionConfirm);
-    keyboard.press_until(confirm, [&] {
-        return program.err().find("{\"event\":\"frontend\",\"screen\":\"files\"}", from) != std::string::npos;
-    });
-    keyboard.release(confirm);
+    if (!tap_for_menu(program, keyboard, default_action_key(kActionConfirm), "frontend", [&](const std::string& err) {
+            return err.find("{\"event\":\"frontend\",\"screen\":\"files\"}", from) != std::string::npos;
+        }, std::chrono::minutes(1))) {
+        return false;
+    }
     if (!wait_until(program, [&](const std::string& err) { return current_window(err) == kSlotWindow; })) return false;
     Road road(program, keyboard, display, folder);
     road.frames(30);
@@ -199,10 +206,8 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
 
     // The cursor opens on the first slot row: A takes it, and the empty slot
     // leads to the name wheel. (The window may still be opening again for
-    // the port's request: A is pressed until the game answers.)
-    keyboard.press_until(default_action_key(kActionConfirm),
-                         [&] { return current_state(program.err()) != kMainMenu; }, std::chrono::minutes(2));
-    keyboard.release(default_action_key(kActionConfirm));
+    // the port's request: a press it ignored is made again.)
+    press_for_game(program, keyboard, kActionConfirm, left_state(kMainMenu), std::chrono::minutes(2));
     wait_until(program, [&](const std::string& err) { return current_window(err) == kNameWindow; },
                std::chrono::minutes(3));
     r.frames(30);
@@ -212,9 +217,9 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
     const std::string_view dial = kSyntheticDial;
     int length = 0;
     for (const char* c = kSlotRoadName; *c != '\0'; ++c, ++length) {
-        r.turn_to(static_cast<int>(dial.find(*c)));
-        r.press(kActionConfirm, [&](const std::string& err) {
-            const Wheel wheel = traced_wheel(err);
+        if (!r.turn_to(static_cast<int>(dial.find(*c)))) break;
+        r.press(kActionConfirm, [&](const std::string& since) {
+            const Wheel wheel = traced_wheel(since);
             return wheel.flying || wheel.length > length;
         });
         wait_until(program, [&](const std::string& err) {
@@ -224,7 +229,10 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
     }
     r.frames(20);  // the last one seen in its place
     road.name_wheel_shown = r.picture("name_wheel.png", shows_window);
-    r.press(kActionStart, [&](const std::string& err) { return current_window(err) != kNameWindow; });
+    // START accepts the name: the wheel's window is closed at once.
+    r.press(kActionStart, [](const std::string& since) {
+        return since.find("{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,") != std::string::npos;
+    });
 
     // The save, its fade and the new game's sequence.
     if (wait_until(program, [&](const std::string& err) { return current_state(err) == kNewGame; },

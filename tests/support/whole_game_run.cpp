@@ -1,6 +1,7 @@
 #include "tests/support/whole_game_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <thread>
 
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "host/input/logical_action.h"
 #include "tests/support/run_program.h"
@@ -27,7 +30,7 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
                                               {"XDG_DATA_HOME", user.path().string()},
                                               {"SDL_AUDIODRIVER", "dummy"},
                                               {"VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json"},
-                                              {"VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation"}};
+                                              {"VK_INSTANCE_LAYERS", kWholeGameRunLayer}};
     // A sanitized program spends much of a run in the software device's
     // shader compiles, which allocate heavily: allocation stacks of five
     // frames and a small quarantine take about a third off such a run and
@@ -68,6 +71,16 @@ std::filesystem::path WholeGameRun::output_folder() {
     return folder;
 }
 
+void WholeGameRun::expect_validated(const ProgramResult& result) {
+    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    EXPECT_TRUE(ran_with_layer(result.err, kWholeGameRunLayer))
+        << kWholeGameRunLayer << " is not among the instance's layers: "
+        << (last_event(result.err, "kiln_instance_layers").empty() ? std::string("no kiln_instance_layers event")
+                                                                   : last_event(result.err, "kiln_instance_layers"));
+}
+
 bool wait_until(const RunningProgram& program, const std::function<bool(const std::string& err)>& seen,
                 std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -85,14 +98,185 @@ std::string last_event(const std::string& err, const std::string& name) {
     return err.substr(at, err.find('\n', at) - at);
 }
 
+std::string line_from(const std::string& text, size_t at) {
+    const size_t end = text.find('\n', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+size_t line_start_of(const std::string& text, const std::string& what, size_t from) {
+    const size_t at = text.find(what, from);
+    if (at == std::string::npos) return std::string::npos;
+    const size_t end_before = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return end_before == std::string::npos ? 0 : end_before + 1;
+}
+
+bool ran_with_layer(const std::string& err, const std::string& layer) {
+    const std::string event = "{\"event\":\"kiln_instance_layers\",";
+    bool seen = false;
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        const nlohmann::json line = nlohmann::json::parse(line_from(err, at), nullptr, false);
+        if (line.is_discarded() || !line.contains("layers") || !line["layers"].is_array()) return false;
+        const nlohmann::json& layers = line["layers"];
+        if (std::find(layers.begin(), layers.end(), layer) == layers.end()) return false;
+        seen = true;
+    }
+    return seen;
+}
+
+Sighting picture_until(const RunningProgram& program, const std::string& display,
+                       const std::function<bool(const WindowImage&)>& shows, std::chrono::milliseconds limit,
+                       const std::function<bool()>& go_on, std::chrono::milliseconds step) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Sighting sighting;
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
+        if (std::optional<WindowImage> grabbed = grab_window(program.pid(), display)) {
+            sighting.picture = std::move(grabbed);
+            if (shows(*sighting.picture)) {
+                sighting.shown = true;
+                return sighting;
+            }
+        }
+        if (go_on && !go_on()) break;
+        std::this_thread::sleep_for(step);
+    }
+    return sighting;
+}
+
+bool pad_holds(const std::string& input_event, int action) {
+    unsigned buttons = 0;
+    double stick_x = 0.0, stick_y = 0.0;
+    if (std::sscanf(input_event.c_str(), "{\"event\":\"input\",\"buttons\":%u,\"stick_x\":%lf,\"stick_y\":%lf",
+                    &buttons, &stick_x, &stick_y) != 3) {
+        return false;
+    }
+    switch (action) {
+        case kActionMoveLeft:
+            return stick_x < -0.5;
+        case kActionMoveRight:
+            return stick_x > 0.5;
+        case kActionMoveUp:
+            return stick_y > 0.5;
+        case kActionMoveDown:
+            return stick_y < -0.5;
+        default:
+            return (buttons & action_console_bit(action)) != 0;
+    }
+}
+
+namespace {
+
+// Whether an input event of the text from `from` on holds the action.
+bool had_press(const std::string& err, size_t from, int action) {
+    const std::string event = "{\"event\":\"input\",";
+    for (size_t at = err.find(event, from); at != std::string::npos; at = err.find(event, at + 1)) {
+        if (pad_holds(line_from(err, at), action)) return true;
+    }
+    return false;
+}
+
+// The "guest_state" events of the text from `from` on.
+size_t samples_from(const std::string& err, size_t from) {
+    size_t count = 0;
+    const std::string event = "{\"event\":\"guest_state\",";
+    for (size_t at = err.find(event, from); at != std::string::npos; at = err.find(event, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+PressVerdict press_verdict(const std::string& since, size_t up, int action,
+                           const std::function<bool(const std::string& since)>& taken, unsigned answer) {
+    if (taken(since)) return PressVerdict::taken;
+    if (!had_press(since, 0, action)) return PressVerdict::unseen;
+    if (up == std::string::npos || answer == 0) return PressVerdict::pending;
+    return samples_from(since, std::min(up, since.size())) >= answer ? PressVerdict::not_taken : PressVerdict::pending;
+}
+
+bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int action,
+                    const std::function<bool(const std::string& since)>& taken, std::chrono::milliseconds limit,
+                    unsigned answer, unsigned presents) {
+    using std::chrono::steady_clock;
+    const KeySymbol key = default_action_key(action);
+    const auto deadline = steady_clock::now() + limit;
+    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()); };
+    constexpr auto kPatience = std::chrono::seconds(10);
+    while (program.running() && steady_clock::now() < deadline) {
+        const size_t from = program.err().size();
+        const auto since = [from](const std::string& err) { return err.substr(std::min(from, err.size())); };
+        keyboard.press(key);
+        // Down until taken, or until the program had it and the game sampled
+        // twice since (a game frame began with it down); up again when the
+        // program did not have it in time.
+        const auto pressed_at = steady_clock::now();
+        size_t had_at = std::string::npos;
+        PressVerdict verdict = PressVerdict::pending;
+        wait_until(program, [&](const std::string& err) {
+            const std::string text = since(err);
+            verdict = press_verdict(text, std::string::npos, action, taken, answer);
+            if (verdict == PressVerdict::taken) return true;
+            if (verdict == PressVerdict::unseen) return steady_clock::now() - pressed_at >= kPatience;
+            if (had_at == std::string::npos) had_at = text.size();
+            return samples_from(text, had_at) >= 2 && (presents == 0 || presents_in(text) >= presents);
+        }, left());
+        keyboard.release(key);
+        if (verdict == PressVerdict::taken) return true;
+        const size_t up = program.err().size() - std::min(from, program.err().size());
+        // Taken, not taken, or (with `answer` 0, or while the game traces no
+        // samples) waited for.
+        verdict = press_verdict(since(program.err()), up, action, taken, answer);
+        if (verdict == PressVerdict::unseen) {
+            // The program never had it: up long enough to be seen up, then again.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            continue;
+        }
+        if (answer == 0) return true;
+        wait_until(program, [&](const std::string& err) {
+            verdict = press_verdict(since(err), up, action, taken, answer);
+            return verdict == PressVerdict::taken || verdict == PressVerdict::not_taken;
+        }, left());
+        if (verdict == PressVerdict::taken) return true;
+    }
+    return false;
+}
+
+std::function<bool(const std::string& since)> left_state(GameStatePair state) {
+    return [state](const std::string& since) {
+        const std::vector<GameStatePair> states = reported_states(since);
+        return std::any_of(states.begin(), states.end(), [&](const GameStatePair& s) { return s != state; });
+    };
+}
+
+bool tap_for_menu(const RunningProgram& program, XKeyboard& keyboard, KeySymbol key, const std::string& event,
+                  const std::function<bool(const std::string& err)>& shows, std::chrono::milliseconds limit,
+                  std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const std::string marker = "\"event\":\"" + event + "\"";  // (a menu's view sorts its keys)
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
+        const size_t from = program.err().size();
+        keyboard.hold(key, std::chrono::milliseconds(100));
+        // The menu's answer: any event of it since the tap; none, and the tap was not taken.
+        const bool answered = wait_until(program, [&](const std::string& err) {
+            return err.find(marker, std::min(from, err.size())) != std::string::npos;
+        }, patience);
+        if (answered) {
+            return wait_until(program, shows, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   deadline - std::chrono::steady_clock::now()));
+        }
+    }
+    return false;
+}
+
 std::vector<GameStatePair> reported_states(const std::string& err) {
     std::vector<GameStatePair> states;
     const std::string event = "{\"event\":\"guest_state\",";
     for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
-        const size_t hi = err.find("\"state_hi\":", at);
+        // The event's own line: one cut short by another thread's print has
+        // no state of its own, and none is taken from the next line.
+        const std::string line = line_from(err, at);
+        const size_t hi = line.find("\"state_hi\":");
         unsigned state_hi = 0, state_lo = 0;
         if (hi == std::string::npos ||
-            std::sscanf(err.c_str() + hi, "\"state_hi\":%u,\"state_lo\":%u", &state_hi, &state_lo) != 2) {
+            std::sscanf(line.c_str() + hi, "\"state_hi\":%u,\"state_lo\":%u", &state_hi, &state_lo) != 2) {
             ADD_FAILURE() << "unreadable guest_state event at " << at;
             continue;
         }
@@ -201,7 +385,6 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
                share_of(picture, kSyntheticTitleFrameRgb) >= 0.002 &&
                share_of(picture, kSyntheticTitlePictureRgb[shown]) >= 0.05;
     };
-    const KeySymbol start = default_action_key(kActionStart);
     for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
         if (!wait_until(program, [&](const std::string& err) { return current_state(err) == kTitle; },
                         std::chrono::minutes(15))) {
@@ -218,9 +401,7 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
             if (picture) write_png(folder / "title_unmatched.png", *picture);  // the visit's last picture
             continue;
         }
-        keyboard.press_until(start, [&] { return current_state(program.err()) != kTitle; }, std::chrono::minutes(2),
-                             std::chrono::milliseconds(400));
-        keyboard.release(start);
+        press_for_game(program, keyboard, kActionStart, left_state(kTitle), std::chrono::minutes(2));
         wait_until(program, [&](const std::string& err) { return current_state(err) != kTitle; });
         if (current_state(program.err()) != kDemo) break;
     }
@@ -243,6 +424,106 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
     }
     if (menu) write_png(folder / "main_menu.png", *menu);
     return arrival;
+}
+
+namespace {
+
+// The shares and heights of window_panel within the box (pixels, inclusive).
+WindowPanel panel_of_box(const WindowImage& picture, int left, int top, int right, int bottom) {
+    WindowPanel panel;
+    if (right < left || bottom < top) return panel;
+    size_t filled = 0, texts = 0, highlighted = 0;
+    double text_y = 0.0, highlight_y = 0.0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const uint32_t rgb = picture.pixels[static_cast<size_t>(y * picture.width + x)];
+            const uint32_t r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+            filled += near_colour(rgb, kSyntheticWindowRgb) ? 1 : 0;
+            if (g >= 0x80 && r < 0x40 && b < 0x60) {
+                highlight_y += y;
+                ++highlighted;
+            } else if (r >= 0x80 && g >= 0x80 && b >= 0x80) {
+                text_y += y;
+                ++texts;
+            }
+        }
+    }
+    const double box = static_cast<double>(bottom - top + 1) * static_cast<double>(right - left + 1);
+    panel.found = true;
+    panel.left = static_cast<double>(left) / picture.width;
+    panel.right = static_cast<double>(right + 1) / picture.width;
+    panel.top = static_cast<double>(top) / picture.height;
+    panel.bottom = static_cast<double>(bottom + 1) / picture.height;
+    panel.fill = static_cast<double>(filled) / box;
+    panel.text = static_cast<double>(texts) / box;
+    panel.highlight = static_cast<double>(highlighted) / box;
+    if (texts > 0) panel.text_y = text_y / static_cast<double>(texts) / picture.height;
+    if (highlighted > 0) panel.highlight_y = highlight_y / static_cast<double>(highlighted) / picture.height;
+    return panel;
+}
+
+}  // namespace
+
+WindowPanel window_panel(const WindowImage& picture) {
+    WindowPanel panel;
+    if (picture.pixels.empty()) return panel;
+    const auto pixel = [&](int x, int y) { return picture.pixels[static_cast<size_t>(y * picture.width + x)]; };
+    const auto window = [&](int x, int y) { return near_colour(pixel(x, y), kSyntheticWindowRgb); };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        int count = 0;
+        for (int x = 0; x < picture.width; ++x) count += window(x, y) ? 1 : 0;
+        if (count < picture.width / 8) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0) return panel;
+    int left = -1, right = -1;
+    for (int x = 0; x < picture.width; ++x) {
+        int count = 0;
+        for (int y = top; y <= bottom; ++y) count += window(x, y) ? 1 : 0;
+        if (count < (bottom - top + 1) / 4) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    if (left < 0) return panel;
+    return panel_of_box(picture, left, top, right, bottom);
+}
+
+PlacedPanel panel_in(const WindowImage& picture, const PicturePlace& place) {
+    PlacedPanel placed;
+    if (picture.pixels.empty()) return placed;
+    const auto column = [&](double x) { return std::clamp(static_cast<int>(x * picture.width), 0, picture.width); };
+    const auto row = [&](double y) { return std::clamp(static_cast<int>(y * picture.height), 0, picture.height); };
+    const int x0 = column(place.left), x1 = column(place.right), y0 = row(place.top), y1 = row(place.bottom);
+    placed.panel = panel_of_box(picture, x0, y0, x1 - 1, y1 - 1);
+    const int dx = std::max(1, picture.width / 100), dy = std::max(1, picture.height / 100);
+    size_t strip = 0, near = 0;
+    const auto count = [&](int left, int top, int right, int bottom) {
+        for (int y = std::max(0, top); y < std::min(picture.height, bottom); ++y) {
+            for (int x = std::max(0, left); x < std::min(picture.width, right); ++x) {
+                ++strip;
+                near += near_colour(picture.pixels[static_cast<size_t>(y * picture.width + x)], kSyntheticWindowRgb);
+            }
+        }
+    };
+    count(x0, y0 - dy, x1, y0);  // above
+    count(x0, y1, x1, y1 + dy);  // below
+    count(x0 - dx, y0, x0, y1);  // left
+    count(x1, y0, x1 + dx, y1);  // right
+    placed.beyond = strip == 0 ? 1.0 : static_cast<double>(near) / static_cast<double>(strip);
+    return placed;
+}
+
+double share_at(const WindowImage& picture, const PicturePlace& place, uint32_t rgb) {
+    const int x0 = static_cast<int>(place.left * picture.width), x1 = static_cast<int>(place.right * picture.width);
+    const int y0 = static_cast<int>(place.top * picture.height), y1 = static_cast<int>(place.bottom * picture.height);
+    if (x1 <= x0 || y1 <= y0 || picture.pixels.empty()) return 0.0;
+    size_t near = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) near += near_colour(picture.pixels[static_cast<size_t>(y * picture.width + x)], rgb);
+    }
+    return static_cast<double>(near) / (static_cast<double>(x1 - x0) * static_cast<double>(y1 - y0));
 }
 
 unsigned presents_in(const std::string& text) {

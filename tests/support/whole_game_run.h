@@ -11,13 +11,22 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_keyboard.h"
+#include "tests/support/x_window.h"
 
 namespace qv::test {
+
+struct ProgramResult;
+
+// The Vulkan layer the runs' programs run with (VK_INSTANCE_LAYERS): the
+// validation layer, whose errors the runs look for.
+inline constexpr const char* kWholeGameRunLayer = "VK_LAYER_KHRONOS_validation";
 
 // A test that runs a program on the synthetic image: the image as a file,
 // empty data and user folders, Mesa's software Vulkan device with the
@@ -38,6 +47,10 @@ protected:
     // programs (OSTRIVEL_PROGRAM_DIR), so that the two entries of a suite
     // never write each other's files.
     static std::filesystem::path output_folder();
+    // A run's end as the checks of every run want it: no fatal event, no
+    // validation error, and the validation layer on, so that the missing
+    // errors mean something.
+    static void expect_validated(const ProgramResult& result);
 
     TempDir inputs;
     TempDir data;
@@ -45,7 +58,6 @@ protected:
 };
 
 class RunningProgram;
-class XKeyboard;
 
 // Waits until what the program printed on stderr so far satisfies `seen`;
 // false when the program ended or the limit passed first.
@@ -55,6 +67,21 @@ bool wait_until(const RunningProgram& program, const std::function<bool(const st
 // The last event of the name in the text ("{\"event\":\"input\",...}", without
 // its line end); empty when there is none.
 std::string last_event(const std::string& err, const std::string& name);
+
+// The text from `at` to the end of its line (without the line end): the
+// fields of an event that begins at `at`, and none of a later line's, also
+// when another thread's print cut the event short.
+std::string line_from(const std::string& text, size_t at);
+
+// Where the line that holds the first `what` at or after `from` begins (npos
+// when there is none). A search for an event from there sees that whole line:
+// from the match itself it would miss the event whose text the match is part of.
+size_t line_start_of(const std::string& text, const std::string& what, size_t from = 0);
+
+// Whether the program ran with the Vulkan layer: the renderer names the
+// instance's layers as it makes its Vulkan instance ("kiln_instance_layers"),
+// and each such event of the text lists it (false when there is none).
+bool ran_with_layer(const std::string& err, const std::string& layer);
 
 // The game states (hi, lo) the "guest_state" events report, in order (a line
 // may carry another thread's unfinished print before the event).
@@ -72,6 +99,106 @@ struct WindowRequest {
     bool operator==(const WindowRequest&) const = default;
 };
 std::vector<WindowRequest> window_requests(const std::string& err);
+
+// A picture a road waited for: the last one read, and whether it showed what
+// the road looked for. The picture is kept for a person to look at also when
+// it did not; only `shown` tells that it did.
+struct Sighting {
+    std::optional<WindowImage> picture;
+    bool shown = false;
+};
+
+// The window read every `step` until `shows` holds for its picture, `go_on`
+// (when given) no longer holds after a read, the program ended or the limit
+// passed.
+Sighting picture_until(const RunningProgram& program, const std::string& display,
+                       const std::function<bool(const WindowImage&)>& shows, std::chrono::milliseconds limit,
+                       const std::function<bool()>& go_on = {},
+                       std::chrono::milliseconds step = std::chrono::milliseconds(100));
+
+// Whether an "input" event's controller state holds the action: its button,
+// or the stick pushed its way.
+bool pad_holds(const std::string& input_event, int action);
+
+// What the trace since a press of the action's key (`since`, the program's
+// stderr from the press on; `up`, where in it the key went up, npos while it
+// is down) tells of the press: taken (`taken` holds); unseen (no input event
+// holds the action: the program never had it); not taken (the program had
+// it, and the game traced `answer` samples of its state after it went up
+// without `taken`; never with `answer` 0); or nothing yet.
+enum class PressVerdict { taken, unseen, not_taken, pending };
+PressVerdict press_verdict(const std::string& since, size_t up, int action,
+                           const std::function<bool(const std::string& since)>& taken, unsigned answer);
+
+// A press of the action's key for the game, which reads the controller once a
+// frame and acts on a press it sees begin. The key goes down and stays down
+// until `taken` holds on the trace since the press (the program's stderr from
+// the press on) or the input trace ("input") shows the program has it and the
+// game has traced two samples of its state ("guest_state") since; then it
+// goes up. It is made again only when the trace shows that it was not taken:
+// the program never had it (no input event with it within ten seconds), or
+// the game traced `answer` samples after it went up and `taken` held on none
+// of the trace. While the game traces no samples (it is loading) the press is
+// waited for, not repeated; with `answer` 0 a press the program had is never
+// made again (for a press whose effect only a picture shows: the caller reads
+// it). With `presents`, the key also stays down until the program presented
+// that many frames since the press (for a screen that moves on a held
+// stick's first frames). True once `taken` held, or with `answer` 0 once the
+// program had the press; false, with the key up, when the limit passed first.
+bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int action,
+                    const std::function<bool(const std::string& since)>& taken, std::chrono::milliseconds limit,
+                    unsigned answer = 4, unsigned presents = 0);
+
+// The trace since a press shows it taken by a game sample in another state
+// than `state`.
+std::function<bool(const std::string& since)> left_state(GameStatePair state);
+
+// What never shows on the trace (a press whose effect only a picture shows).
+inline bool untraced(const std::string&) { return false; }
+
+// A tap of the key (a tenth of a second) for a menu of the port, which takes
+// a press in the main loop's next pass and traces where it leads with events
+// named `event` ("pc_settings_view", "frontend"): the trace must then come to
+// satisfy `shows` within the limit. The tap is made again only when the menu
+// traced no such event at all within `patience` after it (it was not taken),
+// never after an event that shows something else. True once `shows` held.
+bool tap_for_menu(const RunningProgram& program, XKeyboard& keyboard, KeySymbol key, const std::string& event,
+                  const std::function<bool(const std::string& err)>& shows, std::chrono::milliseconds limit,
+                  std::chrono::milliseconds patience = std::chrono::seconds(20));
+
+// A window of the game in a picture (fractions of the picture's width and
+// height): the box the window's middle colour (kSyntheticWindowRgb) covers,
+// the rows an eighth of whose pixels have it and then the columns of those
+// rows a quarter of whose pixels have it (the level's filtered edges have a
+// few such pixels anywhere); the share of the box in that colour; and within
+// it the options' texts, drawn small and blended, then scaled up with the
+// picture: the highlighted one's green pixels, the others' light grey ones,
+// their shares of the box and their mean heights.
+struct WindowPanel {
+    bool found = false;
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    double fill = 0.0;
+    double text = 0.0, text_y = -1.0;
+    double highlight = 0.0, highlight_y = -1.0;
+};
+WindowPanel window_panel(const WindowImage& picture);
+
+// A place in a picture, as fractions of its width and height.
+struct PicturePlace {
+    double left, top, right, bottom;
+};
+// The share of the place's pixels near the colour.
+double share_at(const WindowImage& picture, const PicturePlace& place, uint32_t rgb);
+// A window's panel taken to lie at the place: the box is the place, its
+// shares and heights as window_panel counts them, and `beyond`, the share of
+// the window's colour in the strips just outside the place's four edges (a
+// hundredth of the picture wide), where a window of that place has its
+// lighter frame.
+struct PlacedPanel {
+    WindowPanel panel;
+    double beyond = 1.0;
+};
+PlacedPanel panel_in(const WindowImage& picture, const PicturePlace& place);
 
 // A menu text's colour over a black panel: the font's glyphs are lit at 14 of 15.
 constexpr uint32_t at_glyph_intensity(uint32_t rgb) {

@@ -1,11 +1,19 @@
-// What a whole-game run reads of the audio capture.
+// What a whole-game run reads of the audio capture and of the program's
+// traces: the line of a match, the instance's layers, the controller state
+// and what a press did.
 #include "tests/support/whole_game_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/input/logical_action.h"
 
 namespace qv::test {
 namespace {
@@ -55,3 +63,116 @@ TEST(ToneOfTest, TheLoudestSoundsFrequencyIgnoresGapsAndOtherSounds) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+
+// Names for the failures' messages.
+void PrintTo(PressVerdict verdict, std::ostream* out) {
+    constexpr const char* kNames[] = {"taken", "unseen", "not taken", "pending"};
+    *out << kNames[static_cast<int>(verdict)];
+}
+void PrintTo(const WindowRequest& request, std::ostream* out) {
+    *out << "{" << request.demand << ", (" << request.state.first << ", " << request.state.second << ")}";
+}
+
+}  // namespace qv::test
+
+namespace whole_game_run_test {
+
+using qv::test::GameStatePair;
+using qv::test::PressVerdict;
+using qv::test::WindowRequest;
+
+// The retry window's request ends with the replay state's text: a search for
+// the request from that text starts inside its line and never sees it; from
+// the line's start it does, and also a window line of the state before it.
+TEST(LineStartOfTest, ASearchFromTheMatchsLineSeesTheEventTheMatchIsPartOf) {
+    const std::string state = "{\"event\":\"guest_state\",\"vi\":26177,\"level\":2,\"state_hi\":0,\"state_lo\":64,"
+                              "\"paused\":0}\n";
+    const std::string drawn = "{\"event\":\"guest_window\",\"draw\":true,\"demand\":48672,\"pending\":0,\"frame\":39,"
+                              "\"state_hi\":0,\"state_lo\":64}\n";
+    const std::string retry = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":32775,\"pending\":0,\"frame\":40,"
+                              "\"state_hi\":0,\"state_lo\":64}\n";
+    const std::string texts = "{\"event\":\"guest_window_texts\",\"window\":7,\"texts\":[\"TRY AGAIN\",\"QUIT\"]}\n";
+    const std::vector<WindowRequest> request = {{32775, GameStatePair{0, 64}}};
+    for (const std::string& text : {state + retry + texts, state + drawn + retry + texts, retry + texts}) {
+        const size_t match = text.find("\"state_lo\":64}");
+        const size_t line = qv::test::line_start_of(text, "\"state_lo\":64}");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_EQ(text.compare(line, 9, "{\"event\":"), 0) << text;
+        EXPECT_LE(line, match);
+        EXPECT_EQ(qv::test::window_requests(text.substr(line)), request) << text;
+    }
+    EXPECT_TRUE(qv::test::window_requests((state + retry).substr((state + retry).find("\"state_lo\":64}"))).empty());
+    // From a later start, the line of the first match from there on (also
+    // when the start lies inside that line); none, npos.
+    const std::string two = retry + retry;
+    EXPECT_EQ(qv::test::line_start_of(two, "\"state_lo\":64}", 1), 0u);
+    EXPECT_EQ(qv::test::line_start_of(two, "\"state_lo\":64}", retry.size() - 2), retry.size());
+    EXPECT_EQ(qv::test::line_start_of(two, "\"state_lo\":65}"), std::string::npos);
+}
+
+// The renderer names the instance's layers; the run's layer must be among
+// those of every such event, and an event must be there.
+TEST(RanWithLayerTest, EveryInstanceListsTheLayer) {
+    const std::string layer = "VK_LAYER_KHRONOS_validation";
+    const std::string with =
+        "{\"event\":\"kiln_instance_layers\",\"layers\":[\"VK_LAYER_MESA_device_select\",\"VK_LAYER_KHRONOS_validation\"]}\n";
+    const std::string without = "{\"event\":\"kiln_instance_layers\",\"layers\":[\"VK_LAYER_MESA_device_select\"]}\n";
+    const std::string longer =
+        "{\"event\":\"kiln_instance_layers\",\"layers\":[\"VK_LAYER_KHRONOS_validation_extra\"]}\n";
+    EXPECT_TRUE(qv::test::ran_with_layer("{\"event\":\"progress\"}\n" + with, layer));
+    EXPECT_FALSE(qv::test::ran_with_layer(without, layer));
+    EXPECT_FALSE(qv::test::ran_with_layer("{\"event\":\"progress\"}\n", layer)) << "no event";
+    EXPECT_FALSE(qv::test::ran_with_layer(with + without, layer)) << "a second instance without it";
+    EXPECT_FALSE(qv::test::ran_with_layer(longer, layer));
+    EXPECT_FALSE(qv::test::ran_with_layer("{\"event\":\"kiln_instance_layers\",\"layers\":[\"VK_LAY\n", layer));
+}
+
+std::string input(unsigned buttons, double x, double y) {
+    char line[128];
+    std::snprintf(line, sizeof line, "{\"event\":\"input\",\"buttons\":%u,\"stick_x\":%.3f,\"stick_y\":%.3f}\n",
+                  buttons, x, y);
+    return line;
+}
+
+// An input event holds an action by its button, or by the stick pushed its way.
+TEST(PadHoldsTest, TheButtonOrTheStickPushedTheActionsWay) {
+    EXPECT_TRUE(qv::test::pad_holds(input(0x8000, 0, 0), qv::kActionConfirm));
+    EXPECT_TRUE(qv::test::pad_holds(input(0x9000, 0, 0), qv::kActionStart));
+    EXPECT_FALSE(qv::test::pad_holds(input(0x1000, 0, 0), qv::kActionConfirm));
+    EXPECT_TRUE(qv::test::pad_holds(input(0, -1, 0), qv::kActionMoveLeft));
+    EXPECT_FALSE(qv::test::pad_holds(input(0, 1, 0), qv::kActionMoveLeft));
+    EXPECT_TRUE(qv::test::pad_holds(input(0x8000, 1, 0), qv::kActionMoveRight));
+    EXPECT_TRUE(qv::test::pad_holds(input(0, 0, -1), qv::kActionMoveDown));
+    EXPECT_FALSE(qv::test::pad_holds(input(0, 0, 1), qv::kActionMoveDown));
+    EXPECT_FALSE(qv::test::pad_holds(input(0, 0, 0), qv::kActionMoveUp));
+    EXPECT_FALSE(qv::test::pad_holds("{\"event\":\"input\",\"buttons\":", qv::kActionConfirm));
+}
+
+// A press is made again only where the trace shows it was not taken: the
+// program never had it, or the game sampled its state `answer` times after
+// it went up without the press's effect. Nothing else repeats it: not a
+// press still down, not one the game is busy with (no samples while it
+// loads), and none whose effect only a picture shows (`answer` 0).
+TEST(PressVerdictTest, APressIsNotTakenOnlyWhereTheTraceShowsIt) {
+    const std::string sample = "{\"event\":\"guest_state\",\"vi\":10,\"state_hi\":0,\"state_lo\":16384}\n";
+    const std::string chosen = "{\"event\":\"guest_state\",\"vi\":70,\"state_hi\":0,\"state_lo\":536870912}\n";
+    const auto taken = qv::test::left_state({0, 0x4000});
+    const std::string down = input(0x8000, 0, 0) + sample + sample, up = input(0, 0, 0);
+    const auto verdict = [&](const std::string& since, size_t up_at, unsigned answer = 4) {
+        return qv::test::press_verdict(since, up_at, qv::kActionConfirm, taken, answer);
+    };
+    EXPECT_EQ(verdict(sample + sample, std::string::npos), PressVerdict::unseen);
+    EXPECT_EQ(verdict(input(0x1000, 0, 0) + sample, 0), PressVerdict::unseen) << "another button";
+    EXPECT_EQ(verdict(down, std::string::npos), PressVerdict::pending) << "still down";
+    EXPECT_EQ(verdict(down + up, down.size()), PressVerdict::pending) << "loading: no samples";
+    EXPECT_EQ(verdict(down + up + sample + sample + sample, down.size()), PressVerdict::pending);
+    EXPECT_EQ(verdict(down + up + sample + sample + sample + sample, down.size()), PressVerdict::not_taken);
+    EXPECT_EQ(verdict(down + up + sample + sample + sample + sample, down.size(), 0), PressVerdict::pending)
+        << "a picture's press";
+    EXPECT_EQ(verdict(down + up + sample + chosen, down.size()), PressVerdict::taken);
+    EXPECT_EQ(verdict(chosen, std::string::npos), PressVerdict::taken) << "taken before the input trace showed it";
+}
+
+}  // namespace whole_game_run_test

@@ -162,6 +162,13 @@ double share_of(const WindowImage& image, uint32_t rgb) {
     return static_cast<double>(near) / static_cast<double>(image.pixels.size());
 }
 
+double changed_share(const WindowImage& a, const WindowImage& b, int tolerance) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) changed += colours_within(a.pixels[i], b.pixels[i], tolerance) ? 0 : 1;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
 bool close_window(pid_t pid, const std::string& display) {
     const XLibrary& x = x_library();
     const XConnection connection(display);

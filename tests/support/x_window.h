@@ -53,6 +53,12 @@ bool near_colour(uint32_t shown, uint32_t expected);
 // The share of the picture's pixels near the colour.
 double share_of(const WindowImage& image, uint32_t rgb);
 
+// The share of pixels that differ between two pictures of one size by more
+// than `tolerance` in a colour channel (1 for pictures of different sizes).
+// The renderer's colour dither moves a shaded pixel by a step or two from
+// one frame to the next; that is no change of the view.
+double changed_share(const WindowImage& a, const WindowImage& b, int tolerance = 8);
+
 // Keeps the picture as an RGB PNG; a test failure when it cannot.
 void write_png(const std::filesystem::path& path, const WindowImage& image);
 

@@ -96,4 +96,22 @@ TEST(XWindowTest, ShareOfCountsThePixelsWithinEightOfTheColourOnEveryChannel) {
     EXPECT_DOUBLE_EQ(qv::test::share_of(qv::test::WindowImage{}, kColour), 0.0);
 }
 
+// The colour dither moves shaded pixels by a step or two from frame to frame:
+// that is no change. A square of the checkerboard turned from green to blue
+// is, and pictures of different sizes are wholly different.
+TEST(XWindowTest, ChangedShareCountsPixelsMovedBeyondTheDither) {
+    qv::test::WindowImage before;
+    before.width = 100;
+    before.height = 10;
+    before.pixels.assign(1000, 0xFF00FE00);
+    qv::test::WindowImage after = before;
+    for (size_t i = 0; i < after.pixels.size(); i += 2) after.pixels[i] = 0xFF01FC01;  // dithered
+    EXPECT_EQ(qv::test::changed_share(before, after), 0.0);
+    for (size_t i = 0; i < 50; ++i) after.pixels[i] = 0xFF0000FE;  // blue over green
+    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after), 0.05);
+    EXPECT_DOUBLE_EQ(qv::test::changed_share(before, after, 255), 0.0);
+    after.pixels.resize(900);
+    EXPECT_EQ(qv::test::changed_share(before, after), 1.0);
+}
+
 }  // namespace x_window_test

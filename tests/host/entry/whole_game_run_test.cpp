@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/input/logical_action.h"
+#include "host/pak/game_save_note.h"
+#include "host/pak/pak_state.h"
 #include "tests/support/driving_road.h"
 #include "tests/support/level_end_road.h"
 #include "tests/support/level_select_road.h"
@@ -34,6 +38,7 @@
 #include "tests/support/x_keyboard.h"
 #include "tests/support/x_server.h"
 #include "tests/support/x_window.h"
+#include "translated/game/game_records.h"
 
 namespace qv::whole_game_run_test {
 namespace {
@@ -61,12 +66,10 @@ protected:
     }
     static std::string traced_pad(const std::string& err) { return last_event(err, "input"); }
 
+    // Ended by a termination signal (this test claims no close of its window).
     static void expect_clean_end(test::RunningProgram& program) {
         kill(program.pid(), SIGTERM);
-        const test::ProgramResult result = program.finish();
-        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+        expect_validated(program.finish());
     }
 };
 
@@ -162,18 +165,29 @@ protected:
                                                  {"QV_TRACE_FRONTEND_MENU", "1"},
                                                  {"QV_TRACE_PC_SETTINGS", "1"}}));
     }
-    // The window manager's close, then the program's end.
-    static test::ProgramResult close(test::RunningProgram& program, const test::XServer& server, bool& sent) {
-        sent = test::close_window(program.pid(), server.display());
-        if (sent) test::wait_until(program, [](const std::string&) { return false; }, std::chrono::minutes(2));
-        if (program.running()) kill(program.pid(), SIGTERM);
-        return program.finish();
+    // The window manager's close, then the program's end. SDL makes a
+    // termination signal a quit as well, with the same exit code: so the
+    // program must have ended by the close's own wait, before the signal that
+    // only ends a program the close left running.
+    struct Closed {
+        test::ProgramResult result;
+        bool sent = false;        // the close message went to the window
+        bool ended = false;       // the program ended within the close's wait
+    };
+    static Closed close(test::RunningProgram& program, const test::XServer& server) {
+        Closed closed;
+        closed.sent = test::close_window(program.pid(), server.display());
+        if (closed.sent) test::wait_until(program, [](const std::string&) { return false; }, std::chrono::minutes(2));
+        closed.ended = !program.running();
+        if (!closed.ended) kill(program.pid(), SIGTERM);
+        closed.result = program.finish();
+        return closed;
     }
-    static void expect_clean(const test::ProgramResult& result) {
-        EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
-        EXPECT_EQ(result.exit_code, 0) << "the window's close did not end the program";
+    static void expect_clean(const Closed& closed) {
+        expect_validated(closed.result);
+        EXPECT_TRUE(closed.sent) << "the window takes no close message";
+        EXPECT_TRUE(closed.ended) << "the window's close did not end the program within two minutes";
+        EXPECT_EQ(closed.result.exit_code, 0) << closed.result.err;
     }
     // The states of the text, each once in a row.
     static std::vector<State> order_of(const std::string& text) {
@@ -199,28 +213,75 @@ protected:
         }
         return shown;
     }
+    // A big-endian word of the record.
+    static uint32_t word_at(const std::vector<uint8_t>& record, uint32_t offset) {
+        return static_cast<uint32_t>(record[offset]) << 24 | record[offset + 1] << 16 | record[offset + 2] << 8 |
+               record[offset + 3];
+    }
     // The ticker line of a saved slot record, as the image's formats compose it
     // (the record's stage below 12: ranks 3 down to 1).
     static std::string saved_ticker_line(const std::vector<uint8_t>& slot) {
         unsigned ranks[5] = {};
         for (size_t level = 0; level < 60; ++level) {
-            const uint8_t rank = slot[0x18 + level];
+            const uint8_t rank = slot[SaveSlotRecord::kLevelGrade + level];
             if (rank >= 1 && rank <= 4) ++ranks[rank];
         }
-        const uint32_t money = static_cast<uint32_t>(slot[0x14]) << 24 | slot[0x15] << 16 | slot[0x16] << 8 | slot[0x17];
         return "GAME " + std::string(test::kSlotRoadName) + " - RANKS " + std::to_string(ranks[3]) + "/" +
-               std::to_string(ranks[2]) + "/" + std::to_string(ranks[1]) + " - $" + std::to_string(money) + " - " +
-               std::to_string(slot[0x0C]) + " - ";
+               std::to_string(ranks[2]) + "/" + std::to_string(ranks[1]) + " - $" +
+               std::to_string(word_at(slot, SaveSlotRecord::kMoneyTarget)) + " - " +
+               std::to_string(slot[SaveSlotRecord::kRank]) + " - ";
     }
-    // The slot record in the saved file: the 256 bytes from the slot's name on.
-    std::vector<uint8_t> saved_slot() const {
-        const std::vector<uint8_t> saved = test::read_test_file(data / "controller-pak.bin");
-        const std::string name = test::kSlotRoadName;
-        std::vector<uint8_t> stored(name.begin(), name.end());
-        stored.push_back(0);
-        const auto at = std::search(saved.begin(), saved.end(), stored.begin(), stored.end());
-        if (at == saved.end() || saved.end() - at < 256) return {};
-        return std::vector<uint8_t>(at, at + 256);
+    // The rank the first level's rank times give a time in tenths before the
+    // story's step 12 (from which the first time earns rank 4): at most the
+    // second time rank 3, the third rank 2, the time limit rank 1, a slower
+    // time none (5).
+    static unsigned first_level_rank(unsigned tenths) {
+        if (tenths <= test::kSyntheticFirstLevelRankTimes[1]) return 3;
+        if (tenths <= test::kSyntheticFirstLevelRankTimes[2]) return 2;
+        if (tenths <= test::kSyntheticFirstLevelTime) return 1;
+        return 5;
+    }
+    // The tenths of a time line "TIME MM:SS.t"; nothing when it is not one.
+    static std::optional<unsigned> time_line_tenths(const std::string& line) {
+        unsigned minutes = 0, seconds = 0, tenth = 0;
+        char end = 0;
+        if (std::sscanf(line.c_str(), "TIME %2u:%2u.%1u%c", &minutes, &seconds, &tenth, &end) != 3 || seconds >= 60) {
+            return std::nullopt;
+        }
+        return minutes * 600 + seconds * 10 + tenth;
+    }
+    // Slot 1 as the save format lays it out: "controller-pak.bin" read as
+    // the program reads it at start-up (the Pak file's header, its note table
+    // and the notes' pages, through the port's own Pak code), the game's save
+    // note of the first slot (the game's company and game codes, extension
+    // "1", 3,584 bytes) and in it the slot's record (its first 256 bytes).
+    struct SavedSlot {
+        std::vector<uint8_t> record;  // empty when there is no such note
+        bool whole = false;           // the note holds the completion marker of a finished save
+    };
+    SavedSlot saved_slot() const {
+        constexpr uint8_t kFirstSlotExtension = 0x11;  // the Pak character "1"
+        SavedSlot saved;
+        qv::PakNoteSlots notes;
+        try {
+            notes = qv::make_controller_pak_file(data.path()).load();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "controller-pak.bin: " << e.what();
+            return saved;
+        }
+        for (const std::optional<qv::PakNote>& note : notes) {
+            if (!note || note->company_code != qv::kGameSaveCompanyCode || note->game_code != qv::kGameSaveGameCode ||
+                note->ext_name != std::array<uint8_t, 4>{kFirstSlotExtension, 0, 0, 0} ||
+                note->data.size() != SaveNote::kSize) {
+                continue;
+            }
+            const auto record = note->data.begin() + SaveNote::kSlotRecord;
+            saved.record.assign(record, record + SaveSlotRecord::kSize);
+            const auto marker = note->data.begin() + qv::kSaveMarkerOffset;
+            saved.whole = std::equal(qv::kSaveCompletionMarker.begin(), qv::kSaveCompletionMarker.end(), marker);
+            break;
+        }
+        return saved;
     }
 };
 
@@ -243,8 +304,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     test::PauseRoad pause;
     test::LevelWonRoad won;
     test::LevelLostRoad lost;
-    test::ProgramResult result;
-    bool close_sent = false;
+    Closed first_end;
     {
         test::RunningProgram program = start(server, {"--capture-audio", wav.string()});
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
@@ -262,12 +322,12 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
         ASSERT_TRUE(pause.resumed) << program.err().substr(pause.from);
         won = test::win_the_first_level(program, keyboard, server.display(), folder);
         if (won.level_select) lost = test::lose_the_short_level(program, keyboard, server.display(), folder);
-        result = close(program, server, close_sent);
+        first_end = close(program, server);
     }
+    const test::ProgramResult& result = first_end.result;
     write_test_file(folder / "first_run.log", result.err);
     const std::string leg = result.err.substr(road.from);
-    expect_clean(result);
-    EXPECT_TRUE(close_sent);
+    expect_clean(first_end);
 
     // The boot started the idle thread, then the game's main thread.
     EXPECT_LT(position(result.err, "{\"event\":\"guest_thread\",\"entry\":\"0x80244870\"}\n"),
@@ -378,16 +438,25 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
 
     // The saved slot holds the name, written through the save thread once
     // the wheel closed.
+    // (The search for the save goes on from the start of the close's line.)
     const size_t closed = [&] {
         const std::string event = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,";
         for (size_t p = leg.find(event); p != std::string::npos; p = leg.find(event, p + 1)) {
-            if (leg.substr(p, leg.find('\n', p) - p).ends_with("\"state_hi\":0,\"state_lo\":262144}")) return p;
+            if (test::line_from(leg, p).ends_with("\"state_hi\":0,\"state_lo\":262144}")) {
+                return test::line_start_of(leg, event, p);
+            }
         }
         return std::string::npos;
     }();
     ASSERT_NE(closed, std::string::npos) << leg;
     EXPECT_NE(leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", closed), std::string::npos) << leg;
-    ASSERT_EQ(saved_slot().size(), 256u) << "the name is not in the saved file";
+    {
+        const SavedSlot named = saved_slot();
+        ASSERT_EQ(named.record.size(), SaveSlotRecord::kSize) << "no note of slot 1 in the saved file";
+        EXPECT_TRUE(named.whole) << "the save of the name did not finish";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(named.record.data()) + SaveSlotRecord::kName),
+                  test::kSlotRoadName);
+    }
 
     ASSERT_TRUE(won.level_select) << won.trouble << "\n" << result.err.substr(won.from);
     const std::string won_leg = result.err.substr(won.from, lost.from > won.from ? lost.from - won.from : std::string::npos);
@@ -404,7 +473,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     std::printf("money: %u at the start, %u after the first building, %u after the second\n", drive.start.money,
                 drive.after_hit.money, won.after_second_hit.money);
     EXPECT_TRUE(won.level_over);
-    EXPECT_TRUE(won.result_window_shown);
+    EXPECT_TRUE(won.result_window_shown) << "level_complete.png";
     EXPECT_TRUE(won.result_state);
     EXPECT_TRUE(won.result_screen_shown);
     EXPECT_TRUE(won.level_select_shown);
@@ -433,7 +502,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
               (std::vector<std::string>{test::kSyntheticSaveText, test::kSyntheticVehicleText,
                                         test::kSyntheticReplayText, test::kSyntheticLevelSelectText}));
     // The result is written through the save thread before the level select opens.
-    const size_t result_at = won_leg.find("\"state_lo\":134217728}");
+    const size_t result_at = test::line_start_of(won_leg, "\"state_lo\":134217728}");
     ASSERT_NE(result_at, std::string::npos);
     EXPECT_NE(won_leg.find("{\"event\":\"pak_saved\",\"operation\":\"write\"", result_at), std::string::npos) << won_leg;
 
@@ -461,12 +530,12 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_LE(failed_after, 2.0 * test::kSyntheticShortLevelTime / 10.0);
     std::printf("the short level failed %.1f s after its start began, %.1f s after play began\n", failed_after_start,
                 failed_after);
-    EXPECT_TRUE(lost.time_up_shown);
+    EXPECT_TRUE(lost.time_up_shown) << "time_up.png";
     EXPECT_TRUE(lost.replay);
     EXPECT_TRUE(lost.retry_window);
-    EXPECT_TRUE(lost.retry_shown);
+    EXPECT_TRUE(lost.retry_shown) << "retry.png";
     EXPECT_TRUE(lost.keys_answered_during_replay);
-    std::printf("the retry window's highlight seen on QUIT: %s\n", lost.quit_highlighted ? "yes" : "no");
+    EXPECT_TRUE(lost.quit_highlighted) << "retry_quit.png";
     expect_in_order(lost_leg, {kLevelSelect, kVehicleSelection, kLevelStart, kPlay, kLevelOver, kReplay, kLevelSelect});
     const std::vector<Request> lost_windows = shown_windows(lost_leg);
     // The time-up window asked for in play as the timer runs out, the retry window in the replay state.
@@ -480,53 +549,64 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_EQ(test::requested_window_texts(lost_leg, test::kSyntheticRetryWindow),
               (std::vector<std::string>{test::kSyntheticTryAgainText, test::kSyntheticQuitText}));
 
-    // Slot 1's record in the saved file: the first level ranked with vehicle
-    // type 1 and its points, the short level without a result, the intro level's rank 5.
-    const std::vector<uint8_t> slot = saved_slot();
-    ASSERT_EQ(slot.size(), 256u) << "no slot record in the saved file";
-    const uint8_t grade = slot[0x18 + test::kSyntheticFirstLevel];
-    EXPECT_GE(grade, 1);
-    EXPECT_LE(grade, 4);
+    // Slot 1's record in the saved file, read through the Pak file's layout.
+    const SavedSlot saved = saved_slot();
+    ASSERT_EQ(saved.record.size(), SaveSlotRecord::kSize) << "no note of slot 1 in the saved file";
+    EXPECT_TRUE(saved.whole) << "the save of the result did not finish";
+    const std::vector<uint8_t>& slot = saved.record;
+    // The first level is ranked by its time: the rank its rank times give the
+    // time the result screen showed, before the story's step 12.
+    const std::optional<unsigned> tenths = time_line_tenths(result_texts[1]);
+    ASSERT_TRUE(tenths.has_value()) << result_texts[1];
+    const uint8_t grade = slot[SaveSlotRecord::kLevelGrade + test::kSyntheticFirstLevel];
+    EXPECT_LT(slot[SaveSlotRecord::kStoryStep], 12) << "the slot's stage";
+    EXPECT_EQ(grade, first_level_rank(*tenths)) << result_texts[1];
     // The rank panel's part of the result screen is drawn over the background
     // (what it shows of the rank pictures is in "result_screen.png").
-    std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u)\n", won.panel_drawn,
-                won.rank_picture ? static_cast<int>(*won.rank_picture) : -1, grade);
+    std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u for %s)\n", won.panel_drawn,
+                won.rank_picture ? static_cast<int>(*won.rank_picture) : -1, grade, result_texts[1].c_str());
+    EXPECT_GE(won.panel_drawn, test::kRankPanelDrawn) << "result_screen.png";
     // The panel's rank picture is the one of the rank earned (the next
     // rank's smaller picture lies at three quarters of its alpha).
     EXPECT_EQ(won.rank_picture, std::optional<unsigned>(grade % 5)) << "result_screen.png";
-    EXPECT_EQ(slot[0x92 + test::kSyntheticFirstLevel], 1) << "the record's vehicle";
-    EXPECT_EQ(slot[0x18 + test::kSyntheticShortLevel], 0) << "a lost level has no result";
-    EXPECT_EQ(slot[0x18 + test::kSyntheticIntroLevel], 5);
-    const unsigned points = slot[0x0A] << 8 | slot[0x0B];
-    EXPECT_GT(points, 0u);
-    EXPECT_LT(points, 12u) << "below an award's points";
-    EXPECT_EQ(slot[0x0C], 0) << "no award";
+    EXPECT_EQ(slot[SaveSlotRecord::kRecordVehicle + test::kSyntheticFirstLevel], 1) << "the record's vehicle";
+    EXPECT_EQ(slot[SaveSlotRecord::kLevelGrade + test::kSyntheticShortLevel], 0) << "a lost level has no result";
+    EXPECT_EQ(slot[SaveSlotRecord::kLevelGrade + test::kSyntheticIntroLevel], 5);
+    // The points: a new slot has none, the intro level's rank 5 earns none,
+    // and a rank of 1 to 4 as many; no award below twelve of them.
+    const unsigned points = slot[SaveSlotRecord::kProgressPoints] << 8 | slot[SaveSlotRecord::kProgressPoints + 1];
+    EXPECT_EQ(points, grade % 5u);
+    EXPECT_EQ(slot[SaveSlotRecord::kRank], 0) << "no award";
+    // The result screen stores the slot's money only after a level of kind 1
+    // (the course levels, ranked by their share of the tallies); the first
+    // level, of kind 4 and ranked by its time, leaves the new slot's 0.
+    static_assert(test::kSyntheticFirstLevelKind != 1, "the first level is ranked by its time");
+    EXPECT_EQ(word_at(slot, SaveSlotRecord::kMoneyTarget), 0u) << "a level of kind 4 stores no money";
     std::printf("slot 1: first level rank %u, %u points\n", grade, points);
 
     // A restart on the same data folder: the slot's row, the level select, the first level's record.
     const std::filesystem::path again = folder / "second_run";
     std::filesystem::create_directories(again);
     test::RecordRoad record;
-    test::ProgramResult second;
+    Closed second_end;
     {
         test::RunningProgram program = start(server);
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
         ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
         record = test::show_the_first_levels_record(program, keyboard, server.display(), again);
-        second = close(program, server, close_sent);
+        second_end = close(program, server);
     }
+    const test::ProgramResult& second = second_end.result;
     std::printf("pictures in %s\n", folder.c_str());
     write_test_file(again / "second_run.log", second.err);
-    expect_clean(second);
-    EXPECT_TRUE(close_sent);
+    expect_clean(second_end);
     ASSERT_TRUE(record.record_shown) << record.trouble << "\n" << second.err.substr(record.from);
     const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
     ASSERT_FALSE(rows.empty()) << second.err;
     EXPECT_EQ(rows.front(), std::string("1. ") + test::kSlotRoadName);
     // The slot screens' ticker line tells the slot's progress as the saved
     // file holds it: its levels at ranks 3, 2 and 1, its money and its awards.
-    EXPECT_LT(slot[0x91], 12) << "the slot's stage";
     const std::vector<std::string> tickers = test::ticker_texts(second.err.substr(record.from), 0);
     ASSERT_FALSE(tickers.empty()) << "no ticker text of slot 1:\n" << second.err.substr(record.from);
     EXPECT_EQ(tickers.front(), saved_ticker_line(slot)) << "slot_menu.png";
@@ -534,6 +614,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.panel_drawn,
                 record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
     EXPECT_EQ(record.rank_picture, std::optional<unsigned>(grade % 5)) << "record.png: the saved rank";
+    EXPECT_GE(record.panel_drawn, test::kRankPanelDrawn) << "record.png";
     const std::string record_leg = second.err.substr(record.from);
     expect_in_order(record_leg, {kLevelSelect, kRecord});
     // The record's screen asks for the result screen's window before its

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "renderer/rhi/render_framebuffer.h"
 #include "renderer/rhi/render_query_pool.h"
@@ -381,4 +389,52 @@ TEST(RenderInterface, CountsValidationErrors) {
     list->copyBufferRegion(small.get(), 0, other.get(), 0, 4096);  // past both ends
     list->end();
     EXPECT_GT(renderInterface->validationErrorCount(), 0u);
+}
+
+// The instance's layers as the loader enabled them, one event per instance:
+// the validation layer listed when the renderer asks for it or when
+// VK_INSTANCE_LAYERS names it (the whole-game runs' way), and not otherwise.
+TEST(RenderInterface, ReportsTheLayersTheInstanceRunsWith) {
+    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
+    const char* outer = std::getenv("VK_INSTANCE_LAYERS");
+    const std::optional<std::string> kept = outer != nullptr ? std::optional<std::string>(outer) : std::nullopt;
+    struct Case {
+        const char* name;
+        bool validation;
+        const char* environment;  // VK_INSTANCE_LAYERS, unset when null
+        bool listed;
+    };
+    const Case cases[] = {
+        {"no layer asked for", false, nullptr, false},
+        {"the renderer's validation", true, nullptr, true},
+        {"the environment's", false, "VK_LAYER_KHRONOS_validation", true},
+        {"an unknown layer in the environment", false, "VK_LAYER_none_such", false},
+    };
+    const std::string event = "{\"event\":\"kiln_instance_layers\",";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment != nullptr) {
+            setenv("VK_INSTANCE_LAYERS", c.environment, 1);
+        } else {
+            unsetenv("VK_INSTANCE_LAYERS");
+        }
+        RenderInterfaceOptions options;
+        options.validation = c.validation;
+        testing::internal::CaptureStderr();
+        std::unique_ptr<RenderInterface> renderInterface = CreateVulkanInterface(options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(renderInterface, nullptr);
+        const size_t at = err.find(event);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_EQ(err.find(event, at + 1), std::string::npos) << "one event per instance:\n" << err;
+        const nlohmann::json line = nlohmann::json::parse(err.substr(at, err.find('\n', at) - at));
+        const std::vector<std::string> layers = line.at("layers").get<std::vector<std::string>>();
+        EXPECT_EQ(std::count(layers.begin(), layers.end(), "VK_LAYER_KHRONOS_validation"), c.listed ? 1 : 0) << err;
+        EXPECT_EQ(std::count(layers.begin(), layers.end(), "VK_LAYER_none_such"), 0) << err;
+    }
+    if (kept) {
+        setenv("VK_INSTANCE_LAYERS", kept->c_str(), 1);
+    } else {
+        unsetenv("VK_INSTANCE_LAYERS");
+    }
 }
