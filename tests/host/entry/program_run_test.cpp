@@ -33,8 +33,7 @@ protected:
         const size_t probe_end = position(result.err, "{\"event\":\"probe_end\",\"vi\":");
         const size_t summary = position(result.err, "{\"event\":\"audio_summary\",\"hz\":");
         EXPECT_LT(probe_end, summary);
-        EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-        EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+        expect_validated(result);
     }
 };
 
@@ -113,9 +112,7 @@ TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const size_t begin = position(result.err, "gfx begin seq=1 ucode=80130000 list=80132000\n");
     EXPECT_LT(begin, position(result.err, metrics_line));
-    EXPECT_EQ(result.err.find("\"event\":\"fatal\""), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("Validation Error"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err.find("Validation Error"), std::string::npos) << result.err;
+    expect_validated(result);
 }
 
 }  // namespace
