@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "renderer/frame/draw_hooks.h"
 #include "renderer/gpu/present_queue.h"
 #include "renderer/gpu/queue_shared_state.h"
 #include "renderer/gpu/workload_queue.h"
@@ -366,6 +367,43 @@ TEST_F(PresentWindowTest, ABatchShowsTheFramebuffersOwnTargetFirstWhileItsNextFr
     const uint32_t expectedLast = 0xFF4000;  // (1, 0.25, 0)
     const uint32_t last = waitForCentre(expectedLast);
     EXPECT_TRUE(windowTestNear(last, expectedLast)) << std::hex << last;
+}
+
+TEST_F(PresentWindowTest, TheDrawHookPaintsOverTheWholePresentedPicture) {
+    // The host's overlay draws through the draw hook: what it paints lies
+    // over every part of the game picture, its bright corner included.
+    struct HookReset {
+        ~HookReset() { setDrawHooks({}, {}, {}); }
+    } hookReset;
+    const rhi::RenderRect overlay{150, 60, 250, 140};  // across the corner's edge into the fill
+    setDrawHooks({},
+                 [overlay](rhi::RenderCommandList* list, rhi::RenderFramebuffer* framebuffer) {
+                     list->setFramebuffer(framebuffer);
+                     list->clearColor(0, rhi::RenderColor{1.0f, 0.0f, 1.0f, 1.0f}, &overlay, 1);
+                 },
+                 {});
+    workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
+    workloads.waitForIdle();
+
+    const uint32_t magenta = 0xFF00FF;
+    const uint32_t fill = 0xFF4000;  // (1, 0.25, 0): the fill at weight 1
+    std::vector<uint32_t> pixels;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        SDL_RaiseWindow(window);
+        present();
+        pixels = windowPixels(window, kWindowTestWidth, kWindowTestHeight);
+        if (pixels.size() == size_t(kWindowTestWidth) * kWindowTestHeight &&
+            windowTestNear(pixels[150 * kWindowTestWidth + 300], fill) &&
+            pixels[80 * kWindowTestWidth + 170] == magenta) {
+            break;
+        }
+    }
+    ASSERT_EQ(pixels.size(), size_t(kWindowTestWidth) * kWindowTestHeight);
+    const auto at = [&](int x, int y) { return pixels[y * kWindowTestWidth + x]; };
+    EXPECT_EQ(at(170, 80), magenta) << std::hex << at(170, 80);    // over the white corner
+    EXPECT_EQ(at(230, 120), magenta) << std::hex << at(230, 120);  // over the fill
+    EXPECT_EQ(at(80, 10), 0xFFFFFFu) << std::hex << at(80, 10);    // the corner beside it
+    EXPECT_TRUE(windowTestNear(at(300, 150), fill)) << std::hex << at(300, 150);
 }
 
 }  // namespace
