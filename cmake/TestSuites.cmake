@@ -1,9 +1,10 @@
 # One ctest entry per test suite of a GoogleTest program, found when ctest
 # starts (the program lists its tests; the list is made again whenever the
-# program, or the include file that hands over the entries' settings, is newer
-# than it). A suite's tests share one process: a sanitized test program costs
-# most of a second to start, so starting it once per test would cost more than
-# most tests do.
+# program, the include file that hands over the entries' settings or the
+# script that writes the list is newer than it), and one that runs the whole
+# program shuffled (cmake/TestSuitesList.cmake). A suite's tests share one
+# process: a sanitized test program costs most of a second to start, so
+# starting it once per test would cost more than most tests do.
 #
 #   ostrivel_add_test_suites(<target> [ENVIRONMENT <var=value;...>])
 #
@@ -23,7 +24,8 @@ function(ostrivel_add_test_suites target)
   set(program $<TARGET_FILE:${target}>)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "if(NOT EXISTS [==[${list_file}]==] OR [==[${program}]==] IS_NEWER_THAN [==[${list_file}]==]
-   OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==])
+   OR [==[${include_file}]==] IS_NEWER_THAN [==[${list_file}]==]
+   OR [==[${OSTRIVEL_TEST_SUITES_SCRIPT}]==] IS_NEWER_THAN [==[${list_file}]==])
   execute_process(COMMAND [==[${CMAKE_COMMAND}]==] -D [==[PROGRAM=${program}]==]
                   -D [==[LIST_FILE=${list_file}]==] -D [==[ENVIRONMENT=${SUITES_ENVIRONMENT}]==]
                   -D [==[RELEASE_PROGRAM_DIR=${OSTRIVEL_RELEASE_PROGRAM_DIR}]==]

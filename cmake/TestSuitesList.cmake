@@ -1,6 +1,7 @@
 # Run at ctest time by the include file of ostrivel_add_test_suites: lists
-# PROGRAM's tests and writes LIST_FILE, one add_test per suite, and with
-# RELEASE_PROGRAM_DIR a second one per suite that starts a program.
+# PROGRAM's tests and writes LIST_FILE, one add_test per suite, with
+# RELEASE_PROGRAM_DIR a second one per suite that starts a program, and one
+# entry that runs the whole program shuffled.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
@@ -32,7 +33,19 @@ macro(add_entry name environment)
   endif()
 endmacro()
 
-set(content "")
+# The whole program in one process, its tests in an order of their own (--gtest_shuffle), the suites that
+# start a program left out: "<program>.Shuffled", with the label "shuffled". A test that passes only after
+# another, or only without it, fails here. The order's seed is GoogleTest's GTEST_RANDOM_SEED from the
+# environment (scripts/test.sh sets and prints it), else one of GoogleTest's choosing; either way the
+# entry's output names it ("Randomizing tests' orders with a seed of ..."), and
+#   <program> --gtest_shuffle --gtest_random_seed=<seed> --gtest_filter='-*RunTest.*:*RunTest/*'
+# runs the same order again. Listed first, so that ctest starts it before the program's suites; some
+# six minutes of processor time for the renderer's program sanitized.
+get_filename_component(program_name "${PROGRAM}" NAME)
+set(shuffled "${program_name}.Shuffled")
+set(content "add_test([==[${shuffled}]==] [==[${PROGRAM}]==] --gtest_shuffle [==[--gtest_filter=-*RunTest.*:*RunTest/*]==])\n")
+string(APPEND content "set_tests_properties([==[${shuffled}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==]"
+                      " LABELS shuffled TIMEOUT 1200)\n")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suite lines start at the margin and end in a dot (a typed suite adds a comment); tests are indented.

@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
 # warnings as errors, and the Release programs of scripts/run.sh with the
 # fixture programs, and runs every test in parallel; the suites that start a
-# program run a second time against the Release programs.
+# program run a second time against the Release programs, and each unit
+# program once more whole and shuffled.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -30,6 +31,12 @@ timed "the sanitized build" cmake --build "$top/build/test"
 timed "the Release build" bash "$top/scripts/build_release.sh" \
   ostrivel ostrivel_fixture_rom ostrivel_fixture_game ostrivel_fixture_frames
 jobs=$(nproc)
+# Each unit program also runs whole, shuffled, as one entry ("<program>.Shuffled"): its order comes from
+# this seed (GoogleTest's GTEST_RANDOM_SEED), one of the run's own unless OSTRIVEL_SHUFFLE_SEED names it,
+# so that a failure can be replayed: OSTRIVEL_SHUFFLE_SEED=<seed> bash scripts/test.sh, or the program
+# with --gtest_shuffle --gtest_random_seed=<seed> --gtest_filter='-*RunTest.*:*RunTest/*'.
+export GTEST_RANDOM_SEED=${OSTRIVEL_SHUFFLE_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+echo "scripts/test.sh: the shuffled entries run in the order of seed $GTEST_RANDOM_SEED"
 # Window tests need a display: the whole run gets a virtual one. -noreset:
 # the server must not restart when its last client leaves, or a window opened
 # in that moment finds no display and SDL falls back to one without Vulkan.

@@ -436,10 +436,16 @@ uint64_t FramebufferManager::obtainTileCopy(uint32_t width, uint32_t height) {
     const uint32_t roundedWidth = roundUpTo32(width);
     const uint32_t roundedHeight = roundUpTo32(height);
     uint64_t largestId = 0;
+    // TMEM keeps its contents from frame to frame: a copy a region still holds
+    // is what later draws sample without loading again, and stays its own.
+    auto heldByTMEM = [this](uint64_t id) {
+        return std::any_of(tmemRegions.begin(), tmemRegions.end(),
+                           [id](const TMEMRegion& region) { return region.tile.isValid() && region.tileCopyId == id; });
+    };
     // By id: the free copy with the lowest id is reused.
     for (auto& [id, copy] : tileCopies) {
         largestId = std::max(largestId, id);
-        if (copy.generation == tileCopyGeneration) continue;
+        if (copy.generation == tileCopyGeneration || heldByTMEM(id)) continue;
         // A copy without a texture (none was ever prepared in this manager)
         // serves any size; one with a texture the same rounded size.
         const bool fits = copy.texture == nullptr ||

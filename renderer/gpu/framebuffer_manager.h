@@ -199,9 +199,10 @@ public:
     bool rectFromAddressRange(const Framebuffer& framebuffer, uint32_t start, uint32_t end, uint32_t lineWidth,
                               uint32_t rows, FramebufferTile& tile);
 
-    // The id of a tile-copy entry for a new copy of width x height native texels.
+    // The id of a tile-copy entry for a new copy of width x height native texels:
+    // none of this generation's, nor one a TMEM region still holds.
     uint64_t obtainTileCopy(uint32_t width, uint32_t height);
-    // Ends a generation: every copy may be handed out again, every lookup restarts.
+    // Ends a generation: every copy no TMEM region holds may be handed out again, every lookup restarts.
     void resetTileCopies();
     // Destroys every tile copy with its texture and framebuffer object.
     void clearTileCopies();

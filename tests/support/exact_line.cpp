@@ -1,6 +1,9 @@
 #include "tests/support/exact_line.h"
 
+#include <cinttypes>
 #include <cstdio>
+
+#include "core/events/event_counters.h"
 
 namespace qv::test {
 
@@ -14,12 +17,23 @@ std::string exact_line(std::string_view line) {
     return pattern;
 }
 
-std::string fatal_line(std::string_view symbol, unsigned address) {
+namespace {
+
+std::string fatal_line_with(std::string_view symbol, unsigned address, uint64_t vi, uint64_t gfx, uint64_t audio) {
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
-                  "{\"event\":\"fatal\",\"symbol\":\"%.*s\",\"address\":\"0x%08X\",\"vi\":0,\"gfx\":0,\"audio\":0}",
-                  static_cast<int>(symbol.size()), symbol.data(), address);
+                  "{\"event\":\"fatal\",\"symbol\":\"%.*s\",\"address\":\"0x%08X\",\"vi\":%" PRIu64
+                  ",\"gfx\":%" PRIu64 ",\"audio\":%" PRIu64 "}",
+                  static_cast<int>(symbol.size()), symbol.data(), address, vi, gfx, audio);
     return exact_line(buffer);
+}
+
+}  // namespace
+
+std::string fatal_line(std::string_view symbol, unsigned address) { return fatal_line_with(symbol, address, 0, 0, 0); }
+
+std::string forked_fatal_line(std::string_view symbol, unsigned address) {
+    return fatal_line_with(symbol, address, vi_count.load(), gfx_task_count.load(), audio_task_count.load());
 }
 
 }  // namespace qv::test

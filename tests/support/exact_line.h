@@ -13,4 +13,9 @@ std::string exact_line(std::string_view line);
 // The fatal event line for a symbol and address with all counters at zero.
 std::string fatal_line(std::string_view symbol, unsigned address);
 
+// The fatal event line a child forked now prints (death_test_style "fast"): it
+// inherits the process's event counters as they stand, which earlier tests of
+// the process may have moved.
+std::string forked_fatal_line(std::string_view symbol, unsigned address);
+
 }  // namespace qv::test

@@ -74,7 +74,7 @@ void FakeSoundPlayer::control(GuestCpuContext* ctx) {
     const uint32_t type = ctx->u32(reg::a1) & 0xFFFF;
     const uint32_t value = ctx->u32(reg::a2);
     if (sound == 0) {
-        events_.push_back("debug(control 0)");
+        events_.emplace_back("debug(control 0)");
         return;
     }
     if (type == 16) write_u32(rdram_, sound + kPitch, value);

@@ -21,14 +21,22 @@ using test::FakeAudioBackend;
 constexpr uint64_t kMs = 1'000'000;
 constexpr uint64_t kSecond = 1'000'000'000;
 
+// The output level (audio_volume, audio_mute) is the process's: a rig sets it
+// for its case and puts back what it found.
 struct Rig {
     FakeAudioBackend backend;
     AudioOutput out{backend, test::fake_clock};
+    const int32_t volume_before = audio_volume.load();
+    const bool mute_before = audio_mute.load();
 
     Rig() {
         fake_now = 5 * kSecond;
         audio_volume = 100;
         audio_mute = false;
+    }
+    ~Rig() {
+        audio_volume = volume_before;
+        audio_mute = mute_before;
     }
     void state_owed(uint32_t bytes) { out.state.owed = bytes; }
     // A buffer of `frames` stereo frames, every sample `value`.

@@ -17,12 +17,14 @@ using test::fatal_line;
 TEST(SystemStubs, EveryStubEndsTheProcessNamingItself) {
     ASSERT_EQ(system_stubs().size(), 69u);
     // No guest thread runs here, so each child may be a plain fork: re-running
-    // the whole program 69 times would cost a minute and more.
+    // the whole program 69 times would cost a minute and more. A forked child
+    // has the counters earlier tests of the process left.
     GTEST_FLAG_SET(death_test_style, "fast");
     for (const SystemStub& stub : system_stubs()) {
         GuestFunction* body = lookup_guest_function(stub.address);
         GuestCpuContext ctx{};
-        EXPECT_EXIT(body(nullptr, &ctx), testing::ExitedWithCode(71), fatal_line(stub.name, stub.address)) << stub.name;
+        EXPECT_EXIT(body(nullptr, &ctx), testing::ExitedWithCode(71), test::forked_fatal_line(stub.name, stub.address))
+            << stub.name;
     }
 }
 

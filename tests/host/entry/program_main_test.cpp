@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/guest/widescreen.h"
+#include "host/audio/audio_output.h"
 #include "host/entry/command_line_options.h"
+#include "host/entry/program_state.h"
 #include "tests/support/exact_line.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,10 +19,19 @@ namespace {
 using test::exact_line;
 using test::write_test_file;
 
+// The entry runs in the test's process and publishes its settings to it: each
+// test puts back the output level and the wide setting it found, and the
+// program's state as a process starts with it.
 class ProgramMainTest : public ::testing::Test {
 protected:
     ProgramMainTest() { setenv("QUARVAK_DATA_DIR", dir.path().c_str(), 1); }
-    ~ProgramMainTest() override { unsetenv("QUARVAK_DATA_DIR"); }
+    ~ProgramMainTest() override {
+        unsetenv("QUARVAK_DATA_DIR");
+        program_state() = ProgramState{};
+        audio_volume = volume_before_;
+        audio_mute = mute_before_;
+        set_widescreen(wide_before_);
+    }
 
     int run(std::vector<std::string> args) {
         args.insert(args.begin(), "ostrivel");
@@ -39,6 +51,11 @@ protected:
     }
 
     test::TempDir dir;
+
+private:
+    const int32_t volume_before_ = audio_volume.load();
+    const bool mute_before_ = audio_mute.load();
+    const bool wide_before_ = widescreen();
 };
 
 TEST_F(ProgramMainTest, HelpAnywhereIsPrintedBeforeAnythingIsTouched) {

@@ -52,8 +52,18 @@ protected:
         clear_keyboard();
     }
 
+    // The menus' records are the process's: both go back as a process starts
+    // them, closed, so that no later test finds a menu showing.
     void TearDown() override {
         clear_keyboard();
+        {
+            std::lock_guard lock(main_menu_mutex());
+            main_menu() = MainMenu{};
+        }
+        {
+            std::lock_guard lock(pc_menu_mutex());
+            pc_menu_state() = PcMenuState{};
+        }
         set_menu_hooks(default_menu_hooks());
         set_input_menu_hooks({});
         if (window_ != nullptr) SDL_DestroyWindow(window_);

@@ -91,7 +91,8 @@ TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
     DrawBuffer buffer;
     uploadAndCopy(uploader, {{bytes.data(), 0, 16, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}});
     EXPECT_EQ(buffer.capacity, 256u);
-    const rhi::RenderBuffer* first = buffer.gpuBuffer.get();
+    // By serial: the allocator may hand a recreated buffer the old one's address.
+    const uint64_t first = buffer.gpuBuffer->serial();
 
     // The array grew past the capacity, its owner asking only for the new tail.
     bytes = makePattern(400, 4);
@@ -99,7 +100,7 @@ TEST_F(BufferUploaderTest, GrowthRecreatesBuffersAndCopiesFromTheFirstElement) {
         {bytes.data(), 16, 100, 4, rhi::RenderBufferFlag::STORAGE, {}, &buffer}};
     uploadAndCopy(uploader, requests);
     EXPECT_EQ(buffer.capacity, 768u);
-    EXPECT_NE(buffer.gpuBuffer.get(), first);
+    EXPECT_NE(buffer.gpuBuffer->serial(), first);
     EXPECT_EQ(uploader.requests[0].start, 0u);
     EXPECT_EQ(readGpu(buffer, bytes.size()), bytes);
 }

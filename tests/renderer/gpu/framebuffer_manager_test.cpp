@@ -341,6 +341,27 @@ TEST(FramebufferTileCopyIds, IdsComeNewInAGenerationAndFreeCopiesAreReusedAfterI
     EXPECT_EQ(manager.obtainTileCopy(8, 300), 3u);
 }
 
+// TMEM keeps what a load put there from frame to frame: a copy a TMEM region
+// still holds is what a later frame's draws sample without loading again, so
+// no later frame hands its id out (as a reinterpretation's destination, say,
+// which would then read and write one texture) until the region is gone.
+TEST(FramebufferTileCopyIds, ACopyATMEMRegionHoldsIsNotHandedOutInALaterFrame) {
+    FramebufferManager manager;
+    const uint64_t held = manager.obtainTileCopy(64, 32);
+    loadTile(manager, 0, 256, 511, false, testTile(1, 0, 64, 32, 64), held);
+    manager.resetTileCopies();
+    manager.resetFrameState();
+
+    const uint64_t next = manager.obtainTileCopy(64, 32);
+    EXPECT_NE(next, held);
+    EXPECT_EQ(manager.tileFromTMEM(0, 256, 64, 1, 2, false, 0).tileCopyId, held);
+
+    // A load over the region frees the copy for the next frame.
+    manager.discardTMEMRegions(0, 256, 511);
+    manager.resetTileCopies();
+    EXPECT_EQ(manager.obtainTileCopy(64, 32), held);
+}
+
 TEST(FramebufferTileCopyIds, FramesOfNewCopiesWithoutPreparationKeepTheMapBounded) {
     FramebufferManager manager;
     for (uint32_t frame = 0; frame < 1000; ++frame) {

@@ -187,11 +187,12 @@ TEST_F(FramebufferOperationsTest, ATileCopyTextureIsRoundedTo32AndOnlyGrows) {
     EXPECT_EQ(color, targets->get({0x10000, 320, 2, Kiln::kRenderTargetUsageColor}));
     EXPECT_EQ(color->width, 320u);
 
-    // The same rectangle at a smaller scale keeps the texture; a larger one grows it.
-    const rhi::RenderTexture* texture = copy.texture.get();
+    // The same rectangle at a smaller scale keeps the texture (by serial: a new
+    // one may be given the old one's address); a larger one grows it.
+    const uint64_t texture = copy.texture->serial();
     resized.clear();
     record([&] { manager->performTileOperations(worker.get(), operations, {0.5f, 0.5f}, *targets, resized); });
-    EXPECT_EQ(copy.texture.get(), texture);
+    EXPECT_EQ(copy.texture->serial(), texture);
     EXPECT_EQ(copy.width, 50u);
     EXPECT_EQ(copy.left, 5u);
     EXPECT_TRUE(resized.empty());

@@ -421,10 +421,11 @@ TEST_F(VulkanDeviceTest, FramebufferRendererDummyTargetsAreMadeOnceAndReleased) 
     EXPECT_EQ(color.format, library.colorFormat());
     EXPECT_EQ(renderer.dummyDepthTarget->desc().format, rhi::RenderFormat::D32_FLOAT);
 
-    const rhi::RenderTexture* first = renderer.dummyColorTarget.get();
+    // Kept, by serial: a recreated target may be given the old one's address.
+    const uint64_t first = renderer.dummyColorTarget->serial();
     renderer.dummyColorBarrierRecorded = true;
     renderer.updateDummyTargets(&worker, 0, 1.0f, multisampling);
-    EXPECT_EQ(renderer.dummyColorTarget.get(), first);
+    EXPECT_EQ(renderer.dummyColorTarget->serial(), first);
     EXPECT_TRUE(renderer.dummyColorBarrierRecorded);
     renderer.destroyDummyTargets();
     EXPECT_EQ(renderer.dummyColorTarget, nullptr);

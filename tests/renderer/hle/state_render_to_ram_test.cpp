@@ -367,5 +367,65 @@ TEST_F(RenderToRAM, AnEightBitTileOfAPictureDrawnThisFrameShowsItsBytesReinterpr
     }
 }
 
+// TMEM keeps a load from frame to frame: a frame that draws from it again
+// without a load reads the copy the load made, reinterpreted into a copy of
+// its own (never into the copy it reads).
+TEST_F(RenderToRAM, ATileCopyLeftInTMEMIsReadAgainInTheNextFrame) {
+    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
+    constexpr uint32_t kNoDither = 3u << 6;
+    constexpr uint32_t picture = 0x780000, screens[] = {0x7A0000, 0x7C0000};
+    constexpr uint32_t kRows = 64;
+    const uint32_t errorsBefore = app->renderInterface->validationErrorCount();
+    const GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    for (uint32_t y = 0; y < kRows; ++y) {
+        for (uint32_t x = 0; x < kEightBitWidth; ++x) (*ram)[(picture + y * kEightBitWidth + x) ^ 3] = uint8_t(x * 3 + y * 7);
+    }
+    uint64_t copyId = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        rdp.setScissor(0, 0, 0, 1280, 960);
+        if (frame == 0) {
+            rdp.setColorImage(4, 1, kEightBitWidth, picture);
+            rdp.setOtherMode((3u << 20) | kNoDither, 0);
+            rdp.setFillColor(0x84848484);
+            rdp.drawFillRect(0, 0, 7 << 2, (kRows - 1) << 2);
+            rdp.setTextureImage(4, 1, kEightBitWidth, picture);
+            rdp.setTile(7, 4, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
+            rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
+            rdp.setTile(0, 4, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
+            rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
+            rdp.setCombine(kTexel0Combine);
+        }
+        // The screen is cleared, then the tile drawn from TMEM.
+        rdp.setColorImage(0, 2, 320, screens[frame]);
+        rdp.setOtherMode((3u << 20) | kNoDither, 0);
+        rdp.setFillColor(0);
+        rdp.drawFillRect(0, 0, 319 << 2, 239 << 2);
+        rdp.setOtherMode(kNoDither, 0);
+        rdp.drawTexRect(0, 0, int32_t(kEightBitWidth << 2), int32_t(kRows << 2), 0, 0, 0, 1 << 10, 1 << 10, false);
+        state().fullSync();
+
+        WorkloadQueue& queue = *app->workloadQueue;
+        const Workload& submitted = queue.workloads[queue.previousCursor()];
+        const WorkloadFramebufferPair& screenPair = submitted.framebufferPairs[submitted.framebufferPairCount - 1];
+        ASSERT_EQ(screenPair.startOperations.size(), frame == 0 ? 2u : 1u);
+        const FramebufferOperation& reinterpret = screenPair.startOperations.back();
+        ASSERT_EQ(reinterpret.kind, FramebufferOperation::ReinterpretTile);
+        if (frame == 0) copyId = screenPair.startOperations[0].createTileCopy.tileCopyId;
+        EXPECT_EQ(reinterpret.reinterpretTile.srcTileCopyId, copyId);
+        EXPECT_NE(reinterpret.reinterpretTile.dstTileCopyId, copyId);
+
+        for (uint32_t y = 0; y < kRows; ++y) {
+            for (uint32_t x = 0; x < kEightBitWidth; ++x) {
+                const uint8_t v = memory.byte(picture + y * kEightBitWidth + x);
+                ASSERT_EQ(pixel(screens[frame], x, y), eightBitPixel(v, kReadI8, memory, 0)) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(app->renderInterface->validationErrorCount(), errorsBefore);
+}
+
 }  // namespace
 }  // namespace Kiln
