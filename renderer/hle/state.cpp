@@ -875,6 +875,9 @@ void State::endFrame() {
     resetPerFrameValues();
     rsp->resetExtended();
     rdp->resetAlignment();
+    // The next workload holds none of this one's tiles: its first draw loads
+    // the whole draw state, as the first draw after construction does.
+    drawStateChanges = DrawStateChangeMask{};
 }
 
 void State::fullSync() {

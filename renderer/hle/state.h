@@ -210,7 +210,8 @@ public:
     // the next display list told to look for CPU writes into them.
     void renderFrameToRAM(Workload& workload);
     void finishRenderToRAM();
-    // Step 22: back to the per-frame defaults.
+    // Step 22: back to the per-frame defaults; the next frame's first draw
+    // loads the whole draw state.
     void endFrame();
 
     // Replays one pair's texture loads into TMEM and records its tile

@@ -427,5 +427,55 @@ TEST_F(RenderToRAM, ATileCopyLeftInTMEMIsReadAgainInTheNextFrame) {
     EXPECT_EQ(app->renderInterface->validationErrorCount(), errorsBefore);
 }
 
+// A frame whose first draw changes nothing, or only state that needs no
+// tiles (the scissor), still records the tiles it samples in its own
+// workload: the next workload holds none of the last one's, so the draw
+// cannot reuse the last frame's tile index.
+TEST_F(RenderToRAM, AFrameOpeningWithTheLastFramesTexturedStateLoadsItsOwnTiles) {
+    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
+    constexpr uint32_t kNoDither = 3u << 6;
+    constexpr uint32_t picture = 0x140000, screens[] = {0x150000, 0x180000, 0x1B0000};
+    constexpr uint32_t kRows = 32;
+    const uint32_t errorsBefore = app->renderInterface->validationErrorCount();
+    const GuestMemoryView memory = GuestMemoryView::guestRam(ram->data());
+    for (uint32_t y = 0; y < kRows; ++y) {
+        for (uint32_t x = 0; x < kEightBitWidth; ++x) {
+            (*ram)[(picture + y * kEightBitWidth + x) ^ 3] = uint8_t(x * 5 + y * 11);
+        }
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        state().preWalk();
+        RDP& rdp = *state().rdp;
+        // The colour image is no part of the draw state: frame 1 changes none,
+        // frame 2 only the scissor.
+        rdp.setColorImage(0, 2, 320, screens[frame]);
+        if (frame == 0) {
+            rdp.setTextureImage(4, 1, kEightBitWidth, picture);
+            rdp.setTile(7, 4, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
+            rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
+            rdp.setTile(0, 4, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
+            rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
+            rdp.setCombine(kTexel0Combine);
+            rdp.setOtherMode(kNoDither, 0);
+        }
+        if (frame == 2) rdp.setScissor(0, 0, 0, 1280, 960);
+        rdp.drawTexRect(0, 0, int32_t(kEightBitWidth << 2), int32_t(kRows << 2), 0, 0, 0, 1 << 10, 1 << 10, false);
+        state().fullSync();
+
+        WorkloadQueue& queue = *app->workloadQueue;
+        const Workload& submitted = queue.workloads[queue.previousCursor()];
+        ASSERT_EQ(submitted.rdpTiles.size(), 1u);
+        ASSERT_EQ(submitted.framebufferPairCount, 1u);
+        for (uint32_t y = 0; y < kRows; ++y) {
+            for (uint32_t x = 0; x < kEightBitWidth; ++x) {
+                const uint8_t v = memory.byte(picture + y * kEightBitWidth + x);
+                ASSERT_EQ(pixel(screens[frame], x, y), eightBitPixel(v, kReadI8, memory, 0)) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(app->renderInterface->validationErrorCount(), errorsBefore);
+    }
+}
+
 }  // namespace
 }  // namespace Kiln
