@@ -418,4 +418,10 @@ std::vector<int> DrivenLevelTest::sounds_played() const {
     return ids;
 }
 
+std::string lines_of(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 }  // namespace qv::test

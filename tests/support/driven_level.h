@@ -106,6 +106,9 @@ struct FrameState {
     std::vector<std::string> calls;                       // the lines recorded during the frame
 };
 
+// The lines, one below the other, for a failure message.
+std::string lines_of(const std::vector<std::string>& lines);
+
 class DrivenLevelTest : public GuestTest {
 protected:
     static constexpr uint32_t kLevelBlock = 0x80200000;

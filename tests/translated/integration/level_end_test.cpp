@@ -45,12 +45,6 @@ constexpr uint32_t kPlayStart = 1000;  // the game clock when play began
 constexpr int16_t kWindowOpen = 2;
 constexpr uint32_t kFramesPerSecond = 60 / kRetracesPerFrame;
 
-std::string lines_of(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The first level in play on guest memory holding the image's code segment,
 // its frames run as the game loop runs them: the frame step, then the
 // retraces of a frame, then the requested state made current. The level
@@ -58,10 +52,7 @@ std::string lines_of(const std::vector<std::string>& lines) {
 class FirstLevelEnd : public DrivenLevelTest {
 protected:
     FirstLevelEnd() {
-        std::vector<uint8_t> code = default_overlay_contents(0);
-        const std::vector<uint8_t> second = default_overlay_contents(1);
-        code.insert(code.end(), second.begin(), second.end());
-        seed_bytes(kCodeSegment, code);
+        seed_bytes(kCodeSegment, synthetic_code_segment());
         // What the level start clears of the segment's first words.
         gPaused.set(rdram(), 0);
         gResumeRequest.set(rdram(), 0);

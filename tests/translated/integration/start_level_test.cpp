@@ -33,22 +33,13 @@ constexpr int32_t kUnit = 32;
 constexpr uint32_t kBriefingGoalOption = 36;
 constexpr uint32_t kHiddenItemModelKey = 152;  // the overlay module's model section
 
-std::string lines_of(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 // The image's code segment, slot 0 as a new game leaves it (its vehicles,
 // the intro level ranked 5) and the level select on the start level, as the
 // new game's sequence opens it.
 class StartLevel : public DrivenLevelTest {
 protected:
     StartLevel() {
-        std::vector<uint8_t> code = default_overlay_contents(0);
-        const std::vector<uint8_t> second = default_overlay_contents(1);
-        code.insert(code.end(), second.begin(), second.end());
-        seed_bytes(kCodeSegment, code);
+        seed_bytes(kCodeSegment, synthetic_code_segment());
         // What the level start clears of the segment's first words.
         gPaused.set(rdram(), 0);
         gResumeRequest.set(rdram(), 0);

@@ -26,6 +26,7 @@
 namespace {
 
 using qv::test::FrameState;
+using qv::test::lines_of;
 using qv::test::PadInput;
 
 constexpr uint8_t kOnFoot = 0, kType1 = 1;
@@ -34,12 +35,6 @@ constexpr float kStartYaw = 135.0f;  // the camera's yaw the game's level start 
 constexpr uint32_t kBuilding = BuildingRecord::kFirst;
 constexpr int32_t kUnit = 32;
 constexpr uint32_t kSetTextureImage = 0xFD;
-
-std::string lines_of(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 class SyntheticLevel : public qv::test::DrivenLevelTest {
 protected:
