@@ -233,6 +233,19 @@ constexpr EightBitRead kReadIA8{"IA8", 3, 0};
 constexpr EightBitRead kReadCI8RGBA16{"CI8 through an RGBA16 palette", 2, 0x8000};
 constexpr EightBitRead kReadCI8IA16{"CI8 through an IA16 palette", 2, 0xC000};
 constexpr uint32_t kEightBitWidth = 64;
+// TEXEL0 for colour and alpha in one cycle.
+constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
+
+// The I8 picture of kEightBitWidth x `rows` at `picture` loaded into TMEM and
+// set as tile 0, drawn with TEXEL0.
+void loadEightBitPicture(RDP& rdp, uint32_t picture, uint32_t rows) {
+    rdp.setTextureImage(4, 1, kEightBitWidth, picture);
+    rdp.setTile(7, 4, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((rows - 1) << 2));
+    rdp.setTile(0, 4, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
+    rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((rows - 1) << 2));
+    rdp.setCombine(kTexel0Combine);
+}
 
 // The RGBA16 pixel without dither that TEXEL0 writes for the byte `v` read
 // as `read` (`palette` the palette's guest address).
@@ -260,8 +273,6 @@ uint16_t eightBitPixel(uint8_t v, const EightBitRead& read, const GuestMemoryVie
 // pairs render together, the picture's target made by its own pair); one
 // picture read in two ways in one frame.
 TEST_F(RenderToRAM, AnEightBitTileOfAPictureDrawnThisFrameShowsItsBytesReinterpreted) {
-    // TEXEL0 for colour and alpha in one cycle.
-    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
     constexpr uint32_t kNoDither = 3u << 6;  // RGB dither off
     constexpr uint32_t kOneCycle = 0u << 20;
     constexpr uint32_t kFillCycle = 3u << 20;
@@ -371,7 +382,6 @@ TEST_F(RenderToRAM, AnEightBitTileOfAPictureDrawnThisFrameShowsItsBytesReinterpr
 // without a load reads the copy the load made, reinterpreted into a copy of
 // its own (never into the copy it reads).
 TEST_F(RenderToRAM, ATileCopyLeftInTMEMIsReadAgainInTheNextFrame) {
-    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
     constexpr uint32_t kNoDither = 3u << 6;
     constexpr uint32_t picture = 0x780000, screens[] = {0x7A0000, 0x7C0000};
     constexpr uint32_t kRows = 64;
@@ -391,12 +401,7 @@ TEST_F(RenderToRAM, ATileCopyLeftInTMEMIsReadAgainInTheNextFrame) {
             rdp.setOtherMode((3u << 20) | kNoDither, 0);
             rdp.setFillColor(0x84848484);
             rdp.drawFillRect(0, 0, 7 << 2, (kRows - 1) << 2);
-            rdp.setTextureImage(4, 1, kEightBitWidth, picture);
-            rdp.setTile(7, 4, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
-            rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
-            rdp.setTile(0, 4, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
-            rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
-            rdp.setCombine(kTexel0Combine);
+            loadEightBitPicture(rdp, picture, kRows);
         }
         // The screen is cleared, then the tile drawn from TMEM.
         rdp.setColorImage(0, 2, 320, screens[frame]);
@@ -432,7 +437,6 @@ TEST_F(RenderToRAM, ATileCopyLeftInTMEMIsReadAgainInTheNextFrame) {
 // workload: the next workload holds none of the last one's, so the draw
 // cannot reuse the last frame's tile index.
 TEST_F(RenderToRAM, AFrameOpeningWithTheLastFramesTexturedStateLoadsItsOwnTiles) {
-    constexpr uint64_t kTexel0Combine = 0xFCFFFFFFull | (0xFFFCF279ull << 32);
     constexpr uint32_t kNoDither = 3u << 6;
     constexpr uint32_t picture = 0x140000, screens[] = {0x150000, 0x180000, 0x1B0000};
     constexpr uint32_t kRows = 32;
@@ -451,12 +455,7 @@ TEST_F(RenderToRAM, AFrameOpeningWithTheLastFramesTexturedStateLoadsItsOwnTiles)
         // frame 2 only the scissor.
         rdp.setColorImage(0, 2, 320, screens[frame]);
         if (frame == 0) {
-            rdp.setTextureImage(4, 1, kEightBitWidth, picture);
-            rdp.setTile(7, 4, 1, kEightBitWidth / 8, 0, 0, 0, 0, 0, 0, 0, 0);
-            rdp.loadTile(7, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
-            rdp.setTile(0, 4, 1, kEightBitWidth / 8, 0, 0, 2, 2, 0, 0, 0, 0);
-            rdp.setTileSize(0, 0, 0, (kEightBitWidth - 1) << 2, uint16_t((kRows - 1) << 2));
-            rdp.setCombine(kTexel0Combine);
+            loadEightBitPicture(rdp, picture, kRows);
             rdp.setOtherMode(kNoDither, 0);
         }
         if (frame == 2) rdp.setScissor(0, 0, 0, 1280, 960);
