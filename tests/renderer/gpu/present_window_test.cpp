@@ -221,6 +221,21 @@ protected:
         holdCondition.notify_all();
     }
 
+    // The window's pixels, row by row, once `shows` holds for them: windows of
+    // tests running beside this one may cover ours for a while, so it is
+    // raised and presented again until the screen shows it (or the last read
+    // after 50 presents).
+    std::vector<uint32_t> presentUntil(const std::function<bool(const std::vector<uint32_t>&)>& shows) {
+        std::vector<uint32_t> pixels;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            SDL_RaiseWindow(window);
+            present();
+            pixels = windowPixels(window, kWindowTestWidth, kWindowTestHeight);
+            if (pixels.size() == size_t(kWindowTestWidth) * kWindowTestHeight && shows(pixels)) break;
+        }
+        return pixels;
+    }
+
     // The window's centre, below the white corner, once it shows `expected`
     // (or the last value read after a few seconds).
     uint32_t waitForCentre(uint32_t expected) {
@@ -256,21 +271,11 @@ TEST_F(PresentWindowTest, ARepeatedFrameAtWeightHalfIsShownPillarboxed) {
     workloads.waitForWorkloadId(submitWorkload(true, 0.5f));
     workloads.waitForIdle();
 
-    // Windows of tests running beside this one may cover ours for a while:
-    // raise it and present again until the screen shows it.
     const uint32_t expectedCentre = 0x804080;  // (0.5, 0.25, 0.5): the fill at weight 0.5
-    std::vector<uint32_t> pixels;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        SDL_RaiseWindow(window);
-        present();
-        pixels = windowPixels(window, kWindowTestWidth, kWindowTestHeight);
-        if (pixels.size() == size_t(kWindowTestWidth) * kWindowTestHeight &&
-            windowTestNear(pixels[(kWindowTestHeight * 3 / 4) * kWindowTestWidth + kWindowTestWidth / 2],
-                           expectedCentre) &&
-            pixels[kWindowTestWidth * kWindowTestHeight / 2] == 0) {
-            break;
-        }
-    }
+    const std::vector<uint32_t> pixels = presentUntil([&](const std::vector<uint32_t>& p) {
+        return windowTestNear(p[(kWindowTestHeight * 3 / 4) * kWindowTestWidth + kWindowTestWidth / 2], expectedCentre) &&
+               p[kWindowTestWidth * kWindowTestHeight / 2] == 0;
+    });
     ASSERT_EQ(pixels.size(), size_t(kWindowTestWidth) * kWindowTestHeight);
     EXPECT_GT(presents.presentedImages, 0u);
     // 4:3 on 400x200: 267 pixels wide from x 67, black bars either side.
@@ -387,17 +392,9 @@ TEST_F(PresentWindowTest, TheDrawHookPaintsOverTheWholePresentedPicture) {
 
     const uint32_t magenta = 0xFF00FF;
     const uint32_t fill = 0xFF4000;  // (1, 0.25, 0): the fill at weight 1
-    std::vector<uint32_t> pixels;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        SDL_RaiseWindow(window);
-        present();
-        pixels = windowPixels(window, kWindowTestWidth, kWindowTestHeight);
-        if (pixels.size() == size_t(kWindowTestWidth) * kWindowTestHeight &&
-            windowTestNear(pixels[150 * kWindowTestWidth + 300], fill) &&
-            pixels[80 * kWindowTestWidth + 170] == magenta) {
-            break;
-        }
-    }
+    const std::vector<uint32_t> pixels = presentUntil([&](const std::vector<uint32_t>& p) {
+        return windowTestNear(p[150 * kWindowTestWidth + 300], fill) && p[80 * kWindowTestWidth + 170] == magenta;
+    });
     ASSERT_EQ(pixels.size(), size_t(kWindowTestWidth) * kWindowTestHeight);
     const auto at = [&](int x, int y) { return pixels[y * kWindowTestWidth + x]; };
     EXPECT_EQ(at(170, 80), magenta) << std::hex << at(170, 80);    // over the white corner
