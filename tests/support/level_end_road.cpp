@@ -161,6 +161,20 @@ Sighting rank_panel_picture(const RunningProgram& program, const std::string& di
     return later.shown ? later : panel;
 }
 
+// The rank panel's screen in `state`, its picture kept at `path`.
+RankPanelSeen see_rank_panel(const RunningProgram& program, const std::string& display, GameStatePair state,
+                             const std::filesystem::path& path) {
+    const Sighting panel = rank_panel_picture(program, display, state);
+    keep(panel.picture, path);
+    RankPanelSeen seen;
+    seen.shown = panel.shown;
+    if (panel.picture) {
+        seen.drawn = drawn_share(rank_panel_part(*panel.picture));
+        seen.rank = rank_shown(rank_panel_part(*panel.picture), 0.01);
+    }
+    return seen;
+}
+
 // Pictures read now and then while a road waits on the trace: the last one,
 // a view from before what the road waits for shows.
 class PictureKeeper {
@@ -246,13 +260,7 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result state";
         return road;
     }
-    const Sighting result = rank_panel_picture(program, display, kResult);
-    keep(result.picture, folder / "result_screen.png");
-    road.result_screen_shown = result.shown;
-    if (result.picture) {
-        road.panel_drawn = drawn_share(rank_panel_part(*result.picture));
-        road.rank_picture = rank_shown(rank_panel_part(*result.picture), 0.01);
-    }
+    road.result_screen = see_rank_panel(program, display, kResult, folder / "result_screen.png");
 
     // A takes the cursor's choice, the level select; an award screen would come first.
     if (!press_to_leave(program, keyboard, kActionConfirm, kResult)) {
@@ -466,13 +474,7 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the first level's choice did not lead to its record's screen";
         return road;
     }
-    const Sighting record = rank_panel_picture(program, display, kRecord);
-    keep(record.picture, folder / "record.png");
-    road.record_shown = record.shown;
-    if (record.picture) {
-        road.panel_drawn = drawn_share(rank_panel_part(*record.picture));
-        road.rank_picture = rank_shown(rank_panel_part(*record.picture), 0.01);
-    }
+    road.screen = see_rank_panel(program, display, kRecord, folder / "record.png");
     return road;
 }
 

@@ -71,6 +71,13 @@ bool window_shown_over(const WindowImage& picture, const WindowImage& before, co
 // first, above it).
 bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool second);
 
+// A screen with the rank panel beside the result window, as its picture showed it.
+struct RankPanelSeen {
+    bool shown = false;           // the rank panel drawn over the front end's background
+    double drawn = 0.0;           // the share of the panel's part drawn over the background
+    std::optional<unsigned> rank;  // the rank whose colour the panel's part shows most
+};
+
 struct LevelWonRoad {
     size_t from = 0;                   // where in the program's stderr the road began
     bool second_hit = false;           // the second building destroyed in play
@@ -78,9 +85,7 @@ struct LevelWonRoad {
     bool level_over = false;           // (0, 0x4000000) with the result window up
     bool result_window_shown = false;  // its panel in its colours where the game draws it, over the level's view
     bool result_state = false;         // (0, 0x8000000)
-    bool result_screen_shown = false;  // the rank panel drawn over the front end's background
-    double panel_drawn = 0.0;          // the share of the panel's part drawn over the background
-    std::optional<unsigned> rank_picture;  // the rank whose colour the panel's part shows most
+    RankPanelSeen result_screen;       // the result screen (0, 0x8000000) and its rank panel
     bool award_screen = false;         // the award screen (0, 0x40000000) came between the result and the level select
     bool story_scene = false;          // the story step's scene (0x8000, 0) with its window came between them
     bool level_select = false;         // back at the level select (0, 0x4000)
@@ -135,9 +140,7 @@ struct RecordRoad {
     bool level_select = false;           // the slot loaded and the level select opened
     bool level_select_shown = false;
     bool record_state = false;           // the first level chosen: (0, 0x80), its record's screen
-    bool record_shown = false;           // its picture with the rank panel
-    double panel_drawn = 0.0;
-    std::optional<unsigned> rank_picture;
+    RankPanelSeen screen;                // the record's screen and its rank panel
     std::string trouble;
 };
 

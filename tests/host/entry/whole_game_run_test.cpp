@@ -475,7 +475,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_TRUE(won.level_over);
     EXPECT_TRUE(won.result_window_shown) << "level_complete.png";
     EXPECT_TRUE(won.result_state);
-    EXPECT_TRUE(won.result_screen_shown);
+    EXPECT_TRUE(won.result_screen.shown);
     EXPECT_TRUE(won.level_select_shown);
     EXPECT_FALSE(won.award_screen) << "a first run's points earn no award";
     EXPECT_TRUE(won.story_scene);
@@ -563,12 +563,13 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_EQ(grade, first_level_rank(*tenths)) << result_texts[1];
     // The rank panel's part of the result screen is drawn over the background
     // (what it shows of the rank pictures is in "result_screen.png").
-    std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u for %s)\n", won.panel_drawn,
-                won.rank_picture ? static_cast<int>(*won.rank_picture) : -1, grade, result_texts[1].c_str());
-    EXPECT_GE(won.panel_drawn, test::kRankPanelDrawn) << "result_screen.png";
+    std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u for %s)\n",
+                won.result_screen.drawn, won.result_screen.rank ? static_cast<int>(*won.result_screen.rank) : -1, grade,
+                result_texts[1].c_str());
+    EXPECT_GE(won.result_screen.drawn, test::kRankPanelDrawn) << "result_screen.png";
     // The panel's rank picture is the one of the rank earned (the next
     // rank's smaller picture lies at three quarters of its alpha).
-    EXPECT_EQ(won.rank_picture, std::optional<unsigned>(grade % 5)) << "result_screen.png";
+    EXPECT_EQ(won.result_screen.rank, std::optional<unsigned>(grade % 5)) << "result_screen.png";
     EXPECT_EQ(slot[SaveSlotRecord::kRecordVehicle + test::kSyntheticFirstLevel], 1) << "the record's vehicle";
     EXPECT_EQ(slot[SaveSlotRecord::kLevelGrade + test::kSyntheticShortLevel], 0) << "a lost level has no result";
     EXPECT_EQ(slot[SaveSlotRecord::kLevelGrade + test::kSyntheticIntroLevel], 5);
@@ -601,7 +602,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     std::printf("pictures in %s\n", folder.c_str());
     write_test_file(again / "second_run.log", second.err);
     expect_clean(second_end);
-    ASSERT_TRUE(record.record_shown) << record.trouble << "\n" << second.err.substr(record.from);
+    ASSERT_TRUE(record.screen.shown) << record.trouble << "\n" << second.err.substr(record.from);
     const std::vector<std::string> rows = test::requested_window_texts(second.err, test::kSyntheticSlotWindow);
     ASSERT_FALSE(rows.empty()) << second.err;
     EXPECT_EQ(rows.front(), std::string("1. ") + test::kSlotRoadName);
@@ -611,10 +612,10 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     ASSERT_FALSE(tickers.empty()) << "no ticker text of slot 1:\n" << second.err.substr(record.from);
     EXPECT_EQ(tickers.front(), saved_ticker_line(slot)) << "slot_menu.png";
     EXPECT_TRUE(record.level_select_shown);
-    std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.panel_drawn,
-                record.rank_picture ? static_cast<int>(*record.rank_picture) : -1);
-    EXPECT_EQ(record.rank_picture, std::optional<unsigned>(grade % 5)) << "record.png: the saved rank";
-    EXPECT_GE(record.panel_drawn, test::kRankPanelDrawn) << "record.png";
+    std::printf("the record's rank panel: %.3f of its part drawn, rank colour %d\n", record.screen.drawn,
+                record.screen.rank ? static_cast<int>(*record.screen.rank) : -1);
+    EXPECT_EQ(record.screen.rank, std::optional<unsigned>(grade % 5)) << "record.png: the saved rank";
+    EXPECT_GE(record.screen.drawn, test::kRankPanelDrawn) << "record.png";
     const std::string record_leg = second.err.substr(record.from);
     expect_in_order(record_leg, {kLevelSelect, kRecord});
     // The record's screen asks for the result screen's window before its
