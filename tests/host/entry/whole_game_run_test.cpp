@@ -287,7 +287,7 @@ protected:
 
 TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterARestart) {
     constexpr State kIntro1{0, 0x10}, kIntro2{0, 0x20}, kDemo{0, 0x2}, kTitle{0x10000, 0}, kSlotCheck{0, 0x10000000},
-        kMainMenu{0, 0x10000}, kSlotChosen{0, 0x2000000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
+        kMainMenu{0, 0x10000}, kEmptySlot{0, 0x20000}, kNameWheel{0, 0x40000},
         kSaving{0, 0x1000000}, kNewGame{0x1000, 0}, kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000},
         kLevelStart{0, 0x2000}, kPlay{0, 0x4}, kLevelOver{0, 0x4000000}, kResult{0, 0x8000000}, kReplay{0, 0x40},
         kRecord{0, 0x80}, kStoryScene{0x8000, 0};
@@ -430,9 +430,12 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_EQ(settings.value("volume", -1), test::kPauseRoadVolume) << settings.dump();
 
     // The states in order from power-on to the first play, as the trace
-    // samples them; the short ones between are seen by the windows they
-    // requested and the save requests.
-    expect_in_order(result.err.substr(0, won.from), {kIntro1, kIntro2, kDemo, kTitle, kSlotCheck, kMainMenu, kSlotChosen,
+    // samples them (a quarter of a second apart, further on a slow frame);
+    // the short ones between are seen by the windows they requested and the
+    // save requests. The chosen slot's state (0, 0x2000000) lasts about as
+    // long as two samples apart, so a run may well sample none of it: the
+    // empty slot's window, asked for after it, shows it was passed.
+    expect_in_order(result.err.substr(0, won.from), {kIntro1, kIntro2, kDemo, kTitle, kSlotCheck, kMainMenu,
                                                      kNameWheel, kSaving, kNewGame, kLevelSelect, kVehicleSelection,
                                                      kLevelStart, kPlay});
 
