@@ -137,6 +137,13 @@ bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool se
            (second ? panel.highlight_y > panel.text_y : panel.highlight_y < panel.text_y);
 }
 
+void PictureKeeper::maybe_read(std::chrono::steady_clock::time_point now) {
+    if (read_at_ && now - *read_at_ < kInterval) return;
+    if (read_at_) before_ = last_;  // read at least kInterval before this look at the trace
+    if (std::optional<WindowImage> picture = read_()) last_ = std::move(picture);
+    read_at_ = now;
+}
+
 namespace {
 
 // The rank panel drawn over the screen's background, the front end's, which
@@ -175,26 +182,6 @@ RankPanelSeen see_rank_panel(const RunningProgram& program, const std::string& d
     return seen;
 }
 
-// Pictures read now and then while a road waits on the trace: the last one,
-// a view from before what the road waits for shows.
-class PictureKeeper {
-public:
-    PictureKeeper(const RunningProgram& program, const std::string& display) : program_(program), display_(display) {}
-    void maybe_read() {
-        const auto now = std::chrono::steady_clock::now();
-        if (last_ && now - read_at_ < 2s) return;
-        if (std::optional<WindowImage> picture = grab_window(program_.pid(), display_)) last_ = std::move(picture);
-        read_at_ = now;
-    }
-    const std::optional<WindowImage>& last() const { return last_; }
-
-private:
-    const RunningProgram& program_;
-    const std::string& display_;
-    std::optional<WindowImage> last_;
-    std::chrono::steady_clock::time_point read_at_;
-};
-
 }  // namespace
 
 LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
@@ -209,7 +196,7 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
     // result window will show).
     const KeySymbol a = default_action_key(kActionConfirm);
     const KeySymbol left = default_action_key(kActionMoveLeft), right = default_action_key(kActionMoveRight);
-    PictureKeeper view(program, display);
+    PictureKeeper view([&] { return grab_window(program.pid(), display); });
     keyboard.press(a);
     int steering = 0;
     const std::optional<GameplaySample> hit = sample_until(program, next, [&](const GameplaySample& s) {
@@ -247,9 +234,12 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
         road.trouble = "no result window in the level-over state";
         return road;
     }
-    // The window's panel where the game draws it, over the view of the drive.
+    // The window's panel where the game draws it, over the view of the drive
+    // (read last before the building fell, so before the level was over).
+    const std::optional<WindowImage>& before_complete = view.last();
+    keep(before_complete, folder / "level_complete_before.png");
     const Sighting complete = picture_in_state(program, display, kLevelOver, [&](const WindowImage& p) {
-        return view.last() && window_shown_over(p, *view.last(), kPlayWindowPanel);
+        return before_complete && window_shown_over(p, *before_complete, kPlayWindowPanel);
     }, 30s);
     keep(complete.picture, folder / "level_complete.png");
     road.result_window_shown = complete.shown;
@@ -345,7 +335,7 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     // Standing still: the timer runs out, the level fails, the time-up window
     // shows. The view is read now and then while it runs (what lies where
     // the window will show).
-    PictureKeeper view(program, display);
+    PictureKeeper view([&] { return grab_window(program.pid(), display); });
     const std::optional<GameplaySample> failure = sample_until(program, next, [&](const GameplaySample& s) {
         if (s.failed != 0 || (state_of(s) != kPlay && state_of(s) != kLevelOver)) return true;
         view.maybe_read();
@@ -358,7 +348,8 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     }
     road.at_failure = *failure;
     // The window may show while play is still the state, or after the level is over.
-    const std::optional<WindowImage> before_time_up = view.last();
+    const std::optional<WindowImage> before_time_up = view.before();
+    keep(before_time_up, folder / "time_up_before.png");
     const Sighting time_up = picture_until(program, display, [&](const WindowImage& p) {
         return before_time_up && window_shown_over(p, *before_time_up, kPlayWindowPanel);
     }, 1min, [&] {
@@ -378,7 +369,7 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     const std::string err_at_replay = program.err();
     const size_t replay_at = line_start_of(err_at_replay, "\"state_lo\":64}", road.from);
     const size_t search_from = replay_at == std::string::npos ? road.from : replay_at;
-    PictureKeeper replay_view(program, display);
+    PictureKeeper replay_view([&] { return grab_window(program.pid(), display); });
     road.retry_window = wait_until(program, [&](const std::string& err) {
         for (const WindowRequest& r : window_requests(err.substr(search_from))) {
             if ((r.demand & 0xFF) == kSyntheticRetryWindow && (r.demand & 0x8000) != 0 && r.state == kReplay) return true;
@@ -396,7 +387,11 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     sample_until(program, window_next,
                  [](const GameplaySample& s) { return s.window == static_cast<int>(kSyntheticRetryWindow) || state_of(s) != kReplay; },
                  1min);
-    const std::optional<WindowImage> before_retry = replay_view.last();
+    // The replay's view from before the window opened; where the window came
+    // too soon for one, the view of play before the time-up window (the
+    // retry window lies below where that one shows).
+    const std::optional<WindowImage> before_retry = replay_view.before() ? replay_view.before() : before_time_up;
+    keep(before_retry, folder / "retry_before.png");
     const Sighting retry = picture_in_state(program, display, kReplay, [&](const WindowImage& p) {
         return before_retry && window_shown_over(p, *before_retry, kRetryWindowPanel) &&
                highlight_on(p, kRetryWindowPanel, false);

@@ -10,8 +10,10 @@
 // QV_TRACE_INPUT); the window's pictures of every screen are kept as PNGs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,27 @@ bool window_shown_over(const WindowImage& picture, const WindowImage& before, co
 // first, above it).
 bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool second);
 
+// Pictures read now and then while a road waits on the trace for something
+// that will change the picture (a window opening): call maybe_read after each
+// look at the trace that has not yet shown it. The trace comes through a pipe
+// and the picture straight from the window, so the picture read last may
+// already show what the trace has yet to tell; before() is the newest picture
+// read at least kInterval before such a look, so one from before the change.
+class PictureKeeper {
+public:
+    static constexpr std::chrono::seconds kInterval{2};
+    using Reader = std::function<std::optional<WindowImage>()>;
+    explicit PictureKeeper(Reader read) : read_(std::move(read)) {}
+    void maybe_read(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    const std::optional<WindowImage>& before() const { return before_; }
+    const std::optional<WindowImage>& last() const { return last_; }
+
+private:
+    Reader read_;
+    std::optional<WindowImage> last_, before_;
+    std::optional<std::chrono::steady_clock::time_point> read_at_;
+};
+
 // A screen with the rank panel beside the result window, as its picture showed it.
 struct RankPanelSeen {
     bool shown = false;           // the rank panel drawn over the front end's background
@@ -99,7 +122,8 @@ struct LevelWonRoad {
 // building; the level's end is followed to the result screen, where A takes
 // its cursor's choice (LEVEL SELECT) back to the level select, through the
 // award screen and the story step's scene when they come. Pictures in
-// `folder`: "play_second_hit.png", "level_complete.png", "result_screen.png",
+// `folder`: "play_second_hit.png", "level_complete_before.png" (the view the
+// result window is checked over), "level_complete.png", "result_screen.png",
 // "award.png" and "story.png" (when they show), "level_select_won.png".
 LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                                  const std::filesystem::path& folder);
@@ -129,8 +153,9 @@ struct LevelLostRoad {
 // runs out, the time-up window shows, the replay state's retry window opens,
 // the stick moves its cursor down to QUIT and A takes it. Pictures in
 // `folder`: "level_select_short.png", "short_vehicle_selection.png",
-// "short_play.png", "time_up.png", "retry.png", "retry_quit.png",
-// "level_select_lost.png".
+// "short_play.png", "time_up_before.png" and "retry_before.png" (the views
+// the windows are checked over), "time_up.png", "retry.png",
+// "retry_quit.png", "level_select_lost.png".
 LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                                    const std::filesystem::path& folder);
 

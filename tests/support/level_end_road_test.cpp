@@ -156,4 +156,41 @@ TEST(WindowPanelTest, TheBoxOfTheWindowsColourWithItsTexts) {
     EXPECT_FALSE(qv::test::window_panel(level_view()).found);
 }
 
+// The keeper's view from before: never the picture read last, which may
+// already show what the trace has yet to tell, but the newest one read at
+// least an interval before a later look; reads come at most once an
+// interval, and a failed read keeps the picture read before it.
+TEST(PictureKeeperTest, TheViewBeforeIsOneReadAnIntervalBeforeALaterLook) {
+    using namespace std::chrono_literals;
+    int reads = 0;
+    bool fails = false;
+    qv::test::PictureKeeper keeper([&]() -> std::optional<WindowImage> {
+        ++reads;
+        if (fails) return std::nullopt;
+        WindowImage picture;
+        picture.width = reads;
+        return picture;
+    });
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    constexpr auto interval = qv::test::PictureKeeper::kInterval;
+    const auto before_width = [&] { return keeper.before() ? keeper.before()->width : 0; };
+    EXPECT_FALSE(keeper.before());
+    keeper.maybe_read(t0);
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(keeper.before()) << "the only picture read may show the change";
+    keeper.maybe_read(t0 + interval - 1ms);
+    EXPECT_EQ(reads, 1) << "read again within the interval";
+    EXPECT_FALSE(keeper.before());
+    keeper.maybe_read(t0 + interval);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(before_width(), 1);
+    EXPECT_EQ(keeper.last()->width, 2);
+    fails = true;
+    keeper.maybe_read(t0 + 2 * interval);
+    EXPECT_EQ(before_width(), 2);
+    keeper.maybe_read(t0 + 3 * interval);
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(before_width(), 2) << "a failed read keeps the picture before it";
+}
+
 }  // namespace level_end_road_test

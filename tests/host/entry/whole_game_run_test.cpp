@@ -476,7 +476,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     std::printf("money: %u at the start, %u after the first building, %u after the second\n", drive.start.money,
                 drive.after_hit.money, won.after_second_hit.money);
     EXPECT_TRUE(won.level_over);
-    EXPECT_TRUE(won.result_window_shown) << "level_complete.png";
+    EXPECT_TRUE(won.result_window_shown) << "level_complete.png over level_complete_before.png";
     EXPECT_TRUE(won.result_state);
     EXPECT_TRUE(won.result_screen.shown);
     EXPECT_TRUE(won.level_select_shown);
@@ -533,10 +533,10 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_LE(failed_after, 2.0 * test::kSyntheticShortLevelTime / 10.0);
     std::printf("the short level failed %.1f s after its start began, %.1f s after play began\n", failed_after_start,
                 failed_after);
-    EXPECT_TRUE(lost.time_up_shown) << "time_up.png";
+    EXPECT_TRUE(lost.time_up_shown) << "time_up.png over time_up_before.png";
     EXPECT_TRUE(lost.replay);
     EXPECT_TRUE(lost.retry_window);
-    EXPECT_TRUE(lost.retry_shown) << "retry.png";
+    EXPECT_TRUE(lost.retry_shown) << "retry.png over retry_before.png";
     EXPECT_TRUE(lost.keys_answered_during_replay);
     EXPECT_TRUE(lost.quit_highlighted) << "retry_quit.png";
     expect_in_order(lost_leg, {kLevelSelect, kVehicleSelection, kLevelStart, kPlay, kLevelOver, kReplay, kLevelSelect});
