@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "runtime/error_report.h"
 #include "runtime/graphics_config.h"
@@ -58,12 +59,15 @@ void run_gfx_thread(NativeWindow window, Semaphore* started, uint8_t* rdram) {
     }
     if (state.events.gfx_init_callback != nullptr) state.events.gfx_init_callback();
     if (state.rsp.init != nullptr) state.rsp.init();
+    state.graphics_stage.store(GraphicsStage::serving);
     started->signal();
     run_gfx_actions(*context, applied);
-    // Nothing signals the graphics-shutdown semaphore yet, so the renderer stays
-    // up until the process ends; when something does, it is shut down in order.
+    // The exit flag alone does not end the renderer: the program's end does,
+    // once it is done with everything the renderer draws for.
     state.graphics_shutdown.wait();
     context->shutdown();
+    context.reset();
+    state.graphics_stage.store(GraphicsStage::ended);
 }
 
 void run_gfx_actions(renderer::RendererContext& context, renderer::GraphicsConfig& applied) {
@@ -88,6 +92,20 @@ void run_gfx_actions(renderer::RendererContext& context, renderer::GraphicsConfi
                 break;
         }
     }
+}
+
+GraphicsShutdown shut_down_graphics(std::chrono::milliseconds limit) {
+    using SteadyClock = std::chrono::steady_clock;
+    Runtime& state = runtime();
+    state.exit.store(true);
+    if (state.graphics_stage.load() == GraphicsStage::none) return GraphicsShutdown::not_started;
+    state.graphics_shutdown.signal();
+    const SteadyClock::time_point deadline = SteadyClock::now() + limit;
+    while (state.graphics_stage.load() != GraphicsStage::ended) {
+        if (SteadyClock::now() >= deadline) return GraphicsShutdown::timed_out;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return GraphicsShutdown::ended;
 }
 
 }  // namespace guestos

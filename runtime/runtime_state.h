@@ -33,6 +33,10 @@ struct EventMessage {
     uint32_t message = 0;
 };
 
+// The Gfx Thread's renderer: none yet (or none valid), serving the action
+// queue, or shut down and destroyed.
+enum class GraphicsStage : uint8_t { none, serving, ended };
+
 struct Runtime {
     Runtime();
     Runtime(const Runtime&) = delete;
@@ -59,7 +63,11 @@ struct Runtime {
     BlockingQueue<TimerAction> timer_actions{kQueueCapacity};
 
     std::atomic<bool> exit{false};
+    // Signalled at the program's end: the Gfx Thread, out of its loop, waits
+    // on it and then shuts the renderer down (guestos::shut_down_graphics).
     Semaphore graphics_shutdown;
+    // How far the Gfx Thread's renderer is: written by the Gfx Thread only.
+    std::atomic<GraphicsStage> graphics_stage{GraphicsStage::none};
 
     // The clock the guest count and the VI pacing read, and when the runtime started.
     Clock::time_point (*now)() = &Clock::now;

@@ -17,6 +17,7 @@
 #include "host/menus/setting_change.h"
 #include "host/persistence/settings_file.h"
 #include "host/render/menu_hooks.h"
+#include "runtime/gfx_thread.h"
 #include "runtime/runtime_state.h"
 
 namespace qv {
@@ -45,6 +46,18 @@ std::string counters_text() {
                        static_cast<unsigned long long>(gfx_task_count.load()),
                        static_cast<unsigned long long>(audio_task_count.load()),
                        static_cast<unsigned long long>(input_poll_count.load()));
+}
+
+const char* renderer_shutdown_name(guestos::GraphicsShutdown result) {
+    switch (result) {
+        case guestos::GraphicsShutdown::ended:
+            return "ended";
+        case guestos::GraphicsShutdown::timed_out:
+            return "timed_out";
+        case guestos::GraphicsShutdown::not_started:
+            return "not_started";
+    }
+    return "unknown";
 }
 
 void poll_events(SDL_Window* window) {
@@ -176,9 +189,15 @@ void run_main_loop(SDL_Window* window, double seconds) {
     shut_down();
 }
 
-void shut_down() {
+void shut_down(std::chrono::milliseconds renderer_limit) {
     write_event_line("{\"event\":\"probe_end\"," + counters_text() + "}\n", true);
     audio_shutdown();
+    const uint64_t renderer_start = steady_now_ns();
+    const guestos::GraphicsShutdown renderer = guestos::shut_down_graphics(renderer_limit);
+    write_event_line(format_text("{\"event\":\"renderer_shutdown\",\"result\":\"%s\",\"ms\":%llu}\n",
+                                 renderer_shutdown_name(renderer),
+                                 static_cast<unsigned long long>((steady_now_ns() - renderer_start) / 1'000'000)),
+                     true);
     std::fflush(stdout);
     std::_Exit(gfx_task_count.load() == 0 ? 72 : 0);
 }

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "host/menus/pc_menu_page.h"
@@ -15,9 +16,14 @@ namespace qv {
 // no graphics task ever ran.
 [[noreturn]] void run_main_loop(SDL_Window* window, double seconds);
 
-// The shutdown: "probe_end", the audio summary (the capture finalised), then
-// the process ends at once, without destructors or joining threads.
-[[noreturn]] void shut_down();
+// How long the shutdown waits for the renderer to end.
+inline constexpr std::chrono::milliseconds kRendererShutdownLimit{10000};
+
+// The shutdown: "probe_end", the audio summary (the capture finalised), the
+// renderer shut down in order (waited for up to `renderer_limit`, then
+// "renderer_shutdown" tells how it went), then the process ends at once,
+// without destructors or joining threads.
+[[noreturn]] void shut_down(std::chrono::milliseconds renderer_limit = kRendererShutdownLimit);
 
 // Alt+Enter: the window between desktop fullscreen and windowed, the new
 // state written alone into "settings.json".

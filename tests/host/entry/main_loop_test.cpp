@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/events/event_counters.h"
 #include "core/files/atomic_write.h"
 #include "host/audio/audio_output.h"
 #include "host/entry/program_state.h"
 #include "host/persistence/settings_file.h"
 #include "host/render/menu_hooks.h"
+#include "runtime/gfx_thread.h"
+#include "runtime/runtime_state.h"
+#include "runtime/semaphore.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv {
@@ -155,6 +163,75 @@ TEST_F(MainLoopTest, AltEnterWritesOnlyTheFullscreenFlag) {
     toggle_fullscreen(window);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "{\"event\":\"fullscreen\",\"enabled\":false}\n");
     EXPECT_EQ(saved(), stored);
+}
+
+// A renderer whose shutdown and destruction are told on stderr; with
+// `stuck` its shutdown never returns.
+class ShutdownTellingContext : public guestos::renderer::RendererContext {
+public:
+    explicit ShutdownTellingContext(bool stuck) : stuck_(stuck) {}
+    ~ShutdownTellingContext() override { std::fputs("renderer context destroyed\n", stderr); }
+    bool valid() override { return true; }
+    int32_t setup_result() override { return 0; }
+    int32_t chosen_graphics_api() override { return 2; }
+    bool update_config(const guestos::renderer::GraphicsConfig&, const guestos::renderer::GraphicsConfig&) override {
+        return true;
+    }
+    void enable_instant_present() override {}
+    void send_dl(const guestos::OSTask*) override {}
+    void send_dummy_workload(uint32_t) override {}
+    void update_screen() override {}
+    void shutdown() override {
+        if (stuck_) std::this_thread::sleep_for(std::chrono::hours(1));
+        std::fputs("renderer shut down\n", stderr);
+    }
+    uint32_t get_display_framerate() override { return 60; }
+    float get_resolution_scale() override { return 1.0f; }
+
+private:
+    bool stuck_;
+};
+
+bool stuck_renderer = false;
+
+std::unique_ptr<guestos::renderer::RendererContext> make_shutdown_telling_context(uint8_t*,
+                                                                                  const guestos::NativeWindow&, bool) {
+    return std::make_unique<ShutdownTellingContext>(stuck_renderer);
+}
+
+// The Gfx Thread serving a renderer, as start-up leaves it, and a task counted.
+void serve_shutdown_telling_renderer(bool stuck) {
+    stuck_renderer = stuck;
+    guestos::runtime().renderer.create_render_context = &make_shutdown_telling_context;
+    static guestos::Semaphore started;
+    std::thread(guestos::run_gfx_thread, guestos::NativeWindow{}, &started, nullptr).detach();
+    started.wait();
+    gfx_task_count.store(1);
+}
+
+// The audio summary is printed before the renderer goes, so that the capture
+// is whole whatever the renderer does; the process ends once it has gone, or
+// once the limit has passed for a renderer that does not let go.
+TEST_F(MainLoopTest, TheShutdownEndsTheRendererInOrderBeforeTheProcess) {
+    EXPECT_EXIT(
+        {
+            serve_shutdown_telling_renderer(false);
+            shut_down();
+        },
+        testing::ExitedWithCode(0),
+        "\\{\"event\":\"probe_end\",\"vi\":[0-9]+,\"gfx\":1,.*\n\\{\"event\":\"audio_summary\",.*\n"
+        "renderer shut down\nrenderer context destroyed\n"
+        "\\{\"event\":\"renderer_shutdown\",\"result\":\"ended\",\"ms\":[0-9]+\\}\n$");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            serve_shutdown_telling_renderer(true);
+            shut_down(std::chrono::milliseconds(300));
+        },
+        testing::ExitedWithCode(0),
+        "\\{\"event\":\"audio_summary\",.*\n"
+        "\\{\"event\":\"renderer_shutdown\",\"result\":\"timed_out\",\"ms\":[0-9]+\\}\n$");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

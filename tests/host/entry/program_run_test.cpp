@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,14 +27,60 @@ using test::read_window;
 using test::wait_for_window;
 using test::WindowRead;
 
+// How long a program may take to end once asked to: the renderer's own limit
+// and room for a sanitized program on a loaded machine.
+constexpr std::chrono::seconds kEndLimit{60};
+
+enum class Ending { window_close, termination_signal };
+
+struct Ended {
+    test::ProgramResult result;
+    bool in_time = false;  // the program ended by itself within kEndLimit
+};
+
 class ProgramRunTest : public test::WholeGameRun {
 protected:
-    static void expect_shutdown_summary(const test::ProgramResult& result) {
-        EXPECT_EQ(result.exit_code, 72) << result.err;  // no graphics task ran
+    // The program asked to end as a person (the window manager's close) or
+    // the system (SIGTERM) asks it; one that is still running after the
+    // limit is killed.
+    static Ended end_program(test::RunningProgram& program, Ending ending) {
+        if (ending == Ending::window_close) {
+            EXPECT_TRUE(test::close_window(program.pid())) << "the window takes no close message";
+        } else {
+            kill(program.pid(), SIGTERM);
+        }
+        Ended ended;
+        test::wait_until(program, [](const std::string&) { return false; }, kEndLimit);
+        ended.in_time = !program.running();
+        if (!ended.in_time) kill(program.pid(), SIGKILL);
+        ended.result = program.finish();
+        return ended;
+    }
+    // The shutdown's summary, then the renderer shut down in order before the
+    // process ended, with the exit code that says whether a graphics task ran.
+    static void expect_shutdown_summary(const test::ProgramResult& result, int exit_code = 72) {
+        EXPECT_EQ(result.exit_code, exit_code) << result.err;
         const size_t probe_end = position(result.err, "{\"event\":\"probe_end\",\"vi\":");
         const size_t summary = position(result.err, "{\"event\":\"audio_summary\",\"hz\":");
+        const size_t renderer = position(result.err, "{\"event\":\"renderer_shutdown\",\"result\":\"ended\",");
         EXPECT_LT(probe_end, summary);
+        EXPECT_LT(summary, renderer);
         expect_validated(result);
+    }
+    // Waits for the frame boot's picture on the window: its triangle at the
+    // centre, its fill near the top-left corner. None when the program ended first.
+    static std::optional<WindowRead> wait_for_frame_boot_picture(const test::RunningProgram& program) {
+        const std::vector<std::pair<int, int>> points = {{480, 360}, {24, 24}};
+        std::optional<WindowRead> shown;
+        while (program.running()) {
+            shown = read_window(program.pid(), points);
+            if (shown && shown->pixels.size() == 2 && near_colour(shown->pixels[0], test::kFrameBootTriangleRgb) &&
+                near_colour(shown->pixels[1], test::kFrameBootFillRgb)) {
+                break;
+            }
+            usleep(20000);
+        }
+        return shown;
     }
 };
 
@@ -69,10 +116,10 @@ TEST_F(ProgramRunTest, TheOriginalAspectWindowEndsOnATerminationSignal) {
     test::RunningProgram program(test::fixture_program_path(), arguments({"--original-aspect"}), environment());
     ASSERT_TRUE(program.wait_for_err("\"event\":\"progress\"")) << program.err();
     EXPECT_EQ(wait_for_window(program), std::pair(960, 720));
-    kill(program.pid(), SIGTERM);
-    const test::ProgramResult result = program.finish();
-    EXPECT_NE(result.err.find("\"wide_requested\":false"), std::string::npos) << result.err;
-    expect_shutdown_summary(result);
+    const Ended ended = end_program(program, Ending::termination_signal);
+    EXPECT_TRUE(ended.in_time) << ended.result.err;
+    EXPECT_NE(ended.result.err.find("\"wide_requested\":false"), std::string::npos) << ended.result.err;
+    expect_shutdown_summary(ended.result);
 }
 
 // The first visible frame end to end: the frame program's F3D list goes
@@ -88,31 +135,34 @@ TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
                                  arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
                                  environment());
     ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
-    // The window's centre lies inside the triangle, a point near its top-left
-    // corner on the fill.
-    const std::vector<std::pair<int, int>> points = {{480, 360}, {24, 24}};
-    std::optional<WindowRead> shown;
-    while (program.running()) {
-        shown = read_window(program.pid(), points);
-        if (shown && shown->pixels.size() == 2 && near_colour(shown->pixels[0], test::kFrameBootTriangleRgb) &&
-            near_colour(shown->pixels[1], test::kFrameBootFillRgb)) {
-            break;
-        }
-        usleep(20000);
-    }
+    const std::optional<WindowRead> shown = wait_for_frame_boot_picture(program);
     const std::string metrics_line = "{\"event\":\"kiln_metrics\",\"width\":320,\"height\":240,";
     EXPECT_TRUE(program.wait_for_err(metrics_line));
-    kill(program.pid(), SIGTERM);
-    const test::ProgramResult result = program.finish();
+    const Ended ended = end_program(program, Ending::termination_signal);
+    const test::ProgramResult& result = ended.result;
+    EXPECT_TRUE(ended.in_time) << result.err;
     ASSERT_TRUE(shown && shown->pixels.size() == 2) << result.err;
     EXPECT_EQ(shown->size, std::pair(960, 720));
     EXPECT_PRED2(near_colour, shown->pixels[0], test::kFrameBootTriangleRgb) << std::hex << shown->pixels[0];
     EXPECT_PRED2(near_colour, shown->pixels[1], test::kFrameBootFillRgb) << std::hex << shown->pixels[1];
 
-    EXPECT_EQ(result.exit_code, 0) << result.err;
     const size_t begin = position(result.err, "gfx begin seq=1 ucode=80130000 list=80132000\n");
     EXPECT_LT(begin, position(result.err, metrics_line));
-    expect_validated(result);
+    expect_shutdown_summary(result, 0);
+}
+
+// The window's close while the frame boot draws every retrace ends the
+// program by itself, the renderer shut down in order on the way.
+TEST_F(ProgramRunTest, TheWindowsCloseEndsADrawingProgramWithTheRendererShutDown) {
+    test::RunningProgram program(test::fixture_frames_program_path(),
+                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
+                                 environment());
+    ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
+    const std::optional<WindowRead> shown = wait_for_frame_boot_picture(program);
+    ASSERT_TRUE(shown && shown->pixels.size() == 2) << program.err();
+    const Ended ended = end_program(program, Ending::window_close);
+    EXPECT_TRUE(ended.in_time) << ended.result.err;
+    expect_shutdown_summary(ended.result, 0);
 }
 
 }  // namespace
