@@ -67,6 +67,13 @@ protected:
         EXPECT_LT(summary, renderer);
         expect_validated(result);
     }
+    // The frame boot's program, at the console's own 320x240 in a 960x720
+    // window; its time limit only bounds a run that never shows its picture.
+    test::RunningProgram start_frame_boot() const {
+        return test::RunningProgram(
+            test::fixture_frames_program_path(),
+            arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}), environment());
+    }
     // Waits for the frame boot's picture on the window: its triangle at the
     // centre, its fill near the top-left corner. None when the program ended first.
     static std::optional<WindowRead> wait_for_frame_boot_picture(const test::RunningProgram& program) {
@@ -131,9 +138,7 @@ TEST_F(ProgramRunTest, TheOriginalAspectWindowEndsOnATerminationSignal) {
 // only bounds a run that never shows it, so it is generous, and the run is
 // ended with a termination signal once everything was seen.
 TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
-    test::RunningProgram program(test::fixture_frames_program_path(),
-                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
-                                 environment());
+    test::RunningProgram program = start_frame_boot();
     ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
     const std::optional<WindowRead> shown = wait_for_frame_boot_picture(program);
     const std::string metrics_line = "{\"event\":\"kiln_metrics\",\"width\":320,\"height\":240,";
@@ -154,9 +159,7 @@ TEST_F(ProgramRunTest, TheFrameBootsPictureReachesTheWindow) {
 // The window's close while the frame boot draws every retrace ends the
 // program by itself, the renderer shut down in order on the way.
 TEST_F(ProgramRunTest, TheWindowsCloseEndsADrawingProgramWithTheRendererShutDown) {
-    test::RunningProgram program(test::fixture_frames_program_path(),
-                                 arguments({"--original-aspect", "--scale", "1", "--refresh", "0", "--seconds", "240"}),
-                                 environment());
+    test::RunningProgram program = start_frame_boot();
     ASSERT_TRUE(program.wait_for_err("gfx begin seq=1 ")) << program.err();
     const std::optional<WindowRead> shown = wait_for_frame_boot_picture(program);
     ASSERT_TRUE(shown && shown->pixels.size() == 2) << program.err();
