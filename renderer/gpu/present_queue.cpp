@@ -196,8 +196,13 @@ void PresentQueue::threadLoop() {
         if (swapChain != nullptr) maintainSwapChain(swapChainValid, lastSwapChainRefreshRate, displayTiming);
         // A request with others queued behind it would be shown late: it only
         // releases its batch. Without a swap chain area nothing is shown.
-        const bool skip = morePending || swapChain == nullptr || swapChain->isEmpty();
-        if (ext.workloadQueue != nullptr) ext.workloadQueue->waitForWorkloadId(present.workloadId, running);
+        bool skip = morePending || swapChain == nullptr || swapChain->isEmpty();
+        // The wait also ends when the workload queue stops, its thread maybe
+        // still recording the workload into the very targets the request
+        // shows: a request whose workload was not drawn is released unshown.
+        if (ext.workloadQueue != nullptr && !ext.workloadQueue->waitForWorkloadId(present.workloadId, running)) {
+            skip = true;
+        }
         if (!running) break;
         if (!skip) {
             presentOne(present, swapChainValid);

@@ -126,7 +126,7 @@ public:
 
     // What the thread counted, for the traces and the tests.
     uint64_t presentationSkips = 0;  // frames of a batch that ended early
-    uint64_t skippedRequests = 0;    // requests queued behind others or with an empty swap chain
+    uint64_t skippedRequests = 0;    // requests queued behind others, with an empty swap chain or not drawn
     uint64_t presentedImages = 0;    // images drawn and presented
     uint32_t lastChosenAddress = 0;  // the framebuffer the last selection showed (0: none)
 

@@ -168,10 +168,12 @@ void WorkloadQueue::advanceWriteCursor() {
 
 void WorkloadQueue::repeatLastWorkload() { rewindRingReadCursor(ringMutex, ringCondition, readCursor, previousCursor()); }
 
-void WorkloadQueue::waitForWorkloadId(uint64_t id) { waitForWorkloadId(id, running); }
+bool WorkloadQueue::waitForWorkloadId(uint64_t id) { return waitForWorkloadId(id, running); }
 
-void WorkloadQueue::waitForWorkloadId(uint64_t id, const std::atomic<bool>& callerRunning) {
+bool WorkloadQueue::waitForWorkloadId(uint64_t id, const std::atomic<bool>& callerRunning) {
     waitForRingId(processedIdMutex, processedIdCondition, processedWorkloadId, id, running, callerRunning);
+    std::lock_guard lock(processedIdMutex);
+    return processedWorkloadId >= id;
 }
 
 void WorkloadQueue::waitForIdle() { std::lock_guard lock(busyMutex); }

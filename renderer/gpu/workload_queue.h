@@ -154,11 +154,12 @@ public:
     void advanceWriteCursor();
     uint32_t previousCursor() const { return writeCursor == 0 ? 3 : writeCursor - 1; }
     void repeatLastWorkload();
-    // Until the workload with this id has been processed or the queue stops.
-    void waitForWorkloadId(uint64_t id);
+    // Until the workload with this id has been processed or the queue stops;
+    // true when it was processed.
+    bool waitForWorkloadId(uint64_t id);
     // The same, also ending when `callerRunning` is cleared (the present
     // thread's wait, which its own queue's stop must end too).
-    void waitForWorkloadId(uint64_t id, const std::atomic<bool>& callerRunning);
+    bool waitForWorkloadId(uint64_t id, const std::atomic<bool>& callerRunning);
     // Until the workload thread has finished the workload it is on.
     void waitForIdle();
     void resetTargets();

@@ -112,8 +112,10 @@ protected:
     }
 
     // The synthetic frame: the target filled by the weight, its top-left
-    // quarter white.
-    void fillTarget(RenderTarget* into, float weight) {
+    // quarter white. `holdHalfway` holds the recording (see holdWhileAsked)
+    // with the target in the colour-attachment layout, as the frame recording
+    // leaves it while it records the pair's draws.
+    void fillTarget(RenderTarget* into, float weight, bool holdHalfway = false) {
         CommandWorkerExecution execution(workloadWorker.get());
         execution->barriers(rhi::RenderBarrierStage::GRAPHICS,
                             rhi::RenderTextureBarrier{into->texture.get(), rhi::RenderTextureLayout::COLOR_WRITE});
@@ -121,6 +123,7 @@ protected:
         execution->clearColor(0, windowTestColor(weight));
         const rhi::RenderRect corner{0, 0, 160, 120};
         execution->clearColor(0, rhi::RenderColor{1.0f, 1.0f, 1.0f, 1.0f}, &corner, 1);
+        if (holdHalfway) holdWhileAsked();
         execution->setFramebuffer(nullptr);
         execution->barriers(rhi::RenderBarrierStage::GRAPHICS,
                             rhi::RenderTextureBarrier{into->texture.get(), rhi::RenderTextureLayout::SHADER_READ});
@@ -184,8 +187,8 @@ protected:
     // The synthetic frame drawn as the frame recording draws: under the
     // render-target mutex, into the target the manager gives for the
     // framebuffer, with the interpolation target standing in for it while a
-    // later frame of a batch is drawn. With `holdFirstInterpolatedFrame` the
-    // first of those frames waits, its stand-in set, until the test releases it.
+    // later frame of a batch is drawn. With `holdFrame` the first of those
+    // frames waits, its stand-in set, until the test releases it.
     void drawThroughManager(const RenderFrameParams& params) {
         const RenderTargetKey key{kWindowTestAddress, 320, 2, kRenderTargetUsageColor};
         std::lock_guard targetLock(shared.renderTargetMutex);
@@ -194,20 +197,21 @@ protected:
             interpolation->resize(workloadWorker.get(), 320, 240);
             shared.renderTargetManager.setOverride(key, interpolation);
         }
-        if (params.presentIndex == 1) {
-            std::unique_lock holdLock(holdMutex);
-            if (holdFirstInterpolatedFrame) {
-                frameHeld = true;
-                holdCondition.notify_all();
-                holdCondition.wait_for(holdLock, std::chrono::seconds(30),
-                                       [&] { return !holdFirstInterpolatedFrame; });
-            }
-        }
+        if (params.presentIndex == 1) holdWhileAsked();
         fillTarget(shared.renderTargetManager.get(key), params.currentWeight);
         if (interpolation != nullptr) shared.renderTargetManager.removeOverride(key);
     }
 
-    // Until the held frame has set its stand-in (at most a few seconds).
+    // The frame drawn on the workload thread waits here while the test holds it.
+    void holdWhileAsked() {
+        std::unique_lock holdLock(holdMutex);
+        if (!holdFrame) return;
+        frameHeld = true;
+        holdCondition.notify_all();
+        holdCondition.wait_for(holdLock, std::chrono::seconds(30), [&] { return !holdFrame; });
+    }
+
+    // Until the held frame has got to its hold (at most a few seconds).
     bool waitForHeldFrame() {
         std::unique_lock holdLock(holdMutex);
         return holdCondition.wait_for(holdLock, std::chrono::seconds(10), [&] { return frameHeld; });
@@ -216,7 +220,7 @@ protected:
     void releaseHeldFrame() {
         {
             std::lock_guard holdLock(holdMutex);
-            holdFirstInterpolatedFrame = false;
+            holdFrame = false;
         }
         holdCondition.notify_all();
     }
@@ -260,7 +264,7 @@ protected:
     std::function<void(const RenderFrameParams&)> drawFrame;  // set before the first workload
     std::mutex holdMutex;
     std::condition_variable holdCondition;
-    bool holdFirstInterpolatedFrame = false;  // guarded by holdMutex, as is frameHeld
+    bool holdFrame = false;  // guarded by holdMutex, as is frameHeld
     bool frameHeld = false;
     uint64_t workloadCounter = 0;
     uint64_t presentCounter = 0;
@@ -349,7 +353,7 @@ TEST_F(PresentWindowTest, ABatchShowsTheFramebuffersOwnTargetFirstWhileItsNextFr
     // at weight 0.25.
     {
         std::lock_guard holdLock(holdMutex);
-        holdFirstInterpolatedFrame = true;
+        holdFrame = true;
     }
     submitWorkload(false, 1.0f);
     ASSERT_TRUE(waitForHeldFrame());
@@ -372,6 +376,40 @@ TEST_F(PresentWindowTest, ABatchShowsTheFramebuffersOwnTargetFirstWhileItsNextFr
     const uint32_t expectedLast = 0xFF4000;  // (1, 0.25, 0)
     const uint32_t last = waitForCentre(expectedLast);
     EXPECT_TRUE(windowTestNear(last, expectedLast)) << std::hex << last;
+}
+
+TEST_F(PresentWindowTest, ARequestWhoseFrameTheStoppingWorkloadThreadStillRecordsIsNotShown) {
+    // Frames drawn as the frame recording draws them, under the render-target mutex.
+    drawFrame = [this](const RenderFrameParams& params) {
+        std::lock_guard targetLock(shared.renderTargetMutex);
+        fillTarget(target, params.currentWeight, true);
+    };
+    workloads.waitForWorkloadId(submitWorkload(false, 1.0f));
+    present();
+    const uint64_t shownBefore = presents.presentedImages;
+    const uint64_t skippedBefore = presents.skippedRequests;
+
+    // The next frame is being recorded, its target in the colour-attachment
+    // layout, when the request to show it comes and the workload queue stops:
+    // the present thread's wait for the frame ends without it. Showing the
+    // target now would record its barrier from the layout the unfinished
+    // list leaves it in and run before that list does.
+    {
+        std::lock_guard holdLock(holdMutex);
+        holdFrame = true;
+    }
+    submitWorkload(false, 1.0f);
+    ASSERT_TRUE(waitForHeldFrame());
+    const uint64_t request = present(false);
+    std::thread stopping([this] { workloads.stop(); });
+    presents.waitForPresentId(request);
+    presents.waitForIdle();
+    const uint64_t shownAfter = presents.presentedImages;
+    const uint64_t skippedAfter = presents.skippedRequests;
+    releaseHeldFrame();
+    stopping.join();
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_EQ(skippedAfter, skippedBefore + 1);
 }
 
 TEST_F(PresentWindowTest, TheDrawHookPaintsOverTheWholePresentedPicture) {
