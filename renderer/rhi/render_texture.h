@@ -32,7 +32,10 @@ public:
     void setName(const std::string& name);
 
     // The layout every subresource is in once the recorded barriers have run;
-    // command lists update it as they record texture barriers.
+    // command lists update it as they record texture barriers. It holds only
+    // while the lists that use the texture are recorded one after another, in
+    // the order they run: a list recorded while another one that uses the
+    // texture is still open takes the layout that list leaves it in.
     RenderTextureLayout layout() const { return layout_; }
     void setLayout(RenderTextureLayout layout) { layout_ = layout; }
 
