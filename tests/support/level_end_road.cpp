@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <numbers>
 
 #include "host/input/logical_action.h"
@@ -90,6 +92,50 @@ int steer_towards(const GameplaySample& at, int32_t x, int32_t z) {
     if (std::abs(off) <= kDeadBand) return 0;
     // The stick pushed left turns the vehicle towards larger headings.
     return off > 0 ? -1 : 1;
+}
+
+std::optional<RetraceSpan> unpaused_play_retraces(const std::vector<GameplaySample>& samples, int level) {
+    const auto play = std::find_if(samples.begin(), samples.end(), [level](const GameplaySample& s) {
+        return s.level == level && state_of(s) == kPlay;
+    });
+    const auto end = std::find_if(play, samples.end(), [](const GameplaySample& s) { return s.complete != 0 || s.failed != 0; });
+    if (play == samples.end() || end == samples.end()) return std::nullopt;
+    // The retrace of the sample before `at`; 0 before the first.
+    const auto before = [&](std::vector<GameplaySample>::const_iterator at) {
+        return at == samples.begin() ? uint64_t{0} : std::prev(at)->vi;
+    };
+    RetraceSpan span;
+    span.most = end->vi - before(play);
+    span.least = end == play ? 0 : std::prev(end)->vi - play->vi;
+    for (auto s = play; s != end;) {
+        if (s->paused == 0) {
+            ++s;
+            continue;
+        }
+        const auto first = s;
+        while (s != end && s->paused != 0) ++s;
+        span.most -= std::prev(s)->vi - first->vi;
+        const uint64_t longest = s->vi - before(first);
+        span.least = span.least > longest ? span.least - longest : 0;
+    }
+    return span;
+}
+
+bool same_text_at(const WindowImage& a, const WindowImage& b, const PicturePlace& place) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty() || b.pixels.empty()) return false;
+    const auto lit = [](uint32_t rgb) { return (rgb >> 16 & 0xFF) >= 0x80 && (rgb >> 8 & 0xFF) >= 0x80 && (rgb & 0xFF) >= 0x80; };
+    const int x0 = static_cast<int>(place.left * a.width), x1 = static_cast<int>(place.right * a.width);
+    const int y0 = static_cast<int>(place.top * a.height), y1 = static_cast<int>(place.bottom * a.height);
+    size_t either = 0, one = 0;
+    for (int y = std::max(0, y0); y < std::min(a.height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(a.width, x1); ++x) {
+            const size_t at = static_cast<size_t>(y * a.width + x);
+            const bool in_a = lit(a.pixels[at]), in_b = lit(b.pixels[at]);
+            either += in_a || in_b ? 1 : 0;
+            one += in_a != in_b ? 1 : 0;
+        }
+    }
+    return either > 0 && one * 100 <= either;
 }
 
 std::optional<unsigned> rank_shown(const WindowImage& picture, double least) {
@@ -179,6 +225,7 @@ RankPanelSeen see_rank_panel(const RunningProgram& program, const std::string& d
         seen.drawn = drawn_share(rank_panel_part(*panel.picture));
         seen.rank = rank_shown(rank_panel_part(*panel.picture), 0.01);
     }
+    seen.picture = panel.picture;
     return seen;
 }
 

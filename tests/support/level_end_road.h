@@ -61,6 +61,17 @@ inline constexpr double kRankPanelDrawn = 0.15;
 inline constexpr PicturePlace kPlayWindowPanel{66.0 / 320, 63.0 / 240, 256.0 / 320, 88.0 / 240};
 inline constexpr PicturePlace kRetryWindowPanel{85.0 / 320, 98.0 / 240, 237.0 / 320, 144.0 / 240};
 
+// Where the result screen's window (x 160, y 70, 150 x 130 of the 320 x 240
+// screen, on the result screen and on the record's) shows its time line: its
+// second option, 24 below the window's top, a row of 12.
+inline constexpr PicturePlace kResultTimeLine{160.0 / 320, 94.0 / 240, 310.0 / 320, 106.0 / 240};
+
+// Whether the two pictures show the same text at the place: of the pixels
+// lit as a text is (every channel at least 0x80) in either picture, at most
+// one in a hundred lit in only one of them (a glyph that differs is some
+// tens in a line). False when neither shows any.
+bool same_text_at(const WindowImage& a, const WindowImage& b, const PicturePlace& place);
+
 // A window's panel shown at its place in its colours: the window's colour
 // (kSyntheticWindowRgb) over at least 80% of the place (the rest its texts
 // and their blend) and under a third of the strips beyond its edges (where
@@ -73,6 +84,20 @@ bool window_shown_over(const WindowImage& picture, const WindowImage& before, co
 // option, below the other option's light grey (or, `second` false, on the
 // first, above it).
 bool highlight_on(const WindowImage& picture, const PicturePlace& place, bool second);
+
+// The screen's retraces from the start of play on a level to its end,
+// the pauses left out, as the gameplay samples bound them (a sample tells
+// the retrace it was printed at, every 15 retraces at most often): play began
+// after the last sample before the level's first one in play (0, 0x4) and
+// by that one; the level ended (complete or failed) after the last sample
+// before the first that tells it and by that one; each pause lasted at least
+// from its first paused sample to its last, at most from the sample before
+// it to the one after. Nothing when the samples show no play on the level or
+// no end of it after that.
+struct RetraceSpan {
+    uint64_t least = 0, most = 0;
+};
+std::optional<RetraceSpan> unpaused_play_retraces(const std::vector<GameplaySample>& samples, int level);
 
 // Pictures read now and then while a road waits on the trace for something
 // that will change the picture (a window opening): call maybe_read after each
@@ -100,6 +125,7 @@ struct RankPanelSeen {
     bool shown = false;           // the rank panel drawn over the front end's background
     double drawn = 0.0;           // the share of the panel's part drawn over the background
     std::optional<unsigned> rank;  // the rank whose colour the panel's part shows most
+    std::optional<WindowImage> picture;  // the screen as it was read for that
 };
 
 struct LevelWonRoad {

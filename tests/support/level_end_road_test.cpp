@@ -1,9 +1,14 @@
 // What the level end's road reads: the way to steer from a gameplay sample
-// towards a point, the rank a picture of the rank panel shows, and the
-// windows' panels in its pictures.
+// towards a point, the retraces of play the samples bound, the rank a
+// picture of the rank panel shows, and the windows' panels in its pictures.
 #include "tests/support/level_end_road.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level_end.h"
@@ -55,6 +60,41 @@ TEST(RankShown, TheRankOfTheLargestColourOverTheLeast) {
     for (int i = 30; i < 40; ++i) picture.pixels[i] = 0xFF000000 | qv::test::kSyntheticRankRgb[1];
     EXPECT_EQ(qv::test::rank_shown(picture), 3u);
     EXPECT_FALSE(qv::test::rank_shown(picture, 0.05).has_value());
+}
+
+GameplaySample sample(uint64_t vi, int level, uint32_t state_lo, unsigned paused = 0, unsigned complete = 0) {
+    return {.vi = vi, .level = level, .state_lo = state_lo, .paused = paused, .complete = complete};
+}
+
+// Play on level 1 from between retraces 100 and 115, paused from between
+// 145 and 160 to between 190 and 205, complete between 220 and 235: at most
+// 235 - 100 retraces less the 30 the pause surely took, at least 220 - 115
+// less the 60 it may have taken. An earlier level's play and a later one's
+// end do not count; without play on the level, or without its end, nothing.
+TEST(UnpausedPlayRetracesTest, FromPlaysStartToTheLevelsEndThePausesLeftOut) {
+    constexpr uint32_t kPlay = 0x4, kLevelStart = 0x2000, kLevelOver = 0x4000000;
+    const std::vector<GameplaySample> samples = {
+        sample(10, 2, kPlay),         sample(40, 2, kPlay, 0, 1),   sample(100, 1, kLevelStart, 1),
+        sample(115, 1, kPlay),        sample(130, 1, kPlay),        sample(145, 1, kPlay),
+        sample(160, 1, kPlay, 1),     sample(175, 1, kPlay, 1),     sample(190, 1, kPlay, 1),
+        sample(205, 1, kPlay),        sample(220, 1, kPlay),        sample(235, 1, kPlay, 0, 1),
+        sample(250, 1, kLevelOver, 0, 1),
+    };
+    const std::optional<qv::test::RetraceSpan> span = qv::test::unpaused_play_retraces(samples, 1);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_EQ(span->most, 105u);
+    EXPECT_EQ(span->least, 45u);
+    // A failed level ends too; without the pause, the whole stretch.
+    std::vector<GameplaySample> failed(samples.begin() + 2, samples.begin() + 6);
+    failed.push_back(sample(160, 1, kPlay));
+    failed.back().failed = 1;
+    const std::optional<qv::test::RetraceSpan> lost = qv::test::unpaused_play_retraces(failed, 1);
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_EQ(lost->most, 60u);
+    EXPECT_EQ(lost->least, 30u);
+    EXPECT_FALSE(qv::test::unpaused_play_retraces(samples, 3).has_value()) << "no play on the level";
+    EXPECT_FALSE(qv::test::unpaused_play_retraces(std::vector<GameplaySample>(samples.begin(), samples.end() - 2), 1))
+        << "no end";
 }
 
 }  // namespace
@@ -191,6 +231,38 @@ TEST(PictureKeeperTest, TheViewBeforeIsOneReadAnIntervalBeforeALaterLook) {
     keeper.maybe_read(t0 + 3 * interval);
     EXPECT_EQ(reads, 4);
     EXPECT_EQ(before_width(), 2) << "a failed read keeps the picture before it";
+}
+
+// A time line as the result window shows it, in the runs' picture size: a
+// glyph of light grey bars per character on the window's colour, each
+// character's bars by its code.
+WindowImage time_line(const std::string& text) {
+    WindowImage picture{960, 720, std::vector<uint32_t>(960 * 720, qv::test::kSyntheticWindowRgb)};
+    const PicturePlace& line = qv::test::kResultTimeLine;
+    const int left = static_cast<int>(line.left * 960) + 60, top = static_cast<int>(line.top * 720) + 6;
+    for (size_t c = 0; c < text.size(); ++c) {
+        for (int bar = 0; bar < 5; ++bar) {
+            if ((text[c] >> bar & 1) == 0) continue;
+            const int x = left + static_cast<int>(c) * 24 + 4 * bar;
+            fill(picture, x, top, x + 3, top + 21, 0xE7EBF0);
+        }
+    }
+    return picture;
+}
+
+// The record's time line against the result's: the same text, also when
+// the rest of the screen differs; not one whose digit differs, nor a line
+// without text.
+TEST(SameTextAtTest, TheSameLineOfTextAtThePlace) {
+    const PicturePlace& line = qv::test::kResultTimeLine;
+    const WindowImage shown = time_line("TIME 01:03.0");
+    WindowImage elsewhere = shown;
+    fill(elsewhere, 0, 0, 960, 200, 0xFFFFFF);  // a lit strip above the line
+    EXPECT_TRUE(qv::test::same_text_at(shown, elsewhere, line));
+    EXPECT_FALSE(qv::test::same_text_at(shown, time_line("TIME 01:02.0"), line)) << "another digit";
+    EXPECT_FALSE(qv::test::same_text_at(shown, time_line("TIME 01:03.1"), line)) << "another tenth";
+    EXPECT_FALSE(qv::test::same_text_at(time_line(""), time_line(""), line)) << "no text";
+    EXPECT_FALSE(qv::test::same_text_at(shown, WindowImage{}, line)) << "no picture";
 }
 
 }  // namespace level_end_road_test

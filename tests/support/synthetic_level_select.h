@@ -49,8 +49,18 @@ inline constexpr uint32_t kSyntheticFirstLevelTarget = 2;  // both of the level'
 // device (its frames late, the time counted by the retraces) never uses up.
 inline constexpr uint16_t kSyntheticFirstLevelTime = 36000;
 // The times (tenths, at most) that earn ranks 4, 3 and 2; any time within the
-// limit earns rank 1 (and rank 4 only from the story's step 12 on).
-inline constexpr uint16_t kSyntheticFirstLevelRankTimes[3] = {150, 250, 350};
+// limit earns rank 1 (and rank 4 only from the story's step 12 on). A run's
+// drive earns rank 2, which only the comparison with these gives: neither the
+// best rank a new slot can earn (3) nor the one any time within the limit
+// earns (1). No drive comes near the rank-3 time, a second: the walk to the
+// vehicle and the drives into both buildings take hundreds of the game's
+// frames. None reaches the rank-2 time, 40 minutes, with a wide margin: the
+// roads' own limits end a run whose play, the pause left out, lasts 24
+// minutes (the walk, the boarding, the drive and the first hit 3 each, the
+// pause's Start, its resume and the view of play after it 3 each, the second
+// hit 6), and the level's clock counts no more than the screen's retraces. A
+// minute on four cores, the drive takes many on a slow sanitized run.
+inline constexpr uint16_t kSyntheticFirstLevelRankTimes[3] = {5, 10, 24000};
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
 inline constexpr uint8_t kSyntheticShortLevel = 2;
 inline constexpr float kSyntheticShortLevelLongitude = 120.0f;

@@ -558,12 +558,27 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_TRUE(saved.whole) << "the save of the result did not finish";
     const std::vector<uint8_t>& slot = saved.record;
     // The first level is ranked by its time: the rank its rank times give the
-    // time the result screen showed, before the story's step 12.
+    // time the result screen showed, before the story's step 12. The run's
+    // time lies between the rank-3 and the rank-2 times, so that rank 2 is
+    // what only the comparison with the table gives.
     const std::optional<unsigned> tenths = time_line_tenths(result_texts[1]);
     ASSERT_TRUE(tenths.has_value()) << result_texts[1];
     const uint8_t grade = slot[SaveSlotRecord::kLevelGrade + test::kSyntheticFirstLevel];
     EXPECT_LT(slot[SaveSlotRecord::kStoryStep], 12) << "the slot's stage";
+    EXPECT_EQ(first_level_rank(*tenths), 2u) << result_texts[1] << " lies outside the rank-2 times";
     EXPECT_EQ(grade, first_level_rank(*tenths)) << result_texts[1];
+    // The time is the level's clock at the second hit: the retraces the
+    // game's scheduler thread counted unpaused since play began, six a
+    // tenth. Like the short level's timer below, that is never more than the
+    // screen's retraces over that stretch (the pause left out) and at least
+    // half of them on a loaded machine.
+    const std::optional<test::RetraceSpan> played =
+        test::unpaused_play_retraces(test::gameplay_samples(result.err), test::kSyntheticFirstLevel);
+    ASSERT_TRUE(played.has_value()) << "no play and end of the first level in the samples";
+    std::printf("the first level's time: %u tenths, %.1f to %.1f unpaused seconds of play by the samples\n",
+                *tenths, static_cast<double>(played->least) / 60.0, static_cast<double>(played->most) / 60.0);
+    EXPECT_LE(*tenths, played->most / 6) << result_texts[1];
+    EXPECT_GE(*tenths, played->least / 12) << result_texts[1];
     // The rank panel's part of the result screen is drawn over the background
     // (what it shows of the rank pictures is in "result_screen.png").
     std::printf("the rank panel: %.3f of its part drawn, rank colour %d (slot grade %u for %s)\n",
@@ -628,6 +643,11 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     EXPECT_EQ(std::vector<std::string>(record_texts.begin() + 2, record_texts.end()),
               (std::vector<std::string>{test::kSyntheticSaveText, test::kSyntheticVehicleText,
                                         test::kSyntheticReplayText, test::kSyntheticLevelSelectText}));
+    // The record's time line, read back from the saved file, shows as the
+    // result screen's did (the trace's time line above).
+    ASSERT_TRUE(won.result_screen.picture && record.screen.picture);
+    EXPECT_TRUE(test::same_text_at(*record.screen.picture, *won.result_screen.picture, test::kResultTimeLine))
+        << "record.png shows another time line than result_screen.png's " << result_texts[1];
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ TEST_F(FirstLevelEnd, TheTimerRunOutLosesTheLevelAndItsTimeUpWindowLeadsToTheRep
 // from the level-over state, its frame handler stopping the loop.
 class FirstLevelResult : public qv::test::GuestTest {
 protected:
-    static constexpr uint16_t kUsed = 230;  // within the rank-3 time
+    static constexpr uint16_t kUsed = 230;  // past the rank-3 time, within the rank-2 time
+    static_assert(kUsed > kSyntheticFirstLevelRankTimes[1] && kUsed <= kSyntheticFirstLevelRankTimes[2]);
 
     FirstLevelResult() {
         for (const auto& [base, first] : {std::pair{kCodeSegment, 0}, std::pair{kFrontEndSegment, 2}}) {
@@ -278,17 +279,17 @@ protected:
     CallRecorder calls_;
 };
 
-// The run's time is the limit less the time left; it earns rank 3 and its
-// three points, the rank and the type go into slot 0's record, the time
+// The run's time is the limit less the time left; it earns rank 2 and its
+// two points, the rank and the type go into slot 0's record, the time
 // into its score block, and the level waits to be written. The result
 // screen's window opens with the cursor on the level select, the level again
-// offered, and the time line printed; the rank panel shows rank 3.
+// offered, and the time line printed; the rank panel shows rank 2.
 TEST_F(FirstLevelResult, AWonRunIsRankedAndRecordedInTheSlotAndItsResultWindowOpens) {
     run_the_result_step();
     EXPECT_EQ(qv::read_u32(rdram(), Tally::kCurrent + Tally::kTime), kUsed);
-    EXPECT_EQ(qv::read_u8(rdram(), slot() + SaveSlotRecord::kLevelGrade + kSyntheticFirstLevel), 3);
+    EXPECT_EQ(qv::read_u8(rdram(), slot() + SaveSlotRecord::kLevelGrade + kSyntheticFirstLevel), 2);
     EXPECT_EQ(qv::read_u8(rdram(), slot() + SaveSlotRecord::kRecordVehicle + kSyntheticFirstLevel), kType1);
-    EXPECT_EQ(qv::read_u16(rdram(), slot() + SaveSlotRecord::kProgressPoints), 3);
+    EXPECT_EQ(qv::read_u16(rdram(), slot() + SaveSlotRecord::kProgressPoints), 2);
     EXPECT_EQ(qv::read_u8(rdram(), slot() + SaveSlotRecord::kRank), 0) << "no award below 12 points";
     EXPECT_EQ(qv::read_u16(rdram(), LevelTimes::entry(rdram(), 0, kType1)), kUsed);
     EXPECT_EQ(qv::read_u8(rdram(), gByte_8039C53C.at(0)), kSyntheticFirstLevel + 1);
@@ -302,7 +303,7 @@ TEST_F(FirstLevelResult, AWonRunIsRankedAndRecordedInTheSlotAndItsResultWindowOp
               WindowOption::kFlagSelectable);
     EXPECT_EQ(qv::read_guest_string(rdram(), 0x8036BA28), "TIME 00:23.0");
     EXPECT_EQ(qv::read_guest_string(rdram(), 0x8036B980), kSyntheticFirstLevelCaption);
-    EXPECT_TRUE(called("func_801EC30C(3)")) << lines_of(calls_.lines());
+    EXPECT_TRUE(called("func_801EC30C(2)")) << lines_of(calls_.lines());
 }
 
 // After a lost run the replay state's window is the level kind's one of
