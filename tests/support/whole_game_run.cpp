@@ -165,14 +165,17 @@ bool pad_holds(const std::string& input_event, int action) {
 
 namespace {
 
-// Whether an input event of the text from `from` on holds the action.
-bool had_press(const std::string& err, size_t from, int action) {
+// Where the first input event of the text from `from` on that holds the action begins; npos when none does.
+size_t press_at(const std::string& err, size_t from, int action) {
     const std::string event = "{\"event\":\"input\",";
     for (size_t at = err.find(event, from); at != std::string::npos; at = err.find(event, at + 1)) {
-        if (pad_holds(line_from(err, at), action)) return true;
+        if (pad_holds(line_from(err, at), action)) return at;
     }
-    return false;
+    return std::string::npos;
 }
+
+// Whether an input event of the text from `from` on holds the action.
+bool had_press(const std::string& err, size_t from, int action) { return press_at(err, from, action) != std::string::npos; }
 
 // The "guest_state" events of the text from `from` on.
 size_t samples_from(const std::string& err, size_t from) {
@@ -235,6 +238,29 @@ bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int acti
             return verdict == PressVerdict::taken || verdict == PressVerdict::not_taken;
         }, left());
         if (verdict == PressVerdict::taken) return true;
+    }
+    return false;
+}
+
+bool had_with_window_open(const std::string& visit, int action, GameStatePair state) {
+    const std::string input = "{\"event\":\"input\",", sample = "{\"event\":\"guest_state\",";
+    const std::string close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,";
+    char in_state[64];
+    std::snprintf(in_state, sizeof in_state, "\"state_hi\":%u,\"state_lo\":%u}", state.first, state.second);
+    bool had = false;
+    unsigned samples = 0;
+    for (size_t at = 0; at < visit.size();) {
+        const std::string line = line_from(visit, at);
+        at += line.size() + 1;
+        if (line.find(close) != std::string::npos && line.ends_with(in_state)) return false;
+        if (!had) {
+            const size_t event = line.find(input);
+            had = event != std::string::npos && pad_holds(line.substr(event), action);
+        } else if (line.find(sample) != std::string::npos) {
+            const std::vector<GameStatePair> states = reported_states(line);
+            if (states.empty()) return false;
+            if (states.front() != state || ++samples == 2) return true;
+        }
     }
     return false;
 }
@@ -362,11 +388,15 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
     constexpr GameStatePair kTitle{0x10000, 0}, kDemo{0, 0x2}, kMainMenu{0, 0x10000};
     constexpr unsigned kTitleVisits = 4;
     MainMenuArrival arrival;
-    // The title shows for a few seconds before the attract demo comes back:
+    // The title shows for some seconds before the attract demo comes back:
     // its picture is taken on the first visit it is seen on, and Start is
-    // pressed until the game leaves the title, again on a later visit when
-    // that was for the demo. Each visit shows the next of the four pictures,
-    // the one its window's caption names; a loaded machine can miss a visit.
+    // pressed until the game leaves the title. When that was for the demo,
+    // the press is made again on a later visit only where the game never had
+    // it with the title's window open (the program did not get the key, or
+    // got it as the window was closing): the demo after a Start the title
+    // had is a wrong answer, never pressed past. Each visit shows the next of
+    // the four pictures, the one its window's caption names; a loaded machine
+    // can miss a visit.
     const auto caption_picture = [&] {
         const std::string err = program.err();
         size_t latest = std::string::npos;
@@ -388,8 +418,10 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
     for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
         if (!wait_until(program, [&](const std::string& err) { return current_state(err) == kTitle; },
                         std::chrono::minutes(15))) {
+            arrival.trouble = "no visit of the title";
             return arrival;
         }
+        const size_t visit_from = program.err().size();
         std::optional<WindowImage> picture;
         while (!arrival.title_shown && current_state(program.err()) == kTitle) {
             picture = grab_window(program.pid(), display);
@@ -404,6 +436,10 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
         press_for_game(program, keyboard, kActionStart, left_state(kTitle), std::chrono::minutes(2));
         wait_until(program, [&](const std::string& err) { return current_state(err) != kTitle; });
         if (current_state(program.err()) != kDemo) break;
+        if (had_with_window_open(program.err().substr(std::min(visit_from, program.err().size())), kActionStart, kTitle)) {
+            arrival.trouble = "the title had Start with its window open and went on to the demo";
+            return arrival;
+        }
     }
 
     // The main menu, until the window shows the port's menu over the
@@ -423,6 +459,7 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
         }
     }
     if (menu) write_png(folder / "main_menu.png", *menu);
+    if (!arrival.menu_shown) arrival.trouble = "the port's main menu did not show";
     return arrival;
 }
 

@@ -149,6 +149,17 @@ bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int acti
                     const std::function<bool(const std::string& since)>& taken, std::chrono::milliseconds limit,
                     unsigned answer = 4, unsigned presents = 0);
 
+// Whether the trace of a visit of `state` (the program's stderr from the
+// visit on, before the key's press) shows the game had the action's key in
+// the state with the state's window open: an input event holds the action,
+// and the state asked its window to close (a request 0x4000 in it, made as
+// the window's time is up) neither before the key nor before the game then
+// traced two samples of the state (so a frame of it began with the key down)
+// or left it (the window not closing, what the state did was its answer to
+// the key). A press the game had so is one it must answer; one made as the
+// window was closing it may rightly not.
+bool had_with_window_open(const std::string& visit, int action, GameStatePair state);
+
 // The trace since a press shows it taken by a game sample in another state
 // than `state`.
 std::function<bool(const std::string& since)> left_state(GameStatePair state);
@@ -235,13 +246,18 @@ AttractRoad watch_the_attract(const RunningProgram& program, const std::string& 
 
 // From power-on to the main menu as a player gets there: waits for the title
 // (the attract demo plays first), keeps its picture ("title.png" in
-// `folder`), presses Start until the game leaves the title (again on a later
-// visit when the demo came back instead), then waits for the main menu
-// (0, 0x10000) until the window shows the port's main menu over the menu
-// background ("main_menu.png"). The keyboard has the program's window in focus.
+// `folder`), presses Start until the game leaves the title, then waits for
+// the main menu (0, 0x10000) until the window shows the port's main menu over
+// the menu background ("main_menu.png"). The title shows for some seconds
+// before the demo comes back: a visit that ends before the title's picture
+// was seen, or before the game had the press with the title's window open
+// (had_with_window_open), is followed by a press on the next; the demo after
+// a Start the game had so ends the road. The keyboard has the program's
+// window in focus.
 struct MainMenuArrival {
     bool title_shown = false;
     bool menu_shown = false;
+    std::string trouble;  // why the road stopped short, when it did
 };
 MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard, const std::string& display,
                                    const std::filesystem::path& folder);

@@ -175,4 +175,31 @@ TEST(PressVerdictTest, APressIsNotTakenOnlyWhereTheTraceShowsIt) {
     EXPECT_EQ(verdict(chosen, std::string::npos), PressVerdict::taken) << "taken before the input trace showed it";
 }
 
+// The title had Start with its window open once the program had the key
+// and the game then traced two samples of the title, or left it, without
+// its window's close; not when the key never came (another button), nor
+// when the title had asked its window to close (its time was up) before the
+// key or before either.
+TEST(HadWithWindowOpenTest, TheKeyHadAndTheStateLeftOrSampledTwiceBeforeItsWindowCloses) {
+    constexpr GameStatePair kTitle{0x10000, 0};
+    const std::string title = "{\"event\":\"guest_state\",\"vi\":10,\"state_hi\":65536,\"state_lo\":0,\"window\":53}\n";
+    const std::string demo = "{\"event\":\"guest_state\",\"vi\":90,\"state_hi\":0,\"state_lo\":2,\"window\":-1}\n";
+    const std::string close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,\"pending\":0,\"frame\":7,"
+                              "\"state_hi\":65536,\"state_lo\":0}\n";
+    const std::string other_close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,\"pending\":0,"
+                                    "\"frame\":7,\"state_hi\":0,\"state_lo\":2}\n";
+    const std::string start = input(0x1000, 0, 0), up = input(0, 0, 0);
+    const auto had = [&](const std::string& visit) { return qv::test::had_with_window_open(visit, qv::kActionStart, kTitle); };
+    EXPECT_TRUE(had(start + title + up + title + demo));
+    EXPECT_TRUE(had(title + start + title + title)) << "samples before the key do not count, those after do";
+    EXPECT_TRUE(had(start + title + demo)) << "left after one sample, its window not closing";
+    EXPECT_TRUE(had(start + demo));
+    EXPECT_TRUE(had(start + title + other_close + title)) << "another state's request";
+    EXPECT_FALSE(had(start + title)) << "one sample, the title still current";
+    EXPECT_FALSE(had(title + title + title + demo)) << "the program never had the key";
+    EXPECT_FALSE(had(input(0x8000, 0, 0) + title + title + demo)) << "another button";
+    EXPECT_FALSE(had(start + title + close + title + title + demo)) << "the window was closing";
+    EXPECT_FALSE(had(close + start + title + title + demo)) << "asked to close before the key";
+}
+
 }  // namespace whole_game_run_test

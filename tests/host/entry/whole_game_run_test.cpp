@@ -311,7 +311,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
         attract = test::watch_the_attract(program, server.display(), folder, wav);
         arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
-        ASSERT_TRUE(arrival.menu_shown) << program.err();
+        ASSERT_TRUE(arrival.menu_shown) << arrival.trouble << "\n" << program.err();
         road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
         ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
         select = test::drive_level_select_road(program, server.display(), keyboard, folder);
@@ -612,7 +612,8 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
         test::RunningProgram program = start(server);
         ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
         ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
-        ASSERT_TRUE(test::start_at_the_title(program, keyboard, server.display(), again).menu_shown) << program.err();
+        const test::MainMenuArrival again_arrival = test::start_at_the_title(program, keyboard, server.display(), again);
+        ASSERT_TRUE(again_arrival.menu_shown) << again_arrival.trouble << "\n" << program.err();
         record = test::show_the_first_levels_record(program, keyboard, server.display(), again);
         second_end = close(program, server);
     }
