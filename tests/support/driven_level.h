@@ -146,6 +146,13 @@ protected:
     // the frame step, then the loop's frame counters, then the sound player's turn.
     FrameState run_frame(const PadInput& pad);
 
+    // The controller input of the frames from now on, for game code run
+    // otherwise than by run_frame (the game loop).
+    void hold_pad(const PadInput& pad) { pad_ = pad; }
+    // Runs game code as run_frame runs a frame: the event lines it writes
+    // kept in events(), a fatal event thrown.
+    void run_guarded(const std::function<void()>& run) { guarded(run); }
+
     // Ids of every sound the game started, in order.
     std::vector<int> sounds_played() const;
     // Event lines (JSON) the game wrote on stderr since the fixture was made.
