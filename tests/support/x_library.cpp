@@ -33,6 +33,7 @@ XLibrary load() {
     all &= find(xlib, "XCreateSimpleWindow", x.createSimpleWindow);
     all &= find(xlib, "XDestroyWindow", x.destroyWindow);
     all &= find(xlib, "XMapWindow", x.mapWindow);
+    all &= find(xlib, "XResizeWindow", x.resizeWindow);
     all &= find(xlib, "XSelectInput", x.selectInput);
     all &= find(xlib, "XCheckWindowEvent", x.checkWindowEvent);
     all &= find(xlib, "XCheckTypedWindowEvent", x.checkTypedWindowEvent);

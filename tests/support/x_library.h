@@ -28,6 +28,7 @@ struct XLibrary {
     decltype(&XCreateSimpleWindow) createSimpleWindow = nullptr;
     decltype(&XDestroyWindow) destroyWindow = nullptr;
     decltype(&XMapWindow) mapWindow = nullptr;
+    decltype(&XResizeWindow) resizeWindow = nullptr;
     decltype(&XSelectInput) selectInput = nullptr;
     decltype(&XCheckWindowEvent) checkWindowEvent = nullptr;
     decltype(&XCheckTypedWindowEvent) checkTypedWindowEvent = nullptr;

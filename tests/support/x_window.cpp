@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "tests/support/run_program.h"
@@ -124,14 +125,39 @@ std::optional<WindowImage> grab_window(pid_t pid, const std::string& display) {
                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
     WindowImage read{attributes.width, attributes.height, {}};
-    read.pixels.reserve(static_cast<size_t>(read.width) * static_cast<size_t>(read.height));
+    read.pixels.resize(static_cast<size_t>(read.width) * static_cast<size_t>(read.height));
+    uint32_t* out = read.pixels.data();
+    // The server's usual 24-bit visual, four bytes a pixel in this host's
+    // order, is copied row by row (the runs read whole windows many times a
+    // second, and the test build does not optimise); any other layout pixel
+    // by pixel through Xlib.
+    const bool packed = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                        image->blue_mask == 0xFF && image->byte_order == LSBFirst &&
+                        image->bytes_per_line >= 4 * read.width;
     for (int py = 0; py < read.height; ++py) {
-        for (int px = 0; px < read.width; ++px) {
-            read.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF);
+        if (packed) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image->data + static_cast<ptrdiff_t>(py) *
+                                                                                  image->bytes_per_line);
+            for (const uint32_t* const end = row + read.width; row != end; ++row) *out++ = *row & 0xFFFFFF;
+            continue;
         }
+        for (int px = 0; px < read.width; ++px) *out++ = static_cast<uint32_t>(XGetPixel(image, px, py)) & 0xFFFFFF;
     }
     XDestroyImage(image);
     return read;
+}
+
+bool resize_window(pid_t pid, int width, int height, const std::string& display) {
+    const XLibrary& x = x_library();
+    const XConnection connection(display);
+    if (!connection) return false;
+    const std::optional<Window> window = window_of(connection.get(), pid);
+    if (!window) return false;
+    x.resizeWindow(connection.get(), *window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    x.sync(connection.get(), False);
+    XWindowAttributes attributes{};
+    return x.getWindowAttributes(connection.get(), *window, &attributes) != 0 && attributes.width == width &&
+           attributes.height == height;
 }
 
 bool colours_within(uint32_t shown, uint32_t expected, int tolerance) {

@@ -43,6 +43,12 @@ struct WindowImage {
 };
 std::optional<WindowImage> grab_window(pid_t pid, const std::string& display = {});
 
+// Resizes the process's window to width x height, as a player does by
+// dragging its corner (the tests' X servers run no window manager, so the
+// server resizes it at once); true once the window has that size. The program
+// sees the change as any resize and fits its picture to the new size.
+bool resize_window(pid_t pid, int width, int height, const std::string& display = {});
+
 // Each channel of the two colours within `tolerance` of the other's.
 bool colours_within(uint32_t shown, uint32_t expected, int tolerance);
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/x_server.h"
@@ -76,6 +79,44 @@ TEST(XWindowTest, CloseSendsTheDeleteMessageOnlyToAWindowThatListsIt) {
     }
     // With no window of the process left, nothing is closed.
     EXPECT_FALSE(qv::test::close_window(getpid(), server.display()));
+}
+
+// A window resized as a player drags its corner has the new size at once,
+// and its whole picture reads back pixel for pixel at that size: here its
+// background, which the server paints over every pixel the resize uncovers.
+TEST(XWindowTest, AResizedWindowReadsBackWholeAtItsNewSize) {
+    const qv::test::XLibrary& x = x_library();
+    ASSERT_TRUE(x.complete);
+    const qv::test::XServer server;
+    const XConnection connection(server.display());
+    ASSERT_TRUE(connection);
+    Display* display = connection.get();
+    constexpr unsigned long kBackground = 0x12A4C8;
+    const Window window =
+        x.createSimpleWindow(display, DefaultRootWindow(display), 0, 0, 32, 24, 0, 0, kBackground);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    x.changeProperty(display, window, x.internAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*>(&pid), 1);
+    x.mapWindow(display, window);
+    x.sync(display, False);
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{20, 10}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(qv::test::resize_window(getpid(), width, height, server.display()));
+        std::optional<qv::test::WindowImage> picture;
+        for (int i = 0; i < 50; ++i) {
+            picture = qv::test::grab_window(getpid(), server.display());
+            if (picture && qv::test::share_of(*picture, kBackground) == 1.0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_EQ(picture->width, width);
+        EXPECT_EQ(picture->height, height);
+        ASSERT_EQ(picture->pixels.size(), static_cast<size_t>(width * height));
+        EXPECT_EQ(std::count(picture->pixels.begin(), picture->pixels.end(), kBackground), width * height);
+    }
+    x.destroyWindow(display, window);
+    x.sync(display, False);
+    EXPECT_FALSE(qv::test::resize_window(getpid(), 10, 10, server.display())) << "no window of the process is left";
 }
 
 }  // namespace x_window_test
