@@ -261,8 +261,9 @@ int32_t Application::setup(uint32_t threadId) {
         return SetupGraphicsAPIFailed;
     }
 
-    rasterShaderCache =
-        std::make_unique<RasterShaderCache>(rasterCompileThreadCount(threadCount), rasterUberThreadCount(threadCount));
+    rasterShaderCache = std::make_unique<RasterShaderCache>(
+        rasterCompileThreadCount(threadCount), rasterUberThreadCount(threadCount),
+        device->getCapabilities().cpuDevice ? SpecializedDraws::waitForBuild : SpecializedDraws::uberUntilBuilt);
     rasterShaderCache->setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
                              multisampling);
 

@@ -435,7 +435,7 @@ void FramebufferRenderer::addFramebufferPair(const FramebufferPairParams& params
                 }
             }
             if (params.shaderCache != nullptr && !params.ubershadersOnly) {
-                if (RasterShader* shader = params.shaderCache->getSpecialized(description)) {
+                if (RasterShader* shader = params.shaderCache->shaderForDraw(description)) {
                     record.pipeline = shader->pipeline.get();
                 }
             }

@@ -22,11 +22,12 @@ const std::array<EmbeddedShader, RasterSpecializers::Count>& embeddedRasterModul
 
 }  // namespace
 
-RasterShaderCache::RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount)
+RasterShaderCache::RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount, SpecializedDraws draws)
     : compileThreadCount(compileThreadCount),
       uberThreadCount(uberThreadCount),
       compiler_(std::make_unique<ShaderCompiler>()),
-      notWaitingCount_(static_cast<int32_t>(compileThreadCount)) {
+      notWaitingCount_(static_cast<int32_t>(compileThreadCount)),
+      draws_(draws) {
     for (uint32_t i = 0; i < compileThreadCount; ++i) {
         threads_.push_back(std::make_unique<CompileThread>());
         CompileThread* thread = threads_.back().get();
@@ -87,6 +88,10 @@ void RasterShaderCache::submit(const ShaderDescription& description) {
         if (!submitted_.insert(hash).second) return;
     }
     {
+        std::lock_guard lock(compiledMutex_);
+        pending_.insert(hash);
+    }
+    {
         std::lock_guard lock(queueMutex_);
         queue_.push_back(description);
     }
@@ -96,6 +101,15 @@ void RasterShaderCache::submit(const ShaderDescription& description) {
 RasterShader* RasterShaderCache::getSpecialized(const ShaderDescription& description) {
     const uint64_t hash = shaderDescriptionHash(description);
     std::lock_guard lock(compiledMutex_);
+    auto it = compiled_.find(hash);
+    return it == compiled_.end() ? nullptr : it->second.get();
+}
+
+RasterShader* RasterShaderCache::shaderForDraw(const ShaderDescription& description) {
+    if (draws_ == SpecializedDraws::uberUntilBuilt) return getSpecialized(description);
+    const uint64_t hash = shaderDescriptionHash(description);
+    std::unique_lock lock(compiledMutex_);
+    compiledCondition_.wait(lock, [&] { return compiled_.count(hash) != 0 || pending_.count(hash) == 0; });
     auto it = compiled_.find(hash);
     return it == compiled_.end() ? nullptr : it->second.get();
 }
@@ -122,9 +136,25 @@ void RasterShaderCache::clear() {
 }
 
 void RasterShaderCache::discardPendingAndWait() {
-    std::unique_lock lock(queueMutex_);
-    queue_.clear();
-    idleCondition_.wait(lock, [this] { return notWaitingCount_ <= 0; });
+    std::deque<ShaderDescription> discarded;
+    {
+        std::unique_lock lock(queueMutex_);
+        discarded.swap(queue_);
+        idleCondition_.wait(lock, [this] { return notWaitingCount_ <= 0; });
+    }
+    forgetPending(discarded);
+}
+
+void RasterShaderCache::forgetPending(const std::deque<ShaderDescription>& descriptions) {
+    if (descriptions.empty()) return;
+    {
+        std::lock_guard lock(compiledMutex_);
+        for (const ShaderDescription& description : descriptions) {
+            const auto it = pending_.find(shaderDescriptionHash(description));
+            if (it != pending_.end()) pending_.erase(it);
+        }
+    }
+    compiledCondition_.notify_all();
 }
 
 void RasterShaderCache::waitUntilIdle() {
@@ -139,7 +169,7 @@ uint32_t RasterShaderCache::pendingShaderCount() {
 
 void RasterShaderCache::compileThreadLoop(CompileThread* self) {
     applyThreadName("Kiln Shader");
-    applyThreadPriority(ThreadPriority::Idle);
+    applyThreadPriority(draws_ == SpecializedDraws::waitForBuild ? ThreadPriority::Normal : ThreadPriority::Idle);
     while (self->running) {
         ShaderDescription description;
         bool haveDescription = false;
@@ -155,7 +185,10 @@ void RasterShaderCache::compileThreadLoop(CompileThread* self) {
                 haveDescription = true;
             }
         }
-        if (haveDescription) build(description);
+        if (haveDescription) {
+            build(description);
+            forgetPending({description});
+        }
     }
 }
 

@@ -6,6 +6,13 @@
 // the description queued), to being compiled, to compiled (in the map). A
 // build that fails prints one line with the hash and marks the hash failed:
 // it is not tried again until `clear`, and its draws keep the uber pipeline.
+//
+// On a GPU a draw whose shader is not built yet takes the uber shader, and
+// the compiles run at idle priority beside the frames. On a device that draws
+// on the host's processors both cost the same processors, and the uber
+// shader costs far more there (its pixels, and the device's compile of it
+// for every pipeline state it meets): a draw waits for its own shader, whose
+// compile then runs at normal priority.
 #pragma once
 
 #include <atomic>
@@ -35,9 +42,13 @@ namespace Kiln {
 
 class ShaderLibrary;
 
+// How draws meet their specialised shader (see above).
+enum class SpecializedDraws { uberUntilBuilt, waitForBuild };
+
 class RasterShaderCache {
 public:
-    RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount);
+    RasterShaderCache(uint32_t compileThreadCount, uint32_t uberThreadCount,
+                      SpecializedDraws draws = SpecializedDraws::uberUntilBuilt);
     // Stops and joins the compile threads; a description still queued is dropped.
     ~RasterShaderCache();
     RasterShaderCache(const RasterShaderCache&) = delete;
@@ -56,6 +67,12 @@ public:
     void submit(const ShaderDescription& description);
     // The compiled shader of the description's hash; none until it is compiled.
     RasterShader* getSpecialized(const ShaderDescription& description);
+    // The shader a draw of the description takes: the compiled one, waited
+    // for with SpecializedDraws::waitForBuild while the description is queued
+    // or being built; none (the uber shader) when it is not compiled, its
+    // build failed, or it is not queued (never submitted, or discarded).
+    RasterShader* shaderForDraw(const ShaderDescription& description);
+    SpecializedDraws specializedDraws() const { return draws_; }
     uint32_t specializedShaderCount();
     // Whether the build of the description's hash failed.
     bool failed(const ShaderDescription& description);
@@ -84,6 +101,9 @@ private:
 
     void compileThreadLoop(CompileThread* self);
     void build(const ShaderDescription& description);
+    // One pending entry less for each description (built, failed or
+    // discarded); wakes the draws waiting for them.
+    void forgetPending(const std::deque<ShaderDescription>& descriptions);
 
     std::unique_ptr<RasterShaderUber> uber_;
     std::unique_ptr<RasterSpecializers> specializers_;
@@ -98,9 +118,14 @@ private:
     std::mutex submittedMutex_;
     std::unordered_set<uint64_t> submitted_;
 
+    const SpecializedDraws draws_;
+
     std::mutex compiledMutex_;
+    std::condition_variable compiledCondition_;  // a queued description's build ended, or it was discarded
     std::unordered_map<uint64_t, std::unique_ptr<RasterShader>> compiled_;
     std::unordered_set<uint64_t> failed_;
+    // The hashes queued or being built, one entry per queued description.
+    std::unordered_multiset<uint64_t> pending_;
 
     std::vector<std::unique_ptr<CompileThread>> threads_;
 };

@@ -230,6 +230,9 @@ bool RenderDevice::createLogicalDevice() {
     capabilities_.raytracing = false;    // not built
     capabilities_.raytracingStateUpdate = false;
     capabilities_.preferHDR = false;
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(physicalDevice_, &properties);
+    capabilities_.cpuDevice = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
 
     // Only the features this layer uses stay enabled.
     VkPhysicalDeviceFeatures2 enabled{};

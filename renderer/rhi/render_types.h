@@ -147,6 +147,8 @@ struct RenderDeviceCapabilities {
     bool displayTiming = false;
     bool regionResolve = false;
     bool preferHDR = false;
+    // The device draws on the host's processors (a software rasterizer).
+    bool cpuDevice = false;
 };
 
 struct RenderDeviceDescription {

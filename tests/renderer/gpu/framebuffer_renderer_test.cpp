@@ -479,8 +479,8 @@ protected:
     }
 
     // The uber pipelines, for the tests that draw (they take a while on the software device).
-    void buildUberPipelines() {
-        shaders = std::make_unique<Kiln::RasterShaderCache>(1, 2);
+    void buildUberPipelines(Kiln::SpecializedDraws draws = Kiln::SpecializedDraws::uberUntilBuilt) {
+        shaders = std::make_unique<Kiln::RasterShaderCache>(1, 2, draws);
         shaders->setup(device.get(), rhi::RenderShaderFormat::SPIRV, library.get(), single);
         uber = shaders->getUber();
         ASSERT_NE(uber, nullptr);
@@ -933,6 +933,40 @@ class FramebufferRendererTileCopyTest : public FramebufferRendererDrawTest {};
 // the fill around both, stay flat. The flat rectangle's specialised
 // pipeline is ready: the first frame (ubershadersOnly) draws it with the
 // uber pipeline all the same, the second with the specialised one.
+// Where draws wait for their specialised pipeline (a device that draws on
+// the host's processors), a frame whose description was only just submitted
+// draws it with its own pipeline, not the uber one, and draws the same bytes;
+// with ubershadersOnly it still takes the uber pipeline.
+TEST_F(FramebufferRendererDrawTest, DrawsThatWaitForTheirBuildTakeTheSpecialisedPipelineInTheirFirstFrame) {
+    ASSERT_NO_FATAL_FAILURE(buildUberPipelines(Kiln::SpecializedDraws::waitForBuild));
+    Kiln::RenderTarget* color = target(Kiln::kRenderTargetUsageColor, 40, 30);
+    Kiln::RenderTarget* depth = target(Kiln::kRenderTargetUsageDepth, 40, 30);
+    Kiln::FramebufferObject* both = object(color, depth);
+    const Kiln::ShaderDescription grey{kFramebufferShadeCCL, kFramebufferShadeCCH, 0, kFramebufferNoDither, 0};
+    std::vector<qv::test::RgbaImage> frames;
+    for (const bool only : {false, true}) {
+        SCOPED_TRACE(only ? "ubershaders only" : "specialised");
+        ubershadersOnly = only;
+        // As the State does when it closes a frame, just before it is rendered.
+        if (!only) shaders->submit(grey);
+        Kiln::Workload w;
+        w.resetDrawData();
+        Kiln::WorkloadFramebufferPair& pair = framebufferTestPair(w, 0, 40, 30);
+        pair.addProjection(Kiln::Projection::Rectangle, 0);
+        pair.lastProjection().addDrawCall(framebufferFill(w, framebufferImageRect(40, 30), 0x00010001));
+        pair.lastProjection().addDrawCall(framebufferRectangle(w, grey, 10, 5, 30, 25, 0, 0.5f));
+        renderFrame(w, {{0, both, true}}, 1.0f, nullptr);
+        ASSERT_EQ(renderer->drawRecords.size(), 2u);
+        const Kiln::RasterShader* specialised = shaders->getSpecialized(grey);
+        ASSERT_TRUE(specialised != nullptr && specialised->pipeline != nullptr);
+        EXPECT_EQ(renderer->drawRecords[1].pipeline,
+                  only ? uber->getPipeline(false, false, false) : specialised->pipeline.get());
+        frames.push_back(readColor(color));
+        EXPECT_NEAR(framebufferPixel(frames.back(), 20, 15)[0], 128, 1);
+    }
+    EXPECT_EQ(frames[0].pixels, frames[1].pixels);
+}
+
 TEST_F(FramebufferRendererNoiseTest, PostBlendNoiseAddsCentredOrDarkeningNoise) {
     ASSERT_NO_FATAL_FAILURE(buildUberPipelines());
     ditherNoiseStrength = 16.0f;  // up to 16 steps of 255 per pass

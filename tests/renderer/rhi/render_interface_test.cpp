@@ -35,6 +35,7 @@ TEST_F(VulkanDeviceTest, DescribesTheSoftwareDevice) {
     const RenderDeviceCapabilities& capabilities = device->getCapabilities();
     EXPECT_FALSE(capabilities.raytracing);
     EXPECT_TRUE(capabilities.regionResolve);
+    EXPECT_TRUE(capabilities.cpuDevice);  // it draws on the host's processors
     // Single-sample targets always work; the software device also does 4x.
     const uint32_t color = device->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM);
     const uint32_t depth = device->getSampleCountsSupported(RenderFormat::D32_FLOAT);
