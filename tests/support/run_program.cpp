@@ -107,7 +107,16 @@ RunningProgram::~RunningProgram() {
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
 }
 
-std::string RunningProgram::err() const { return slurp(*capture_ / "err"); }
+std::string RunningProgram::err() const {
+    // The file only grows: what was read before is kept, and only what the
+    // child wrote since is read (the whole-game runs ask many times a second).
+    std::lock_guard lock(err_mutex_);
+    std::ifstream file(*capture_ / "err", std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(err_.size()));
+    char buffer[1 << 16];
+    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) err_.append(buffer, static_cast<size_t>(file.gcount()));
+    return err_;
+}
 
 bool RunningProgram::running() const {
     // The child stays to be reaped by `finish`.

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
 private:
     std::unique_ptr<TempDir> capture_;
     pid_t child_ = -1;
+    // What err() has read of the child's stderr so far.
+    mutable std::mutex err_mutex_;
+    mutable std::string err_;
 };
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,

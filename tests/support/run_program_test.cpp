@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace run_program_test {
 
 // The ctest entries that run against the Release programs pick suites by name, so a test that starts a
@@ -28,6 +30,24 @@ TEST(RunProgramRunTest, TheProgramsComeFromTheProgramFolderWhenOneIsSet) {
     }
     const qv::test::ProgramResult result = qv::test::run_program(qv::test::program_path(), {"--help"});
     EXPECT_EQ(result.exit_code, 0) << result.err;
+}
+
+// The child's stderr as it grows: each read holds everything written so far,
+// in order, also past the size of one read of the file.
+TEST(RunProgramRunTest, ErrHoldsAllTheChildWroteSoFarAsItGrows) {
+    const qv::test::TempDir folder;
+    const std::filesystem::path go_on = folder / "go_on";
+    const std::string script = "printf 'one\\n' >&2; while [ ! -e '" + go_on.string() +
+                               "' ]; do sleep 0.01; done; head -c 200000 /dev/zero | tr '\\0' x >&2; printf 'end\\n' >&2";
+    qv::test::RunningProgram program("/bin/sh", {"-c", script});
+    ASSERT_TRUE(program.wait_for_err("one\n"));
+    EXPECT_EQ(program.err(), "one\n");
+    EXPECT_EQ(program.err(), "one\n");
+    qv::test::write_test_file(go_on, std::string());
+    ASSERT_TRUE(program.wait_for_err("end\n"));
+    const std::string expected = "one\n" + std::string(200000, 'x') + "end\n";
+    EXPECT_EQ(program.err(), expected);
+    EXPECT_EQ(program.finish().err, expected);
 }
 
 }  // namespace run_program_test
