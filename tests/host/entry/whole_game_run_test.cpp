@@ -165,6 +165,21 @@ protected:
                                                  {"QV_TRACE_FRONTEND_MENU", "1"},
                                                  {"QV_TRACE_PC_SETTINGS", "1"}}));
     }
+    // Once the program's window shows: the keyboard's focus on it, and the
+    // window sized as a player may size it, 640 x 480. Its picture is then
+    // twice the game's 320 x 240 each way, which keeps the kept pictures'
+    // small texts legible, and the software device draws the screen pass, its
+    // clear and the menus' overlay over 0.44 of the default 960 x 720's
+    // pixels (in these runs an eighth of a run's processor time); the
+    // road's window reads shrink alike.
+    static constexpr int kWindowWidth = 640, kWindowHeight = 480;
+    static void take_the_window(const test::RunningProgram& program, test::XKeyboard& keyboard,
+                                const test::XServer& server) {
+        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
+        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_TRUE(test::resize_window(program.pid(), kWindowWidth, kWindowHeight, server.display()))
+            << program.err();
+    }
     // The window manager's close, then the program's end. SDL makes a
     // termination signal a quit as well, with the same exit code: so the
     // program must have ended by the close's own wait, before the signal that
@@ -307,8 +322,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     Closed first_end;
     {
         test::RunningProgram program = start(server, {"--capture-audio", wav.string()});
-        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
-        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_NO_FATAL_FAILURE(take_the_window(program, keyboard, server));
         attract = test::watch_the_attract(program, server.display(), folder, wav);
         arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
         ASSERT_TRUE(arrival.menu_shown) << arrival.trouble << "\n" << program.err();
@@ -610,8 +624,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
     Closed second_end;
     {
         test::RunningProgram program = start(server);
-        ASSERT_TRUE(program.wait_for_err("\"event\":\"native_entry\"")) << program.err();
-        ASSERT_TRUE(keyboard.focus(program.pid())) << program.err();
+        ASSERT_NO_FATAL_FAILURE(take_the_window(program, keyboard, server));
         const test::MainMenuArrival again_arrival = test::start_at_the_title(program, keyboard, server.display(), again);
         ASSERT_TRUE(again_arrival.menu_shown) << again_arrival.trouble << "\n" << program.err();
         record = test::show_the_first_levels_record(program, keyboard, server.display(), again);
