@@ -18,6 +18,21 @@ set(long_suites ProgramRunTest)
 # half an hour sanitized on two cores beside the Release run.
 set(longer_suites LevelEndRoadRunTest)
 
+# The longest entries, with about the seconds each took in a two-core run: where ctest has no timings of
+# its own yet (a clean clone, as in CI) it starts the entries of the highest cost first, so that none of
+# these is left to run alone at the end while the other core has nothing to do.
+set(entry_costs LevelEndRoadRunTest=500 LevelEndRoadRunTest.Release=400 renderer_tests.Shuffled=180
+    translated_tests.Shuffled=90 host_tests.Shuffled=70 ApplicationOnDevice=30 RasterShaderDrawTest=25
+    FramebufferRendererDrawTest=25 ProgramRunTest=25 RenderContextTest=20 ProgramRunTest.Release=20
+    StartupRomRunTest=20 StartupRomRunTest.Release=15)
+macro(set_entry_cost name)
+  foreach(entry_cost IN LISTS entry_costs)
+    if(entry_cost MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL "${name}")
+      string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES COST ${CMAKE_MATCH_2})\n")
+    endif()
+  endforeach()
+endmacro()
+
 # Suites whose tests start a program (tests/support/run_program.cpp holds its callers to the name): with
 # RELEASE_PROGRAM_DIR each runs a second time, as "<suite>.Release" with the label "release", against the
 # programs of that folder.
@@ -31,6 +46,7 @@ macro(add_entry name environment)
   elseif(suite IN_LIST long_suites)
     string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 1200)\n")
   endif()
+  set_entry_cost("${name}")
 endmacro()
 
 # The whole program in one process, its tests in an order of their own (--gtest_shuffle), the suites that
@@ -39,13 +55,15 @@ endmacro()
 # environment (scripts/test.sh sets and prints it), else one of GoogleTest's choosing; either way the
 # entry's output names it ("Randomizing tests' orders with a seed of ..."), and
 #   <program> --gtest_shuffle --gtest_random_seed=<seed> --gtest_filter='-*RunTest.*:*RunTest/*'
-# runs the same order again. Listed first, so that ctest starts it before the program's suites; some
-# six minutes of processor time for the renderer's program sanitized.
+# runs the same order again. Listed first, so that ctest starts it before the program's suites (the three
+# longest have a cost as well, above); some six minutes of processor time for the renderer's program
+# sanitized.
 get_filename_component(program_name "${PROGRAM}" NAME)
 set(shuffled "${program_name}.Shuffled")
 set(content "add_test([==[${shuffled}]==] [==[${PROGRAM}]==] --gtest_shuffle [==[--gtest_filter=-*RunTest.*:*RunTest/*]==])\n")
 string(APPEND content "set_tests_properties([==[${shuffled}]==] PROPERTIES ENVIRONMENT [==[${ENVIRONMENT}]==]"
                       " LABELS shuffled TIMEOUT 1200)\n")
+set_entry_cost("${shuffled}")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
   # Suite lines start at the margin and end in a dot (a typed suite adds a comment); tests are indented.
