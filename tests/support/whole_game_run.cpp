@@ -45,12 +45,6 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     // setting passes through with the rest of the environment.
     const char* rasterizer_threads = std::getenv("LP_NUM_THREADS");
     if (rasterizer_threads == nullptr || *rasterizer_threads == '\0') env["LP_NUM_THREADS"] = std::string(1, '1');
-    // Its shaders four lanes wide instead of eight: the device builds a
-    // shader for each pipeline state it meets, and the narrower code builds in
-    // a good deal less time and draws these small frames no slower, which
-    // took a seventeenth off a pair of runs side by side on two cores.
-    const char* vector_width = std::getenv("LP_NATIVE_VECTOR_WIDTH");
-    if (vector_width == nullptr || *vector_width == '\0') env["LP_NATIVE_VECTOR_WIDTH"] = "128";
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }
