@@ -2,21 +2,9 @@
 
 #include <stdexcept>
 
+#include "tests/support/big_endian_bytes.h"
+
 namespace qv::test {
-
-namespace {
-
-void put_u16(std::vector<uint8_t>& data, size_t at, uint16_t value) {
-    data[at] = static_cast<uint8_t>(value >> 8);
-    data[at + 1] = static_cast<uint8_t>(value);
-}
-
-void put_u32(std::vector<uint8_t>& data, size_t at, uint32_t value) {
-    put_u16(data, at, static_cast<uint16_t>(value >> 16));
-    put_u16(data, at + 2, static_cast<uint16_t>(value));
-}
-
-}  // namespace
 
 BankFileBuilder::BankFileBuilder(int bank_count) : bank_count_(bank_count) {
     if (bank_count < 0) throw std::invalid_argument("negative bank count");

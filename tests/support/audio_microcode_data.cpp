@@ -2,16 +2,9 @@
 
 #include "core/guest/guest_memory.h"
 #include "host/rsp/rsp_dmem.h"
+#include "tests/support/big_endian_bytes.h"
 
 namespace qv::test {
-namespace {
-
-void put_u16(std::vector<uint8_t>& bytes, uint32_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<uint8_t>(value);
-}
-
-}  // namespace
 
 std::array<std::array<uint16_t, 4>, 64> AudioMicrocodeData::linear_coefficients() {
     std::array<std::array<uint16_t, 4>, 64> sets{};

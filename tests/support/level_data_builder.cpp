@@ -1,5 +1,7 @@
 #include "tests/support/level_data_builder.h"
 
+#include "tests/support/big_endian_bytes.h"
+
 namespace qv::test {
 
 LevelBytes& LevelBytes::u8(std::initializer_list<uint32_t> values) {
@@ -65,10 +67,6 @@ LevelBytes& LevelBytes::vertices(const std::vector<GuestVertex>& vertices) {
 
 namespace {
 constexpr uint32_t kFirstOffset = 0x20, kHeaderSize = 0xC8;
-
-void put_u32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
 }  // namespace
 
 LevelBlockBytes& LevelBlockBytes::grid(uint32_t field, uint16_t width, uint16_t height, uint16_t cell_x,

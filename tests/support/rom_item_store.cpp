@@ -4,20 +4,9 @@
 #include <stdexcept>
 
 #include "host/rom/process_rom.h"
+#include "tests/support/big_endian_bytes.h"
 
 namespace qv::test {
-namespace {
-
-void put_u32(std::vector<uint8_t>& image, uint32_t offset, uint32_t value) {
-    for (uint32_t i = 0; i < 4; ++i) image.at(offset + i) = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-void put_u16(std::vector<uint8_t>& image, uint32_t offset, uint16_t value) {
-    image.at(offset) = static_cast<uint8_t>(value >> 8);
-    image.at(offset + 1) = static_cast<uint8_t>(value);
-}
-
-}  // namespace
 
 RomItem stored_item(const std::vector<uint8_t>& data, uint32_t padding) {
     if (data.size() % 8 != 0 || data.size() > 0xFFFF) throw std::invalid_argument("stored items are whole 8-byte groups");
