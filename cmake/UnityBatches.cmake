@@ -13,7 +13,7 @@
 #
 # OSTRIVEL_UNITY=OFF compiles every file alone (an edit then recompiles one file, not its batch).
 
-option(OSTRIVEL_UNITY "Compile the test programs and the benchmarks in unity batches" ON)
+option(OSTRIVEL_UNITY "Compile the test programs, their support library and the benchmarks in unity batches" ON)
 
 function(ostrivel_unity_batches target batches)
   if(NOT OSTRIVEL_UNITY)
@@ -36,7 +36,11 @@ function(ostrivel_unity_batches target batches)
       # X11's headers define macros of everyday words (None, Bool, Status, True): a file that includes
       # them is compiled alone, or they would break the files after it in its batch.
       file(STRINGS ${absolute} x11_includes REGEX "^#include <X11/")
-      if(x11_includes)
+      # A link-time stand-in of a wrapped function (`__wrap_<name>`) stays an object of its own, so that
+      # only the program linked with --wrap=<name> pulls it in: in a batch, any program that needs the
+      # batch's other files would pull it too and miss its `__real_<name>`.
+      file(STRINGS ${absolute} link_wraps REGEX "__wrap_")
+      if(x11_includes OR link_wraps)
         set_source_files_properties(${absolute} TARGET_DIRECTORY ${target} PROPERTIES
                                     SKIP_UNITY_BUILD_INCLUSION ON)
         continue()
