@@ -1,7 +1,7 @@
 #pragma once
 
-// Big-endian fields written into the byte images the test builders make (ROM items, level blocks,
-// audio banks and microcode data), bounds-checked.
+// Big-endian fields written into the byte images the test builders make (the synthetic image, ROM items,
+// level blocks, menu assets, audio banks and microcode data), bounds-checked.
 
 #include <cstddef>
 #include <cstdint>

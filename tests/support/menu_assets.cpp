@@ -1,5 +1,7 @@
 #include "tests/support/menu_assets.h"
 
+#include "tests/support/big_endian_bytes.h"
+
 namespace qv::test {
 namespace {
 
@@ -10,11 +12,6 @@ constexpr size_t kColorTable = 0xAFFF0;
 constexpr size_t kPanelVertices = 0xB4FF0;
 constexpr size_t kPanelTriangles = 0xB50F8;
 
-void put_be16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes.at(at) = static_cast<uint8_t>(value >> 8);
-    bytes.at(at + 1) = static_cast<uint8_t>(value);
-}
-
 }  // namespace
 
 uint32_t menu_glyph_data_offset(size_t glyph) { return static_cast<uint32_t>(0x8000 + glyph * 0x400); }
@@ -22,11 +19,11 @@ uint32_t menu_glyph_data_offset(size_t glyph) { return static_cast<uint32_t>(0x8
 void put_menu_glyph(std::vector<uint8_t>& rom, size_t glyph, const std::vector<uint16_t>& words, uint16_t marker) {
     const uint32_t offset = menu_glyph_data_offset(glyph);
     const size_t entry = kFontTable + 8 * glyph;
-    put_be16(rom, entry, static_cast<uint16_t>(offset >> 16));
-    put_be16(rom, entry + 2, static_cast<uint16_t>(offset));
-    put_be16(rom, entry + 4, static_cast<uint16_t>(words.size() * 2));
-    put_be16(rom, entry + 6, marker);
-    for (size_t i = 0; i < words.size(); ++i) put_be16(rom, kItemStore + offset + 2 * i, words[i]);
+    put_u16(rom, entry, static_cast<uint16_t>(offset >> 16));
+    put_u16(rom, entry + 2, static_cast<uint16_t>(offset));
+    put_u16(rom, entry + 4, static_cast<uint16_t>(words.size() * 2));
+    put_u16(rom, entry + 6, marker);
+    for (size_t i = 0; i < words.size(); ++i) put_u16(rom, kItemStore + offset + 2 * i, words[i]);
 }
 
 std::vector<uint16_t> literal_glyph(uint16_t word) { return std::vector<uint16_t>(256, word); }
@@ -39,8 +36,8 @@ std::vector<uint8_t> make_menu_font_rom() {
 
 void put_panel_vertex(std::vector<uint8_t>& code, size_t vertex, int16_t x, int16_t y, uint8_t alpha) {
     const size_t at = kPanelVertices + 16 * vertex;
-    put_be16(code, at, static_cast<uint16_t>(x));
-    put_be16(code, at + 2, static_cast<uint16_t>(y));
+    put_u16(code, at, static_cast<uint16_t>(x));
+    put_u16(code, at + 2, static_cast<uint16_t>(y));
     code.at(at + 15) = alpha;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/guest/guest_memory.h"
+#include "tests/support/big_endian_bytes.h"
 #include "tests/support/box_display_list.h"
 #include "tests/support/building_type_builder.h"
 #include "tests/support/code_segment.h"
@@ -439,9 +440,6 @@ std::vector<uint8_t> synthetic_hidden_item_model() {
     constexpr uint32_t kList = kVertices + 8 * kGuestVertexSize;
     constexpr int16_t kHalf = 16, kHeight = 32;
     std::vector<uint8_t> section(kList, 0);
-    const auto put_be32 = [&](size_t at, uint32_t value) {
-        for (int b = 0; b < 4; ++b) section.at(at + b) = static_cast<uint8_t>(value >> (24 - 8 * b));
-    };
     size_t at = kVertices;
     for (const GuestVertex& vertex : box_vertices({-kHalf, 0, -kHalf, kHalf, kHeight, kHalf}, kSyntheticHiddenItemRgb)) {
         const auto bytes = guest_vertex_bytes(vertex);
@@ -455,13 +453,13 @@ std::vector<uint8_t> synthetic_hidden_item_model() {
     list.push_back({kEndList, 0});
     for (const GfxRow& row : list) {
         section.resize(section.size() + 8);
-        put_be32(section.size() - 8, row.w0);
-        put_be32(section.size() - 4, row.w1);
+        put_u32(section, section.size() - 8, row.w0);
+        put_u32(section, section.size() - 4, row.w1);
     }
     // The vertices and their end, the list and its end, the list drawn.
     const uint32_t end = static_cast<uint32_t>(section.size());
     const uint32_t words[] = {kVertices, kList, kList, end, kList};
-    for (uint32_t i = 0; i < std::size(words); ++i) put_be32(ModelSection::kModel + 4 * i, words[i]);
+    for (uint32_t i = 0; i < std::size(words); ++i) put_u32(section, ModelSection::kModel + 4 * i, words[i]);
     return section;
 }
 

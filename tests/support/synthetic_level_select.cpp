@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/guest/guest_memory.h"
+#include "tests/support/big_endian_bytes.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/geometry_records.h"
 #include "tests/support/rgba5551_texel.h"
@@ -85,11 +86,6 @@ static_assert(kBlockSize % 8 == 0, "the globe's list follows the block 8-byte al
 constexpr float kFar = 4000.0f, kArriveZoom = 2000.0f, kChooseZoom = 800.0f;
 constexpr double kLeaveEnd = 600.0;
 constexpr float kEaseDivisor = 5000.0f;  // the view moves a tenth of the way each frame at rest
-
-void put_be16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-    bytes.at(at) = static_cast<uint8_t>(value >> 8);
-    bytes.at(at + 1) = static_cast<uint8_t>(value);
-}
 
 // A disc of radius 14 texels in the middle of a 32 x 32 picture, clear outside.
 bool in_disc(uint32_t x, uint32_t y) {
@@ -319,7 +315,7 @@ std::vector<uint8_t> synthetic_start_banner() {
     for (uint32_t image = 0; image < kStartBannerImages; ++image) {
         const auto texel = [&](uint32_t x, uint32_t y) { return 2 * (image * kWidth * kHeight + kWidth * y + x); };
         for (uint32_t y = kBannerBandTop; y < kBannerBandBottom; ++y) {
-            for (uint32_t x = 0; x < kWidth; ++x) put_be16(images, texel(x, y), rgba5551_texel(0x000000));
+            for (uint32_t x = 0; x < kWidth; ++x) put_u16(images, texel(x, y), rgba5551_texel(0x000000));
         }
         const std::string_view count = kSyntheticStartBannerCounts[image];
         const uint32_t advance = 6 * kBannerScale;
@@ -330,7 +326,7 @@ std::vector<uint8_t> synthetic_start_banner() {
             for (uint32_t y = 0; y < 7 * kBannerScale; ++y) {
                 for (uint32_t x = 0; x < 5 * kBannerScale; ++x) {
                     if ((rows[y / kBannerScale] & (0x10 >> x / kBannerScale)) == 0) continue;
-                    put_be16(images, texel(left + static_cast<uint32_t>(c) * advance + x, top + y),
+                    put_u16(images, texel(left + static_cast<uint32_t>(c) * advance + x, top + y),
                              rgba5551_texel(kSyntheticStartBannerRgb));
                 }
             }
@@ -348,7 +344,7 @@ std::vector<uint8_t> synthetic_globe_block() {
                 const uint16_t texel = rgba5551_texel(kSyntheticGlobeRgb[(face + row + column) % 2]);
                 for (uint32_t level = 0; level < GlobeBlock::kLevels; ++level) {
                     const uint32_t side = kCellSides[level];
-                    for (uint32_t k = 0; k < side * side; ++k) put_be16(block, at + kCellLevelOffsets[level] + 2 * k, texel);
+                    for (uint32_t k = 0; k < side * side; ++k) put_u16(block, at + kCellLevelOffsets[level] + 2 * k, texel);
                 }
                 at += GlobeBlock::kCellBytes;
             }
@@ -359,7 +355,7 @@ std::vector<uint8_t> synthetic_globe_block() {
     for (uint32_t picture = 0; picture < 3; ++picture) {
         for (uint32_t y = 4; y < 12; ++y) {
             for (uint32_t x = 4; x < 12; ++x) {
-                put_be16(block, field + kFieldPictureBytes * picture + 2 * (16 * y + x), rgba5551_texel(0xFFFFFF));
+                put_u16(block, field + kFieldPictureBytes * picture + 2 * (16 * y + x), rgba5551_texel(0xFFFFFF));
             }
         }
     }

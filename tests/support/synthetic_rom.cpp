@@ -6,6 +6,7 @@
 #include "host/rom/rom_image.h"
 #include "tests/support/audio_bank_builder.h"
 #include "tests/support/audio_microcode_data.h"
+#include "tests/support/big_endian_bytes.h"
 #include "tests/support/code_segment.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/fixture_frame_boot.h"
@@ -48,13 +49,9 @@ uint32_t crc_of(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
 }
 
-void put_be32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.at(at + i) = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
 void append_be32(std::vector<uint8_t>& out, uint32_t v) {
     out.resize(out.size() + 4);
-    put_be32(out, static_cast<uint32_t>(out.size() - 4), v);
+    put_u32(out, static_cast<uint32_t>(out.size() - 4), v);
 }
 
 // Words of the code segment's data that the boot reads: the front-end
@@ -292,11 +289,11 @@ std::vector<uint8_t> synthetic_resource_pack(int pack) {
     // Header (0x24 bytes), table at 0x28, display list at 0x40.
     constexpr uint32_t kTable = 0x28, kList = 0x40;
     std::vector<uint8_t> bytes(kList, 0);
-    put_be32(bytes, 0x00, 0x5041434B);  // "PACK"
-    put_be32(bytes, 0x04, static_cast<uint32_t>(pack));
-    put_be32(bytes, 0x14, kTable);
-    put_be32(bytes, 0x1C, kList);
-    for (uint32_t i = 0; i < 6; ++i) put_be32(bytes, kTable + 4 * i, 0x01010101u * (i + 1));
+    put_u32(bytes, 0x00, 0x5041434B);  // "PACK"
+    put_u32(bytes, 0x04, static_cast<uint32_t>(pack));
+    put_u32(bytes, 0x14, kTable);
+    put_u32(bytes, 0x1C, kList);
+    for (uint32_t i = 0; i < 6; ++i) put_u32(bytes, kTable + 4 * i, 0x01010101u * (i + 1));
     std::vector<uint32_t> list = {
         0xE7000000, 0x00000000,                                           // pipe sync
         0xFA000000, 0xC0804000u | (0x40u * static_cast<uint32_t>(pack)),  // primitive colour
@@ -325,7 +322,7 @@ std::vector<uint8_t> synthetic_resource_pack(int pack) {
     }
     list.insert(list.end(), {0xB8000000, 0x00000000});  // end of the list
     for (uint32_t word : list) append_be32(bytes, word);
-    put_be32(bytes, 0x20, static_cast<uint32_t>(bytes.size()));
+    put_u32(bytes, 0x20, static_cast<uint32_t>(bytes.size()));
     if (model) {
         const uint32_t rgba = pack == 1 ? kSyntheticPackModelRgb[0] << 8 | 0xFF : kSyntheticPackModelRgb[1] << 8 | 0xFF;
         const int16_t corners[kModelVertices][3] = {{-80, -40, 0}, {80, -40, 0}, {0, 120, 0},
@@ -380,8 +377,8 @@ std::vector<uint8_t> synthetic_common_lists() {
     };
     // Scale and translation of (160, 120) pixels in quarter pixels, depth 511.
     const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
-    for (uint32_t i = 0; i < std::size(first); ++i) put_be32(block, 0x10 + 4 * i, first[i]);
-    for (uint32_t i = 0; i < std::size(second); ++i) put_be32(block, 0x38 + 4 * i, second[i]);
+    for (uint32_t i = 0; i < std::size(first); ++i) put_u32(block, 0x10 + 4 * i, first[i]);
+    for (uint32_t i = 0; i < std::size(second); ++i) put_u32(block, 0x38 + 4 * i, second[i]);
     for (uint32_t i = 0; i < 8; ++i) {
         block.at(0x60 + 2 * i) = static_cast<uint8_t>(static_cast<uint16_t>(viewport[i]) >> 8);
         block.at(0x61 + 2 * i) = static_cast<uint8_t>(viewport[i]);
@@ -420,19 +417,15 @@ std::vector<uint8_t> synthetic_demo_bank() {
     std::vector<uint8_t> bank;
     for (uint32_t demo = 0; demo < kSyntheticDemos; ++demo) {
         std::vector<uint8_t> record(kExtra + kSnapshot, 0);
-        auto put_be16 = [&](uint32_t at, uint16_t v) {
-            record.at(at) = static_cast<uint8_t>(v >> 8);
-            record.at(at + 1) = static_cast<uint8_t>(v);
-        };
-        put_be16(0x00, 150);  // end frame
-        put_be16(0x08, 1);    // playback length: records 0 and 1
+        put_u16(record, 0x00, 150);  // end frame
+        put_u16(record, 0x08, 1);    // playback length: records 0 and 1
         record[0x0A] = demo == 0 ? kSyntheticIntroLevel : kSyntheticDemoLevel;
         record[0x0B] = 0;  // on foot
         // Record 0: no buttons, the stick at rest; record 1: the stick pushed.
         record[kRecords + 2] = kSyntheticDemoRecordFrames - 1;
         record[kRecords + kRecordSize + 2] = kSyntheticDemoRecordFrames - 1;
         record[kRecords + kRecordSize + (demo == 0 ? 4 : 3)] = 48;
-        put_be16(kExtraLength, kSnapshot);
+        put_u16(record, kExtraLength, kSnapshot);
         const std::vector<uint8_t> driver = synthetic_driver_snapshot();
         std::copy(driver.begin(), driver.end(), record.begin() + kExtra);
         bank.insert(bank.end(), record.begin(), record.end());
