@@ -17,7 +17,7 @@ namespace guestos {
 // Fields of the guest OSMesgQueue (laid out once, in the guest toolkit).
 namespace os_mesg_queue = qv::os_mesg_queue;
 
-inline constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kBlock;
 
 // 0 when the message went in, -1 when the queue was full and the call did not
 // block. From a host thread that runs no guest code: posted as an external

@@ -14,3 +14,15 @@
 #include "core/guest/guest_stack_frame.h"
 #include "core/guest/guest_traps.h"
 #include "generated/guest_functions.h"
+
+namespace qv {
+
+// The physical address a guest address has for the signal processor and the
+// DMA engines, from the game's own osVirtualToPhysical (a guest call, so that
+// traces show it).
+inline uint32_t virtual_to_physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
+    call_guest(rdram, ctx, osVirtualToPhysical, address);
+    return result_u32(ctx);
+}
+
+}  // namespace qv

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The flag of a send or receive: wait for room or for a message, or return at once.
+namespace qv::os_mesg {
+inline constexpr uint32_t kNoBlock = 0;
+inline constexpr uint32_t kBlock = 1;
+}  // namespace qv::os_mesg
+
 // OSMesgQueue: a ring of message words with its two waiting-thread lists.
 namespace qv::os_mesg_queue {
 inline constexpr uint32_t kWaitingReceivers = 0x00;

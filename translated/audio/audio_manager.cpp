@@ -54,16 +54,11 @@ constexpr uint32_t kStarvedFormat = 0x803097D4;
 constexpr uint32_t kNoBufferFormat = 0x803097F0;
 constexpr uint32_t kMissingDmaFormat = 0x80309818;
 
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kNoBlock;
+using qv::os_mesg::kBlock;
 
 uint32_t heap_alloc(uint8_t* rdram, GuestCpuContext* ctx, uint32_t heap, int32_t size) {
     qv::call_guest(rdram, ctx, alHeapDBAlloc, 0u, 0u, heap, 1, size);
-    return qv::result_u32(ctx);
-}
-
-uint32_t physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
-    qv::call_guest(rdram, ctx, osVirtualToPhysical, address);
     return qv::result_u32(ctx);
 }
 
@@ -214,7 +209,7 @@ QV_GUEST_FUNCTION(0x80267CDC, func_80267CDC) {
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
 
     qv::call_guest(rdram, ctx, func_802682A4);
-    const uint32_t out = physical(rdram, ctx, qv::read_u32(rdram, info + AudioInfo::kOutput));
+    const uint32_t out = qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, info + AudioInfo::kOutput));
     if (last_info != 0) {
         qv::call_guest(rdram, ctx, osAiSetNextBuffer, qv::read_u32(rdram, last_info + AudioInfo::kOutput),
                        static_cast<int32_t>(qv::read_s16(rdram, last_info + AudioInfo::kFrameSamples)) * 4);
@@ -303,7 +298,7 @@ QV_GUEST_FUNCTION(0x80267FE0, func_80267FE0) {
         if (addr < start) break;
         if (qv::add32(static_cast<int32_t>(start), AudioDmaBuffer::kBytes) >= end) {
             qv::write_u32(rdram, b + AudioDmaBuffer::kLastFrame, gAudioFrameCounter.get(rdram));
-            qv::return_u32(ctx, physical(rdram, ctx, qv::read_u32(rdram, b + AudioDmaBuffer::kData) + addr - start));
+            qv::return_u32(ctx, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, b + AudioDmaBuffer::kData) + addr - start));
             return;
         }
         previous = b;
@@ -316,7 +311,7 @@ QV_GUEST_FUNCTION(0x80267FE0, func_80267FE0) {
         // The request is answered with the stale bytes of the lowest cached block.
         qv::call_guest(rdram, ctx, func_8029A7E4, kNoBufferFormat);
         const uint32_t lowest = dma_word(rdram, AudioDmaState::kFirstUsed);
-        qv::return_u32(ctx, physical(rdram, ctx, qv::read_u32(rdram, lowest + AudioDmaBuffer::kData)));
+        qv::return_u32(ctx, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, lowest + AudioDmaBuffer::kData)));
         return;
     }
     set_dma_word(rdram, AudioDmaState::kFirstFree, qv::read_u32(rdram, b + AudioDmaBuffer::kNext));
@@ -341,7 +336,7 @@ QV_GUEST_FUNCTION(0x80267FE0, func_80267FE0) {
     qv::call_guest(rdram, ctx, osPiStartDma, kAudioDmaIoRecords + kAudioDmaIoRecordSize * count, 0u, 0u, addr, data,
                    AudioDmaBuffer::kBytes, kAudioDmaQueue);
     gAudioDmaCount.set(rdram, count + 1);
-    qv::return_u32(ctx, physical(rdram, ctx, data) + odd);
+    qv::return_u32(ctx, qv::virtual_to_physical(rdram, ctx, data) + odd);
 }
 
 // (): the frame's DMA completions are taken and the buffers unused for two frames freed.

@@ -13,6 +13,7 @@
 #include "core/hooks/game_hooks.h"
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/level_record_requests.h"
 #include "translated/frontend/list_slot_routine.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
@@ -36,7 +37,6 @@ constexpr uint32_t kFrameSize = 0x58, kListSlot = 0x50, kReplyWord = 0x54;
 constexpr uint16_t kCancelled = 0xFFFF;
 constexpr uint16_t kAnswerYes = 12;
 constexpr uint8_t kNoSlot = 4;
-constexpr uint32_t kSlots = 4;
 constexpr uint32_t kMenuWindow = 10, kNameWindow = 11, kSlotFixWindow = 56;
 constexpr uint32_t kSlotRowOffset = 2;  // slot s is option s + 2 of the menu window
 constexpr uint32_t kQuestionOption = 9;  // the front-end option a question window shows
@@ -46,7 +46,7 @@ constexpr uint32_t kTickerSpeed = 194;
 constexpr int16_t kWindowIdle = 1, kWindowOpen = 2;
 constexpr int16_t kRevealing = 2;
 constexpr int16_t kNoWindow = -1;
-constexpr uint32_t kRequestFileAction = 5, kRequestWrite = 7, kRequestEndMarker = 21;
+constexpr uint32_t kRequestFileAction = 5;
 
 // State masks of the routine's parts.
 constexpr uint32_t kSaveReplyHi = 0x800, kSaveReplyLo = 0x10000000;
@@ -71,7 +71,7 @@ constexpr GameState kPickSlot = state_lo(0x400000), kSaveChecked = state_lo(0x80
 constexpr GameState kSlotsChecked = state_lo(0x10000000), kTimedMessage = state_lo(0x80000000);
 constexpr GameState kLevelSelect = state_lo(0x4000);
 
-uint8_t clamp_slot(uint32_t slot) { return slot < kSlots ? static_cast<uint8_t>(slot) : kNoSlot; }
+uint8_t clamp_slot(uint32_t slot) { return slot < SaveSlotRecord::kCount ? static_cast<uint8_t>(slot) : kNoSlot; }
 
 class FrontEndFrame : ListSlotRoutine {
 public:
@@ -246,7 +246,7 @@ private:
         }
         const uint8_t slot = clamp_slot((answer_ - 2u) & 0xFF);
         gSaveSlot.set(rdram_, slot);
-        request(slot < kSlots ? state_lo(0x100000) : state_lo(0x200000));
+        request(slot < SaveSlotRecord::kCount ? state_lo(0x100000) : state_lo(0x200000));
     }
     void answer_file_menu() {
         if (cancelled()) return;
@@ -437,8 +437,8 @@ private:
     void after_wipe() { request(kPickSlot); }
     void after_named() {
         const uint32_t slot = current_slot();
-        post(SaveThread::request(kRequestWrite, slot, 0, 0));
-        post(SaveThread::request(kRequestEndMarker, slot, 0, 1));
+        post(SaveThread::request(level_record_requests::kWriteSlot, slot, 0, 0));
+        post(SaveThread::request(level_record_requests::kEndMarker, slot, 0, 1));
         call(func_802995F0, 4u);
         fade(state_hi(0x1000));
     }
@@ -447,7 +447,7 @@ private:
         gLoadedSaveSlot.set(rdram_, slot);
         gPlaySlot.set(rdram_, slot);
         // A slot number past the four holds no game.
-        if (slot >= kSlots || qv::read_u8(rdram_, gSlotStatus.at(slot)) != 1) {
+        if (slot >= SaveSlotRecord::kCount || qv::read_u8(rdram_, gSlotStatus.at(slot)) != 1) {
             request(state_lo(0x20000));
         } else {
             fade(kLevelSelect);

@@ -23,18 +23,13 @@ inline void submit_previous_list(uint8_t* rdram, GuestCpuContext* ctx) {
                    1u, kTaskMessage, 0u);
 }
 
-inline uint32_t physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
-    qv::call_guest(rdram, ctx, osVirtualToPhysical, address);
-    return qv::result_u32(ctx);
-}
-
 // Segment 0 at 0, segment 2 at the work area, segment 1 at the start-up lists,
 // and the two start-up lists; returns the advanced list pointer. The level
 // select's main list starts the same way.
 inline uint32_t write_segments(uint8_t* rdram, GuestCpuContext* ctx, uint32_t gfx, uint32_t area) {
     gfx = qv::write_gfx_command(rdram, gfx, 0xBC000006, 0);
-    gfx = qv::write_gfx_command(rdram, gfx, 0xBC000806, physical(rdram, ctx, area));
-    gfx = qv::write_gfx_command(rdram, gfx, 0xBC000406, physical(rdram, ctx, gStaticListBlock.get(rdram)));
+    gfx = qv::write_gfx_command(rdram, gfx, 0xBC000806, qv::virtual_to_physical(rdram, ctx, area));
+    gfx = qv::write_gfx_command(rdram, gfx, 0xBC000406, qv::virtual_to_physical(rdram, ctx, gStaticListBlock.get(rdram)));
     gfx = qv::write_gfx_command(rdram, gfx, 0x06000000, 0x01000038);
     return qv::write_gfx_command(rdram, gfx, 0x06000000, 0x01000010);
 }

@@ -22,8 +22,8 @@ namespace globe_list {
 // of this frame index (16-bit, 320 wide) and the depth image.
 inline void write_start(uint8_t* rdram, GuestCpuContext* ctx, qv::GfxCursor& gfx, uint32_t buffer) {
     gfx.push(0xBC000006, 0);
-    gfx.push(0xBC000806, front_end_frame::physical(rdram, ctx, buffer));
-    gfx.push(0xBC000406, front_end_frame::physical(rdram, ctx, gStaticListBlock.get(rdram)));
+    gfx.push(0xBC000806, qv::virtual_to_physical(rdram, ctx, buffer));
+    gfx.push(0xBC000406, qv::virtual_to_physical(rdram, ctx, gStaticListBlock.get(rdram)));
     gfx.push(0x06000000, 0x01000010);
     gfx.push(0x06000000, 0x01000038);
     gfx.push(0xFF10013F, qv::read_u32(rdram, gColorImages.at(gFrameIndex.get(rdram))));

@@ -5,6 +5,7 @@
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_heap.h"
+#include "translated/frontend/frontend_records.h"
 #include "translated/frontend/globe_marker_list.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr uint32_t kBadgeTexture = 0x8020BC88;  // the badge's texture display list
 constexpr uint32_t kPoolBytes = 768;            // 48 vertices, 12 squares
-constexpr uint32_t kLevels = 60;
+using LevelMenuRecord::kLevels;
 constexpr uint32_t kNoItem = HiddenItemRecord::kCount;
 
 // The first item (lowest number) the level holds; kNoItem when none.

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr uint32_t kLevels = 60;
+using LevelMenuRecord::kLevels;
 constexpr uint8_t kLockedKinds = 0x81;
 constexpr uint32_t kFirstLockedLevel = 43, kLastLockedLevel = 46;
-constexpr int8_t kListEnd = -1;
+using LevelMenuRecord::kListEnd;
 
 // The five levels that stay locked until one other level has a result.
 struct Prerequisite {

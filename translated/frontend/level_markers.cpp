@@ -20,7 +20,7 @@ constexpr uint32_t kKindLists = 0x8020BD08;  // per kind: its texture display li
 constexpr uint32_t kKinds = 9;
 constexpr uint32_t kFinishedExtraSize = 0x8020F078;  // f64 added to a finished level's marker
 constexpr uint32_t kPoolBytes = 7680;                // 480 vertices, 120 squares
-constexpr uint32_t kLevels = 60;
+using LevelMenuRecord::kLevels;
 constexpr uint8_t kNoBonus = 0xFF;  // ends a bonus list
 
 struct KindLook {

@@ -22,7 +22,7 @@ inline constexpr uint32_t kStartMarker = 20;
 inline constexpr uint32_t kEndMarker = 21;
 inline constexpr uint32_t kNothing = 22;  // no storage operation; answers 0
 
-inline constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kBlock;
 
 // Posts request `code` for (slot, level), with the reply flag when `reply`.
 inline void post(uint8_t* rdram, GuestCpuContext* ctx, uint32_t code, uint32_t slot, uint32_t level, bool reply) {

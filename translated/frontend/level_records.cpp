@@ -14,12 +14,12 @@ namespace requests = level_record_requests;
 
 namespace {
 
-constexpr uint32_t kLevels = 60;
-constexpr uint32_t kSlots = 4;
-constexpr int8_t kListEnd = -1;
+using LevelMenuRecord::kLevels;
+using LevelMenuRecord::kListEnd;
 constexpr uint32_t kCountedBonuses = 2;
 
-constexpr uint8_t kCourseKind = 0x01, kLockedKinds = 0x81, kKindShownAsDone = 0x80;
+using LevelMission::kCourseKind;
+constexpr uint8_t kLockedKinds = 0x81, kKindShownAsDone = 0x80;
 constexpr uint8_t kRank4Stage = 12;
 constexpr uint8_t kLateStage = 11;
 
@@ -74,7 +74,7 @@ QV_GUEST_FUNCTION(0x801ECC8C, func_801ECC8C) {
     qv::GuestStackFrame frame(rdram, ctx, 0x28);
     const uint32_t reply = frame.at(0x20);
     bool silenced = false;
-    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+    for (uint32_t slot = 0; slot < SaveSlotRecord::kCount; ++slot) {
         const uint8_t pending = qv::read_u8(rdram, gByte_8039C53C.at(slot));
         if (pending == 0) continue;
         const uint32_t level = pending - 1u;

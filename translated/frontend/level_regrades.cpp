@@ -8,6 +8,7 @@
 
 #include "core/events/event_text.h"
 #include "core/guest/guest_toolkit.h"
+#include "translated/frontend/frontend_records.h"
 #include "translated/frontend/level_record_requests.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
@@ -17,8 +18,8 @@ namespace requests = level_record_requests;
 
 namespace {
 
-constexpr uint32_t kLevels = 60;
-constexpr uint8_t kCourseKind = 1;
+using LevelMenuRecord::kLevels;
+using LevelMission::kCourseKind;
 constexpr uint32_t kPointsPerAward = 12;
 
 constexpr uint32_t kCounterStart = 0x8020849C;  // five bytes: where the counts of ranks 1..5 start

@@ -25,8 +25,8 @@ namespace {
 
 namespace arc = level_select_arc;
 
-constexpr uint32_t kLevels = 60;
-constexpr int8_t kListEnd = -1;
+using LevelMenuRecord::kLevels;
+using LevelMenuRecord::kListEnd;
 constexpr uint8_t kNoTarget = 0xFF;
 constexpr uint32_t kVertexBufferBytes = 0x17000;
 constexpr uint32_t kPathBlockBytes = 256;

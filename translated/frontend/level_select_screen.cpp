@@ -44,13 +44,13 @@ constexpr float kHalfTurn = 180.0f;
 constexpr int32_t kOpaque = 255;
 
 // The frame: outgoing arguments from sp + 16, the stick's x² + y² above them.
-constexpr uint32_t kFrameSize = 0x40;
+constexpr uint32_t kLevelSelectScreenFrameSize = 0x40;
 constexpr uint32_t kStickMagnitude = 0x3C;
 
 class LevelSelectScreen {
 public:
     LevelSelectScreen(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kFrameSize) {}
+        : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kLevelSelectScreenFrameSize) {}
 
     void run() {
         start();

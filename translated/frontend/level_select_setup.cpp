@@ -23,7 +23,7 @@ constexpr uint32_t kAspect = 0x3FAAAAAB;              // 4/3 in single precision
 // The world frame draw's screen-space projection planes, for the halos.
 constexpr uint32_t kHaloOrthoNear = 0x803087A0, kHaloOrthoFar = 0x803087A4;
 
-constexpr uint32_t kLevels = 60;
+using LevelMenuRecord::kLevels;
 constexpr uint32_t kPathVertexBytes = 0x17000;
 constexpr float kSphereRadius = LevelMenuRecord::kSphereRadius;
 constexpr uint32_t kMusicLeavingGlobe = 19, kMusicEnteringGlobe = 12;

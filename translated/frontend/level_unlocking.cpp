@@ -14,10 +14,10 @@ namespace requests = level_record_requests;
 
 namespace {
 
-constexpr uint32_t kLevels = 60;
-constexpr int8_t kListEnd = -1;
+using LevelMenuRecord::kLevels;
+using LevelMenuRecord::kListEnd;
 constexpr uint32_t kTimeKinds = 16;
-constexpr uint8_t kCourseKind = 1;
+using LevelMission::kCourseKind;
 
 // The check that the front-end segment is in memory.
 constexpr uint32_t kCheckFile = 0x8020FF34, kCheckCondition = 0x8020FF60, kCheckMessage = 0x8020FF70;

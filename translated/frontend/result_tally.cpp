@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr uint8_t kCourseKind = 0x01, kGhostKind = 0x02, kShownAsDoneKind = 0x80, kKeepsVehicleKinds = 0x81;
+using LevelMission::kCourseKind;
+constexpr uint8_t kGhostKind = 0x02, kShownAsDoneKind = 0x80, kKeepsVehicleKinds = 0x81;
 
 constexpr uint32_t kGroupFormats[][2] = {{Tally::kCurrent, 0x8020EDB0},
                                          {Tally::kAtStart, 0x8020EDF8},

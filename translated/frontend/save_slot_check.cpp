@@ -8,6 +8,7 @@
 #include "core/guest/guest_toolkit.h"
 #include "core/guest/os_records.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/level_record_requests.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
 
@@ -28,21 +29,19 @@ constexpr uint32_t kSlotLabelSize = 25;
 // The slot's stored name is printed through a copy of at most this many characters.
 constexpr uint32_t kNameCharacters = 7;
 
-constexpr uint32_t kRequestCreate = 3, kRequestRead = 6, kRequestWrite = 7;
-constexpr uint32_t kRequestStartMarker = 20, kRequestEndMarker = 21;
+constexpr uint32_t kRequestCreate = 3, kRequestRead = 6;
 // The save thread's answer for a slot that must be rewritten.
 constexpr uint32_t kReplyRewrite = static_cast<uint32_t>(SaveThread::kDataCheckFailed);
 
 constexpr uint8_t kStatusUnusable = 0, kStatusGame = 1, kStatusEmpty = 2;
-constexpr uint32_t kSlots = 4;
 
-constexpr uint32_t kMenuWindow = 10;
+constexpr uint32_t kSaveSlotCheckMenuWindow = 10;
 constexpr uint32_t kFirstSlotRow = 2, kRowBelowSlots = 6;
 constexpr uint16_t kRowSelectable = WindowOption::kFlagSelectable | WindowOption::kFlagShadow;
 constexpr uint8_t kColourNormal = 7, kColourCursor = 4, kColourUnusable = 8, kColourRow6Cursor = 2;
 
 // The frames: the awaited reply word and the copy of a slot's name.
-constexpr uint32_t kFrameSize = 0x20, kReplyWord = 0x10, kNameCopy = 0x14;
+constexpr uint32_t kSaveSlotCheckFrameSize = 0x20, kSaveSlotCheckReplyWord = 0x10, kNameCopy = 0x14;
 
 uint32_t label(uint32_t slot) { return kSlotLabels + slot * kSlotLabelSize; }
 uint32_t slot_row(uint32_t slot) { return WindowOption::at(WindowOption::kFrontEndTable, kFirstSlotRow + slot); }
@@ -99,7 +98,7 @@ void print_unusable_label(uint8_t* rdram, GuestCpuContext* ctx, uint32_t slot) {
 
 // A slot number beyond the four records: nothing of any slot is touched.
 bool slot_out_of_range(uint32_t slot, const char* routine) {
-    if (slot < kSlots) return false;
+    if (slot < SaveSlotRecord::kCount) return false;
     qv::write_event_line(qv::format_text("{\"event\":\"save_slot_out_of_range\",\"routine\":\"%s\",\"slot\":%u}\n",
                                          routine, slot));
     return true;
@@ -115,19 +114,19 @@ QV_GUEST_FUNCTION(0x801EA108, func_801EA108) {
     const bool wait = (ctx->u32(qv::reg::a1) & 0xFF) != 0;
     const bool start_only = (ctx->u32(qv::reg::a2) & 0xFF) != 0;
     if (slot_out_of_range(slot, "func_801EA108")) return;
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kSaveSlotCheckFrameSize);
     const uint32_t record = SaveSlotRecord::at(slot);
     for (uint32_t k = 0; k < SaveSlotRecord::kSize; ++k) qv::write_u8(rdram, record + k, 0);
     qv::call_guest(rdram, ctx, func_801EA268, record);
     qv::call_guest(rdram, ctx, sprintf, record + SaveSlotRecord::kName, kDefaultNameFormat, kDefaultName);
     set_status(rdram, slot, kStatusEmpty);
-    post(rdram, ctx, kRequestWrite, slot, 0);
-    const uint32_t marker = start_only ? kRequestStartMarker : kRequestEndMarker;
+    post(rdram, ctx, level_record_requests::kWriteSlot, slot, 0);
+    const uint32_t marker = start_only ? level_record_requests::kStartMarker : level_record_requests::kEndMarker;
     if (!wait) {
         post(rdram, ctx, marker, slot, 0);
         return;
     }
-    const uint32_t reply = ask(rdram, ctx, marker, slot, frame.at(kReplyWord));
+    const uint32_t reply = ask(rdram, ctx, marker, slot, frame.at(kSaveSlotCheckReplyWord));
     if (!start_only && reply != 0) set_status(rdram, slot, kStatusUnusable);
 }
 
@@ -138,9 +137,9 @@ QV_GUEST_FUNCTION(0x801EA268, func_801EA268) {
 
 // Reads and classes the four slots and builds their labels.
 QV_GUEST_FUNCTION(0x801EA278, func_801EA278) {
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
-    const uint32_t word = frame.at(kReplyWord);
-    for (uint32_t i = 0; i < kSlots; ++i) {
+    qv::GuestStackFrame frame(rdram, ctx, kSaveSlotCheckFrameSize);
+    const uint32_t word = frame.at(kSaveSlotCheckReplyWord);
+    for (uint32_t i = 0; i < SaveSlotRecord::kCount; ++i) {
         const uint32_t record = SaveSlotRecord::at(i);
         uint32_t reply = ask(rdram, ctx, kRequestRead, i, word);
         bool rewritten = false;
@@ -172,7 +171,7 @@ QV_GUEST_FUNCTION(0x801EA278, func_801EA278) {
 QV_GUEST_FUNCTION(0x801EA4B8, func_801EA4B8) {
     qv::call_guest(rdram, ctx, func_801EA278);
     gUnusableSlotCount.set(rdram, 0);
-    for (uint32_t i = 0; i < kSlots; ++i) {
+    for (uint32_t i = 0; i < SaveSlotRecord::kCount; ++i) {
         const uint32_t row = slot_row(i);
         qv::write_u32(rdram, row + WindowOption::kText, label(i));
         update_flags(rdram, row, kRowSelectable, 0);
@@ -185,20 +184,20 @@ QV_GUEST_FUNCTION(0x801EA4B8, func_801EA4B8) {
             gUnusableSlotCount.set(rdram, static_cast<uint8_t>(gUnusableSlotCount.get(rdram) + 1));
         }
     }
-    if (gUnusableSlotCount.get(rdram) == kSlots) {
+    if (gUnusableSlotCount.get(rdram) == SaveSlotRecord::kCount) {
         set_row6(rdram, kRow6NoSlotText, kRow6NoSlotWideText);
     } else {
         set_row6(rdram, kRow6Text, kRow6WideText);
     }
-    const uint32_t flags = WindowRecord::at(kMenuWindow) + WindowRecord::kFlags;
+    const uint32_t flags = WindowRecord::at(kSaveSlotCheckMenuWindow) + WindowRecord::kFlags;
     qv::write_u32(rdram, flags, qv::read_u32(rdram, flags) & ~WindowRecord::kFlagKeepCursor);
 }
 
 // The menu for choosing one of the slots that hold a game; it opens on row 6.
 QV_GUEST_FUNCTION(0x801EA6E8, func_801EA6E8) {
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kSaveSlotCheckFrameSize);
     qv::call_guest(rdram, ctx, func_801EA278);
-    for (uint32_t i = 0; i < kSlots; ++i) {
+    for (uint32_t i = 0; i < SaveSlotRecord::kCount; ++i) {
         const uint32_t row = slot_row(i);
         qv::write_s16(rdram, row + WindowOption::kX, 64);
         const uint8_t now = status(rdram, i);
@@ -214,7 +213,7 @@ QV_GUEST_FUNCTION(0x801EA6E8, func_801EA6E8) {
         }
     }
     set_row6(rdram, kRow6LoadText, kRow6LoadWideText);
-    const uint32_t window = WindowRecord::at(kMenuWindow);
+    const uint32_t window = WindowRecord::at(kSaveSlotCheckMenuWindow);
     qv::write_u32(rdram, window + WindowRecord::kFlags,
                   qv::read_u32(rdram, window + WindowRecord::kFlags) | WindowRecord::kFlagKeepCursor);
     qv::write_u16(rdram, window + WindowRecord::kCursor, kRowBelowSlots);

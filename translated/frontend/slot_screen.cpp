@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t kSlotsWindow = 22;
-constexpr uint32_t kSlots = 4;
 constexpr uint16_t kStepButtons = InputState::kButtonZ | InputState::kButtonR;
 constexpr uint32_t kSoundNoOtherSlot = 208, kSoundSlotStep = 29;
 constexpr uint8_t kColourConfirmed = 6, kColourCurrent = 2, kColourOther = 7;
@@ -31,10 +30,10 @@ QV_GUEST_FUNCTION(0x801F803C, func_801F803C) {
     if ((InputState::pad_buttons(rdram) & kStepButtons) == 0 || (InputState::pad_buttons_prev(rdram) & kStepButtons) != 0)
         return;
     const uint32_t current = gSaveSlot.get(rdram);
-    const uint32_t first = (current + 1) % kSlots;
+    const uint32_t first = (current + 1) % SaveSlotRecord::kCount;
     uint32_t chosen = first;
-    for (uint32_t k = 0; k < kSlots; ++k) {
-        const uint32_t candidate = (first + k) % kSlots;
+    for (uint32_t k = 0; k < SaveSlotRecord::kCount; ++k) {
+        const uint32_t candidate = (first + k) % SaveSlotRecord::kCount;
         if (qv::read_u8(rdram, gSlotStatus.at(candidate)) == 1 && listed(rdram, ctx, candidate)) {
             chosen = candidate;
             break;

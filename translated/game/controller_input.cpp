@@ -24,7 +24,7 @@ constexpr qv::GuestVar<uint32_t> gWord_80370BC0{0x80370BC0};  // cleared with th
 constexpr uint32_t kPadErrorFormat = 0x8030CBD0;
 constexpr uint32_t kSerialEvent = 5;
 constexpr uint32_t kNoMessage = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kBlock;
 // A recording holds at most this many entries, so no more control entries can follow.
 constexpr uint32_t kRecordingCapacity = 1024;
 

@@ -32,7 +32,7 @@ constexpr uint32_t kFrameBlockSize = 136344;
 
 // The wait's frame: outgoing arguments, then the received message.
 constexpr uint32_t kWaitFrameSize = 0x20;
-constexpr uint32_t kMessage = 0x18;
+constexpr uint32_t kFrameSyncMessage = 0x18;
 
 }  // namespace
 
@@ -99,7 +99,7 @@ QV_GUEST_FUNCTION(0x80284E54, func_80284E54) {
 QV_GUEST_FUNCTION(0x80285110, func_80285110) {
     const uint32_t id = ctx->u32(qv::reg::a0) & 0xFFFF;
     qv::GuestStackFrame frame(rdram, ctx, kWaitFrameSize);
-    const uint32_t message_word = frame.at(kMessage);
+    const uint32_t message_word = frame.at(kFrameSyncMessage);
     for (;;) {
         qv::call_guest(rdram, ctx, osRecvMesg, SchedulerClient::kGraphicsQueue, message_word, 1u);
         const uint32_t message = qv::read_u32(rdram, message_word);

@@ -30,7 +30,7 @@ constexpr qv::GuestVar<uint8_t> gByte_80315438{0x80315438};  // the result scree
 constexpr uint32_t kSavedCourse = 0x8039C4F8;  // its copy
 
 // Request words to the save thread are (reply << 24) | (slot << 16) | (argument << 8) | code.
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kBlock;
 
 // Window tables of the front end.
 constexpr uint32_t kOptionFlags = 0x8020C038;   // u16 per option row of 28 bytes
@@ -57,7 +57,7 @@ constexpr uint32_t kWaitKind2 = 0x54D;
 
 // The game loop's frame: outgoing arguments (up to eight, from sp + 16 on the
 // stack), then two reply words.
-constexpr uint32_t kFrameSize = 0x30;
+constexpr uint32_t kGameLoopFrameSize = 0x30;
 constexpr uint32_t kReplyWord = 0x20;
 constexpr uint32_t kReplyWord2 = 0x24;
 
@@ -73,7 +73,7 @@ FrameClass frame_class(GameState state) {
 
 class GameLoop {
 public:
-    GameLoop(uint8_t* rdram, GuestCpuContext* ctx) : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kFrameSize) {}
+    GameLoop(uint8_t* rdram, GuestCpuContext* ctx) : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kGameLoopFrameSize) {}
 
     [[noreturn]] void run();
 
@@ -144,7 +144,7 @@ private:
 };
 
 void GameLoop::run() {
-    qv::write_u32(rdram_, frame_.at(kFrameSize), ctx_->u32(qv::reg::a0));  // the caller's home word; not read
+    qv::write_u32(rdram_, frame_.at(kGameLoopFrameSize), ctx_->u32(qv::reg::a0));  // the caller's home word; not read
     call(func_80255AD0);
     for (;;) {
         transition_pass();

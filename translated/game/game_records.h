@@ -65,6 +65,7 @@ inline constexpr uint32_t kFirst = 0x802E8F94;
 inline constexpr uint32_t kSize = 68;
 inline constexpr uint32_t kCount = 60;
 inline constexpr uint32_t kKind = 0x00;            // byte: the objective kind, one bit set (gLevelKind)
+inline constexpr uint8_t kCourseKind = 0x01;       // the kind of a lap course
 inline constexpr uint32_t kStoryStep = 0x01;       // byte: the story step the level needs
 inline constexpr uint32_t kCourseX0 = 0x02;        // u16: lap course rectangle, first corner
 inline constexpr uint32_t kCourseZ0 = 0x04;        // u16

@@ -39,7 +39,7 @@ using InputState::kButtonR, InputState::kButtonCUp, InputState::kButtonCDown, In
 
 // The step's frame: outgoing arguments, then the display-list pointer that
 // the frame builder advances through its address.
-constexpr uint32_t kFrameSize = 0x70;
+constexpr uint32_t kGameplayStepFrameSize = 0x70;
 constexpr uint32_t kDisplayList = 0x64;
 
 constexpr uint32_t kCommandCounter = gDisplayListLength.address;  // handed to the draw passes
@@ -47,7 +47,7 @@ constexpr uint32_t kCommandCounter = gDisplayListLength.address;  // handed to t
 class GameplayStep {
 public:
     GameplayStep(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kFrameSize), state_(gGameState.get(rdram)) {}
+        : rdram_(rdram), ctx_(ctx), frame_(rdram, ctx, kGameplayStepFrameSize), state_(gGameState.get(rdram)) {}
 
     void run();
 

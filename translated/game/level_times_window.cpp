@@ -20,13 +20,12 @@ constexpr uint32_t kCompareItems = 0x801F7FF4;
 
 constexpr uint32_t kTimesWindow = 22;
 constexpr uint32_t kListBytes = 0x71C;  // 65 items: 16 rows of 4 and the extra item
-constexpr uint32_t kSlots = 4;
 constexpr uint32_t kEntries = 16;
-constexpr uint32_t kRowBytes = kSlots * WindowOption::kSize;
+constexpr uint32_t kRowBytes = SaveSlotRecord::kCount * WindowOption::kSize;
 constexpr uint32_t kNoSlot = 4;
 constexpr uint8_t kSingleEntryKind = 0x80;  // a level with only entry 0
-constexpr uint32_t kBlock = 1;
-static_assert(kListBytes == (kEntries * kSlots + 1) * WindowOption::kSize);
+using qv::os_mesg::kBlock;
+static_assert(kListBytes == (kEntries * SaveSlotRecord::kCount + 1) * WindowOption::kSize);
 
 uint8_t level_kind(const uint8_t* rdram) {
     return qv::read_u8(rdram, LevelMission::at(gCurrentLevel.get(rdram)) + LevelMission::kKind);
@@ -76,8 +75,8 @@ void TimesTable::run() {
     for (uint32_t entry = 0; entry < kEntries; ++entry) {
         call(func_801F7F74, entry);
         if (qv::result_u32(ctx_) == 0 || slot_time(rdram_, viewed, entry) == 0) continue;
-        for (uint32_t slot = 0; slot < kSlots; ++slot) fill_cell(rows_, slot, entry);
-        call(func_802595E0, item(rows_ * kSlots), kSlots, WindowOption::kSize, kCompareItems);
+        for (uint32_t slot = 0; slot < SaveSlotRecord::kCount; ++slot) fill_cell(rows_, slot, entry);
+        call(func_802595E0, item(rows_ * SaveSlotRecord::kCount), SaveSlotRecord::kCount, WindowOption::kSize, kCompareItems);
         rank_row(rows_);
         ++rows_;
     }
@@ -89,7 +88,7 @@ void TimesTable::run() {
 
 void TimesTable::load_times() {
     const int32_t level = gCurrentLevel.get(rdram_);
-    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+    for (uint32_t slot = 0; slot < SaveSlotRecord::kCount; ++slot) {
         if (qv::read_u8(rdram_, gSlotStatus.at(slot)) != 0 && qv::read_u8(rdram_, gByte_8039C53C.at(slot)) == 0 &&
             SaveSlotRecord::level_recorded(rdram_, slot, level)) {
             call(osSendMesg, SaveThread::kRequestQueue,
@@ -102,7 +101,7 @@ void TimesTable::load_times() {
 }
 
 void TimesTable::fill_cell(uint32_t row, uint32_t slot, uint32_t entry) {
-    const uint32_t cell = item(row * kSlots + slot);
+    const uint32_t cell = item(row * SaveSlotRecord::kCount + slot);
     const uint32_t record = SaveSlotRecord::at(slot);
     const uint16_t time = slot_time(rdram_, slot, entry);
     const uint8_t story = qv::read_u8(rdram_, record + SaveSlotRecord::kStoryStep);
@@ -111,7 +110,7 @@ void TimesTable::fill_cell(uint32_t row, uint32_t slot, uint32_t entry) {
     uint32_t text = 0;
     uint8_t icon = 0;
     if (filled) {
-        text = kCellTexts + (row * kSlots + slot) * kCellTextSize;
+        text = kCellTexts + (row * SaveSlotRecord::kCount + slot) * kCellTextSize;
         call(func_80264A34, frame_.at(kTimeText), uint32_t{time}, 0u);
         call(sprintf, text, kCellFormat, record + SaveSlotRecord::kName, frame_.at(kTimeText));
         call(func_801EF2BC, uint32_t{time}, static_cast<uint32_t>(gCurrentLevel.get(rdram_)), uint32_t{story});
@@ -131,8 +130,8 @@ void TimesTable::fill_cell(uint32_t row, uint32_t slot, uint32_t entry) {
 
 // Places the sorted cells and puts each one's rank before its text.
 void TimesTable::rank_row(uint32_t row) {
-    for (uint32_t position = 0; position < kSlots; ++position) {
-        const uint32_t cell = item(row * kSlots + position);
+    for (uint32_t position = 0; position < SaveSlotRecord::kCount; ++position) {
+        const uint32_t cell = item(row * SaveSlotRecord::kCount + position);
         qv::write_u16(rdram_, cell + WindowOption::kY, static_cast<uint16_t>(17 * position));
         if (position == 2) {
             qv::write_u16(rdram_, cell + WindowOption::kFlags,
@@ -147,15 +146,15 @@ void TimesTable::rank_row(uint32_t row) {
 }
 
 void TimesTable::finish_items() {
-    const uint32_t cells = rows_ * kSlots;
+    const uint32_t cells = rows_ * SaveSlotRecord::kCount;
     for (uint32_t i = 0; i < cells; ++i) {
         const uint32_t cell = item(i);
         qv::write_u8(rdram_, gFileListSlots.at(i), qv::read_u8(rdram_, cell + WindowOption::kColour));
-        if (i % kSlots == 0)
-            qv::write_u8(rdram_, gSlotScreenImages.at(i / kSlots), qv::read_u8(rdram_, cell + WindowOption::kFirstImage));
+        if (i % SaveSlotRecord::kCount == 0)
+            qv::write_u8(rdram_, gSlotScreenImages.at(i / SaveSlotRecord::kCount), qv::read_u8(rdram_, cell + WindowOption::kFirstImage));
         qv::write_u16(rdram_, cell + WindowOption::kConfirmSound, 30);
         qv::write_u16(rdram_, cell + WindowOption::kY,
-                      static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowOption::kY) + 100 * (i / kSlots)));
+                      static_cast<uint16_t>(qv::read_u16(rdram_, cell + WindowOption::kY) + 100 * (i / SaveSlotRecord::kCount)));
     }
     uint32_t count = cells;
     if (level_kind(rdram_) == kSingleEntryKind) {

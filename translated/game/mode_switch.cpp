@@ -24,7 +24,7 @@ constexpr uint32_t kMethodBlocks = 2;
 
 constexpr uint32_t kFirstModeBlock = 0xA000;  // the signal processor's output area
 constexpr uint32_t kKindTwoBlock = 0x20000;
-constexpr uint8_t kLevelKindTwo = 2;
+constexpr uint8_t kModeSwitchLevelKindTwo = 2;
 
 // Pending states whose frame handler is a front-end screen: every class of
 // the game loop's frame dispatch but gameplay.
@@ -32,8 +32,8 @@ constexpr uint32_t kFrontEndHi = 0xC9FD8FE7;
 constexpr uint32_t kFrontEndLo = 0xFBFFC0B0;
 
 // The frame: outgoing arguments (six, two of them on the stack), then the size word.
-constexpr uint32_t kFrameSize = 0x28;
-constexpr uint32_t kSizeWord = 0x20;
+constexpr uint32_t kModeSwitchFrameSize = 0x28;
+constexpr uint32_t kModeSwitchSizeWord = 0x20;
 
 // The display-list commands of the two builders.
 constexpr uint32_t kPipeSync = 0xE7000000;
@@ -45,8 +45,8 @@ constexpr uint32_t kCommandWarning = 2910;
 }  // namespace
 
 QV_GUEST_FUNCTION(0x80255DC8, func_80255DC8) {
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
-    const uint32_t size_word = frame.at(kSizeWord);
+    qv::GuestStackFrame frame(rdram, ctx, kModeSwitchFrameSize);
+    const uint32_t size_word = frame.at(kModeSwitchSizeWord);
     qv::write_u32(rdram, size_word, kCommonBlockSize);
     qv::call_guest(rdram, ctx, osViBlack, 1u);
 
@@ -83,7 +83,7 @@ QV_GUEST_FUNCTION(0x80255DC8, func_80255DC8) {
     gWord_8036E694.set(rdram, gHeapTop.get(rdram));
     gHeapTop.set(rdram, gHeapTop.get(rdram) + kFirstModeBlock);
     const uint8_t table_kind = qv::read_u8(rdram, LevelMission::at(gCurrentLevel.get(rdram)) + LevelMission::kKind);
-    if (table_kind == kLevelKindTwo && !entering.hi_has(0x1000) && !entering.lo_has(0x2)) {
+    if (table_kind == kModeSwitchLevelKindTwo && !entering.hi_has(0x1000) && !entering.lo_has(0x2)) {
         qv::call_guest(rdram, ctx, func_8029A7E4, 0x80308310u);
         gHeapTop.set(rdram, gHeapTop.get(rdram) + kKindTwoBlock);
     }

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kNoBlock;
+using qv::os_mesg::kBlock;
 
 constexpr uint32_t gPakNoteTexts = 0x80218740;  // 16 lines of 40 bytes, by Pak note number
 constexpr uint32_t kNoteTextSize = 40;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kNoBlock;
+using qv::os_mesg::kBlock;
 constexpr uint32_t kChannels = 4;
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr uint32_t kEepromMarkerBlock = 63;
 constexpr uint16_t kTimeCheck = 0x55AA;
 constexpr uint32_t kTimeEntriesShown = 14;
 constexpr uint32_t kFindAttempts = 3;
-constexpr uint32_t kCourseKind = 1;
+using LevelMission::kCourseKind;
 constexpr uint32_t kInvalid = 5;
 constexpr uint32_t kRead = 0;
 constexpr uint32_t kWrite = 1;

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr uint32_t kSerialEvent = 5;
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kNoBlock;
+using qv::os_mesg::kBlock;
 
 constexpr uint32_t kUnknownCodeFormat = 0x8020F150;
 constexpr uint32_t kResultFormat = 0x8020F168;

@@ -44,8 +44,8 @@ constexpr uint32_t kDpFrozen = 0x2;
 constexpr uint32_t kMaskInterrupts = 1;
 constexpr uint64_t kAudioDelay = 280000;  // about 6 ms of the guest clock
 constexpr uint64_t kYieldLimit = 550000;  // about 11.7 ms: a yield that took longer is reported
-constexpr uint32_t kNoBlock = 0;
-constexpr uint32_t kBlock = 1;
+using qv::os_mesg::kNoBlock;
+using qv::os_mesg::kBlock;
 constexpr uint32_t kSchedulerThreadId = 5;
 
 // Game states whose finished frames swap at once: every front-end screen.
@@ -54,13 +54,13 @@ constexpr uint32_t kSwapAtOnceLo = 0x9BFF80B0;
 constexpr uint32_t kUnblackFrame = 3;  // the mode frame at which the screen is shown again
 
 // The thread's frame: outgoing arguments (up to eight), then the received message.
-constexpr uint32_t kFrameSize = 0x30;
+constexpr uint32_t kSchedulerFrameSize = 0x30;
 constexpr uint32_t kMessage = 0x28;
 
 class SchedulerThread {
 public:
     SchedulerThread(uint8_t* rdram, GuestCpuContext* ctx)
-        : rdram_(rdram), ctx_(ctx), sc_(ctx->u32(qv::reg::a0)), frame_(rdram, ctx, kFrameSize) {}
+        : rdram_(rdram), ctx_(ctx), sc_(ctx->u32(qv::reg::a0)), frame_(rdram, ctx, kSchedulerFrameSize) {}
 
     [[noreturn]] void run();
 

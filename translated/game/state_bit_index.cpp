@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr uint32_t kFrameSize = 0x20;  // the 64-bit helper homes its operands here
+constexpr uint32_t kStateBitIndexFrameSize = 0x20;  // the 64-bit helper homes its operands here
 
 }  // namespace
 
 QV_GUEST_FUNCTION(0x8026F92C, func_8026F92C) {
     const uint64_t value = ctx->pair_u64(qv::reg::a0);
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kStateBitIndexFrameSize);
     if (value == 0) {
         debug_check(rdram, ctx, 0x8030BE64, 0x8030BE90, 0x8030BE94, 2270);
         qv::return_s32(ctx, -1);

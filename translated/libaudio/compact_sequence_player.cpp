@@ -26,7 +26,7 @@ constexpr uint32_t kHandler = 0x802D905C;
 constexpr uint32_t kTempoBreak = 0x802D865C;  // the re-timing division's guard
 
 // The routines that post build their event in their frame, above the outgoing arguments.
-constexpr uint32_t kFrameSize = 0x28;
+constexpr uint32_t kCompactSequencePlayerFrameSize = 0x28;
 constexpr uint32_t kLocalEvent = 0x18;
 
 uint32_t queue_of(uint32_t player) { return player + ALCSPlayer::evtq; }
@@ -34,7 +34,7 @@ uint32_t queue_of(uint32_t player) { return player + ALCSPlayer::evtq; }
 // Posts an event of `type` from a local record of the caller's frame; `fill` sets its message.
 template <class Fill>
 void post_local(uint8_t* rdram, GuestCpuContext* ctx, uint32_t player, int16_t type, int32_t delta, Fill fill) {
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kCompactSequencePlayerFrameSize);
     const uint32_t event = frame.at(kLocalEvent);
     qv::write_s16(rdram, event + ALEvent::type, type);
     fill(event);
@@ -222,7 +222,7 @@ void Handler::set_sequence() {
 // The MIDI reader's next event: channel messages and tempo changes play, the end stops.
 void Handler::midi_sequence_step() {
     const uint32_t seq = address(ALCSPlayer::target);
-    qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
+    qv::GuestStackFrame frame(rdram_, ctx_, kCompactSequencePlayerFrameSize);
     const uint32_t e = frame.at(kLocalEvent);
     call(alSeqNextEvent, seq, e);
     play_sequence_event(e);
@@ -251,7 +251,7 @@ bool Handler::play_sequence_event(uint32_t e) {
 void Handler::sequence_step() {
     const uint32_t seq = address(ALCSPlayer::target);
     if (seq == 0) return;
-    qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
+    qv::GuestStackFrame frame(rdram_, ctx_, kCompactSequencePlayerFrameSize);
     const uint32_t e = frame.at(kLocalEvent);
     call(alCSeqNextEvent, seq, e);
     if (play_sequence_event(e)) return;
@@ -322,7 +322,7 @@ void Handler::stopping() {
 }
 
 float Handler::update_oscillator(uint32_t osc_state, int32_t* delta) {
-    qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
+    qv::GuestStackFrame frame(rdram_, ctx_, kCompactSequencePlayerFrameSize);
     const uint32_t value = frame.at(kLocalEvent);
     qv::call_guest_indirect(rdram_, ctx_, address(ALCSPlayer::updateOsc), osc_state, value);
     *delta = qv::result_s32(ctx_);
@@ -494,7 +494,7 @@ QV_GUEST_FUNCTION(0x802D85B0, __CSPPostNextSeqEvent) {
     const uint32_t player = ctx->u32(qv::reg::a0);
     const uint32_t seq = qv::read_u32(rdram, player + ALCSPlayer::target);
     if (qv::read_s32(rdram, player + ALCSPlayer::state) != ALCSPlayer::kPlaying || seq == 0) return;
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kCompactSequencePlayerFrameSize);
     const uint32_t ticks = frame.at(kLocalEvent);
     qv::call_guest(rdram, ctx, __alCSeqNextDelta, seq, ticks);
     if (qv::result_u32(ctx) == 0) return;

@@ -209,12 +209,12 @@ QV_GUEST_FUNCTION(0x802E4740, _saveBuffer) {
     const Transfer t(rdram, r, ctx->u32(qv::reg::a1), n);
     if (!t.split) {
         ptr = a_setbuff(rdram, ptr, 0, 0, buf, 2 * static_cast<uint32_t>(n));
-        ptr = a_savebuff(rdram, ptr, physical(rdram, ctx, t.p));
+        ptr = a_savebuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, t.p));
     } else {
         ptr = a_setbuff(rdram, ptr, 0, 0, buf, 2 * t.before);
-        ptr = a_savebuff(rdram, ptr, physical(rdram, ctx, t.p));
+        ptr = a_savebuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, t.p));
         ptr = a_setbuff(rdram, ptr, 0, 0, buf + 2 * t.before, 2 * t.after);
-        ptr = a_savebuff(rdram, ptr, physical(rdram, ctx, qv::read_u32(rdram, r + ALFx::base)));
+        ptr = a_savebuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, r + ALFx::base)));
         ptr = a_setbuff(rdram, ptr, 0, 0, 0, 2 * static_cast<uint32_t>(n));
     }
     qv::return_u32(ctx, ptr);
@@ -229,12 +229,12 @@ QV_GUEST_FUNCTION(0x802E48C8, _loadBuffer) {
     const Transfer t(rdram, r, ctx->u32(qv::reg::a1), n);
     if (!t.split) {
         ptr = a_setbuff(rdram, ptr, 0, buf, 0, 2 * static_cast<uint32_t>(n));
-        ptr = a_loadbuff(rdram, ptr, physical(rdram, ctx, t.p));
+        ptr = a_loadbuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, t.p));
     } else {
         ptr = a_setbuff(rdram, ptr, 0, buf, 0, 2 * t.before);
-        ptr = a_loadbuff(rdram, ptr, physical(rdram, ctx, t.p));
+        ptr = a_loadbuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, t.p));
         ptr = a_setbuff(rdram, ptr, 0, buf + 2 * t.before, 0, 2 * t.after);
-        ptr = a_loadbuff(rdram, ptr, physical(rdram, ctx, qv::read_u32(rdram, r + ALFx::base)));
+        ptr = a_loadbuff(rdram, ptr, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, r + ALFx::base)));
     }
     ptr = a_setbuff(rdram, ptr, 0, 0, 0, 2 * static_cast<uint32_t>(n));
     qv::return_u32(ctx, ptr);
@@ -282,7 +282,7 @@ QV_GUEST_FUNCTION(0x802E4A54, _loadOutputBuffer) {
     const uint32_t k = (p & 7) / 2;
     ptr = call_transfer(rdram, ctx, _loadBuffer, r, p - 2 * k, AL_TEMP_2, count + static_cast<int32_t>(k), ptr);
     ptr = a_setbuff(rdram, ptr, 0, AL_TEMP_2 + 2 * k, buf, 2 * static_cast<uint32_t>(n));
-    const uint32_t state = physical(rdram, ctx, qv::read_u32(rdram, rs + ALResampler::state));
+    const uint32_t state = qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, rs + ALResampler::state));
     ptr = a_resample(rdram, ptr, qv::read_u32(rdram, rs + ALResampler::first),
                      static_cast<uint32_t>(qv::trunc_w(ratio * kUnityPitch)), state);
     qv::write_s32(rdram, rs + ALResampler::first, 0);
@@ -297,8 +297,8 @@ QV_GUEST_FUNCTION(0x802E4688, _filterBuffer) {
     const int32_t n = ctx->s32(qv::reg::a2);
     uint32_t ptr = ctx->u32(qv::reg::a3);
     ptr = a_setbuff(rdram, ptr, 0, buf, buf, 2 * static_cast<uint32_t>(n));
-    ptr = a_loadadpcm(rdram, ptr, 32, physical(rdram, ctx, lp + ALLowPass::fccoef));
-    const uint32_t state = physical(rdram, ctx, qv::read_u32(rdram, lp + ALLowPass::fstate));
+    ptr = a_loadadpcm(rdram, ptr, 32, qv::virtual_to_physical(rdram, ctx, lp + ALLowPass::fccoef));
+    const uint32_t state = qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, lp + ALLowPass::fstate));
     ptr = a_polef(rdram, ptr, qv::read_u32(rdram, lp + ALLowPass::first),
                   static_cast<uint16_t>(qv::read_s16(rdram, lp + ALLowPass::fgain)), state);
     qv::write_s32(rdram, lp + ALLowPass::first, 0);

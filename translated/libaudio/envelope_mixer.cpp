@@ -192,7 +192,7 @@ QV_GUEST_FUNCTION(0x802E16A4, _pullSubFrame) {
     const uint32_t bytes = 2 * static_cast<uint32_t>(k);
     ptr = a_setbuff(rdram, ptr, 0, in, AL_MAIN_L_OUT + bus, bytes);
     ptr = a_setbuff(rdram, ptr, A_AUX, AL_MAIN_R_OUT + bus, AL_AUX_L_OUT + bus, AL_AUX_R_OUT + bus);
-    const uint32_t state = physical(rdram, ctx, qv::read_u32(rdram, e.at + ALEnvMixer::state));
+    const uint32_t state = qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, e.at + ALEnvMixer::state));
     if (e.s32(ALEnvMixer::first) != 0) {
         e.set_s32(ALEnvMixer::first, 0);
         const int16_t volume = e.s16(ALEnvMixer::volume);

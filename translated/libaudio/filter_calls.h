@@ -35,10 +35,4 @@ inline void set_filter_param(uint8_t* rdram, GuestCpuContext* ctx, uint32_t filt
     call_guest_indirect(rdram, ctx, read_u32(rdram, filter + ALFilter::setParam), filter, param, word);
 }
 
-// The physical address the microcode is given for a guest address.
-inline uint32_t physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
-    call_guest(rdram, ctx, osVirtualToPhysical, address);
-    return result_u32(ctx);
-}
-
 }  // namespace qv::al

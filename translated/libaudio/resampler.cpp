@@ -18,8 +18,8 @@ constexpr qv::GuestVar<float> kMaxRatio{0x8030E1C0};       // to this
 constexpr float kUnityPitch = 32768.0f;                     // the pitch field's 1.0
 
 // The 16-bit input position the loader advances (in the pull's frame).
-constexpr uint32_t kInputPosition = 0x18;  // above the outgoing argument words
-constexpr uint32_t kFrameSize = 0x20;
+constexpr uint32_t kResamplerInputPosition = 0x18;  // above the outgoing argument words
+constexpr uint32_t kResamplerFrameSize = 0x20;
 
 }  // namespace
 
@@ -77,8 +77,8 @@ QV_GUEST_FUNCTION(0x802E11DC, alResamplePull) {
     const PullArgs p = PullArgs::read(rdram, ctx);
     const uint32_t r = p.filter;
     uint32_t ptr = p.ptr;
-    qv::GuestStackFrame frame(rdram, ctx, kFrameSize);
-    const uint32_t inp = frame.at(kInputPosition);
+    qv::GuestStackFrame frame(rdram, ctx, kResamplerFrameSize);
+    const uint32_t inp = frame.at(kResamplerInputPosition);
     qv::write_u16(rdram, inp, AL_DECODER_OUT);
     if (p.n == 0) {
         qv::return_u32(ctx, ptr);
@@ -104,7 +104,7 @@ QV_GUEST_FUNCTION(0x802E11DC, alResamplePull) {
 
     ptr = pull_filter(rdram, ctx, source, inp, in_count, p.offset, ptr);
     ptr = a_setbuff(rdram, ptr, 0, qv::read_u16(rdram, inp), out, p.bytes());
-    const uint32_t state = physical(rdram, ctx, qv::read_u32(rdram, r + ALResampler::state));
+    const uint32_t state = qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, r + ALResampler::state));
     ptr = a_resample(rdram, ptr, qv::read_u32(rdram, r + ALResampler::first),
                      static_cast<uint32_t>(qv::trunc_w(ratio * kUnityPitch)), state);
     qv::write_s32(rdram, r + ALResampler::first, 0);

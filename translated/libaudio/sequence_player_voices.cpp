@@ -96,7 +96,7 @@ void for_each_on_channel(const uint8_t* rdram, uint32_t player, uint8_t channel,
 
 // func_802D882C's frame: outgoing arguments, the voice configuration, the
 // oscillator state and value words, and the event record it posts from.
-constexpr uint32_t kFrameSize = 0x50;
+constexpr uint32_t kSequencePlayerVoicesFrameSize = 0x50;
 constexpr uint32_t kVoiceConfig = 0x20;
 constexpr uint32_t kOscState = 0x28;
 constexpr uint32_t kOscValue = 0x2C;
@@ -201,7 +201,7 @@ void ChannelMessage::note_on() {
     const uint32_t sound = qv::result_u32(ctx_);
     if (sound == 0) return;
 
-    qv::GuestStackFrame frame(rdram_, ctx_, kFrameSize);
+    qv::GuestStackFrame frame(rdram_, ctx_, kSequencePlayerVoicesFrameSize);
     const uint32_t config = frame.at(kVoiceConfig);
     qv::write_s16(rdram_, config + ALVoiceConfig::priority, qv::read_u8(rdram_, chan_ + ALChanState::priority));
     qv::write_s16(rdram_, config + ALVoiceConfig::fxBus, 0);

@@ -25,7 +25,6 @@
 namespace {
 
 namespace Catcher = CatcherBlock;
-using Catcher::kLayout;
 using ModuleFrame::channel_key;
 using ModuleFrame::channel_modes;
 using ModuleFrame::channel_start;
@@ -76,12 +75,12 @@ constexpr uint32_t kCatcherHandOverFormat = 0x80305D40;
 constexpr uint32_t kCatcherPointList = 0, kCatcherPointListEnd = 4;  // model data words
 
 int32_t catcher_s32(const uint8_t* rdram, uint32_t address) { return qv::read_s32(rdram, address); }
-int16_t catcher_speed(const uint8_t* rdram) { return qv::read_s16(rdram, kLayout.motion + VehicleMotion::kSpeed); }
+int16_t catcher_speed(const uint8_t* rdram) { return qv::read_s16(rdram, Catcher::kLayout.motion + VehicleMotion::kSpeed); }
 void set_catcher_speed(uint8_t* rdram, int32_t speed) {
-    qv::write_s16(rdram, kLayout.motion + VehicleMotion::kSpeed, static_cast<int16_t>(speed));
+    qv::write_s16(rdram, Catcher::kLayout.motion + VehicleMotion::kSpeed, static_cast<int16_t>(speed));
 }
 uint16_t catcher_target_heading(const uint8_t* rdram) {
-    return qv::read_u16(rdram, kLayout.motion + VehicleMotion::kTravelDirection);
+    return qv::read_u16(rdram, Catcher::kLayout.motion + VehicleMotion::kTravelDirection);
 }
 uint8_t catcher_state(const uint8_t* rdram) { return qv::read_u8(rdram, Catcher::kState); }
 void set_catcher_state(uint8_t* rdram, uint8_t state) { qv::write_u8(rdram, Catcher::kState, state); }
@@ -116,7 +115,7 @@ int32_t catcher_target_distance(uint8_t* rdram, GuestCpuContext* ctx) {
 }
 
 uint32_t catcher_model_section(const uint8_t* rdram, uint32_t word) {
-    const uint32_t model = qv::read_u32(rdram, kLayout.model);
+    const uint32_t model = qv::read_u32(rdram, Catcher::kLayout.model);
     return model + qv::read_u32(rdram, model + word);
 }
 
@@ -200,18 +199,18 @@ private:
         const uint32_t d = static_cast<uint32_t>(catcher_target_distance(rdram_, ctx_));
         if (d != 0) {
             const uint32_t speed = static_cast<uint32_t>(static_cast<int32_t>(catcher_speed(rdram_)));
-            slide(kLayout.x(), Catcher::kTargetX, d, speed);
-            slide(kLayout.z(), Catcher::kTargetZ, d, speed);
+            slide(Catcher::kLayout.x(), Catcher::kTargetX, d, speed);
+            slide(Catcher::kLayout.z(), Catcher::kTargetZ, d, speed);
             const int32_t now = catcher_target_distance(rdram_, ctx_);
             if (now < catcher_s32(rdram_, Catcher::kLastDistance)) {
                 qv::write_s32(rdram_, Catcher::kLastDistance, now);
                 return;
             }
         }
-        qv::write_s32(rdram_, kLayout.x(), catcher_s32(rdram_, Catcher::kTargetX));
-        qv::write_s32(rdram_, kLayout.z(), catcher_s32(rdram_, Catcher::kTargetZ));
+        qv::write_s32(rdram_, Catcher::kLayout.x(), catcher_s32(rdram_, Catcher::kTargetX));
+        qv::write_s32(rdram_, Catcher::kLayout.z(), catcher_s32(rdram_, Catcher::kTargetZ));
         set_catcher_state(rdram_, Catcher::kDescend);
-        channel_start(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel, 1);
+        channel_start(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel, 1);
     }
 
     void slide(uint32_t axis, uint32_t target, uint32_t d, uint32_t speed) {
@@ -226,16 +225,16 @@ private:
 
     void descend() {
         const int32_t hover = qv::add32(gTrackerTargetY.get(rdram_), kCatcherHoverHeight);
-        const int32_t y = catcher_s32(rdram_, kLayout.y());
+        const int32_t y = catcher_s32(rdram_, Catcher::kLayout.y());
         if (y != hover) {
-            qv::write_s32(rdram_, kLayout.y(), catcher_toward(y, hover, kCatcherClimbStep));
+            qv::write_s32(rdram_, Catcher::kLayout.y(), catcher_toward(y, hover, kCatcherClimbStep));
             return;
         }
-        if (ModuleFrame::channel_read(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel).running) return;
+        if (ModuleFrame::channel_read(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel).running) return;
         qv::write_u8(rdram_, Catcher::kCaught, 1);
         if (gGameState.get(rdram_) != kCatcherCarryState) {
             qv::call_guest(rdram_, ctx_, func_8026A610, qv::read_s32(rdram_, gPlayerPos.at(0)), qv::read_s32(rdram_, gPlayerPos.at(2)),
-                           catcher_s32(rdram_, kLayout.x()), catcher_s32(rdram_, kLayout.z()));
+                           catcher_s32(rdram_, Catcher::kLayout.x()), catcher_s32(rdram_, Catcher::kLayout.z()));
             const int32_t volume = 35000 - 2 * qv::result_s32(ctx_);
             if (volume > 4000) {
                 qv::call_guest(rdram_, ctx_, func_80260650, gSfxBank.get(rdram_), int32_t{kCatcherCatchSound}, 0u);
@@ -244,17 +243,17 @@ private:
             }
         }
         set_catcher_state(rdram_, Catcher::kClimb);
-        channel_start(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel, 1);
+        channel_start(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel, 1);
     }
 
     void climb() {
-        if (!ModuleFrame::channel_read(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel).running) {
+        if (!ModuleFrame::channel_read(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel).running) {
             qv::write_u8(rdram_, Catcher::kCatchDone, 1);
         }
-        const int32_t y = catcher_s32(rdram_, kLayout.y());
+        const int32_t y = catcher_s32(rdram_, Catcher::kLayout.y());
         const int32_t flight = catcher_s32(rdram_, Catcher::kFlightHeight);
         if (y != flight) {
-            qv::write_s32(rdram_, kLayout.y(), catcher_toward(y, flight, kCatcherClimbStep));
+            qv::write_s32(rdram_, Catcher::kLayout.y(), catcher_toward(y, flight, kCatcherClimbStep));
             return;
         }
         if (qv::read_u8(rdram_, Catcher::kCatchDone) != 0) {
@@ -264,10 +263,10 @@ private:
     }
 
     void give_up() {
-        ModuleFrame::channel_read(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel);
+        ModuleFrame::channel_read(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel);
         if (ctx_->f32(qv::freg::f0) != 0.0f) {
-            ModuleFrame::channel_direction(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel, 1);
-            channel_start(rdram_, ctx_, kLayout.channels, kCatcherCatchChannel, 1);
+            ModuleFrame::channel_direction(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel, 1);
+            channel_start(rdram_, ctx_, Catcher::kLayout.channels, kCatcherCatchChannel, 1);
         }
         set_catcher_state(rdram_, Catcher::kCircle);
         circle();
@@ -279,30 +278,30 @@ private:
         int32_t h = catcher_target_heading(rdram_) + catcher_turn_rate(rdram_);
         if (h >= 4096) h -= 4095;
         if (h < 0) h += 4095;
-        qv::write_u16(rdram_, kLayout.motion + VehicleMotion::kHeading, static_cast<uint16_t>(h));
-        qv::write_u16(rdram_, kLayout.motion + VehicleMotion::kTravelDirection, static_cast<uint16_t>(h));
-        ctx_->set_u32(t6, kLayout.motion + VehicleMotion::kSpeed);
-        ctx_->set_u32(t7, kLayout.x());
-        ctx_->set_u32(s1, kLayout.z());
+        qv::write_u16(rdram_, Catcher::kLayout.motion + VehicleMotion::kHeading, static_cast<uint16_t>(h));
+        qv::write_u16(rdram_, Catcher::kLayout.motion + VehicleMotion::kTravelDirection, static_cast<uint16_t>(h));
+        ctx_->set_u32(t6, Catcher::kLayout.motion + VehicleMotion::kSpeed);
+        ctx_->set_u32(t7, Catcher::kLayout.x());
+        ctx_->set_u32(s1, Catcher::kLayout.z());
         ctx_->set_s32(t4, h);
         ctx_->set_f32(qv::freg::f12, 0.0f);
         func_802A860C(rdram_, ctx_);
-        qv::write_s32(rdram_, kLayout.x(), ctx_->s32(t0));
-        qv::write_s32(rdram_, kLayout.z(), ctx_->s32(t1));
+        qv::write_s32(rdram_, Catcher::kLayout.x(), ctx_->s32(t0));
+        qv::write_s32(rdram_, Catcher::kLayout.z(), ctx_->s32(t1));
     }
 
     // The flight height under the catcher, and a climb or sink toward it.
     void tail() {
         qv::call_guest(rdram_, ctx_, func_802A5604, gLevelData.get(rdram_));
-        const int32_t y = catcher_s32(rdram_, kLayout.y());
-        qv::write_s32(rdram_, kLayout.y(), catcher_toward(y, catcher_s32(rdram_, Catcher::kFlightHeight), kCatcherClimbStep));
+        const int32_t y = catcher_s32(rdram_, Catcher::kLayout.y());
+        qv::write_s32(rdram_, Catcher::kLayout.y(), catcher_toward(y, catcher_s32(rdram_, Catcher::kFlightHeight), kCatcherClimbStep));
     }
 
     // The chord angle at the catcher between the target and the point d
     // units along (dx, dz).
     int32_t chord_angle(int32_t dx, int32_t dz) {
-        ctx_->set_s32(t7, catcher_s32(rdram_, kLayout.x()));
-        ctx_->set_s32(s0, catcher_s32(rdram_, kLayout.z()));
+        ctx_->set_s32(t7, catcher_s32(rdram_, Catcher::kLayout.x()));
+        ctx_->set_s32(s0, catcher_s32(rdram_, Catcher::kLayout.z()));
         ctx_->set_s32(t3, catcher_s32(rdram_, Catcher::kTargetX));
         ctx_->set_s32(t4, catcher_s32(rdram_, Catcher::kTargetZ));
         ctx_->set_s32(t5, dx);
@@ -314,8 +313,8 @@ private:
     // |dx| + |dz| from the target to the point d units from the catcher along `heading`.
     int64_t miss(int32_t d, int32_t heading) {
         qv::call_guest(rdram_, ctx_, func_802ACE38, 0u, 0u, d, heading);
-        const int64_t x = int64_t{catcher_s32(rdram_, kLayout.x())} + ctx_->s32(a3);
-        const int64_t z = int64_t{catcher_s32(rdram_, kLayout.z())} + ctx_->s32(t1);
+        const int64_t x = int64_t{catcher_s32(rdram_, Catcher::kLayout.x())} + ctx_->s32(a3);
+        const int64_t z = int64_t{catcher_s32(rdram_, Catcher::kLayout.z())} + ctx_->s32(t1);
         return std::llabs(x - catcher_s32(rdram_, Catcher::kTargetX)) + std::llabs(z - catcher_s32(rdram_, Catcher::kTargetZ));
     }
 
@@ -359,24 +358,24 @@ QV_GUEST_FUNCTION(0x802B8480, func_802B8480) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
     const uint32_t model = ctx->u32(qv::reg::s2);
     // a1 = 0 like every other module, not whatever the level start left in it.
-    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, kLayout, model, 0);
+    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, Catcher::kLayout, model, 0);
 
-    ctx->set_u32(gp, kLayout.motion);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kHeading, 0);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kTravelDirection, 0);
+    ctx->set_u32(gp, Catcher::kLayout.motion);
+    qv::write_u16(rdram, Catcher::kLayout.motion + VehicleMotion::kHeading, 0);
+    qv::write_u16(rdram, Catcher::kLayout.motion + VehicleMotion::kTravelDirection, 0);
     qv::write_u16(rdram, Catcher::kTargetHeadingCopy, 0);
     set_catcher_speed(rdram, kCatcherMinSpeed);
     qv::write_s16(rdram, Catcher::kLastSpeed, 0);
     qv::write_s16(rdram, Catcher::kSpeedCopy, 0);
 
-    ModuleFrame::first_pose(rdram, ctx, kLayout.channels, model, buffers);
+    ModuleFrame::first_pose(rdram, ctx, Catcher::kLayout.channels, model, buffers);
 
-    channel_modes(rdram, ctx, kLayout.channels, 1, 9, 0, 0);
-    channel_start(rdram, ctx, kLayout.channels, 1, kCatcherLoop);
-    channel_start(rdram, ctx, kLayout.channels, kCatcherRotorSpeedChannel, kCatcherLoop);
-    channel_start(rdram, ctx, kLayout.channels, kCatcherRotorTurnChannel, kCatcherLoop);
-    channel_modes(rdram, ctx, kLayout.channels, kCatcherCatchChannel, 1, 1, 1);
-    channel_start(rdram, ctx, kLayout.channels, kCatcherCatchChannel, 1);
+    channel_modes(rdram, ctx, Catcher::kLayout.channels, 1, 9, 0, 0);
+    channel_start(rdram, ctx, Catcher::kLayout.channels, 1, kCatcherLoop);
+    channel_start(rdram, ctx, Catcher::kLayout.channels, kCatcherRotorSpeedChannel, kCatcherLoop);
+    channel_start(rdram, ctx, Catcher::kLayout.channels, kCatcherRotorTurnChannel, kCatcherLoop);
+    channel_modes(rdram, ctx, Catcher::kLayout.channels, kCatcherCatchChannel, 1, 1, 1);
+    channel_start(rdram, ctx, Catcher::kLayout.channels, kCatcherCatchChannel, 1);
 
     qv::write_u16(rdram, Catcher::kState, 0);  // the flight state and the caught flag
     set_catcher_turn_rate(rdram, 0);
@@ -392,10 +391,10 @@ QV_GUEST_FUNCTION(0x802B8480, func_802B8480) {
 // point and the ground under the catcher.
 QV_GUEST_FUNCTION(0x802B899C, func_802B899C) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
-    ctx->set_u32(gp, kLayout.motion);
+    ctx->set_u32(gp, Catcher::kLayout.motion);
     func_802B8D04(rdram, ctx);
     func_802B98E0(rdram, ctx);
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802B9B4C);
+    ModuleFrame::animate(rdram, ctx, Catcher::kLayout, func_802B9B4C);
     ctx->set_u32(v0, kCatcherKind);
     ctx->set_u32(v1, 1);
     func_802ABC88(rdram, ctx);
@@ -411,10 +410,10 @@ QV_GUEST_FUNCTION(0x802B899C, func_802B899C) {
 // offset; farther away it is stopped.
 QV_GUEST_FUNCTION(0x802B8794, func_802B8794) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
-    const int32_t x = catcher_s32(rdram, kLayout.x());
+    const int32_t x = catcher_s32(rdram, Catcher::kLayout.x());
     const int32_t d = ModuleFrame::point_distance(rdram, ctx, qv::read_s32(rdram, gPlayerPos.at(0)), qv::read_s32(rdram, gPlayerPos.at(1)),
-                                       qv::read_s32(rdram, gPlayerPos.at(2)), x, catcher_s32(rdram, kLayout.y()),
-                                       catcher_s32(rdram, kLayout.z()));
+                                       qv::read_s32(rdram, gPlayerPos.at(2)), x, catcher_s32(rdram, Catcher::kLayout.y()),
+                                       catcher_s32(rdram, Catcher::kLayout.z()));
     if (d > kCatcherHearing) {
         const uint32_t handle = qv::read_u32(rdram, Catcher::kLoopSound);
         if (handle != 0) {
@@ -464,7 +463,7 @@ QV_GUEST_FUNCTION(0x802B8D04, func_802B8D04) {
 // Distance to the target in the ground plane, into s1.
 QV_GUEST_FUNCTION(0x802B988C, func_802B988C) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({s1}));
-    ModuleFrame::point_distance(rdram, ctx, catcher_s32(rdram, kLayout.x()), 0, catcher_s32(rdram, kLayout.z()),
+    ModuleFrame::point_distance(rdram, ctx, catcher_s32(rdram, Catcher::kLayout.x()), 0, catcher_s32(rdram, Catcher::kLayout.z()),
                      catcher_s32(rdram, Catcher::kTargetX), 0, catcher_s32(rdram, Catcher::kTargetZ));
 }
 
@@ -473,7 +472,7 @@ QV_GUEST_FUNCTION(0x802B988C, func_802B988C) {
 QV_GUEST_FUNCTION(0x802B98E0, func_802B98E0) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
     const int16_t speed = catcher_speed(rdram);
-    channel_key(rdram, ctx, kLayout.channels, kCatcherRotorSpeedChannel, 0,
+    channel_key(rdram, ctx, Catcher::kLayout.channels, kCatcherRotorSpeedChannel, 0,
                 static_cast<float>(static_cast<double>(160 - speed) / 320.0));
     if (speed != qv::read_s16(rdram, Catcher::kLastSpeed)) {
         qv::write_s16(rdram, Catcher::kLastSpeed, speed);
@@ -486,21 +485,21 @@ QV_GUEST_FUNCTION(0x802B98E0, func_802B98E0) {
     }
     int32_t rate = catcher_turn_rate(rdram);
     if (rate == 1 || rate == -1) rate = 0;
-    channel_key(rdram, ctx, kLayout.channels, kCatcherRotorTurnChannel, 0,
+    channel_key(rdram, ctx, Catcher::kLayout.channels, kCatcherRotorTurnChannel, 0,
                 static_cast<float>(0.5 - static_cast<double>(rate) / 64.0));
 }
 
 // Draw: the body matrix upright at the heading, at scale 21000, and the points.
 QV_GUEST_FUNCTION(0x802B9B4C, func_802B9B4C) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
-    const uint32_t buffer = ModuleFrame::frame_buffer(rdram, kLayout);
+    const uint32_t buffer = ModuleFrame::frame_buffer(rdram, Catcher::kLayout);
     gBodyPitch.set(rdram, 0);
     gBodyRoll.set(rdram, 0);
-    gBodyYaw.set(rdram, static_cast<int16_t>(qv::read_u16(rdram, kLayout.motion + VehicleMotion::kHeading)));
-    ctx->set_u32(t8, buffer + ModuleFrame::matrix_offset(rdram, qv::read_u32(rdram, kLayout.model)));
-    ctx->set_u32(s4, qv::read_u32(rdram, kLayout.x()));
-    ctx->set_u32(s5, qv::read_u32(rdram, kLayout.y()));
-    ctx->set_u32(s6, qv::read_u32(rdram, kLayout.z()));
+    gBodyYaw.set(rdram, static_cast<int16_t>(qv::read_u16(rdram, Catcher::kLayout.motion + VehicleMotion::kHeading)));
+    ctx->set_u32(t8, buffer + ModuleFrame::matrix_offset(rdram, qv::read_u32(rdram, Catcher::kLayout.model)));
+    ctx->set_u32(s4, qv::read_u32(rdram, Catcher::kLayout.x()));
+    ctx->set_u32(s5, qv::read_u32(rdram, Catcher::kLayout.y()));
+    ctx->set_u32(s6, qv::read_u32(rdram, Catcher::kLayout.z()));
     ctx->set_u32(s7, kCatcherScale);
     func_802AA764(rdram, ctx);
     ctx->set_u32(t0, kCatcherKind);
@@ -514,9 +513,9 @@ QV_GUEST_FUNCTION(0x802B9B4C, func_802B9B4C) {
 // level's extent, then its object-type record and the heading copy.
 QV_GUEST_FUNCTION(0x802B8C18, func_802B8C18) {
     qv::KeepRegisters keep(ctx, kCatcherKeepAll);
-    ctx->set_u32(gp, kLayout.motion);
-    const int32_t x = catcher_s32(rdram, kLayout.x());
-    const int32_t z = catcher_s32(rdram, kLayout.z());
+    ctx->set_u32(gp, Catcher::kLayout.motion);
+    const int32_t x = catcher_s32(rdram, Catcher::kLayout.x());
+    const int32_t z = catcher_s32(rdram, Catcher::kLayout.z());
     const int32_t extent_x = 32 * int32_t{qv::read_s16(rdram, gLevelBounds.at(1))};
     const int32_t extent_z = 32 * int32_t{qv::read_s16(rdram, gLevelBounds.at(3))};
     if (x > 0 && x < extent_x && z > 0 && z < extent_z) {
@@ -528,9 +527,9 @@ QV_GUEST_FUNCTION(0x802B8C18, func_802B8C18) {
         func_802A9B1C(rdram, ctx);
         qv::write_s32(rdram, Catcher::kGroundHeight, ctx->s32(t3));
     }
-    const uint16_t heading = qv::read_u16(rdram, kLayout.motion + VehicleMotion::kHeading);
+    const uint16_t heading = qv::read_u16(rdram, Catcher::kLayout.motion + VehicleMotion::kHeading);
     qv::GuestStackFrame frame(rdram, ctx, 0x20);
     qv::call_guest(rdram, ctx, func_802582C4, kCatcherKind, x, catcher_s32(rdram, Catcher::kGroundHeight), z,
-                   catcher_s32(rdram, kLayout.y()), 0u, 0u, uint32_t{heading});
+                   catcher_s32(rdram, Catcher::kLayout.y()), 0u, 0u, uint32_t{heading});
     qv::write_u16(rdram, Catcher::kHeadingCopy, heading);
 }

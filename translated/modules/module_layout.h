@@ -228,6 +228,13 @@ inline constexpr uint32_t kMode = VehicleMotion::kModuleBytes161;             //
 inline constexpr uint32_t kModeAtStart = VehicleMotion::kModuleBytes161 + 1;  // byte
 enum Mode : uint8_t { kGround = 0, kAir = 1, kKnockBack = 2, kHardHit = 3, kDive = 4, kRest = 5 };
 static_assert(kLayout.buffer2() + 4 == gWord_803F7C10.address && kLayout.buffer_size == 4096);
+inline constexpr uint32_t kType = 9;
+inline constexpr uint32_t kLoop = 0xFFFFFFFF;   // an animation channel's loop count: for ever
+inline constexpr uint32_t kBlendChannel = 31;
+constexpr uint32_t m(uint32_t offset) { return kLayout.motion + offset; }
+inline uint8_t mode(const uint8_t* rdram) { return qv::read_u8(rdram, m(kMode)); }
+inline void set_mode(uint8_t* rdram, uint8_t value) { qv::write_u8(rdram, m(kMode), value); }
+inline int16_t speed(const uint8_t* rdram) { return qv::read_s16(rdram, m(VehicleMotion::kSpeed)); }
 }  // namespace Type9Instance
 
 // The instance fields of type 6 behind its model word, and its motion bytes.

@@ -24,7 +24,6 @@ using ModuleFrame::channel_modes;
 using ModuleFrame::channel_read;
 using ModuleFrame::channel_start;
 using ModuleFrame::channel_stop;
-using OnFootInstance::kLayout;
 
 constexpr uint32_t kIgnoreList = 0x80305CB0;
 constexpr uint32_t kGetOutRules = 0x80305CB1;  // GetOutRule rows; a level of -1 ends them
@@ -57,7 +56,7 @@ inline constexpr uint32_t kCondition = 4;  // byte: 0 always, 1 and 2 position a
 
 const qv::RegisterSet kKeepAll{};
 
-uint32_t motion_field(uint32_t offset) { return kLayout.motion + offset; }
+uint32_t motion_field(uint32_t offset) { return OnFootInstance::kLayout.motion + offset; }
 int32_t speed_of(const uint8_t* rdram) { return qv::read_s16(rdram, motion_field(VehicleMotion::kSpeed)); }
 uint8_t byte_at(const uint8_t* rdram, uint32_t address) { return qv::read_u8(rdram, address); }
 
@@ -104,11 +103,11 @@ Rule get_out_rule(const uint8_t* rdram) {
 
 // The parked ground refresh of the driver at its position from a reference height.
 void ground_refresh(uint8_t* rdram, GuestCpuContext* ctx, int32_t reference) {
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
+    ctx->set_u32(qv::reg::gp, OnFootInstance::kLayout.motion);
     ctx->set_u32(qv::reg::t8, kType);
-    ctx->set_u32(qv::reg::t7, qv::read_u32(rdram, kLayout.x()));
-    ctx->set_u32(qv::reg::s0, qv::read_u32(rdram, kLayout.z()));
-    ctx->set_u32(qv::reg::s2, kLayout.y());
+    ctx->set_u32(qv::reg::t7, qv::read_u32(rdram, OnFootInstance::kLayout.x()));
+    ctx->set_u32(qv::reg::s0, qv::read_u32(rdram, OnFootInstance::kLayout.z()));
+    ctx->set_u32(qv::reg::s2, OnFootInstance::kLayout.y());
     ctx->set_s32(qv::reg::t2, reference);
     ctx->set_u32(qv::reg::s1, motion_field(VehicleMotion::kHeightHistory));
     ctx->set_u32(qv::reg::v1, motion_field(VehicleMotion::kInnerOffsets));
@@ -125,17 +124,17 @@ void place(uint8_t* rdram, GuestCpuContext* ctx, uint8_t side) {
     for (uint32_t field : {VehicleMotion::kHeading, VehicleMotion::kTravelDirection, VehicleMotion::kFollowAngle}) {
         qv::write_u16(rdram, motion_field(field), heading);
     }
-    const uint32_t target = side < 2 ? kLayout.z() : kLayout.x();
+    const uint32_t target = side < 2 ? OnFootInstance::kLayout.z() : OnFootInstance::kLayout.x();
     qv::write_u32(rdram, OnFootInstance::kWalkOutTarget, qv::read_u32(rdram, target));
     int32_t y = qv::read_s32(rdram, gPlayerPos.at(1));
     const uint8_t type = gVehicleType.get(rdram);
     if (type == 11 || type == 17 || type == 18) y = qv::add32(y, kRaisedExit);
-    qv::write_u32(rdram, kLayout.x(), qv::read_u32(rdram, gPlayerPos.at(0)));
-    qv::write_s32(rdram, kLayout.y(), y);
-    qv::write_u32(rdram, kLayout.z(), qv::read_u32(rdram, gPlayerPos.at(2)));
+    qv::write_u32(rdram, OnFootInstance::kLayout.x(), qv::read_u32(rdram, gPlayerPos.at(0)));
+    qv::write_s32(rdram, OnFootInstance::kLayout.y(), y);
+    qv::write_u32(rdram, OnFootInstance::kLayout.z(), qv::read_u32(rdram, gPlayerPos.at(2)));
     qv::write_u8(rdram, OnFootInstance::kWalkingOut, 1);
-    channel_modes(rdram, ctx, kLayout.channels, kWalkChannel, 0, 0, 0);
-    channel_start(rdram, ctx, kLayout.channels, kWalkChannel, kLoop);
+    channel_modes(rdram, ctx, OnFootInstance::kLayout.channels, kWalkChannel, 0, 0, 0);
+    channel_start(rdram, ctx, OnFootInstance::kLayout.channels, kWalkChannel, kLoop);
     const BoardingParameters::Row& on_foot = BoardingParameters::of_type(kType);
     gCameraDistance.set(rdram, on_foot.camera_a);
     gCameraHeightOffset.set(rdram, on_foot.camera_b);
@@ -145,11 +144,11 @@ void place(uint8_t* rdram, GuestCpuContext* ctx, uint8_t side) {
 void walk_out(uint8_t* rdram, GuestCpuContext* ctx) {
     qv::write_s16(rdram, motion_field(VehicleMotion::kSpeed), kWalkOutSpeed);
     const uint8_t side = byte_at(rdram, OnFootInstance::kGetOutSide);
-    const uint32_t axis = side < 2 ? kLayout.z() : kLayout.x();
+    const uint32_t axis = side < 2 ? OnFootInstance::kLayout.z() : OnFootInstance::kLayout.x();
     const int32_t step = side == 0 || side == 2 ? kWalkOutStep : -kWalkOutStep;
     const int32_t moved = qv::add32(qv::read_s32(rdram, axis), step);
     qv::write_s32(rdram, axis, moved);
-    ground_refresh(rdram, ctx, qv::read_s32(rdram, kLayout.y()));
+    ground_refresh(rdram, ctx, qv::read_s32(rdram, OnFootInstance::kLayout.y()));
     const int32_t target = qv::read_s32(rdram, OnFootInstance::kWalkOutTarget);
     const bool arrived = step > 0 ? moved >= target : moved <= target;
     if (arrived) {
@@ -157,12 +156,12 @@ void walk_out(uint8_t* rdram, GuestCpuContext* ctx) {
         qv::write_s16(rdram, motion_field(VehicleMotion::kSpeed), 0);
     }
     const uint32_t ground = qv::read_u32(rdram, gGroundHeights.at(1)) + qv::read_u32(rdram, gGroundHeights.at(2));
-    qv::call_guest(rdram, ctx, func_802582C4, 0u, qv::read_u32(rdram, kLayout.x()), ground >> 1,
-                   qv::read_u32(rdram, kLayout.z()));
+    qv::call_guest(rdram, ctx, func_802582C4, 0u, qv::read_u32(rdram, OnFootInstance::kLayout.x()), ground >> 1,
+                   qv::read_u32(rdram, OnFootInstance::kLayout.z()));
 }
 
 bool running(uint8_t* rdram, GuestCpuContext* ctx, uint32_t channel) {
-    return channel_read(rdram, ctx, kLayout.channels, channel).running;
+    return channel_read(rdram, ctx, OnFootInstance::kLayout.channels, channel).running;
 }
 
 uint32_t random_between(uint8_t* rdram, GuestCpuContext* ctx, uint32_t low, uint32_t high) {
@@ -171,7 +170,7 @@ uint32_t random_between(uint8_t* rdram, GuestCpuContext* ctx, uint32_t low, uint
 }
 
 void standing(uint8_t* rdram, GuestCpuContext* ctx) {
-    const uint32_t table = kLayout.channels;
+    const uint32_t table = OnFootInstance::kLayout.channels;
     if (byte_at(rdram, motion_field(OnFootInstance::kWasWalking)) != 0) {
         channel_stop(rdram, ctx, table, kWalkChannel);
         channel_key(rdram, ctx, table, 3, 0, 0.0f);
@@ -192,7 +191,7 @@ void standing(uint8_t* rdram, GuestCpuContext* ctx) {
 }
 
 void walking(uint8_t* rdram, GuestCpuContext* ctx, int32_t speed) {
-    const uint32_t table = kLayout.channels;
+    const uint32_t table = OnFootInstance::kLayout.channels;
     if (byte_at(rdram, motion_field(OnFootInstance::kWasWalking)) == 0) {
         channel_key(rdram, ctx, table, kWalkChannel, 2, 0.0f);
         bool blended = false;
@@ -248,8 +247,8 @@ void animation_step(uint8_t* rdram, GuestCpuContext* ctx) {
 QV_GUEST_FUNCTION(0x802AE370, func_802AE370) {
     qv::KeepRegisters keep(ctx, kKeepAll);
     const ModuleFrame::InitConstants constants{
-        kLayout, 0, {30, 30}, {35, 35}, kBands, kScale, 40, 15, 15, func_802AEEC8};
-    const uint32_t table = kLayout.channels;
+        OnFootInstance::kLayout, 0, {30, 30}, {35, 35}, kBands, kScale, 40, 15, 15, func_802AEEC8};
+    const uint32_t table = OnFootInstance::kLayout.channels;
     ModuleFrame::init(
         rdram, ctx, constants,
         [&] {
@@ -275,7 +274,7 @@ QV_GUEST_FUNCTION(0x802AE370, func_802AE370) {
 // Board hook: the transition channel stops once the driver is aboard.
 QV_GUEST_FUNCTION(0x802AE860, func_802AE860) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    channel_stop(rdram, ctx, kLayout.channels, kBlendChannel);
+    channel_stop(rdram, ctx, OnFootInstance::kLayout.channels, kBlendChannel);
 }
 
 // The get-out's spot test: a0 = the side (0 +z, 1 -z, 2 +x, 3 -x), a1 = the
@@ -295,15 +294,15 @@ QV_GUEST_FUNCTION(0x802AEC3C, func_802AEC3C) {
         case 3: x = qv::sub32(x, d); break;
         default: break;
     }
-    qv::write_s32(rdram, kLayout.x(), x);
-    qv::write_s32(rdram, kLayout.z(), z);
+    qv::write_s32(rdram, OnFootInstance::kLayout.x(), x);
+    qv::write_s32(rdram, OnFootInstance::kLayout.z(), z);
     ground_refresh(rdram, ctx, qv::read_s32(rdram, OnFootInstance::kReferenceHeight));
     func_802AFA64(rdram, ctx);
     const uint32_t heights = qv::read_u32(rdram, motion_field(VehicleMotion::height_history(1))) +
                              qv::read_u32(rdram, motion_field(VehicleMotion::height_history(2)));
     qv::write_u32(rdram, OnFootInstance::kReferenceHeight, heights >> 1);
 
-    const uint32_t y = qv::read_u32(rdram, kLayout.y());
+    const uint32_t y = qv::read_u32(rdram, OnFootInstance::kLayout.y());
     ctx->set_u32(qv::reg::v0, static_cast<uint32_t>(x));
     ctx->set_u32(qv::reg::v1, y);
     ctx->set_u32(qv::reg::a0, static_cast<uint32_t>(z));
@@ -313,7 +312,7 @@ QV_GUEST_FUNCTION(0x802AEC3C, func_802AEC3C) {
     }
     func_8029A800(rdram, ctx);
     func_8029AA10(rdram, ctx);
-    gHitListOwner.set(rdram, kLayout.channels);
+    gHitListOwner.set(rdram, OnFootInstance::kLayout.channels);
     ctx->set_u32(qv::reg::t8, kType);
     func_802BE77C(rdram, ctx);
     if (gVehicleType.get(rdram) != 11) qv::call_guest(rdram, ctx, func_8028F994, static_cast<uint32_t>(x), y,
@@ -326,7 +325,7 @@ QV_GUEST_FUNCTION(0x802AEC3C, func_802AEC3C) {
 QV_GUEST_FUNCTION(0x802AE888, func_802AE888) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0}));
     const int32_t base = ctx->s32(qv::reg::a0);
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
+    ctx->set_u32(qv::reg::gp, OnFootInstance::kLayout.motion);
     gStreakOff.set(rdram, 1);  // the building test leaves buildings undamaged meanwhile
     uint32_t placed = 0;
     if (byte_at(rdram, OnFootInstance::kSide) != 0) {
@@ -359,8 +358,8 @@ QV_GUEST_FUNCTION(0x802AE888, func_802AE888) {
 // Update: the driven update of type 0.
 QV_GUEST_FUNCTION(0x802AEEC8, func_802AEEC8) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
-    ModuleFrame::trigger_volumes(rdram, ctx, kLayout, 0);
+    ctx->set_u32(qv::reg::gp, OnFootInstance::kLayout.motion);
+    ModuleFrame::trigger_volumes(rdram, ctx, OnFootInstance::kLayout, 0);
     bool walking_out = false;
     if (byte_at(rdram, motion_field(VehicleMotion::kModuleByte154)) == 0) {
         animation_step(rdram, ctx);
@@ -388,19 +387,19 @@ QV_GUEST_FUNCTION(0x802AEEC8, func_802AEEC8) {
             drive.contact_width = 60;
             drive.probe_mode = 0;
             drive.contact_type = kType;
-            ModuleFrame::drive(rdram, ctx, kLayout, drive);
+            ModuleFrame::drive(rdram, ctx, OnFootInstance::kLayout, drive);
         }
     }
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802AFA64);
+    ModuleFrame::animate(rdram, ctx, OnFootInstance::kLayout, func_802AFA64);
     const bool collides = byte_at(rdram, OnFootInstance::kWalkingOut) == 0 &&
                           (update_state_lo(rdram) & kNoCollisionStates) == 0;
     if (collides) {
-        ModuleFrame::collide(rdram, ctx, kLayout, {kIgnoreList, 0, 0, 0, 0, 0, kType});
+        ModuleFrame::collide(rdram, ctx, OnFootInstance::kLayout, {kIgnoreList, 0, 0, 0, 0, 0, kType});
         ModuleFrame::deflect(rdram, ctx, 1.0f, OnFootInstance::kDeflectionHeading, OnFootInstance::kDeflected);
     } else {
         qv::write_u8(rdram, OnFootInstance::kDeflected, 0);
     }
-    ModuleFrame::publish(rdram, ctx, kLayout, kType);
+    ModuleFrame::publish(rdram, ctx, OnFootInstance::kLayout, kType);
 }
 
 // Ground parameters of the driver.
@@ -408,15 +407,15 @@ QV_GUEST_FUNCTION(0x802AFBA0, func_802AFBA0) { ModuleFrame::ground_parameters(rd
 
 QV_GUEST_FUNCTION(0x802AFA64, func_802AFA64) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::draw(rdram, ctx, kLayout, kScale, true);
+    ModuleFrame::draw(rdram, ctx, OnFootInstance::kLayout, kScale, true);
 }
 
 QV_GUEST_FUNCTION(0x802AFBFC, func_802AFBFC) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0}));
-    ModuleFrame::save_snapshot(rdram, ctx, kLayout);
+    ModuleFrame::save_snapshot(rdram, ctx, OnFootInstance::kLayout);
 }
 
 QV_GUEST_FUNCTION(0x802AFC28, func_802AFC28) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::restore_snapshot(rdram, ctx, kLayout);
+    ModuleFrame::restore_snapshot(rdram, ctx, OnFootInstance::kLayout);
 }

@@ -24,7 +24,6 @@ namespace Path = PathObjectInstance;
 using ModuleFrame::channel_key;
 using ModuleFrame::channel_modes;
 using ModuleFrame::channel_start;
-using Path::kLayout;
 using qv::reg::a0;
 using qv::reg::a1;
 using qv::reg::a3;
@@ -66,7 +65,7 @@ enum PathEvent : uint8_t { kPathEventChannelOne = 2, kPathEventSound = 3, kPathE
                            kPathEventSmokeOff = 13 };
 
 uint32_t path_model_section(const uint8_t* rdram, uint32_t word) {
-    const uint32_t model = qv::read_u32(rdram, kLayout.model);
+    const uint32_t model = qv::read_u32(rdram, Path::kLayout.model);
     return model + qv::read_u32(rdram, model + word);
 }
 
@@ -105,45 +104,45 @@ bool path_effect_due(uint8_t* rdram, uint32_t countdown) {
 QV_GUEST_FUNCTION(0x802D2570, func_802D2570) {
     qv::KeepRegisters keep(ctx, kPathKeepAll);
     const uint32_t model = ctx->u32(qv::reg::s2);
-    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, kLayout, model, 0);
+    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, Path::kLayout, model, 0);
 
-    ctx->set_u32(gp, kLayout.motion);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kHeading, 0);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kTravelDirection, 0);
-    qv::write_s16(rdram, kLayout.motion + VehicleMotion::kSpeed, 0);
+    ctx->set_u32(gp, Path::kLayout.motion);
+    qv::write_u16(rdram, Path::kLayout.motion + VehicleMotion::kHeading, 0);
+    qv::write_u16(rdram, Path::kLayout.motion + VehicleMotion::kTravelDirection, 0);
+    qv::write_s16(rdram, Path::kLayout.motion + VehicleMotion::kSpeed, 0);
     for (uint32_t flag : {Path::kImpactPlayed, Path::kImpactPlayed + 1, Path::kImpactPlayed + 2, Path::kTripleCountdown,
                           Path::kTripleOn, Path::kSingleOn, Path::kSingleCountdown, Path::kShakeOn}) {
         qv::write_u8(rdram, flag, 0);
     }
 
-    ModuleFrame::first_pose(rdram, ctx, kLayout.channels, model, buffers);
+    ModuleFrame::first_pose(rdram, ctx, Path::kLayout.channels, model, buffers);
 
     const uint8_t variant = gRouteEndAction.get(rdram);
     if (variant == 1) {
-        channel_key(rdram, ctx, kLayout.channels, kPathPartChannel, 0, 0.0f);
+        channel_key(rdram, ctx, Path::kLayout.channels, kPathPartChannel, 0, 0.0f);
     } else if (variant == 0) {
         path_sound(rdram, ctx, kPathLoopSound, Path::kLoopSound);
         qv::call_guest(rdram, ctx, func_80260AB8, qv::result_u32(ctx), kPathVolumeEvent, 0u);
-        channel_key(rdram, ctx, kLayout.channels, kPathPartChannel, 1, 0.0f);
+        channel_key(rdram, ctx, Path::kLayout.channels, kPathPartChannel, 1, 0.0f);
     }
-    channel_modes(rdram, ctx, kLayout.channels, kPathPartChannel, 0, 0, 1);
-    channel_start(rdram, ctx, kLayout.channels, kPathPartChannel, kPathLoop);
-    ModuleFrame::channel_speed(rdram, ctx, kLayout.channels, kPathEventChannel, 0);
-    ModuleFrame::channel_direction(rdram, ctx, kLayout.channels, kPathEventChannel, 0);
-    channel_key(rdram, ctx, kLayout.channels, kPathEventChannel, 0, 0.0f);
-    ctx->set_u32(a0, kLayout.channels);
+    channel_modes(rdram, ctx, Path::kLayout.channels, kPathPartChannel, 0, 0, 1);
+    channel_start(rdram, ctx, Path::kLayout.channels, kPathPartChannel, kPathLoop);
+    ModuleFrame::channel_speed(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 0);
+    ModuleFrame::channel_direction(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 0);
+    channel_key(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 0, 0.0f);
+    ctx->set_u32(a0, Path::kLayout.channels);
     ctx->set_u32(v0, kPathEventChannel);
     ctx->set_u32(v1, 1);
     func_802A040C(rdram, ctx);
-    channel_start(rdram, ctx, kLayout.channels, kPathEventChannel, kPathLoop);
+    channel_start(rdram, ctx, Path::kLayout.channels, kPathEventChannel, kPathLoop);
 
     qv::call_guest(rdram, ctx, func_80258230, kPathKind, 120u, 45u, 45u);
     func_80268F54(rdram, ctx);
 
-    ctx->set_u32(gp, kLayout.motion);
-    qv::write_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154, 1);
+    ctx->set_u32(gp, Path::kLayout.motion);
+    qv::write_u8(rdram, Path::kLayout.motion + VehicleMotion::kModuleByte154, 1);
     func_802D291C(rdram, ctx);
-    qv::write_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154, 0);
+    qv::write_u8(rdram, Path::kLayout.motion + VehicleMotion::kModuleByte154, 0);
 
     ModuleFrame::copy_body_matrix(rdram, ctx, buffers, model);
 }
@@ -152,13 +151,13 @@ QV_GUEST_FUNCTION(0x802D2570, func_802D2570) {
 // the events; the animation pass and the draw.
 QV_GUEST_FUNCTION(0x802D291C, func_802D291C) {
     qv::KeepRegisters keep(ctx, kPathKeepAll);
-    ctx->set_u32(gp, kLayout.motion);
+    ctx->set_u32(gp, Path::kLayout.motion);
     func_802D2A40(rdram, ctx);
-    if (qv::read_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154) == 0) {
+    if (qv::read_u8(rdram, Path::kLayout.motion + VehicleMotion::kModuleByte154) == 0) {
         func_802D2A74(rdram, ctx);
         func_802D2C20(rdram, ctx);
     }
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802D2FA4);
+    ModuleFrame::animate(rdram, ctx, Path::kLayout, func_802D2FA4);
 }
 
 // Objective step: the objective path routine moves and turns the object and
@@ -177,9 +176,9 @@ QV_GUEST_FUNCTION(0x802D2A74, func_802D2A74) {
     ctx->set_s32(t3, qv::read_s32(rdram, gCameraEye.at(0)) >> 11);
     ctx->set_s32(t4, qv::read_s32(rdram, gCameraEye.at(1)) >> 11);
     ctx->set_s32(t5, qv::read_s32(rdram, gCameraEye.at(2)) >> 11);
-    ctx->set_u32(t6, qv::read_u32(rdram, kLayout.x()));
-    ctx->set_u32(t7, qv::read_u32(rdram, kLayout.y()));
-    ctx->set_u32(s0, qv::read_u32(rdram, kLayout.z()));
+    ctx->set_u32(t6, qv::read_u32(rdram, Path::kLayout.x()));
+    ctx->set_u32(t7, qv::read_u32(rdram, Path::kLayout.y()));
+    ctx->set_u32(s0, qv::read_u32(rdram, Path::kLayout.z()));
     func_802ABCDC(rdram, ctx);
     const int32_t beyond = std::max(0, ctx->s32(s1) - kPathQuietDistance);
     const int32_t volume = std::max(0, 32767 - (beyond >> 2));
@@ -192,9 +191,9 @@ QV_GUEST_FUNCTION(0x802D2C20, func_802D2C20) {
     qv::KeepRegisters keep(ctx, kPathKeepAll);
     switch (gRouteEvent.get(rdram)) {
     case kPathEventChannelOne:
-        ModuleFrame::channel_speed(rdram, ctx, kLayout.channels, kPathEventChannel, 1);
-        ModuleFrame::channel_direction(rdram, ctx, kLayout.channels, kPathEventChannel, 0);
-        channel_start(rdram, ctx, kLayout.channels, kPathEventChannel, 1);
+        ModuleFrame::channel_speed(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 1);
+        ModuleFrame::channel_direction(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 0);
+        channel_start(rdram, ctx, Path::kLayout.channels, kPathEventChannel, 1);
         path_sound(rdram, ctx, 102);
         break;
     case kPathEventSound:
@@ -247,17 +246,17 @@ QV_GUEST_FUNCTION(0x802D2C20, func_802D2C20) {
 // and the object's points.
 QV_GUEST_FUNCTION(0x802D2FA4, func_802D2FA4) {
     qv::KeepRegisters keep(ctx, kPathKeepAll);
-    const uint32_t buffer = ModuleFrame::frame_buffer(rdram, kLayout);
+    const uint32_t buffer = ModuleFrame::frame_buffer(rdram, Path::kLayout);
     const int16_t yaw = qv::read_s16(rdram, gFocusAngles.at(1));
     gBodyPitch.set(rdram, qv::read_s16(rdram, gFocusAngles.at(0)));
     gBodyYaw.set(rdram, yaw);
     gBodyRoll.set(rdram, qv::read_s16(rdram, gFocusAngles.at(2)));
-    qv::write_s16(rdram, kLayout.motion + VehicleMotion::kHeading, yaw);
+    qv::write_s16(rdram, Path::kLayout.motion + VehicleMotion::kHeading, yaw);
     qv::write_s16(rdram, Path::kYawCopy, yaw);
-    ctx->set_u32(t8, buffer + ModuleFrame::matrix_offset(rdram, qv::read_u32(rdram, kLayout.model)));
-    ctx->set_u32(s4, qv::read_u32(rdram, kLayout.x()));
-    ctx->set_u32(s5, qv::read_u32(rdram, kLayout.y()));
-    ctx->set_u32(s6, qv::read_u32(rdram, kLayout.z()));
+    ctx->set_u32(t8, buffer + ModuleFrame::matrix_offset(rdram, qv::read_u32(rdram, Path::kLayout.model)));
+    ctx->set_u32(s4, qv::read_u32(rdram, Path::kLayout.x()));
+    ctx->set_u32(s5, qv::read_u32(rdram, Path::kLayout.y()));
+    ctx->set_u32(s6, qv::read_u32(rdram, Path::kLayout.z()));
     ctx->set_u32(s7, kPathScale);
     func_802AA764(rdram, ctx);
     ctx->set_u32(t0, kPathKind);

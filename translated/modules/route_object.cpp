@@ -27,7 +27,6 @@ namespace Route = RouteObjectInstance;
 using ModuleFrame::channel_key;
 using ModuleFrame::channel_modes;
 using ModuleFrame::channel_start;
-using Route::kLayout;
 using qv::reg::a0;
 using qv::reg::a1;
 using qv::reg::a2;
@@ -80,11 +79,11 @@ constexpr uint32_t kRouteBoxSource = 4, kRouteBoxSourceEnd = 8;  // model data w
 constexpr int16_t kRouteOffsets[12] = {400, 1200, -400, 1200, 400, -1200, 420, 1240, -420, 1240, 420, -1240};
 
 int32_t route_s32(const uint8_t* rdram, uint32_t address) { return qv::read_s32(rdram, address); }
-int16_t route_speed(const uint8_t* rdram) { return qv::read_s16(rdram, kLayout.motion + VehicleMotion::kSpeed); }
+int16_t route_speed(const uint8_t* rdram) { return qv::read_s16(rdram, Route::kLayout.motion + VehicleMotion::kSpeed); }
 
 // The distance in the ground plane from the start point.
 int32_t route_travelled(uint8_t* rdram, GuestCpuContext* ctx) {
-    return ModuleFrame::point_distance(rdram, ctx, route_s32(rdram, kLayout.x()), 0, route_s32(rdram, kLayout.z()),
+    return ModuleFrame::point_distance(rdram, ctx, route_s32(rdram, Route::kLayout.x()), 0, route_s32(rdram, Route::kLayout.z()),
                           route_s32(rdram, Route::kStartX), 0, route_s32(rdram, Route::kStartZ));
 }
 
@@ -97,7 +96,7 @@ void route_keyed(uint8_t* rdram, GuestCpuContext* ctx, GuestFunction* accessor, 
 // Each contact point's last two heights differ by at most the height step.
 bool route_heights_steady(const uint8_t* rdram) {
     for (uint32_t contact = 0; contact < 3; ++contact) {
-        const uint32_t history = kLayout.motion + VehicleMotion::height_history(contact);
+        const uint32_t history = Route::kLayout.motion + VehicleMotion::height_history(contact);
         const int64_t step = int64_t{route_s32(rdram, history)} - route_s32(rdram, history + 4);
         if (std::llabs(step) > kRouteHeightStep) return false;
     }
@@ -119,20 +118,20 @@ QV_GUEST_FUNCTION(0x802B9C50, func_802B9C50) {
     const uint32_t target_speed = ctx->u32(s1);
     const uint32_t model = ctx->u32(s2);
 
-    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, kLayout, model, 0);
+    const ModuleFrame::Buffers buffers = ModuleFrame::register_model(rdram, ctx, Route::kLayout, model, 0);
 
-    qv::write_s32(rdram, kLayout.x(), x);
+    qv::write_s32(rdram, Route::kLayout.x(), x);
     qv::write_s32(rdram, Route::kStartX, x);
-    qv::write_s32(rdram, kLayout.z(), z);
+    qv::write_s32(rdram, Route::kLayout.z(), z);
     qv::write_s32(rdram, Route::kStartZ, z);
     qv::write_s16(rdram, Route::kTargetSpeed, static_cast<int16_t>(target_speed));
     qv::write_s16(rdram, Route::kLastSpeed, 0);
     qv::write_s32(rdram, Route::kGoalDistance, goal);
 
-    ctx->set_u32(gp, kLayout.motion);
+    ctx->set_u32(gp, Route::kLayout.motion);
     func_802A754C(rdram, ctx);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kHeading, heading);
-    qv::write_u16(rdram, kLayout.motion + VehicleMotion::kTravelDirection, heading);
+    qv::write_u16(rdram, Route::kLayout.motion + VehicleMotion::kHeading, heading);
+    qv::write_u16(rdram, Route::kLayout.motion + VehicleMotion::kTravelDirection, heading);
 
     qv::write_u8(rdram, Route::kEndCountdown, kRouteEndCountdown);
     qv::write_u8(rdram, Route::kEndFrames, 0);
@@ -140,19 +139,19 @@ QV_GUEST_FUNCTION(0x802B9C50, func_802B9C50) {
     func_802BA074(rdram, ctx);
 
     for (uint32_t i = 0; i < std::size(kRouteOffsets); ++i) {
-        qv::write_s16(rdram, kLayout.motion + VehicleMotion::kInnerOffsets + 2 * i, kRouteOffsets[i]);
+        qv::write_s16(rdram, Route::kLayout.motion + VehicleMotion::kInnerOffsets + 2 * i, kRouteOffsets[i]);
     }
     ctx->set_u32(t2, 0x7FFF);
     ctx->set_s32(t7, x);
     ctx->set_s32(s0, z);
-    ctx->set_u32(s2, kLayout.y());
-    ctx->set_u32(s1, kLayout.motion + VehicleMotion::kHeightHistory);
-    ctx->set_u32(v1, kLayout.motion + VehicleMotion::kInnerOffsets);
-    ctx->set_u32(s4, kLayout.motion + VehicleMotion::kHeading);
+    ctx->set_u32(s2, Route::kLayout.y());
+    ctx->set_u32(s1, Route::kLayout.motion + VehicleMotion::kHeightHistory);
+    ctx->set_u32(v1, Route::kLayout.motion + VehicleMotion::kInnerOffsets);
+    ctx->set_u32(s4, Route::kLayout.motion + VehicleMotion::kHeading);
     ctx->set_u32(t8, kRouteKind);
     func_802A992C(rdram, ctx);
 
-    ModuleFrame::first_pose(rdram, ctx, kLayout.channels, model, buffers);
+    ModuleFrame::first_pose(rdram, ctx, Route::kLayout.channels, model, buffers);
 
     ctx->set_u32(t0, kRouteKind);
     ctx->set_u32(t1, model + qv::read_u32(rdram, model + kRouteBoxSource));
@@ -162,17 +161,17 @@ QV_GUEST_FUNCTION(0x802B9C50, func_802B9C50) {
     qv::call_guest(rdram, ctx, func_80258230, kRouteKind, 150u, 60u, 60u);
 
     func_802BABEC(rdram, ctx);
-    ctx->set_u32(gp, kLayout.motion);
-    qv::write_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154, 1);
+    ctx->set_u32(gp, Route::kLayout.motion);
+    qv::write_u8(rdram, Route::kLayout.motion + VehicleMotion::kModuleByte154, 1);
     func_802BA354(rdram, ctx);
-    qv::write_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154, 0);
+    qv::write_u8(rdram, Route::kLayout.motion + VehicleMotion::kModuleByte154, 0);
 
     ModuleFrame::copy_body_matrix(rdram, ctx, buffers, model);
 
-    channel_modes(rdram, ctx, kLayout.channels, kRouteTrackChannel, 0, 0, 0);
-    channel_start(rdram, ctx, kLayout.channels, kRouteTrackChannel, kRouteLoop);
-    channel_modes(rdram, ctx, kLayout.channels, kRouteViewChannel, 0, 0, 1);
-    channel_start(rdram, ctx, kLayout.channels, kRouteViewChannel, kRouteLoop);
+    channel_modes(rdram, ctx, Route::kLayout.channels, kRouteTrackChannel, 0, 0, 0);
+    channel_start(rdram, ctx, Route::kLayout.channels, kRouteTrackChannel, kRouteLoop);
+    channel_modes(rdram, ctx, Route::kLayout.channels, kRouteViewChannel, 0, 0, 1);
+    channel_start(rdram, ctx, Route::kLayout.channels, kRouteViewChannel, kRouteLoop);
     route_keyed(rdram, ctx, func_802A05D0, 100);
     route_keyed(rdram, ctx, func_802A05F8, 0);
     route_keyed(rdram, ctx, func_802A0620, 1);
@@ -184,10 +183,10 @@ QV_GUEST_FUNCTION(0x802B9C50, func_802B9C50) {
 // offset; farther away it is stopped.
 QV_GUEST_FUNCTION(0x802BA148, func_802BA148) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
-    const int32_t x = route_s32(rdram, kLayout.x());
+    const int32_t x = route_s32(rdram, Route::kLayout.x());
     const int32_t d = ModuleFrame::point_distance(rdram, ctx, route_s32(rdram, gPlayerPos.at(0)), route_s32(rdram, gPlayerPos.at(1)),
-                                     route_s32(rdram, gPlayerPos.at(2)), x, route_s32(rdram, kLayout.y()),
-                                     route_s32(rdram, kLayout.z()));
+                                     route_s32(rdram, gPlayerPos.at(2)), x, route_s32(rdram, Route::kLayout.y()),
+                                     route_s32(rdram, Route::kLayout.z()));
     if (d > kRouteHearing) {
         const uint32_t handle = qv::read_u32(rdram, Route::kLoopSound);
         if (handle != 0) {
@@ -212,8 +211,8 @@ QV_GUEST_FUNCTION(0x802BA148, func_802BA148) {
 // the goal test and the object slot.
 QV_GUEST_FUNCTION(0x802BA354, func_802BA354) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
-    ctx->set_u32(gp, kLayout.motion);
-    const bool initialising = qv::read_u8(rdram, kLayout.motion + VehicleMotion::kModuleByte154) != 0;
+    ctx->set_u32(gp, Route::kLayout.motion);
+    const bool initialising = qv::read_u8(rdram, Route::kLayout.motion + VehicleMotion::kModuleByte154) != 0;
     func_802BA104(rdram, ctx);
     func_802BA5A4(rdram, ctx);
     bool drives = true;
@@ -222,7 +221,7 @@ QV_GUEST_FUNCTION(0x802BA354, func_802BA354) {
         drives = gLevelFailed.get(rdram) == 0 && gPaused.get(rdram) == 0;
     }
     if (drives) {
-        const uint32_t m = kLayout.motion;
+        const uint32_t m = Route::kLayout.motion;
         func_802BA638(rdram, ctx);
         func_802BAD24(rdram, ctx);
         ctx->set_u32(gp, m);
@@ -239,22 +238,22 @@ QV_GUEST_FUNCTION(0x802BA354, func_802BA354) {
         ctx->set_u32(s7, m + VehicleMotion::kHeightHistory);
         func_802A843C(rdram, ctx);
 
-        ctx->set_u32(t7, kLayout.x());
-        ctx->set_u32(s1, kLayout.z());
+        ctx->set_u32(t7, Route::kLayout.x());
+        ctx->set_u32(s1, Route::kLayout.z());
         ctx->set_u32(t4, qv::read_u16(rdram, m + VehicleMotion::kTravelDirection));
         ctx->set_u32(t6, m + VehicleMotion::kSpeed);
         ctx->set_f32(qv::freg::f12, qv::read_f32(rdram, m + VehicleMotion::kClimbRatio));
         func_802A860C(rdram, ctx);
         gLandingSoundOn.set(rdram, 1);
-        ModuleFrame::contact_step(rdram, ctx, kLayout, ctx->s32(t0), ctx->s32(t1), kRouteLength, kRouteWidth,
+        ModuleFrame::contact_step(rdram, ctx, Route::kLayout, ctx->s32(t0), ctx->s32(t1), kRouteLength, kRouteWidth,
                                   kRouteKind);
     }
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802BABEC);
+    ModuleFrame::animate(rdram, ctx, Route::kLayout, func_802BABEC);
     if (!initialising) func_802BA9A0(rdram, ctx);
     func_802BA91C(rdram, ctx);
-    ctx->set_u32(v0, qv::read_u32(rdram, kLayout.x()));
-    ctx->set_u32(v1, qv::read_u32(rdram, kLayout.y()));
-    ctx->set_u32(a0, qv::read_u32(rdram, kLayout.z()));
+    ctx->set_u32(v0, qv::read_u32(rdram, Route::kLayout.x()));
+    ctx->set_u32(v1, qv::read_u32(rdram, Route::kLayout.y()));
+    ctx->set_u32(a0, qv::read_u32(rdram, Route::kLayout.z()));
     ctx->set_u32(a1, kRouteKind);
     func_802A133C(rdram, ctx);
 }
@@ -281,7 +280,7 @@ QV_GUEST_FUNCTION(0x802BA074, func_802BA074) {
 // Trigger volumes at the position.
 QV_GUEST_FUNCTION(0x802BA104, func_802BA104) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
-    ModuleFrame::trigger_volumes(rdram, ctx, kLayout, kRouteKind);
+    ModuleFrame::trigger_volumes(rdram, ctx, Route::kLayout, kRouteKind);
 }
 
 // Collision enabling: each test switches on (and stays on) once the object
@@ -299,7 +298,7 @@ QV_GUEST_FUNCTION(0x802BA5A4, func_802BA5A4) {
 QV_GUEST_FUNCTION(0x802BA638, func_802BA638) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
     const int32_t level = gCurrentLevel.get(rdram);
-    const int32_t z = qv::shift_right_arith(route_s32(rdram, kLayout.z()), 5);
+    const int32_t z = qv::shift_right_arith(route_s32(rdram, Route::kLayout.z()), 5);
     uint8_t chosen = 0;
     for (uint32_t row = kRouteSpeedRows;; row += 4) {
         const int16_t threshold = qv::read_s16(rdram, row);
@@ -310,7 +309,7 @@ QV_GUEST_FUNCTION(0x802BA638, func_802BA638) {
     const int16_t target = qv::read_s16(rdram, Route::kTargetSpeed);
     const int16_t speed = route_speed(rdram);
     if (speed < target) {
-        qv::write_s16(rdram, kLayout.motion + VehicleMotion::kSpeed,
+        qv::write_s16(rdram, Route::kLayout.motion + VehicleMotion::kSpeed,
                       static_cast<int16_t>(std::min<int32_t>(speed + kRouteSpeedStep, target)));
     }
 }
@@ -333,10 +332,10 @@ QV_GUEST_FUNCTION(0x802BA6AC, func_802BA6AC) {
     if (aim >= 4096) aim -= 4095;
     const uint32_t sector = aim / 1365;
     const float phase = static_cast<float>(aim % 1365) / qv::read_f32(rdram, kRouteViewPhaseScale);
-    channel_key(rdram, ctx, kLayout.channels, kRouteViewChannel, std::min<uint32_t>(sector, 2), phase);
+    channel_key(rdram, ctx, Route::kLayout.channels, kRouteViewChannel, std::min<uint32_t>(sector, 2), phase);
     const float track = static_cast<float>(gPaused.get(rdram) != 0 ? 0 : speed);
     const int32_t rate = qv::cvt_w(track * qv::read_f32(rdram, kRouteTrackRateScale));
-    ModuleFrame::channel_speed(rdram, ctx, kLayout.channels, kRouteTrackChannel, static_cast<uint32_t>(rate));
+    ModuleFrame::channel_speed(rdram, ctx, Route::kLayout.channels, kRouteTrackChannel, static_cast<uint32_t>(rate));
 }
 
 // Goal test: at the goal distance from the start the goal is reached and the
@@ -355,11 +354,11 @@ QV_GUEST_FUNCTION(0x802BA91C, func_802BA91C) {
 // track and effects ended and its end effect played once.
 QV_GUEST_FUNCTION(0x802BA9A0, func_802BA9A0) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
-    ctx->set_u32(s7, kLayout.motion + VehicleMotion::kHeightHistory);
+    ctx->set_u32(s7, Route::kLayout.motion + VehicleMotion::kHeightHistory);
     if (gLevelFailed.get(rdram) == 0) {
-        ctx->set_u32(v0, qv::read_u32(rdram, kLayout.x()));
-        ctx->set_u32(v1, qv::read_u32(rdram, kLayout.y()));
-        ctx->set_u32(a0, qv::read_u32(rdram, kLayout.z()));
+        ctx->set_u32(v0, qv::read_u32(rdram, Route::kLayout.x()));
+        ctx->set_u32(v1, qv::read_u32(rdram, Route::kLayout.y()));
+        ctx->set_u32(a0, qv::read_u32(rdram, Route::kLayout.z()));
         ctx->set_u32(a1, kRouteIgnoreList);
         ctx->set_u32(a2, 0);
         ctx->set_u32(a3, 0);
@@ -372,7 +371,7 @@ QV_GUEST_FUNCTION(0x802BA9A0, func_802BA9A0) {
         if (gByte_803A7426.get(rdram) == 0) {
             ModuleFrame::clear_query_contact(rdram);
             if (qv::read_u8(rdram, Route::kBoxTestOn) != 0) func_8029AA10(rdram, ctx);
-            if (qv::read_u8(rdram, Route::kBuildingTestOn) != 0) ModuleFrame::buildings(rdram, ctx, kLayout, kRouteKind);
+            if (qv::read_u8(rdram, Route::kBuildingTestOn) != 0) ModuleFrame::buildings(rdram, ctx, Route::kLayout, kRouteKind);
             if (!ModuleFrame::query_contact(rdram) && route_heights_steady(rdram)) return;
         }
         gFailRequest.set(rdram, 1);
@@ -380,7 +379,7 @@ QV_GUEST_FUNCTION(0x802BA9A0, func_802BA9A0) {
     }
     if (gLevelFailedCopy.get(rdram) == 0) {
         func_80278318(rdram, ctx);
-        ModuleFrame::channel_stop(rdram, ctx, kLayout.channels, kRouteTrackChannel);
+        ModuleFrame::channel_stop(rdram, ctx, Route::kLayout.channels, kRouteTrackChannel);
         func_802A5E60(rdram, ctx);
         func_802C049C(rdram, ctx);
     }
@@ -413,7 +412,7 @@ QV_GUEST_FUNCTION(0x802BA9A0, func_802BA9A0) {
 // left them) at scale 23000, the boxes and the points.
 QV_GUEST_FUNCTION(0x802BABEC, func_802BABEC) {
     qv::KeepRegisters keep(ctx, kRouteKeepAll);
-    ModuleFrame::draw(rdram, ctx, kLayout, kRouteScale, false);
+    ModuleFrame::draw(rdram, ctx, Route::kLayout, kRouteScale, false);
 }
 
 // Ground parameters: twice the level's fall rate, step limit 60, divisor 10.

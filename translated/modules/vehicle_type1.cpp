@@ -23,7 +23,6 @@ using ModuleFrame::channel_key;
 using ModuleFrame::channel_modes;
 using ModuleFrame::channel_read;
 using ModuleFrame::channel_start;
-using Type1Instance::kLayout;
 
 constexpr qv::GuestVar<float> gFloat_8030D8A0{0x8030D8A0};     // deflection factor
 constexpr qv::GuestVar<float> gFloat_8030D8A4{0x8030D8A4};     // aim remainder per phase unit
@@ -48,11 +47,11 @@ constexpr int16_t kBands[15] = {-180, 0, 5,  0, 60, 5,  60, 100, 4,  100, 180, 3
 
 const qv::RegisterSet kKeepAll{};
 
-int32_t motion_speed(const uint8_t* rdram) { return qv::read_s16(rdram, kLayout.motion + VehicleMotion::kSpeed); }
+int32_t motion_speed(const uint8_t* rdram) { return qv::read_s16(rdram, Type1Instance::kLayout.motion + VehicleMotion::kSpeed); }
 int32_t magnitude(int32_t value) { return value < 0 ? -value : value; }
 bool airborne(const uint8_t* rdram) {
     for (uint32_t point = 0; point < 3; ++point) {
-        if (qv::read_u8(rdram, kLayout.motion + VehicleMotion::kContactState + point) == 1) return true;
+        if (qv::read_u8(rdram, Type1Instance::kLayout.motion + VehicleMotion::kContactState + point) == 1) return true;
     }
     return false;
 }
@@ -65,7 +64,7 @@ void aim_upper_part(uint8_t* rdram, GuestCpuContext* ctx) {
     const int32_t third = aim / kAimStep;
     const int32_t rest = aim % kAimStep;
     const uint32_t key = third >= 2 ? 2 : static_cast<uint32_t>(third);
-    channel_key(rdram, ctx, kLayout.channels, kAimChannel, key,
+    channel_key(rdram, ctx, Type1Instance::kLayout.channels, kAimChannel, key,
                 static_cast<float>(rest) / gFloat_8030D8A4.get(rdram));
 }
 
@@ -76,12 +75,12 @@ void fire(uint8_t* rdram, GuestCpuContext* ctx) {
         qv::write_u8(rdram, Type1Instance::kCooldown, static_cast<uint8_t>(cooldown - 1));
         return;
     }
-    if (channel_read(rdram, ctx, kLayout.channels, kFiringChannel).running) return;
+    if (channel_read(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel).running) return;
     if (!flag_held(rdram, DrivingInput::kL) && !flag_held(rdram, DrivingInput::kR)) return;
     const int16_t rounds = qv::read_s16(rdram, Type1Instance::kRounds);
     if (rounds <= 0) return;
     qv::write_s16(rdram, Type1Instance::kRounds, static_cast<int16_t>(rounds - 1));
-    channel_start(rdram, ctx, kLayout.channels, kFiringChannel, 2);
+    channel_start(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel, 2);
     qv::write_u8(rdram, Type1Instance::kCooldown, kCooldown);
     start_sound(rdram, ctx, kShotSound);
 }
@@ -99,7 +98,7 @@ void elevate(uint8_t* rdram, GuestCpuContext* ctx) {
         elevation = elevation + kElevationStep > kElevationRest ? kElevationRest : elevation + kElevationStep;
     }
     qv::write_u8(rdram, Type1Instance::kElevation, static_cast<uint8_t>(elevation));
-    channel_key(rdram, ctx, kLayout.channels, kElevationChannel, 0, static_cast<float>(elevation) / 100.0f);
+    channel_key(rdram, ctx, Type1Instance::kLayout.channels, kElevationChannel, 0, static_cast<float>(elevation) / 100.0f);
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ void elevate(uint8_t* rdram, GuestCpuContext* ctx) {
 QV_GUEST_FUNCTION(0x802AFC60, func_802AFC60) {
     qv::KeepRegisters keep(ctx, kKeepAll);
     const ModuleFrame::InitConstants constants{
-        kLayout, 0, {360, 360}, {380, 380}, kBands, kScale, 150, 60, 60, func_802B03F4};
+        Type1Instance::kLayout, 0, {360, 360}, {380, 380}, kBands, kScale, 150, 60, 60, func_802B03F4};
     ModuleFrame::init(rdram, ctx, constants, [&] {
         qv::write_u8(rdram, Type1Instance::kElevation, kElevationRest);
         qv::write_s16(rdram, Type1Instance::kRounds, 0);
@@ -121,9 +120,9 @@ QV_GUEST_FUNCTION(0x802AFC60, func_802AFC60) {
 // Enter: the channels the driven vehicle animates, the camera and the engine.
 QV_GUEST_FUNCTION(0x802AFFD4, func_802AFFD4) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
-    qv::write_u8(rdram, kLayout.motion + VehicleMotion::kSkidLatch, 0);
-    const uint32_t table = kLayout.channels;
+    ctx->set_u32(qv::reg::gp, Type1Instance::kLayout.motion);
+    qv::write_u8(rdram, Type1Instance::kLayout.motion + VehicleMotion::kSkidLatch, 0);
+    const uint32_t table = Type1Instance::kLayout.channels;
     channel_modes(rdram, ctx, table, kGearChannel, 0, 0, 0);
     channel_start(rdram, ctx, table, kGearChannel, kLoop);
     channel_modes(rdram, ctx, table, kAimChannel, 0, 0, 1);
@@ -151,32 +150,32 @@ QV_GUEST_FUNCTION(0x802AFFD4, func_802AFFD4) {
 QV_GUEST_FUNCTION(0x802B01DC, func_802B01DC) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0}));
     bool refuse = airborne(rdram);
-    if (!refuse) refuse = channel_read(rdram, ctx, kLayout.channels, kFiringChannel).running;
+    if (!refuse) refuse = channel_read(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel).running;
     ctx->set_u32(qv::reg::v0, refuse ? 0 : 1);
 }
 
 // Exit: stopped, both buffers hold the final pose, the sounds stop.
 QV_GUEST_FUNCTION(0x802B0254, func_802B0254) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    qv::write_s16(rdram, kLayout.motion + VehicleMotion::kSpeed, 0);
-    ModuleFrame::exit(rdram, ctx, kLayout);
+    qv::write_s16(rdram, Type1Instance::kLayout.motion + VehicleMotion::kSpeed, 0);
+    ModuleFrame::exit(rdram, ctx, Type1Instance::kLayout);
 }
 
 QV_GUEST_FUNCTION(0x802B02A0, func_802B02A0) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::parked(rdram, ctx, kLayout, kType, func_802B0B3C);
+    ModuleFrame::parked(rdram, ctx, Type1Instance::kLayout, kType, func_802B0B3C);
 }
 
 // Trigger volumes at the position.
 QV_GUEST_FUNCTION(0x802B03B0, func_802B03B0) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::trigger_volumes(rdram, ctx, kLayout, 1);
+    ModuleFrame::trigger_volumes(rdram, ctx, Type1Instance::kLayout, 1);
 }
 
 // Driven update.
 QV_GUEST_FUNCTION(0x802B03F4, func_802B03F4) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    const uint32_t motion = kLayout.motion;
+    const uint32_t motion = Type1Instance::kLayout.motion;
     ctx->set_u32(qv::reg::gp, motion);
     func_802B03B0(rdram, ctx);
     if (qv::read_u8(rdram, motion + VehicleMotion::kModuleByte154) == 0) func_802B07DC(rdram, ctx);
@@ -196,13 +195,13 @@ QV_GUEST_FUNCTION(0x802B03F4, func_802B03F4) {
     drive.contact_width = 720;
     drive.probe_mode = 1;
     drive.contact_type = kType;
-    ModuleFrame::drive(rdram, ctx, kLayout, drive);
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802B0B3C);
-    ModuleFrame::collide(rdram, ctx, kLayout, {kIgnoreList, 0, 1, 7, 100, 0, kType});
+    ModuleFrame::drive(rdram, ctx, Type1Instance::kLayout, drive);
+    ModuleFrame::animate(rdram, ctx, Type1Instance::kLayout, func_802B0B3C);
+    ModuleFrame::collide(rdram, ctx, Type1Instance::kLayout, {kIgnoreList, 0, 1, 7, 100, 0, kType});
     func_802B0AAC(rdram, ctx);
     ModuleFrame::deflect(rdram, ctx, gFloat_8030D8A0.get(rdram), Type1Instance::kDeflectionHeading,
                          Type1Instance::kDeflected);
-    ModuleFrame::publish(rdram, ctx, kLayout, kType);
+    ModuleFrame::publish(rdram, ctx, Type1Instance::kLayout, kType);
 }
 
 // Control step: upper part, firing, elevation, running gear, engine pitch.
@@ -212,8 +211,8 @@ QV_GUEST_FUNCTION(0x802B07DC, func_802B07DC) {
     fire(rdram, ctx);
     elevate(rdram, ctx);
     const int32_t speed = motion_speed(rdram);
-    ModuleFrame::channel_direction(rdram, ctx, kLayout.channels, kGearChannel, speed < 0 ? 1 : 0);
-    ModuleFrame::channel_speed(rdram, ctx, kLayout.channels, kGearChannel,
+    ModuleFrame::channel_direction(rdram, ctx, Type1Instance::kLayout.channels, kGearChannel, speed < 0 ? 1 : 0);
+    ModuleFrame::channel_speed(rdram, ctx, Type1Instance::kLayout.channels, kGearChannel,
                                static_cast<uint32_t>(magnitude(speed) / kGearDivisor));
     ctx->set_s32(qv::reg::s5, magnitude(speed) / kGearDivisor);
     func_802C4584(rdram, ctx);
@@ -222,7 +221,7 @@ QV_GUEST_FUNCTION(0x802B07DC, func_802B07DC) {
 // Hit reaction: a shot that strikes with extra box 4 or 5 runs back and shakes the camera.
 QV_GUEST_FUNCTION(0x802B0AAC, func_802B0AAC) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    if (!channel_read(rdram, ctx, kLayout.channels, kFiringChannel).running) return;
+    if (!channel_read(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel).running) return;
     bool struck = false;
     for (uint32_t box : {4u, 5u}) {
         ctx->set_u32(qv::reg::v0, box);
@@ -233,8 +232,8 @@ QV_GUEST_FUNCTION(0x802B0AAC, func_802B0AAC) {
         }
     }
     if (!struck) return;
-    ModuleFrame::channel_direction(rdram, ctx, kLayout.channels, kFiringChannel, 1);
-    channel_start(rdram, ctx, kLayout.channels, kFiringChannel, 1);
+    ModuleFrame::channel_direction(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel, 1);
+    channel_start(rdram, ctx, Type1Instance::kLayout.channels, kFiringChannel, 1);
     gCameraShakeFrames.set(rdram, 10);
     gCameraShakeAmplitude.set(rdram, 600);
 }
@@ -252,15 +251,15 @@ QV_GUEST_FUNCTION(0x802B0CE8, func_802B0CE8) { ModuleFrame::ground_parameters(rd
 
 QV_GUEST_FUNCTION(0x802B0B3C, func_802B0B3C) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::draw(rdram, ctx, kLayout, kScale, false);
+    ModuleFrame::draw(rdram, ctx, Type1Instance::kLayout, kScale, false);
 }
 
 QV_GUEST_FUNCTION(0x802B0D44, func_802B0D44) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet::gprs({qv::reg::v0}));
-    ModuleFrame::save_snapshot(rdram, ctx, kLayout);
+    ModuleFrame::save_snapshot(rdram, ctx, Type1Instance::kLayout);
 }
 
 QV_GUEST_FUNCTION(0x802B0D70, func_802B0D70) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::restore_snapshot(rdram, ctx, kLayout);
+    ModuleFrame::restore_snapshot(rdram, ctx, Type1Instance::kLayout);
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-using Type7Instance::kLayout;
 
 constexpr uint32_t kIgnoreList = 0x80305E00;
 constexpr uint32_t kPuffSprite = 0x802C2984;
@@ -36,7 +35,7 @@ constexpr int16_t kBands[15] = {-180, 0, 1,  0, 80, 1,  80, 140, 1,  140, 190, 1
 
 const qv::RegisterSet kKeepAll{};
 
-int16_t motion_speed(const uint8_t* rdram) { return qv::read_s16(rdram, kLayout.motion + VehicleMotion::kSpeed); }
+int16_t motion_speed(const uint8_t* rdram) { return qv::read_s16(rdram, Type7Instance::kLayout.motion + VehicleMotion::kSpeed); }
 
 // On a track line, x from the line at the z this frame started from; a line
 // whose ends share z gives no ratio and leaves the advanced x.
@@ -45,10 +44,10 @@ int32_t track_x(uint8_t* rdram, int32_t advanced_x) {
     const int32_t x0 = qv::read_s32(rdram, gWord_803EFEB0.at(0)), z0 = qv::read_s32(rdram, gWord_803EFEB0.at(1));
     const int32_t x1 = qv::read_s32(rdram, gWord_803EFEB0.at(2)), z1 = qv::read_s32(rdram, gWord_803EFEB0.at(3));
     if (z1 == z0) return advanced_x;
-    const int32_t z = qv::read_s32(rdram, kLayout.z());
+    const int32_t z = qv::read_s32(rdram, Type7Instance::kLayout.z());
     const float f = static_cast<float>(qv::sub32(z, z0)) / static_cast<float>(qv::sub32(z1, z0));
     const int32_t x = qv::add32(x0, qv::round_w(static_cast<float>(qv::sub32(x1, x0)) * f));
-    qv::write_s32(rdram, kLayout.x(), x);
+    qv::write_s32(rdram, Type7Instance::kLayout.x(), x);
     return x;
 }
 
@@ -74,7 +73,7 @@ void bounce(uint8_t* rdram, GuestCpuContext* ctx) {
         qv::write_s32(rdram, Type7Instance::kBox3Frames, 0);
         speed = qv::read_s32(rdram, Type7Instance::kBox2Frames) >= kBounceDebounce ? -kBounceSpeed : 0;
     }
-    qv::write_s16(rdram, kLayout.motion + VehicleMotion::kSpeed, speed);
+    qv::write_s16(rdram, Type7Instance::kLayout.motion + VehicleMotion::kSpeed, speed);
 }
 
 void puff(uint8_t* rdram, GuestCpuContext* ctx) {
@@ -97,7 +96,7 @@ void puff(uint8_t* rdram, GuestCpuContext* ctx) {
 // Init: t7, s3, s0 = x, y, z, s1 = heading, s2 = model data address.
 QV_GUEST_FUNCTION(0x802BBA60, func_802BBA60) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    const ModuleFrame::InitConstants constants{kLayout, 0, {80, 80}, {90, 90}, kBands, kScale, 150, 45, 45,
+    const ModuleFrame::InitConstants constants{Type7Instance::kLayout, 0, {80, 80}, {90, 90}, kBands, kScale, 150, 45, 45,
                                                func_802BBEB8};
     ModuleFrame::init(rdram, ctx, constants, [&] {
         qv::write_s32(rdram, Type7Instance::kBox3Frames, kFramesAtInit);
@@ -110,7 +109,7 @@ QV_GUEST_FUNCTION(0x802BBA60, func_802BBA60) {
 // Enter: the camera and the engine.
 QV_GUEST_FUNCTION(0x802BBDC8, func_802BBDC8) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
+    ctx->set_u32(qv::reg::gp, Type7Instance::kLayout.motion);
     ModuleFrame::boarding_camera(rdram, ctx, kType);  // engine sound 32
 }
 
@@ -121,20 +120,20 @@ QV_GUEST_ALIAS(0x802C8AF0, func_802BBE10);
 // Exit: both buffers hold the final pose, the sounds stop; the speed stays.
 QV_GUEST_FUNCTION(0x802BBE2C, func_802BBE2C) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ctx->set_u32(qv::reg::gp, kLayout.motion);
-    ModuleFrame::exit(rdram, ctx, kLayout);
+    ctx->set_u32(qv::reg::gp, Type7Instance::kLayout.motion);
+    ModuleFrame::exit(rdram, ctx, Type7Instance::kLayout);
 }
 
 // Trigger volumes at the position.
 QV_GUEST_FUNCTION(0x802BBE74, func_802BBE74) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::trigger_volumes(rdram, ctx, kLayout, kType);
+    ModuleFrame::trigger_volumes(rdram, ctx, Type7Instance::kLayout, kType);
 }
 
 // Driven update.
 QV_GUEST_FUNCTION(0x802BBEB8, func_802BBEB8) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    const uint32_t motion = kLayout.motion;
+    const uint32_t motion = Type7Instance::kLayout.motion;
     ctx->set_u32(qv::reg::gp, motion);
     func_802BBE74(rdram, ctx);
     const bool initialising = qv::read_u8(rdram, motion + VehicleMotion::kModuleByte154) != 0;
@@ -143,17 +142,17 @@ QV_GUEST_FUNCTION(0x802BBEB8, func_802BBEB8) {
 
     ModuleFrame::DriveConstants drive = ModuleFrame::throttle_only_drive(kType);
     drive.track_x = track_x;
-    ModuleFrame::drive(rdram, ctx, kLayout, drive);
-    ModuleFrame::animate(rdram, ctx, kLayout, func_802BC3D0);
+    ModuleFrame::drive(rdram, ctx, Type7Instance::kLayout, drive);
+    ModuleFrame::animate(rdram, ctx, Type7Instance::kLayout, func_802BC3D0);
 
     for (uint32_t counter : {Type7Instance::kBox3Frames, Type7Instance::kBox2Frames}) {
         qv::write_s32(rdram, counter, qv::add32(qv::read_s32(rdram, counter), 1));
     }
     if (!initialising) {
-        ModuleFrame::collide(rdram, ctx, kLayout, {kIgnoreList, 0, 0, 0, 0, 0, kType});
+        ModuleFrame::collide(rdram, ctx, Type7Instance::kLayout, {kIgnoreList, 0, 0, 0, 0, 0, kType});
         bounce(rdram, ctx);
     }
-    ModuleFrame::publish(rdram, ctx, kLayout, kType);
+    ModuleFrame::publish(rdram, ctx, Type7Instance::kLayout, kType);
 }
 
 // Control step: the puff button (A below speed 1, else B or Z) every second
@@ -186,8 +185,8 @@ QV_GUEST_ALIAS(0x802C9B30, func_802BC578);
 // every face of group 7 is on.
 QV_GUEST_FUNCTION(0x802BC3D0, func_802BC3D0) {
     qv::KeepRegisters keep(ctx, kKeepAll);
-    ModuleFrame::draw(rdram, ctx, kLayout, kScale, true);
-    ModuleFrame::carried_faces(rdram, ctx, kLayout, kType);
+    ModuleFrame::draw(rdram, ctx, Type7Instance::kLayout, kScale, true);
+    ModuleFrame::carried_faces(rdram, ctx, Type7Instance::kLayout, kType);
     ctx->set_u32(qv::reg::v0, kType);
     func_8029DC14(rdram, ctx);
     gGroup7Complete.set(rdram, static_cast<uint8_t>(ctx->u32(qv::reg::v1)));

@@ -28,11 +28,8 @@ using qv::reg::gp;
 
 constexpr qv::GuestVar<uint8_t> gByte_803A742B{0x803A742B};  // the collision query knocked the vehicle back
 
-constexpr uint32_t kType = 9;
 constexpr uint32_t kScale = 17000;
 constexpr uint32_t kIgnoreList = 0x80306400;
-constexpr uint32_t kLoop = 0xFFFFFFFF;
-constexpr uint32_t kBlendChannel = 31;
 constexpr int32_t kContactSize = 120;
 constexpr int32_t kHighStepRise = 200;
 
@@ -43,10 +40,6 @@ constexpr int16_t kGroundBands[15] = {-100, 0, 4,  0, 150, 4,  0, 150, 4,  0, 15
 constexpr int16_t kAirBands[15] = {-200, 0, 2,  0, 250, 2,  0, 250, 2,  0, 250, 2,  0, 250, 2};
 // clang-format on
 
-constexpr uint32_t m(uint32_t offset) { return kLayout.motion + offset; }
-uint8_t mode(const uint8_t* rdram) { return qv::read_u8(rdram, m(kMode)); }
-void set_mode(uint8_t* rdram, uint8_t value) { qv::write_u8(rdram, m(kMode), value); }
-int16_t speed(const uint8_t* rdram) { return qv::read_s16(rdram, m(VehicleMotion::kSpeed)); }
 void set_speed(uint8_t* rdram, int32_t value) { qv::write_s16(rdram, m(VehicleMotion::kSpeed), static_cast<int16_t>(value)); }
 bool airborne(const uint8_t* rdram, uint32_t contact) {
     return qv::read_u8(rdram, m(VehicleMotion::kContactState + contact)) == 1;
@@ -190,10 +183,6 @@ void copy_buffer(uint8_t* rdram, GuestCpuContext* ctx, uint32_t from, uint32_t t
                    kLayout.buffer_size);
 }
 
-void stop_sound_in(uint8_t* rdram, GuestCpuContext* ctx, uint32_t handle) {
-    const uint32_t instance = qv::read_u32(rdram, handle);
-    if (instance != 0) qv::call_guest(rdram, ctx, func_802608C8, instance);
-}
 
 }  // namespace
 
@@ -265,8 +254,8 @@ QV_GUEST_FUNCTION(0x802C5688, func_802C5688) {
     set_speed(rdram, 0);
     copy_buffer(rdram, ctx, kLayout.buffer1(), kLayout.buffer2());
     channel_stop(rdram, ctx, kLayout.channels, kBlendChannel);
-    stop_sound_in(rdram, ctx, kLiftSound);
-    stop_sound_in(rdram, ctx, kGlideSound);
+    Type9Modes::stop_sound_in(rdram, ctx, kLiftSound);
+    Type9Modes::stop_sound_in(rdram, ctx, kGlideSound);
 }
 
 QV_GUEST_FUNCTION(0x802C5860, func_802C5860) {

@@ -43,10 +43,8 @@ constexpr qv::GuestVar<float> gFloat_8030D96C{0x8030D96C};  // ... becomes this
 constexpr qv::GuestVar<float> gFloat_8030D970{0x8030D970};  // below this ...
 constexpr qv::GuestVar<float> gFloat_8030D974{0x8030D974};  // ... becomes this
 
-constexpr uint32_t kType = 9;
-constexpr uint32_t kLoop = 0xFFFFFFFF;
 constexpr uint32_t kLiftChannel = 1, kForeAftChannel = 3, kSideChannel = 4, kDiveChannel = 5, kStepChannel = 6;
-constexpr uint32_t kSitChannel = 7, kRestChannel = 8, kStandChannel = 9, kLandingChannel = 30, kBlendChannel = 31;
+constexpr uint32_t kSitChannel = 7, kRestChannel = 8, kStandChannel = 9, kLandingChannel = 30;
 constexpr uint32_t kLiftSoundId = 2, kGlideSoundId = 15, kStepSoundA = 90, kStepSoundB = 91, kDiveSound = 92;
 constexpr uint32_t kDiveLandingSound = 125;
 constexpr int32_t kTakeOffVelocity = 30, kBounceVelocity = 330, kDiveVelocity = -1200;
@@ -56,14 +54,10 @@ constexpr int32_t kLowLaunch = 200, kHighLaunch = 3000;
 constexpr uint8_t kLaunchSurface = 100;
 constexpr uint32_t kDiveLandingSprite = 0x802C28E4, kLiftSprite = 0x802C3804;
 
-constexpr uint32_t m(uint32_t offset) { return kLayout.motion + offset; }
 uint8_t byte(const uint8_t* rdram, uint32_t address) { return qv::read_u8(rdram, address); }
 void set_byte(uint8_t* rdram, uint32_t address, uint32_t value) {
     qv::write_u8(rdram, address, static_cast<uint8_t>(value));
 }
-uint8_t mode(const uint8_t* rdram) { return byte(rdram, m(kMode)); }
-void set_mode(uint8_t* rdram, uint8_t value) { set_byte(rdram, m(kMode), value); }
-int16_t speed(const uint8_t* rdram) { return qv::read_s16(rdram, m(VehicleMotion::kSpeed)); }
 void clamp_speed(uint8_t* rdram, int32_t low, int32_t high) {
     const int32_t v = speed(rdram);
     qv::write_s16(rdram, m(VehicleMotion::kSpeed), static_cast<int16_t>(v < low ? low : v > high ? high : v));
@@ -372,10 +366,6 @@ void lift_sprite(uint8_t* rdram, GuestCpuContext* ctx, uint32_t point) {
     func_802A6274(rdram, ctx);
 }
 
-void stop_sound_in(uint8_t* rdram, GuestCpuContext* ctx, uint32_t handle) {
-    const uint32_t instance = qv::read_u32(rdram, handle);
-    if (instance != 0) qv::call_guest(rdram, ctx, func_802608C8, instance);
-}
 
 void tap_counter(uint8_t* rdram, uint32_t count_address, bool pressed) {
     const uint32_t window_address = count_address + 1;
@@ -395,6 +385,11 @@ void tap_counter(uint8_t* rdram, uint32_t count_address, bool pressed) {
 }  // namespace
 
 namespace Type9Modes {
+
+void stop_sound_in(uint8_t* rdram, GuestCpuContext* ctx, uint32_t handle) {
+    const uint32_t instance = qv::read_u32(rdram, handle);
+    if (instance != 0) qv::call_guest(rdram, ctx, func_802608C8, instance);
+}
 
 void stand_up(uint8_t* rdram, GuestCpuContext* ctx) {
     channel_stop(rdram, ctx, kLayout.channels, kSitChannel);
@@ -436,16 +431,16 @@ QV_GUEST_FUNCTION(0x802C6DAC, func_802C6DAC) {
 QV_GUEST_FUNCTION(0x802C6ECC, func_802C6ECC) {
     qv::KeepRegisters keep(ctx, qv::RegisterSet{});
     const uint8_t current = mode(rdram);
-    if (current == kGround || current == kDive) stop_sound_in(rdram, ctx, kGlideSound);
+    if (current == kGround || current == kDive) Type9Modes::stop_sound_in(rdram, ctx, kGlideSound);
     if (byte(rdram, kLifting) == 0) {
-        stop_sound_in(rdram, ctx, kLiftSound);
+        Type9Modes::stop_sound_in(rdram, ctx, kLiftSound);
         if (current >= kAir && current <= kHardHit && qv::read_u32(rdram, kGlideSound) == 0) {
             start_sound(rdram, ctx, kGlideSoundId, kGlideSound);
         }
         return;
     }
     if (qv::read_u32(rdram, kLiftSound) == 0) start_sound(rdram, ctx, kLiftSoundId, kLiftSound);
-    stop_sound_in(rdram, ctx, kGlideSound);
+    Type9Modes::stop_sound_in(rdram, ctx, kGlideSound);
 }
 
 // Lift velocity into s6: contact 0's present vertical velocity plus a boost

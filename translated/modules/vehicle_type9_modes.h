@@ -12,4 +12,7 @@ namespace Type9Modes {
 // goes back to its start and the stand-up plays once on channel 9.
 void stand_up(uint8_t* rdram, GuestCpuContext* ctx);
 
+// Stops the sound whose instance word is at `handle`, if one plays.
+void stop_sound_in(uint8_t* rdram, GuestCpuContext* ctx, uint32_t handle);
+
 }  // namespace Type9Modes

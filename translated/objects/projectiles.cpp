@@ -14,7 +14,6 @@
 namespace {
 
 namespace Shot = Projectile;
-namespace Kind = ProjectileKind;
 using qv::reg::a0;
 
 constexpr uint8_t kProjectileFullFlicker = 255, kProjectileFlickerStep = 25, kProjectileLeastFlicker = 100;
@@ -26,7 +25,7 @@ constexpr int32_t kProjectileShakeAmplitude = 400;
 constexpr int16_t kProjectileImpactSound = 16;
 
 uint32_t projectile_kind(const uint8_t* rdram, uint32_t shot) {
-    return Kind::at(qv::read_u8(rdram, shot + Shot::kKind));
+    return ProjectileKind::at(qv::read_u8(rdram, shot + Shot::kKind));
 }
 
 bool projectile_in_use(const uint8_t* rdram, uint32_t shot) { return qv::read_u8(rdram, shot + Shot::kInUse) != 0; }
@@ -108,7 +107,7 @@ private:
     int32_t x() const { return word(Shot::kX); }
     int32_t y() const { return word(Shot::kY); }
     int32_t z() const { return word(Shot::kZ); }
-    int16_t radius() const { return qv::read_s16(rdram_, kind_ + Kind::kRadius); }
+    int16_t radius() const { return qv::read_s16(rdram_, kind_ + ProjectileKind::kRadius); }
     void end() { qv::call_guest(rdram_, ctx_, func_80292DDC, index_); }
 
     // The horizontal step, the height on the arc y0 + vy n - 12 n n, and the pitch.
@@ -154,8 +153,8 @@ private:
     }
 
     void trail() {
-        if (qv::read_u8(rdram_, kind_ + Kind::kTrail) != 0) {
-            projectile_effect(rdram_, ctx_, shot_, Kind::kTrailEffect, Kind::kTrailArgument);
+        if (qv::read_u8(rdram_, kind_ + ProjectileKind::kTrail) != 0) {
+            projectile_effect(rdram_, ctx_, shot_, ProjectileKind::kTrailEffect, ProjectileKind::kTrailArgument);
         }
     }
 
@@ -239,7 +238,7 @@ QV_GUEST_FUNCTION(0x80292830, func_80292830) { ProjectileFlight(rdram, ctx).run(
 QV_GUEST_FUNCTION(0x80292DDC, func_80292DDC) {
     const uint32_t shot = Shot::at(ctx->u32(a0));
     qv::write_u8(rdram, shot + Shot::kInUse, 0);
-    projectile_effect(rdram, ctx, shot, Kind::kImpactEffect, Kind::kImpactArgument);
+    projectile_effect(rdram, ctx, shot, ProjectileKind::kImpactEffect, ProjectileKind::kImpactArgument);
     gCameraShakeFrames.set(rdram, kProjectileShakeFrames);
     gCameraShakeAmplitude.set(rdram, kProjectileShakeAmplitude);
     qv::call_guest(rdram, ctx, func_80260650, gSfxBank.get(rdram), kProjectileImpactSound, 0u);

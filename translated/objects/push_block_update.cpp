@@ -15,7 +15,6 @@ namespace {
 namespace Block = PushBlock;
 namespace Target = PushBlockTarget;
 namespace Marker = PushBlockMarker;
-namespace Kind = PushBlockKind;
 using qv::reg::a0;
 
 constexpr uint32_t kPushBlockQueryMode = 200;
@@ -36,7 +35,7 @@ public:
         for (int32_t i = 0; i < gPushBlockCount.get(rdram_); ++i) {
             index_ = static_cast<uint32_t>(i);
             block_ = Block::at(index_);
-            kind_ = Kind::at(byte(Block::kKind));
+            kind_ = PushBlockKind::at(byte(Block::kKind));
             if (byte(Block::kSettled) == 0 && byte(Block::kCaptured) == 0) loose();
             if (byte(Block::kCaptured) != 0) captured();
             slide_sound();
@@ -56,7 +55,7 @@ private:
     int16_t speed() const { return qv::read_s16(rdram_, block_ + Block::kSpeed); }
     void set_speed(int32_t value) { qv::write_s16(rdram_, block_ + Block::kSpeed, static_cast<int16_t>(value)); }
     int16_t heading() const { return qv::read_s16(rdram_, block_ + Block::kHeading); }
-    int16_t radius() const { return qv::read_s16(rdram_, kind_ + Kind::kRadius); }
+    int16_t radius() const { return qv::read_s16(rdram_, kind_ + PushBlockKind::kRadius); }
     uint16_t angle(uint32_t field) const { return qv::read_u16(rdram_, CollisionQuery::field(field)); }
     uint8_t probe(uint32_t field) const { return qv::read_u8(rdram_, PointProbe::field(field)); }
     uint32_t result() const { return qv::result_u32(ctx_); }
@@ -111,7 +110,7 @@ private:
             }
             qv::call_guest(rdram_, ctx_, sqrtf, static_cast<float>(squares));
             const int32_t d = qv::trunc_w(qv::result_f32(ctx_));
-            if (d > qv::read_s16(rdram_, kind_ + Kind::kCaptureDistance)) continue;
+            if (d > qv::read_s16(rdram_, kind_ + PushBlockKind::kCaptureDistance)) continue;
             qv::call_guest(rdram_, ctx_, func_8026A610, word(Block::kX), word(Block::kZ), qv::read_s32(rdram_, t + Target::kX),
                            qv::read_s32(rdram_, t + Target::kZ));
             set_word(Block::kApproach, qv::result_s32(ctx_));

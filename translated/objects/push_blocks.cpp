@@ -14,7 +14,6 @@ namespace {
 namespace Block = PushBlock;
 namespace Target = PushBlockTarget;
 namespace Marker = PushBlockMarker;
-namespace Kind = PushBlockKind;
 using qv::reg::a0;
 using qv::reg::a1;
 using qv::reg::a2;
@@ -66,7 +65,7 @@ void push_block_load_blocks(uint8_t* rdram, GuestCpuContext* ctx, uint32_t& p) {
         qv::write_s32(rdram, r + Block::kDropVelocity, 0);
         qv::write_s32(rdram, r + Block::kDropFrame, 0);
         qv::write_u8(rdram, r + Block::kRiding, 0);
-        qv::call_guest(rdram, ctx, func_802A0CC8, qv::read_s16(rdram, Kind::at(kind) + Kind::kTextureId), 0u);
+        qv::call_guest(rdram, ctx, func_802A0CC8, qv::read_s16(rdram, PushBlockKind::at(kind) + PushBlockKind::kTextureId), 0u);
         qv::write_u32(rdram, r + Block::kTexture, qv::result_u32(ctx));
     }
 }
@@ -110,7 +109,7 @@ void push_block_load_targets(uint8_t* rdram, GuestCpuContext* ctx, uint32_t& p) 
         const uint8_t structures = qv::read_u8(rdram, entry + kPushTargetEntryStructures);
         qv::write_u8(rdram, t + Target::kKind, kind);
         qv::write_s32(rdram, t + Target::kBottom,
-                      qv::sub32(push_block_word(rdram, t, Target::kY), qv::read_s32(rdram, Kind::at(kind) + Kind::kHoleDepth)));
+                      qv::sub32(push_block_word(rdram, t, Target::kY), qv::read_s32(rdram, PushBlockKind::at(kind) + PushBlockKind::kHoleDepth)));
         qv::write_u8(rdram, t + Target::kOccupied, 0);
         qv::write_u32(rdram, t + Target::kFirstStructure, gStructureArrayEnd.get(rdram));
         qv::call_guest(rdram, ctx, func_802CE9C8, entry + kPushTargetEntryHead, static_cast<uint32_t>(structures),
@@ -195,7 +194,7 @@ QV_GUEST_FUNCTION(0x802920DC, func_802920DC) {
         qv::call_guest(rdram, ctx, func_8026A6F0, x, y, z, qv::shift_right_arith(push_block_word(rdram, r, Block::kX), 5),
                        qv::shift_right_arith(push_block_word(rdram, r, Block::kY), 5),
                        qv::shift_right_arith(push_block_word(rdram, r, Block::kZ), 5));
-        const int16_t kind_radius = qv::read_s16(rdram, Kind::at(qv::read_u8(rdram, r + Block::kKind)) + Kind::kRadius);
+        const int16_t kind_radius = qv::read_s16(rdram, PushBlockKind::at(qv::read_u8(rdram, r + Block::kKind)) + PushBlockKind::kRadius);
         if (qv::result_s32(ctx) <= qv::add32(radius, qv::shift_right_arith(kind_radius, 5))) {
             qv::write_u8(rdram, CollisionQuery::field(CollisionQuery::kRecoil), 1);
         }

@@ -30,7 +30,7 @@ constexpr uint32_t kPointerRampFactor = 0x8030C824;
 constexpr uint32_t kPointerTexture = 0x802FCEB0;    // 32 x 32 RGBA 16-bit
 constexpr uint32_t kPointerModel = 0x802FD9B8;      // 10 Vtx
 constexpr uint32_t kPointerKSeg0 = 0x80000000;      // added to a guest address, wrapping to the physical one
-constexpr int32_t kNoTarget = 9999999;
+constexpr int32_t kTargetPointerNoTarget = 9999999;
 constexpr float kPointerNear = 500.0f, kPointerBlink = 250.0f;
 constexpr uint32_t kPointerBlinkPeriod = 30, kPointerHiddenRetraces = 16;
 
@@ -65,7 +65,7 @@ public:
         const Rgb colour = ramp(e);
         const bool close = e < kPointerBlink;
         if (close && Scheduler::retrace_count(rdram_) % kPointerBlinkPeriod < kPointerHiddenRetraces) return;
-        if (gTargetDistance.get(rdram_) == static_cast<uint32_t>(kNoTarget)) return;
+        if (gTargetDistance.get(rdram_) == static_cast<uint32_t>(kTargetPointerNoTarget)) return;
         placement(angle);
         qv::GfxCursor list(rdram_, qv::read_u32(rdram_, cursor_word_));
         emit(list, colour);

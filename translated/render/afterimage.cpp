@@ -34,7 +34,7 @@ constexpr uint32_t kAfterimageRows = 6;
 constexpr uint32_t kAfterimageStepBreak = 0x80279EE8;
 
 // Start frame: outgoing words, one float matrix, two points, a result point and the pair's slots.
-constexpr uint32_t kStartFrameSize = 0x90;
+constexpr uint32_t kAfterimageStartFrameSize = 0x90;
 constexpr uint32_t kStartMatrix = 0x20;
 constexpr uint32_t kStartTop = 0x60;
 constexpr uint32_t kStartBottom = 0x6C;
@@ -78,7 +78,7 @@ QV_GUEST_FUNCTION(0x80278EB0, func_80278EB0) {
     int32_t limit = ctx->s32(qv::reg::a0);
     float rate = std::bit_cast<float>(ctx->u32(qv::reg::a1));
     const int32_t size = ctx->s32(qv::reg::a2);
-    qv::GuestStackFrame frame(rdram, ctx, kStartFrameSize);
+    qv::GuestStackFrame frame(rdram, ctx, kAfterimageStartFrameSize);
 
     if (limit >= kAfterimageMaxLayers + 1) limit = kAfterimageMaxLayers;
     if (rate > 1.0f) rate = 1.0f;

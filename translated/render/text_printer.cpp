@@ -39,7 +39,7 @@ constexpr uint16_t kNotBlack = 0x8000;
 constexpr uint32_t kCompareSortKeys = 0x80259814;
 
 // The reports of a full queue (texts of the game's data).
-constexpr uint32_t kFullFormat = 0x80308CE0, kFullFile = 0x80308D0C, kFullText = 0x80308D20, kFullLine = 435;
+constexpr uint32_t kTextPrinterFullFormat = 0x80308CE0, kTextPrinterFullFile = 0x80308D0C, kTextPrinterFullText = 0x80308D20, kTextPrinterFullLine = 435;
 constexpr uint32_t kFullCountFormat = 0x80308D2C;
 
 // Cache keys of the glyph images: glyph index + 3916, the lower-case letters
@@ -183,7 +183,7 @@ private:
         qv::write_u32(rdram_, entry + TextGlyphEntry::kTexture, qv::result_u32(ctx_));
         gTextGlyphCount.set(rdram_, count + 1);
         if (count + 1 == capacity) {
-            debug_check(rdram_, ctx_, kFullFormat, kFullFile, kFullText, kFullLine);
+            debug_check(rdram_, ctx_, kTextPrinterFullFormat, kTextPrinterFullFile, kTextPrinterFullText, kTextPrinterFullLine);
             qv::call_guest(rdram_, ctx_, func_8029A7E4, kFullCountFormat, count + 1, capacity);
         }
     }

@@ -61,11 +61,6 @@ bool skipped_type(const uint8_t* rdram, uint32_t type) {
     return type != kTypeFree && gByte_80364A84.get(rdram) != 0 && gFocusPointMode.get(rdram) != 0;
 }
 
-uint32_t physical(uint8_t* rdram, GuestCpuContext* ctx, uint32_t address) {
-    qv::call_guest(rdram, ctx, osVirtualToPhysical, address);
-    return qv::result_u32(ctx);
-}
-
 // What every shadow is drawn with: textured, shaded, translucent, no depth.
 void shadow_state_block(qv::GfxCursor& list) {
     f3d::pipe_sync(list);
@@ -288,11 +283,11 @@ QV_GUEST_FUNCTION(0x8024FC2C, func_8024FC2C) {
     for (uint32_t v = VehicleRecord::kFirst; v < end; v += VehicleRecord::kSize) {
         const uint32_t type = qv::read_u32(rdram, v + VehicleRecord::kType);
         if (skipped_type(rdram, type)) continue;
-        f3d::segment(list, 6, physical(rdram, ctx, qv::read_u32(rdram, v + VehicleRecord::kModelSegment)));
+        f3d::segment(list, 6, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, v + VehicleRecord::kModelSegment)));
         const bool own_buffer = (gGameStateLo.get(rdram) & 0x1801) != 0 && (type == 0 || type == kTypeSpecial);
         const uint32_t variant = own_buffer ? gFrameIndex.get(rdram) : gShownFrameIndex.get(rdram);
         const uint32_t segment7 = variant == 0 ? VehicleRecord::kBufferEven : VehicleRecord::kBufferOdd;
-        f3d::segment(list, 7, physical(rdram, ctx, qv::read_u32(rdram, v + segment7)));
+        f3d::segment(list, 7, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, v + segment7)));
         f3d::pipe_sync(list);
         f3d::set_env_color(list, qv::read_u32(rdram, v + VehicleRecord::kWord60) & 0xFF);  // the model's alpha
         f3d::clear_geometry_mode(list, 0xFFFFFFFF);
@@ -301,7 +296,7 @@ QV_GUEST_FUNCTION(0x8024FC2C, func_8024FC2C) {
         }
         if (pass < 3) {
             const uint32_t lists = variant == 0 ? VehicleRecord::kCopyTables : VehicleRecord::kModelTables;
-            f3d::call_list(list, physical(rdram, ctx, qv::read_u32(rdram, v + lists + 4 * pass)));
+            f3d::call_list(list, qv::virtual_to_physical(rdram, ctx, qv::read_u32(rdram, v + lists + 4 * pass)));
         }
         f3d::matrix(list, f3d::kMtxLoad, shadow_segment(FrameRecord::kIdentity));
     }

@@ -23,10 +23,6 @@ constexpr int32_t kReferenceRise = 120;  // the reference lies this far above th
 constexpr uint32_t kReorderMinimum = 7 * SurfaceTriangle::kSize;  // cells of fewer records keep their order
 constexpr uint32_t kObjectType = 255;                             // an object that is not a registered vehicle
 
-bool under_point(int32_t x, int32_t z, const Triangle& t) {
-    return qv::vehicles::within_bounds(x, z, t) && qv::vehicles::inside_triangle(x, z, t);
-}
-
 struct Found {
     int32_t height = kNoGround;
     uint32_t best = kNoGround;
@@ -50,7 +46,7 @@ Found search_placed(const uint8_t* rdram, int32_t x, int32_t z, int32_t referenc
     const uint32_t end = gPlacedTrianglesEnd.get(rdram);
     for (uint32_t record = gPlacedTriangles.get(rdram); record < end; record += PlacedTriangle::kSize) {
         const Triangle t = qv::vehicles::read_word_triangle(rdram, record + PlacedTriangle::kVertices);
-        if (!under_point(x, z, t)) continue;
+        if (!qv::vehicles::under_point(x, z, t)) continue;
         result.offer(reference, qv::vehicles::plane_height(rdram, x, z, t),
                      qv::read_u8(rdram, record + PlacedTriangle::kClass));
     }
@@ -65,7 +61,7 @@ Found search_moving(const uint8_t* rdram, int32_t x, int32_t z, int32_t referenc
         const uint32_t owner = qv::read_u16(rdram, record + MovingSurface::kOwner);
         if (owner == own_type) continue;
         const Triangle t = qv::vehicles::read_word_triangle(rdram, record + MovingSurface::kWorld);
-        if (!under_point(x, z, t)) continue;
+        if (!qv::vehicles::under_point(x, z, t)) continue;
         result.offer(reference, qv::vehicles::plane_height(rdram, x, z, t), owner);
     }
     return result;
@@ -88,7 +84,7 @@ Found search_terrain(uint8_t* rdram, int32_t x, int32_t z, int32_t reference) {
     gTerrainCellEnd.set(rdram, end);
     for (uint32_t record = start; record != end; record += SurfaceTriangle::kSize) {
         const Triangle t = qv::vehicles::read_half_triangle(rdram, record + SurfaceTriangle::kVertices);
-        if (!under_point(x, z, t)) continue;
+        if (!qv::vehicles::under_point(x, z, t)) continue;
         const int32_t h = qv::vehicles::plane_height(rdram, x, z, t);
         if (distance(reference, h) > result.best) continue;
         gTerrainHit.set(rdram, record);

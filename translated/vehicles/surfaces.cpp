@@ -22,10 +22,6 @@ using qv::vehicles::Triangle;
 constexpr qv::RegisterSet kInterpolationFloats = qv::RegisterSet::fprs({0, 2});
 constexpr qv::RegisterSet kInsideFloats = qv::RegisterSet::fprs({0, 2, 4, 6});
 
-bool under_point(int32_t x, int32_t z, const Triangle& t) {
-    return qv::vehicles::within_bounds(x, z, t) && qv::vehicles::inside_triangle(x, z, t);
-}
-
 // The x and z of a deck triangle in one space: world (s32) or model (s16).
 struct PlaneTriangle {
     int32_t x[3];
@@ -64,7 +60,7 @@ void convert_deck_point(uint8_t* rdram, GuestCpuContext* ctx, bool world_to_mode
     for (uint32_t surface = MovingSurface::kFirst; surface < end; surface += MovingSurface::kSize) {
         if (qv::read_u16(rdram, surface + MovingSurface::kOwner) != owner) continue;
         const PlaneTriangle test = world_to_model ? world_plane(rdram, surface) : model_plane(rdram, surface);
-        if (!under_point(x, z, flat(test))) continue;
+        if (!qv::vehicles::under_point(x, z, flat(test))) continue;
         const PlaneTriangle values = world_to_model ? model_plane(rdram, surface) : world_plane(rdram, surface);
         using namespace qv::reg;
         const int vertex_registers[3][2] = {{s1, s3}, {s4, s6}, {s7, t9}};
@@ -264,7 +260,7 @@ QV_GUEST_FUNCTION(0x802ABEDC, func_802ABEDC) {
              surface < surfaces_end; surface += SurfaceTriangle::kSize) {
             if (qv::read_u8(rdram, surface + SurfaceTriangle::kGone) != 0) continue;
             const Triangle t = qv::vehicles::read_half_triangle(rdram, surface + SurfaceTriangle::kVertices);
-            if (!under_point(x, z, t)) continue;
+            if (!qv::vehicles::under_point(x, z, t)) continue;
             const int32_t h = qv::vehicles::plane_height(rdram, x, z, t);
             const int32_t difference = qv::sub32(reference, h);
             if (difference < 0 || static_cast<uint32_t>(difference) > best) continue;
@@ -287,7 +283,7 @@ QV_GUEST_FUNCTION(0x802AC0BC, func_802AC0BC) {
     const uint32_t end = gLevelTrianglesEnd.get(rdram);
     for (uint32_t surface = gLevelTriangles.get(rdram); surface < end; surface += SurfaceTriangle::kSize) {
         const Triangle t = qv::vehicles::read_half_triangle(rdram, surface + SurfaceTriangle::kVertices);
-        if (!under_point(x, z, t)) continue;
+        if (!qv::vehicles::under_point(x, z, t)) continue;
         const int32_t h = qv::vehicles::plane_height(rdram, x, z, t);
         const uint32_t d = qv::vehicles::distance(reference, h);
         if (d > best) continue;

@@ -94,6 +94,9 @@ inline bool inside_triangle(int32_t x, int32_t z, const Triangle& t) {
     return inside_triangle(x, z, t, trace);
 }
 
+// Whether (x, z) lies under the triangle: within its bounds and inside it.
+inline bool under_point(int32_t x, int32_t z, const Triangle& t) { return within_bounds(x, z, t) && inside_triangle(x, z, t); }
+
 // What the plane height leaves besides its result: the low words of the
 // normal and of T (a3, t4, t5, t6), and |q| K, 2000 Ny and T as doubles (f0,
 // f2, f4).
