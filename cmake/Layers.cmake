@@ -66,6 +66,12 @@ target_link_libraries(guestos PUBLIC qv_core ostrivel_concurrentqueue)
 ostrivel_layer(qv_translated translated)
 target_link_libraries(qv_translated PUBLIC qv_core INTERFACE "$<LINK_ONLY:qv_host>")
 target_precompile_headers(qv_translated PRIVATE [["core/guest/guest_toolkit.h"]])
+# Its 262 files compile in unity batches: each file's own cost is small beside the precompiled header's
+# load and the inline helpers every file instantiates, which a batch pays once (half the library's
+# compile time in either build). A file-local name that another file of its batch has too is a
+# redefinition error naming both: a value both mean goes into the shared record header, else the newer
+# file names its own after what it is (kGameLoopFrameSize).
+ostrivel_unity_batches(qv_translated 16)
 # In Release, GCC's jump threading takes up to 40% of a translated file's compile time on the long
 # branchy routines (-ftime-report: "backwards jump threading"), a seventh of the library's; the game
 # code takes well under 1% of a run's processor time, so the Release programs build it without it.

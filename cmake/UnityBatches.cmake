@@ -8,12 +8,14 @@
 # so a new file joins one batch and leaves every other file where it was: two files meet in a batch
 # only when one of them is new (or when <batches> is changed). Files in one batch share one
 # translation unit: two file-local names alike (a helper, a constant, a fixture in the unnamed
-# namespace) are a redefinition error that names both files. The newer file puts its file-local
-# names in a namespace of its own, named after the file (see README.md, "Build time").
+# namespace) are a redefinition error that names both files. A test file puts its file-local names in
+# a namespace of its own, named after the file; a translated file, whose guest functions are defined in
+# the global namespace, shares a value both files mean or gives its own a name of its own (see
+# README.md, "Build time").
 #
 # OSTRIVEL_UNITY=OFF compiles every file alone (an edit then recompiles one file, not its batch).
 
-option(OSTRIVEL_UNITY "Compile the test programs, their support library and the benchmarks in unity batches" ON)
+option(OSTRIVEL_UNITY "Compile the translated library, the tests, their support and the benchmarks in unity batches" ON)
 
 function(ostrivel_unity_batches target batches)
   if(NOT OSTRIVEL_UNITY)
