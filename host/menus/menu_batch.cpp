@@ -20,7 +20,6 @@ constexpr float kSpaceAdvance = 0.6f;  // in units of the text size
 constexpr float kTextPadding = 0.4f;   // added once to a text that is not empty
 constexpr float kShadowOffset = 2.0f;  // virtual units, left and down
 constexpr float kGlyphBox = 22.0f;     // a prompt's button glyph, virtual units
-constexpr float kGlyphAdvance = 25.0f;
 constexpr float kPromptTextSize = 16.0f;
 constexpr float kPanelBand = 12.0f;  // an opaque panel's edge band, virtual units
 
@@ -196,8 +195,8 @@ void draw_binding_prompt(MenuCanvas& canvas, const BindingLabel& label, int32_t 
         const MenuRect box{rect.x, rect.y, kGlyphBox * s, kGlyphBox * s};
         push_menu_quad(canvas.batch, box, menu_sprite_cell(*sprite), kMenuCellSize, kMenuWhite);
         draw_stick_arrow(canvas, label, box);
-        text_area.x += kGlyphAdvance * s;
-        text_area.width -= kGlyphAdvance * s;
+        text_area.x += kPromptGlyphAdvance * s;
+        text_area.width -= kPromptGlyphAdvance * s;
     }
     draw_menu_text(canvas, label.text, text_area, kPromptTextSize, color, kAlignRight);
 }

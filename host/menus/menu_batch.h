@@ -47,6 +47,9 @@ enum MenuAlign : int { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2 };
 
 inline constexpr MenuColor kMenuWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
+// How far a prompt's text starts after its button glyph, virtual units.
+inline constexpr float kPromptGlyphAdvance = 25.0f;
+
 // Colour n of the assets' table, each byte / 255.
 MenuColor menu_color(const PcSettingsAssets& assets, size_t index);
 

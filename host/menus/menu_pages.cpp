@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/input/binding_glyph.h"
+#include "host/menus/menu_batch.h"
 #include "host/menus/pc_menu_section.h"
 
 namespace qv {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr float kVirtualWidth = 640.0f;
 constexpr float kMarkerWidth = 12.0f;
-constexpr float kGlyphAdvance = 25.0f;
 constexpr std::string_view kMarker = "-";
 
 // The menus' three colours.
@@ -29,7 +29,7 @@ MenuPalette palette_of(const PcSettingsAssets& assets) {
 // The prompt text's width with the glyph it gets, as a binding prompt draws it.
 float prompt_width(const MenuCanvas& canvas, const BindingLabel& label, int32_t family, float size) {
     float width = measure_menu_text(canvas.assets, label.text, size);
-    if (find_binding_glyph(label, family)) width += kGlyphAdvance * canvas.scale;
+    if (find_binding_glyph(label, family)) width += kPromptGlyphAdvance * canvas.scale;
     return width;
 }
 
