@@ -133,6 +133,7 @@ endforeach()
 target_include_directories(qv_host PRIVATE ${game_shared_root})
 include(${PROJECT_SOURCE_DIR}/cmake/GlyphSprites.cmake)
 target_precompile_headers(qv_host PRIVATE ${OSTRIVEL_LIBRARY_PCH} <volk.h>)
+ostrivel_unity_batches(qv_host 8)
 
 # The registry, linked as objects into whatever links ostrivel_game.
 add_library(guest_registry OBJECT ${GUEST_REGISTRY_DIR}/guest_registry.cpp)

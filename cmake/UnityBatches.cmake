@@ -36,8 +36,9 @@ function(ostrivel_unity_batches target batches)
     else()
       cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
       # X11's headers define macros of everyday words (None, Bool, Status, True): a file that includes
-      # them is compiled alone, or they would break the files after it in its batch.
-      file(STRINGS ${absolute} x11_includes REGEX "^#include <X11/")
+      # them (itself or through SDL's window-system header) is compiled alone, or they would break the
+      # files after it in its batch.
+      file(STRINGS ${absolute} x11_includes REGEX "^#include <(X11/|SDL_syswm\\.h>)")
       # A link-time stand-in of a wrapped function (`__wrap_<name>`) stays an object of its own, so that
       # only the program linked with --wrap=<name> pulls it in: in a batch, any program that needs the
       # batch's other files would pull it too and miss its `__real_<name>`.
