@@ -9,8 +9,6 @@ namespace Kiln {
 
 namespace {
 
-using enum DrawStateChange;
-
 std::array<float, 4> colorOf(uint32_t word) {
     return {static_cast<float>(word >> 24) / 255.0f, static_cast<float>((word >> 16) & 0xFF) / 255.0f,
             static_cast<float>((word >> 8) & 0xFF) / 255.0f, static_cast<float>(word & 0xFF) / 255.0f};
@@ -104,7 +102,7 @@ void RDP::setOtherMode(uint32_t high, uint32_t low) {
     if (otherMode.H == high && otherMode.L == low) return;
     otherMode.H = high;
     otherMode.L = low;
-    state->updateDrawStatusAttribute(OtherMode);
+    state->updateDrawStatusAttribute(DrawStateChange::OtherMode);
 }
 
 void RDP::setCombine(uint64_t word) {
@@ -112,7 +110,7 @@ void RDP::setCombine(uint64_t word) {
     const RDPCombine value{static_cast<uint32_t>(word), static_cast<uint32_t>(word >> 32)};
     if (top.L == value.L && top.H == value.H) return;
     top = value;
-    state->updateDrawStatusAttribute(Combine);
+    state->updateDrawStatusAttribute(DrawStateChange::Combine);
 }
 
 void RDP::setColorImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address) {
@@ -134,7 +132,7 @@ void RDP::setDepthImage(uint32_t address) {
 
 void RDP::setTextureImage(uint8_t fmt, uint8_t siz, uint16_t width, uint32_t address) {
     textureImage = {plainAddress(address), fmt, siz, width};
-    state->updateDrawStatusAttribute(Texture);
+    state->updateDrawStatusAttribute(DrawStateChange::Texture);
 }
 
 void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_t tmemAddress, uint8_t palette,
@@ -151,7 +149,7 @@ void RDP::setTile(uint8_t tile, uint8_t fmt, uint8_t siz, uint16_t line, uint16_
     d.maskt = maskt;
     d.shifts = shifts;
     d.shiftt = shiftt;
-    state->updateDrawStatusAttribute(Texture);
+    state->updateDrawStatusAttribute(DrawStateChange::Texture);
 }
 
 TileDescriptor& RDP::storeTileCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
@@ -165,12 +163,12 @@ TileDescriptor& RDP::storeTileCoordinates(uint8_t tile, uint16_t uls, uint16_t u
 
 void RDP::setTileSize(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     storeTileCoordinates(tile, uls, ult, lrs, lrt);
-    state->updateDrawStatusAttribute(Texture);
+    state->updateDrawStatusAttribute(DrawStateChange::Texture);
 }
 
 void RDP::setTileHash(uint8_t tile, uint64_t hash) {
     forcedHashes[tile & 7] = hash;
-    state->updateDrawStatusAttribute(Texture);
+    state->updateDrawStatusAttribute(DrawStateChange::Texture);
 }
 
 void RDP::clearTileHash(uint8_t tile) { setTileHash(tile, 0); }
@@ -191,33 +189,33 @@ void RDP::setScissorAligned(uint8_t mode, int32_t ulx, int32_t uly, int32_t lrx,
     scissorModeStack[level] = mode;
     scissorLeftOriginStack[level] = a.leftOrigin;
     scissorRightOriginStack[level] = a.rightOrigin;
-    state->updateDrawStatusAttribute(Scissor);
+    state->updateDrawStatusAttribute(DrawStateChange::Scissor);
 }
 
 void RDP::setFillColor(uint32_t word) {
     fillColorStack[fillStackSize - 1] = word;
-    state->updateDrawStatusAttribute(FillColor);
+    state->updateDrawStatusAttribute(DrawStateChange::FillColor);
 }
 
 void RDP::setFogColor(uint32_t word) {
     fogColorStack[fogStackSize - 1] = colorOf(word);
-    state->updateDrawStatusAttribute(FogColor);
+    state->updateDrawStatusAttribute(DrawStateChange::FogColor);
 }
 
 void RDP::setBlendColor(uint32_t word) {
     blendColorStack[blendStackSize - 1] = colorOf(word);
-    state->updateDrawStatusAttribute(BlendColor);
+    state->updateDrawStatusAttribute(DrawStateChange::BlendColor);
 }
 
 void RDP::setEnvColor(uint32_t word) {
     envColorStack[envStackSize - 1] = colorOf(word);
-    state->updateDrawStatusAttribute(EnvColor);
+    state->updateDrawStatusAttribute(DrawStateChange::EnvColor);
 }
 
 void RDP::setPrimColor(uint8_t lodFraction, uint8_t minLevel, uint32_t word) {
     primColorStack[primStackSize - 1] = colorOf(word);
     primLODStack[primStackSize - 1] = {static_cast<float>(lodFraction) / 256.0f, static_cast<float>(minLevel) / 32.0f};
-    state->updateDrawStatusAttribute(PrimColor);
+    state->updateDrawStatusAttribute(DrawStateChange::PrimColor);
 }
 
 void RDP::setPrimDepth(uint16_t z, uint16_t dz) {
@@ -225,18 +223,18 @@ void RDP::setPrimDepth(uint16_t z, uint16_t dz) {
     const float zScale = 32769.0f / 1073741824.0f;
     const float dzScale = 65537.0f / 4294967296.0f;
     primDepthStack[primDepthStackSize - 1] = {static_cast<float>(z & 0x7FFF) * zScale, static_cast<float>(dz) * dzScale};
-    state->updateDrawStatusAttribute(PrimDepth);
+    state->updateDrawStatusAttribute(DrawStateChange::PrimDepth);
 }
 
 void RDP::setConvert(int32_t k0, int32_t k1, int32_t k2, int32_t k3, int32_t k4, int32_t k5) {
     convertK = {k0, k1, k2, k3, k4, k5};
-    state->updateDrawStatusAttribute(Convert);
+    state->updateDrawStatusAttribute(DrawStateChange::Convert);
 }
 
 void RDP::setKeyR(uint32_t centre, uint32_t scale) {
     keyCenter[0] = static_cast<float>(centre) / 255.0f;
     keyScale[0] = static_cast<float>(scale) / 255.0f;
-    state->updateDrawStatusAttribute(Key);
+    state->updateDrawStatusAttribute(DrawStateChange::Key);
 }
 
 void RDP::setKeyGB(uint32_t centreG, uint32_t scaleG, uint32_t, uint32_t centreB, uint32_t scaleB) {
@@ -244,7 +242,7 @@ void RDP::setKeyGB(uint32_t centreG, uint32_t scaleG, uint32_t, uint32_t centreB
     keyScale[1] = static_cast<float>(scaleG) / 255.0f;
     keyCenter[2] = static_cast<float>(centreB) / 255.0f;
     keyScale[2] = static_cast<float>(scaleB) / 255.0f;
-    state->updateDrawStatusAttribute(Key);
+    state->updateDrawStatusAttribute(DrawStateChange::Key);
 }
 
 void RDP::setRectAlign(const ExtendedAlignment& alignment) { rectAlignment = alignment; }
@@ -255,23 +253,23 @@ void RDP::setRectExtensionMode(uint8_t mode) { rectExtensionMode = mode & 3; }
 
 void RDP::setForceUpscale2D(bool force) {
     extendedFlags = (extendedFlags & ~1u) | (force ? 1u : 0u);
-    state->updateDrawStatusAttribute(RDPExtended);
+    state->updateDrawStatusAttribute(DrawStateChange::RDPExtended);
 }
 
 void RDP::setForceTrueBilerp(uint8_t mode) {
     extendedFlags = (extendedFlags & ~6u) | ((uint32_t(mode) & 3) << 1);
-    state->updateDrawStatusAttribute(RDPExtended);
+    state->updateDrawStatusAttribute(DrawStateChange::RDPExtended);
 }
 
 void RDP::setForceScaleLOD(bool force) {
     extendedFlags = (extendedFlags & ~8u) | (force ? 8u : 0u);
-    state->updateDrawStatusAttribute(RDPExtended);
+    state->updateDrawStatusAttribute(DrawStateChange::RDPExtended);
 }
 
 void RDP::pushCombine() { pushStack(combineStack, combineStackSize); }
 
 void RDP::popCombine() {
-    if (popStack(combineStackSize)) state->updateDrawStatusAttribute(Combine);
+    if (popStack(combineStackSize)) state->updateDrawStatusAttribute(DrawStateChange::Combine);
 }
 
 void RDP::pushPrimColor() {
@@ -280,31 +278,31 @@ void RDP::pushPrimColor() {
 }
 
 void RDP::popPrimColor() {
-    if (popStack(primStackSize)) state->updateDrawStatusAttribute(PrimColor);
+    if (popStack(primStackSize)) state->updateDrawStatusAttribute(DrawStateChange::PrimColor);
 }
 
 void RDP::pushEnvColor() { pushStack(envColorStack, envStackSize); }
 
 void RDP::popEnvColor() {
-    if (popStack(envStackSize)) state->updateDrawStatusAttribute(EnvColor);
+    if (popStack(envStackSize)) state->updateDrawStatusAttribute(DrawStateChange::EnvColor);
 }
 
 void RDP::pushFogColor() { pushStack(fogColorStack, fogStackSize); }
 
 void RDP::popFogColor() {
-    if (popStack(fogStackSize)) state->updateDrawStatusAttribute(FogColor);
+    if (popStack(fogStackSize)) state->updateDrawStatusAttribute(DrawStateChange::FogColor);
 }
 
 void RDP::pushBlendColor() { pushStack(blendColorStack, blendStackSize); }
 
 void RDP::popBlendColor() {
-    if (popStack(blendStackSize)) state->updateDrawStatusAttribute(BlendColor);
+    if (popStack(blendStackSize)) state->updateDrawStatusAttribute(DrawStateChange::BlendColor);
 }
 
 void RDP::pushFillColor() { pushStack(fillColorStack, fillStackSize); }
 
 void RDP::popFillColor() {
-    if (popStack(fillStackSize)) state->updateDrawStatusAttribute(FillColor);
+    if (popStack(fillStackSize)) state->updateDrawStatusAttribute(DrawStateChange::FillColor);
 }
 
 void RDP::pushScissor() {
@@ -318,7 +316,7 @@ void RDP::pushScissor() {
 }
 
 void RDP::popScissor() {
-    if (popStack(scissorStackSize)) state->updateDrawStatusAttribute(Scissor);
+    if (popStack(scissorStackSize)) state->updateDrawStatusAttribute(DrawStateChange::Scissor);
 }
 
 }  // namespace Kiln
