@@ -44,10 +44,9 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     // a frame of 320 x 240 gains nothing from more threads than that. On two
     // cores that brought both runs to the title a fifth sooner. It also
     // builds its shaders for 4-wide vectors instead of the host's 8-wide
-    // ones, which took about a twentieth off a Release run's processor time
-    // and a fifth off a sanitized one's (two cores each, side by side). An
-    // outer setting of either passes through with the rest of the
-    // environment.
+    // ones, which took 4% to a fifth off a run's processor time in three
+    // side-by-side comparisons on two cores each. An outer setting of either
+    // passes through with the rest of the environment.
     for (const auto& [name, value] : {std::pair{"LP_NUM_THREADS", "1"}, std::pair{"LP_NATIVE_VECTOR_WIDTH", "128"}}) {
         const char* outer = std::getenv(name);
         if (outer == nullptr || *outer == '\0') env[name] = value;
