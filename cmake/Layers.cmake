@@ -96,6 +96,16 @@ foreach(folder IN LISTS KILN_LAYERS)
   target_link_libraries(${target} PUBLIC ${kiln_below})
   set(kiln_below ${target})
 endforeach()
+# The folders of a dozen files or more, and the OS runtime, compile in unity batches too. A `using` at a
+# source's file scope reaches the files after it in its batch: where one made a name ambiguous there,
+# the source spells the name out instead.
+foreach(target kiln_rhi kiln_textures kiln_gpu kiln_hle)
+  ostrivel_unity_batches(${target} 4)
+endforeach()
+foreach(target kiln_base kiln_pipelines kiln_tools kiln_debugger)
+  ostrivel_unity_batches(${target} 2)
+endforeach()
+ostrivel_unity_batches(guestos 4)
 # The outside libraries every folder may use come in at the bottom.
 target_link_libraries(kiln_base PUBLIC qv_core ostrivel_volk Vulkan::Headers SPIRV-Headers::SPIRV-Headers SDL2::SDL2
                       nlohmann_json::nlohmann_json PkgConfig::XXHASH PkgConfig::ZSTD PkgConfig::MINIZIP
