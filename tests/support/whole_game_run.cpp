@@ -35,22 +35,16 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     // shader compiles, which allocate heavily: allocation stacks of five
     // frames and a small quarantine take about a third off such a run and
     // keep its memory down. (A Release program ignores them.)
-    // (An outer setting comes after these, so its options win.)
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    env["ASAN_OPTIONS"] = std::string("malloc_context_size=5:quarantine_size_mb=16") +
-                          (sanitizer != nullptr && *sanitizer != '\0' ? ":" + std::string(sanitizer) : std::string());
+    env["ASAN_OPTIONS"] = (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : std::string()) +
+                          "malloc_context_size=5:quarantine_size_mb=16";
     // The software device rasterizes on one thread of its own instead of one
     // per core: the runs go side by side, two of them on CI's two cores, and
     // a frame of 320 x 240 gains nothing from more threads than that. On two
-    // cores that brought both runs to the title a fifth sooner. It also
-    // builds its shaders for 4-wide vectors instead of the host's 8-wide
-    // ones, which took 4% to a fifth off a run's processor time in three
-    // side-by-side comparisons on two cores each. An outer setting of either
-    // passes through with the rest of the environment.
-    for (const auto& [name, value] : {std::pair{"LP_NUM_THREADS", "1"}, std::pair{"LP_NATIVE_VECTOR_WIDTH", "128"}}) {
-        const char* outer = std::getenv(name);
-        if (outer == nullptr || *outer == '\0') env[name] = value;
-    }
+    // cores that brought both runs to the title a fifth sooner. An outer
+    // setting passes through with the rest of the environment.
+    const char* rasterizer_threads = std::getenv("LP_NUM_THREADS");
+    if (rasterizer_threads == nullptr || *rasterizer_threads == '\0') env["LP_NUM_THREADS"] = std::string(1, '1');
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }
