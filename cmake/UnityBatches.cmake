@@ -15,7 +15,7 @@
 #
 # OSTRIVEL_UNITY=OFF compiles every file alone (an edit then recompiles one file, not its batch).
 
-option(OSTRIVEL_UNITY "Compile the translated library, the tests, their support and the benchmarks in unity batches" ON)
+option(OSTRIVEL_UNITY "Compile the libraries, the tests, their support and the benchmarks in unity batches" ON)
 
 function(ostrivel_unity_batches target batches)
   if(NOT OSTRIVEL_UNITY)
