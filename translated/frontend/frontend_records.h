@@ -7,6 +7,9 @@
 
 #include "translated/game/game_records.h"
 
+// The vehicle types the front end lists and offers (0 .. 18).
+inline constexpr uint32_t kVehicleTypeCount = 19;
+
 // One level of the level select, 48 bytes per level (front-end segment data;
 // only the sphere point at +0x24..+0x2C is written at run time).
 namespace LevelMenuRecord {

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kVehicleTypes = 19;
 constexpr uint32_t kSpriteRegistry = 64;  // images the sprite code keeps kind and flag bytes for
 constexpr uint8_t kTwoImageSprite = 2, kPatchableSprite = 1;
 constexpr uint8_t kAnyVehicleKind = 1;  // a level of this kind shows its vehicles before they are boarded
@@ -127,7 +126,7 @@ void MainList::vehicles() {
             qv::patch_frontend_texture_rects(rdram_, before, list(), patch);
             left = !left;
         }
-        if (!(type + 1 < kVehicleTypes && y > 40)) break;
+        if (!(type + 1 < kVehicleTypeCount && y > 40)) break;
     }
 }
 

@@ -4,6 +4,7 @@
 // (start type, sound cue, camera target).
 #include "core/guest/guest_toolkit.h"
 #include "translated/frontend/frontend_globals.h"
+#include "translated/frontend/frontend_records.h"
 #include "translated/game/debug_check.h"
 #include "translated/game/game_globals.h"
 #include "translated/game/game_records.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kVehicleSelectionVehicleTypes = 19;
 // A slot mask may carry type 12, which has no model section: it is never offered.
 constexpr uint32_t kVehicleTypeWithoutModel = 12;
 constexpr uint32_t kVehicleMatrixBytes = 64;
@@ -58,7 +58,7 @@ public:
         const uint32_t level = LevelInfoRecord::at(gCurrentLevel.get(rdram_));
         qv::call_guest(rdram_, ctx_, func_8029DEA0);
         const uint32_t level_mask = qv::read_u32(rdram_, level + LevelInfoRecord::kVehicleMask);
-        for (uint32_t t = 0; t < kVehicleSelectionVehicleTypes; ++t) {
+        for (uint32_t t = 0; t < kVehicleTypeCount; ++t) {
             entry_of_type_[t] = kVehicleNotListed;
             if (vehicle_offered(rdram_, t, level_mask)) list(t);
         }
@@ -100,7 +100,7 @@ private:
     }
 
     // The entry of a vehicle type; types outside the table are not listed.
-    int32_t entry_of(uint32_t type) const { return type < kVehicleSelectionVehicleTypes ? entry_of_type_[type] : kVehicleNotListed; }
+    int32_t entry_of(uint32_t type) const { return type < kVehicleTypeCount ? entry_of_type_[type] : kVehicleNotListed; }
 
     void choose() {
         const int32_t middle = (gVehicleSelCount.get(rdram_) - 1) / 2;
@@ -125,7 +125,7 @@ private:
     uint8_t* rdram_;
     GuestCpuContext* ctx_;
     qv::GuestStackFrame frame_;
-    int32_t entry_of_type_[kVehicleSelectionVehicleTypes] = {};
+    int32_t entry_of_type_[kVehicleTypeCount] = {};
     int32_t running_x_ = 0;
 };
 
