@@ -242,7 +242,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
             gpu.textureDimensions[0] = float(copy->width);
             gpu.textureDimensions[1] = float(copy->height);
             gpu.textureDimensions[2] = 1.0f;
-            gpu.flags = (gpu.flags & ~kSourceFlags) | 6u | (tile.reinterpret ? 0u : 1u);
+            gpu.flags = (gpu.flags & ~(kSourceFlags | kGPUTileFlagPaddedImage)) | 6u | (tile.reinterpret ? 0u : 1u);
         } else {
             uint32_t textureIndex = 0;
             std::array<float, 2> textureScale = {1.0f, 1.0f};
@@ -261,12 +261,15 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
                                cacheSnapshot.hashes[textureIndex] == tile.tmemHash;
             gpu.texelShift[0] = gpu.texelShift[1] = 0;
             gpu.texelMask[0] = gpu.texelMask[1] = UINT32_MAX;
-            gpu.flags &= ~(1u | 2u | 4u | 8u | 16u | 32u);
+            gpu.flags &= ~(1u | 2u | 4u | 8u | 16u | 32u | kGPUTileFlagPaddedImage);
             if (found) {
                 gpu.textureIndex = capped(textureIndex);
                 for (int k = 0; k < 2; ++k) gpu.tcScale[k] = gpu.ulScale[k] = textureScale[k];
                 for (int k = 0; k < 3; ++k) gpu.textureDimensions[k] = textureDimensions[k];
                 if (textureReplaced) gpu.flags |= 2u;
+                const Texture* texture =
+                    textureIndex < cacheSnapshot.textures.size() ? cacheSnapshot.textures[textureIndex] : nullptr;
+                if (!textureReplaced && texture != nullptr && texture->paddedImage) gpu.flags |= kGPUTileFlagPaddedImage;
                 if (tile.exceedsTMEM && !textureReplaced) {
                     gpu.flags |= 8u;
                     if (textureIndex < cacheSnapshot.textures.size()) {

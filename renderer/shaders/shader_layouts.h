@@ -130,6 +130,11 @@ struct VideoInterfaceCB {
     float gamma = 0.0f;
 };
 
+// GPUTile.flags bit 6: the tile's texture lies at the top left of a larger
+// image (a device that draws on the host's processors rounds decoded textures
+// up to powers of two), which the hardware samplers cannot address.
+inline constexpr uint32_t kGPUTileFlagPaddedImage = 64;
+
 // One per tile a draw samples: where its texture lives and how its texture
 // coordinates map onto it.
 struct GPUTile {

@@ -20,6 +20,10 @@ struct Texture {
     uint32_t format = 0;
     uint32_t width = 0;
     uint32_t height = 0;
+    // The sampled image is larger than width x height, its texels at the top
+    // left: see TextureCache's decode on a device that draws on the host's
+    // processors.
+    bool paddedImage = false;
     uint32_t tlut = 0;  // 0 none, 0x8000 RGBA16 palette, 0xC000 IA16 palette
     TileDescriptor loadTile;  // the tile the TMEM was read with
     uint32_t mipmaps = 0;

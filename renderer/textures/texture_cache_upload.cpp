@@ -4,6 +4,7 @@
 // registers everything in the texture map.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -208,8 +209,18 @@ void TextureCache::uploadThreadLoop() {
             if (upload.decodeTMEM && textureCacheDecodeSizeValid(sizeLimit, upload.width, upload.height)) {
                 texture->format = static_cast<uint32_t>(rhi::RenderFormat::R8G8B8A8_UNORM);
                 rhi::RenderTextureDesc desc;
-                desc.width = upload.width;
-                desc.height = upload.height;
+                // A device that draws on the host's processors compiles a
+                // pixel shader for each pipeline and each set of texture
+                // shapes bound with it, power-of-two sides or not among them:
+                // images of power-of-two sides keep that set the same as
+                // textures come and go (a whole-game run's pixel shaders 220
+                // -> 54). The decode writes width x height; the draws clamp
+                // their texels to it and sample such a tile without the
+                // hardware samplers (kGPUTileFlagPaddedImage).
+                const bool roundUp = device->getCapabilities().cpuDevice;
+                desc.width = roundUp ? std::bit_ceil(upload.width) : upload.width;
+                desc.height = roundUp ? std::bit_ceil(upload.height) : upload.height;
+                texture->paddedImage = desc.width != upload.width || desc.height != upload.height;
                 desc.format = rhi::RenderFormat::R8G8B8A8_UNORM;
                 desc.flags = rhi::RenderTextureFlag::STORAGE;
                 texture->texture = device->createTexture(desc);

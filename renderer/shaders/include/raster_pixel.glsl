@@ -155,8 +155,9 @@ ivec4 rasterSampleTile(uint tileIndex, vec2 uv, RenderParams rp) {
     uint filterMode = rasterField(rp.omH, 12u, 3u);
     bool pointSampled = filterMode == 0u || rasterCycleType(rp) == 2u;
     bool bilinear = (rp.flags & kRasterFlagBilinear) != 0u;
-    if (tile.nativeSampler != 0u && (rp.flags & kRasterFlagTMEMFallback) == 0u && !pointSampled && bilinear) {
-        GPUTile g = GPUTiles[tileIndex];
+    GPUTile g = GPUTiles[tileIndex];
+    if (tile.nativeSampler != 0u && (g.flags & kGPUTileFlagPaddedImage) == 0u &&
+        (rp.flags & kRasterFlagTMEMFallback) == 0u && !pointSampled && bilinear) {
         vec2 coord = st * g.tcScale / max(g.textureDimensions.xy, vec2(1.0));
         return rasterToBytes(rasterNativeSample(g.textureIndex, tile.nativeSampler, coord));
     }

@@ -120,6 +120,9 @@ struct VideoInterfaceCB {
     float gamma;
 };
 
+// GPUTile.flags bit 6: the texture lies at the top left of a larger image.
+const uint kGPUTileFlagPaddedImage = 64u;
+
 struct GPUTile {
     vec2 ulScale;
     vec2 tcScale;

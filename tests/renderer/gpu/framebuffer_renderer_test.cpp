@@ -298,7 +298,10 @@ Kiln::DrawCallTile cacheTile(uint64_t hash, bool exceedsTMEM = false) {
 
 TEST(FramebufferRendererTest, TilesTakeTheCacheAnswerOrTheFallbackTexture) {
     FakeFramebufferTextureCache cache;
-    cache.state.textures.resize(3);
+    // Both textures' images are padded: only the one drawn unreplaced says so.
+    Kiln::Texture padded;
+    padded.paddedImage = true;
+    cache.state.textures = {nullptr, &padded, &padded};
     cache.state.hashes = {0, 0xBB, 0xAA};
     FakeTextureAnswer replaced;
     replaced.found = true;
@@ -321,7 +324,7 @@ TEST(FramebufferRendererTest, TilesTakeTheCacheAnswerOrTheFallbackTexture) {
                                              Kiln::DrawCallTile()};
     std::vector<Kiln::GPUTile> gpu(tiles.size());
     gpu[3].textureIndex = 77;  // an invalid tile is left alone
-    gpu[1].flags = 0x45;       // bits above 5 stay
+    gpu[1].flags = 0x105;      // a bit the lookup does not own stays
     renderer.resolveTileTextures(tiles.data(), uint32_t(tiles.size()), gpu.data(), nullptr, &cache, 9);
 
     EXPECT_EQ(cache.lookups, (std::vector<std::pair<uint64_t, uint64_t>>{{0xAA, 9}, {0xBB, 9}, {0xCC, 9}}));
@@ -332,7 +335,7 @@ TEST(FramebufferRendererTest, TilesTakeTheCacheAnswerOrTheFallbackTexture) {
     EXPECT_EQ(gpu[0].texelMask[0], UINT32_MAX);
     EXPECT_EQ(gpu[0].flags, 2u | 32u);
     EXPECT_EQ(gpu[1].textureIndex, 1u);
-    EXPECT_EQ(gpu[1].flags, 0x40u | 8u);  // exceeds TMEM without a replacement
+    EXPECT_EQ(gpu[1].flags, 0x100u | 8u | Kiln::kGPUTileFlagPaddedImage);  // exceeds TMEM without a replacement
     EXPECT_EQ(gpu[2].textureIndex, renderer.fallbackTextureIndex());
     EXPECT_EQ(gpu[2].textureDimensions[0], 1.0f);
     EXPECT_EQ(gpu[3].textureIndex, 77u);

@@ -513,6 +513,29 @@ TEST_F(RasterShaderDrawTest, TextureGoldens) {
 // the nearest 1/32 texel, so a hair below the edge still reads the texel the
 // edge begins, and a coordinate a whole step and more below reads the one
 // before it.
+// A tile whose texture lies at the top left of a larger image is filtered by
+// the shader itself, as a tile without a hardware sampler is: the hardware's
+// coordinates would address the whole image.
+TEST_F(RasterShaderDrawTest, ATileOfAPaddedImageIsFilteredWithoutTheHardwareSampler) {
+    prepare(16, 16, rasterPattern(16, 21), 16, {});
+    const std::array<uint32_t, 2> cc = combinerWords({8, 8, 31, 1, 7, 7, 7, 1}, {8, 8, 31, 1, 7, 7, 7, 1});
+    const ShaderDescription description{cc[0], cc[1], 0, kNoDither | kBilinearFilter, kFlagTextures | kFlagBilinear};
+    std::unique_ptr<RasterShader> shader = specialised(description);
+    const auto drawn = [&](uint32_t nativeSampler, uint32_t flags) {
+        RasterDrawInput in = rasterTestInput(description);
+        in.tiles = {rasterTestTile(16)};
+        in.tiles[0].nativeSampler = nativeSampler;
+        in.gpuTiles = {rasterTestGPUTile(16)};
+        in.gpuTiles[0].flags = flags;
+        in.uvOrigin = {-7.0f, 3.5f};
+        in.uvPerPixel = {2.1f, 1.4f};
+        return draw({in}, {shader->pipeline.get()});
+    };
+    const qv::test::RgbaImage byShader = drawn(0, 0);
+    ASSERT_NE(drawn(1, 0).pixels, byShader.pixels) << "the hardware's filter gives these pixels too";
+    EXPECT_EQ(drawn(1, Kiln::kGPUTileFlagPaddedImage).pixels, byShader.pixels);
+}
+
 TEST_F(RasterShaderDrawTest, PointSamplingTakesTheNearestThirtySecondOfATexel) {
     const std::vector<uint8_t> texture = rasterPattern(16, 13);
     prepare(16, 16, texture, 16, {});

@@ -252,6 +252,20 @@ TEST_F(TextureCacheDeviceTest, AnRGBA16TileIsDecodedToItsTexels) {
             }
         }
     }
+
+    // The software device's images have power-of-two sides, the texture its
+    // own size at their top left; a texture of such sides fills its image.
+    ASSERT_TRUE(device->getCapabilities().cpuDevice);
+    EXPECT_EQ(std::make_pair(texture->width, texture->height), std::make_pair(width, height));
+    EXPECT_EQ(std::make_pair(texture->texture->desc().width, texture->texture->desc().height),
+              std::make_pair(16u, 8u));
+    EXPECT_TRUE(texture->paddedImage);
+    upload(0x21, 16, 8, tmem, true, tile);
+    ASSERT_TRUE(cache->touchTexture(0x21, 2, index));
+    const Texture* whole = cache->getTexture(index);
+    ASSERT_TRUE(whole != nullptr && whole->texture != nullptr);
+    EXPECT_EQ(std::make_pair(whole->texture->desc().width, whole->texture->desc().height), std::make_pair(16u, 8u));
+    EXPECT_FALSE(whole->paddedImage);
 }
 
 TEST_F(TextureCacheDeviceTest, ADecodeOfAnImpossibleSizeKeepsOnlyTheRawTexture) {
