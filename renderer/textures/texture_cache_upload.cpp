@@ -216,8 +216,11 @@ void TextureCache::uploadThreadLoop() {
                 // textures come and go (a whole-game run's pixel shaders 220
                 // -> 54). The decode writes width x height; the draws clamp
                 // their texels to it and sample such a tile without the
-                // hardware samplers (kGPUTileFlagPaddedImage).
-                const bool roundUp = device->getCapabilities().cpuDevice;
+                // hardware samplers (kGPUTileFlagPaddedImage). A texture
+                // whose rounded sides the device cannot hold keeps its own.
+                const bool roundUp =
+                    device->getCapabilities().cpuDevice &&
+                    textureCacheDecodeSizeValid(sizeLimit, std::bit_ceil(upload.width), std::bit_ceil(upload.height));
                 desc.width = roundUp ? std::bit_ceil(upload.width) : upload.width;
                 desc.height = roundUp ? std::bit_ceil(upload.height) : upload.height;
                 texture->paddedImage = desc.width != upload.width || desc.height != upload.height;
