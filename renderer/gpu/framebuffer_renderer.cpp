@@ -269,7 +269,9 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
                 if (textureReplaced) gpu.flags |= 2u;
                 const Texture* texture =
                     textureIndex < cacheSnapshot.textures.size() ? cacheSnapshot.textures[textureIndex] : nullptr;
-                if (!textureReplaced && texture != nullptr && texture->paddedImage) gpu.flags |= kGPUTileFlagPaddedImage;
+                if (!textureReplaced && texture != nullptr && texture->paddedImage) {
+                    gpu.flags |= kGPUTileFlagPaddedImage;
+                }
                 if (tile.exceedsTMEM && !textureReplaced) {
                     gpu.flags |= 8u;
                     if (textureIndex < cacheSnapshot.textures.size()) {
