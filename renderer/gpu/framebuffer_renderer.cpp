@@ -274,9 +274,7 @@ void FramebufferRenderer::resolveTileTextures(const DrawCallTile* tiles, uint32_
                 }
                 if (tile.exceedsTMEM && !textureReplaced) {
                     gpu.flags |= 8u;
-                    if (textureIndex < cacheSnapshot.textures.size()) {
-                        tileTMEM[firstTile + i] = cacheSnapshot.textures[textureIndex];
-                    }
+                    if (textureIndex < cacheSnapshot.textures.size()) tileTMEM[firstTile + i] = texture;
                 }
                 if (hasMipmaps) gpu.flags |= 16u;
                 if (shiftedByHalf) gpu.flags |= 32u;

@@ -218,11 +218,11 @@ void TextureCache::uploadThreadLoop() {
                 // their texels to it and sample such a tile without the
                 // hardware samplers (kGPUTileFlagPaddedImage). A texture
                 // whose rounded sides the device cannot hold keeps its own.
-                const bool roundUp =
-                    device->getCapabilities().cpuDevice &&
-                    textureCacheDecodeSizeValid(sizeLimit, std::bit_ceil(upload.width), std::bit_ceil(upload.height));
-                desc.width = roundUp ? std::bit_ceil(upload.width) : upload.width;
-                desc.height = roundUp ? std::bit_ceil(upload.height) : upload.height;
+                const uint32_t roundedWidth = std::bit_ceil(upload.width), roundedHeight = std::bit_ceil(upload.height);
+                const bool roundUp = device->getCapabilities().cpuDevice &&
+                                     textureCacheDecodeSizeValid(sizeLimit, roundedWidth, roundedHeight);
+                desc.width = roundUp ? roundedWidth : upload.width;
+                desc.height = roundUp ? roundedHeight : upload.height;
                 texture->paddedImage = desc.width != upload.width || desc.height != upload.height;
                 desc.format = rhi::RenderFormat::R8G8B8A8_UNORM;
                 desc.flags = rhi::RenderTextureFlag::STORAGE;

@@ -44,7 +44,7 @@ std::map<std::string, std::string> WholeGameRun::environment(const std::map<std:
     // cores that brought both runs to the title a fifth sooner. An outer
     // setting passes through with the rest of the environment.
     const char* rasterizer_threads = std::getenv("LP_NUM_THREADS");
-    if (rasterizer_threads == nullptr || *rasterizer_threads == '\0') env["LP_NUM_THREADS"] = std::string(1, '1');
+    if (rasterizer_threads == nullptr || *rasterizer_threads == '\0') env["LP_NUM_THREADS"] = "1";
     for (const auto& [name, value] : more) env.insert_or_assign(name, value);
     return env;
 }
