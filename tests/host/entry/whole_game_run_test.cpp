@@ -34,6 +34,7 @@
 #include "tests/support/synthetic_level_end.h"
 #include "tests/support/synthetic_level_select.h"
 #include "tests/support/synthetic_rom.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/whole_game_run.h"
 #include "tests/support/x_keyboard.h"
 #include "tests/support/x_server.h"
