@@ -15,6 +15,10 @@
 #include "core/guest/guest_traps.h"
 #include "generated/guest_functions.h"
 
+// The guest functions the toolkit's own helpers call: a registry generated over a part of the game code
+// (the fuzz targets') reads core/ too, so that every source including the toolkit finds them declared.
+QV_GUEST_DECLARE(0x802D4E20, osVirtualToPhysical);
+
 namespace qv {
 
 // The physical address a guest address has for the signal processor and the
