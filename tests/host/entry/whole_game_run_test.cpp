@@ -51,6 +51,7 @@ using test::reported_states;
 using test::Tone;
 using test::tone_of;
 using test::wait_until;
+using test::write_test_file;
 
 // Keys pressed through the X server reach the controller state that the game
 // reads, through SDL, the bindings and the controller step: the fixture
