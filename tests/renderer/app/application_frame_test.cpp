@@ -118,8 +118,9 @@ protected:
 
 TEST_F(FrameEndToEndTest, ATaskReachesTheScreenAndTheTracesCountItsFrames) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    const std::string framebuffers =
-        "(" + std::to_string(kRoadFramebuffers[0]) + "|" + std::to_string(kRoadFramebuffers[1]) + ")";
+    // Appended, not "(" + ...: GCC 12 at -O3 takes the literal's insert in front for an overflow.
+    std::string framebuffers = "(";
+    framebuffers += std::to_string(kRoadFramebuffers[0]) + "|" + std::to_string(kRoadFramebuffers[1]) + ")";
     EXPECT_EXIT(runRoad(), testing::ExitedWithCode(0),
                 testing::AllOf(
                     // The fill outside the triangle and the triangle's shade on the screen; the largest
