@@ -12,6 +12,9 @@
 # New corpus entries go to build/fuzz/corpus/<target>, findings and their
 # inputs to build/fuzz/findings/<target>; copy a fixed finding's input to
 # tests/fuzz/findings/<target>/ so the test build replays it (FuzzReplay.*).
+# With 0 seconds each target runs every kept input once (libFuzzer's -runs=0)
+# and adds nothing to its corpus: scripts/test.sh does so, so that a target that
+# no longer builds, or that fails on an input it once passed, fails CI.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -33,9 +36,15 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   seeds=("$top/tests/fuzz/corpus/$target" "$top/tests/fuzz/findings/$target")
   if [ "$target" = fuzz_png ]; then seeds+=("$top/tests/renderer/gpu/goldens"); fi
-  echo "fuzz: $target for ${seconds}s" >&2
-  if ! "$build/$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
-       -malloc_limit_mb=1024 -max_len=1048576 -artifact_prefix="$findings/" -print_final_stats=1; then
+  if [ "$seconds" = 0 ]; then
+    echo "fuzz: $target once over its kept inputs" >&2
+    run=("${seeds[@]}" -runs=0)
+  else
+    echo "fuzz: $target for ${seconds}s" >&2
+    run=("$corpus" "${seeds[@]}" -max_total_time="$seconds" -print_final_stats=1)
+  fi
+  if ! "$build/$target" "${run[@]}" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+       -max_len=1048576 -artifact_prefix="$findings/"; then
     echo "fuzz: $target found a failure; inputs in $findings" >&2
     status=1
   fi
