@@ -84,6 +84,33 @@ void trace_guest_window(const uint8_t* rdram, const GuestCpuContext* ctx, bool d
     if (!draw && (demand & kWindowRequestBit) != 0) trace_window_texts(rdram, demand & 0xFF);
 }
 
+void trace_guest_window_state(const uint8_t* rdram) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    // The game thread's own: the last traced window, state and cursor.
+    static struct {
+        int window = -2, state = -1, cursor = -1;
+    } traced;
+    const int window = gWindowCurrentId.get(rdram);
+    const int state = gWindowState.get(rdram);
+    const int cursor = window >= 0 && static_cast<uint32_t>(window) < WindowRecord::kCount
+                           ? static_cast<int>(read_u16(rdram, WindowRecord::at(static_cast<uint32_t>(window)) +
+                                                                  WindowRecord::kCursor))
+                           : -1;
+    if (window == traced.window && state == traced.state && cursor == traced.cursor) return;
+    traced = {window, state, cursor};
+    std::string name;
+    switch (state) {
+        case 1: name = "closed"; break;
+        case 4: name = "opening"; break;
+        case 2: name = "open"; break;
+        case 8: name = "closing"; break;
+        default: name = std::to_string(state); break;
+    }
+    write_event_line(format_text("{\"event\":\"guest_window_state\",\"window\":%d,\"state\":\"%s\",\"cursor\":%d,"
+                                 "\"vi\":%" PRIu64 "}\n",
+                                 window, name.c_str(), cursor, vi_count.load()));
+}
+
 void trace_name_wheel(int index, int length, bool flying) {
     if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
     // The game thread's own: the wheel's last traced frame.
@@ -95,6 +122,34 @@ void trace_name_wheel(int index, int length, bool flying) {
     traced = {index, length, flying};
     write_event_line(format_text("{\"event\":\"name_wheel\",\"index\":%d,\"length\":%d,\"flying\":%s}\n", index,
                                  length, json_boolean(flying)));
+}
+
+void trace_level_select(int state, int level, int moving, int panel_alpha) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    // The game thread's own: the screen's last traced frame.
+    static struct {
+        int state = -1, level = -1, moving = -1, panel_alpha = -1;
+    } traced;
+    if (state == traced.state && level == traced.level && moving == traced.moving && panel_alpha == traced.panel_alpha)
+        return;
+    traced = {state, level, moving, panel_alpha};
+    write_event_line(format_text(
+        "{\"event\":\"level_select\",\"state\":%d,\"level\":%d,\"moving\":%d,\"panel_alpha\":%d,\"vi\":%" PRIu64 "}\n",
+        state, level, moving, panel_alpha, vi_count.load()));
+}
+
+void trace_vehicle_selection(int cursor, bool confirm) {
+    if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
+    // The game thread's own: the screen's last traced frame.
+    static struct {
+        int cursor = -1;
+        bool confirm = false;
+        bool any = false;
+    } traced;
+    if (traced.any && cursor == traced.cursor && confirm == traced.confirm) return;
+    traced = {cursor, confirm, true};
+    write_event_line(format_text("{\"event\":\"vehicle_selection\",\"cursor\":%d,\"confirm\":%s,\"vi\":%" PRIu64 "}\n",
+                                 cursor, json_boolean(confirm), vi_count.load()));
 }
 
 void trace_slot_ticker(const uint8_t* rdram, uint32_t slot, uint32_t text) {

@@ -7,6 +7,7 @@
 // built and the quad field moves; last, the frame's ROM transfers are waited
 // for and decoded.
 #include "core/guest/guest_toolkit.h"
+#include "core/hooks/guest_traces.h"
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/frontend_records.h"
@@ -66,6 +67,8 @@ public:
         lists();
         call(func_801FD748);
         front_end_frame::drain_transfers(rdram_, ctx_);
+        qv::trace_level_select(state(), gLevelSelectLevel.get(rdram_), gLevelSelectMoving.get(rdram_),
+                               gLevelSelectPanelAlpha.get(rdram_));
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "core/guest/f3d_commands.h"
 #include "core/guest/guest_toolkit.h"
+#include "core/hooks/guest_traces.h"
 #include "translated/frontend/front_end_frame_steps.h"
 #include "translated/frontend/frontend_globals.h"
 #include "translated/frontend/list_slot_routine.h"
@@ -71,6 +72,7 @@ public:
         set_list(result());
         front_end_frame::close_list(rdram_, list(), buffer_);
         front_end_frame::drain_transfers(rdram_, ctx_);
+        qv::trace_vehicle_selection(cursor(), takes_confirm_);
     }
 
 private:
@@ -101,7 +103,8 @@ private:
     }
 
     void confirm_and_back() {
-        if (gModeFrames.get(rdram_) < 11 || fading()) return;
+        takes_confirm_ = gModeFrames.get(rdram_) >= 11 && !fading();
+        if (!takes_confirm_) return;
         if (newly_pressed(kVehicleFrameConfirm)) {
             call(func_80275390, 0u, 0x2000u);
             sound(kSoundVehicleConfirm);
@@ -286,6 +289,7 @@ private:
     uint32_t vertex_count_ = 0;
     uint8_t move_cue_ = 0;
     uint8_t end_cue_ = 0;
+    bool takes_confirm_ = false;  // this frame's confirm step tested the buttons
 };
 
 }  // namespace

@@ -223,6 +223,7 @@ void GameLoop::run_frame() {
             break;
     }
     qv::trace_guest_state(rdram_);
+    qv::trace_guest_window_state(rdram_);
     call(func_80255D34);
     gModeFrames.set(rdram_, gModeFrames.get(rdram_) + 1);
     gPlayFrames.set(rdram_, gPlayFrames.get(rdram_) + 1);

@@ -121,6 +121,62 @@ TEST_F(GuestTracesTest, TheNameWheelIsTracedWhenItsSelectionNameOrFlightChanges)
               "{\"event\":\"name_wheel\",\"index\":1,\"length\":1,\"flying\":false}\n");
 }
 
+// The level select and the vehicle selection are traced in the frames where
+// what decides their answer to the controller changed.
+TEST_F(GuestTracesTest, TheLevelSelectAndTheVehicleSelectionAreTracedWhenTheirStateChanges) {
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    vi_count = 500;
+    testing::internal::CaptureStderr();
+    trace_level_select(0, 0, 0, 0);
+    trace_level_select(0, 0, 0, 0);
+    trace_level_select(1, 0, 0, 224);
+    trace_level_select(1, 0, 0, 255);
+    trace_level_select(1, 0, 0, 255);
+    trace_level_select(1, 1, 2, 255);
+    trace_vehicle_selection(0, false);
+    trace_vehicle_selection(0, false);
+    trace_vehicle_selection(0, true);
+    trace_vehicle_selection(1, true);
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    vi_count = 0;
+    EXPECT_EQ(out,
+              "{\"event\":\"level_select\",\"state\":0,\"level\":0,\"moving\":0,\"panel_alpha\":0,\"vi\":500}\n"
+              "{\"event\":\"level_select\",\"state\":1,\"level\":0,\"moving\":0,\"panel_alpha\":224,\"vi\":500}\n"
+              "{\"event\":\"level_select\",\"state\":1,\"level\":0,\"moving\":0,\"panel_alpha\":255,\"vi\":500}\n"
+              "{\"event\":\"level_select\",\"state\":1,\"level\":1,\"moving\":2,\"panel_alpha\":255,\"vi\":500}\n"
+              "{\"event\":\"vehicle_selection\",\"cursor\":0,\"confirm\":false,\"vi\":500}\n"
+              "{\"event\":\"vehicle_selection\",\"cursor\":0,\"confirm\":true,\"vi\":500}\n"
+              "{\"event\":\"vehicle_selection\",\"cursor\":1,\"confirm\":true,\"vi\":500}\n");
+}
+
+// The shown window is traced by its number, its state's name and its cursor
+// whenever one of them changed; a state outside the four by its number.
+TEST_F(GuestTracesTest, TheShownWindowIsTracedWhenItsStateOrCursorChanges) {
+    constexpr uint32_t kCurrent = 0x8036BB18, kState = 0x8036BB1C, kCursorOf4 = 0x802F8BDC + 4 * 28 + 24;
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    write_s16(rdram(), kCurrent, 4);
+    write_u16(rdram(), kCursorOf4, 7);
+    testing::internal::CaptureStderr();
+    for (int16_t state : {4, 4, 2, 2, 8, 3}) {
+        write_s16(rdram(), kState, state);
+        if (state == 8) write_u16(rdram(), kCursorOf4, 8);
+        trace_guest_window_state(rdram());
+    }
+    write_s16(rdram(), kCurrent, -1);
+    write_s16(rdram(), kState, 1);
+    trace_guest_window_state(rdram());
+    trace_guest_window_state(rdram());
+    const std::string out = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    const std::string head = "{\"event\":\"guest_window_state\",\"window\":";
+    EXPECT_EQ(out, head + "4,\"state\":\"opening\",\"cursor\":7,\"vi\":0}\n" + head +
+                       "4,\"state\":\"open\",\"cursor\":7,\"vi\":0}\n" + head +
+                       "4,\"state\":\"closing\",\"cursor\":8,\"vi\":0}\n" + head +
+                       "4,\"state\":\"3\",\"cursor\":8,\"vi\":0}\n" + head +
+                       "-1,\"state\":\"closed\",\"cursor\":-1,\"vi\":0}\n");
+}
+
 // The ticker's text is traced whole (it runs past an option text's limit),
 // escaped, and only while the windows' trace is on.
 TEST_F(GuestTracesTest, TheSlotTickerIsTracedWithItsWholeText) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/hooks/guest_traces.h"
 #include "tests/support/call_recorder.h"
 #include "tests/support/frontend_data_builder.h"
 #include "tests/support/guest_fixture.h"
@@ -60,9 +62,13 @@ protected:
     void tick(uint32_t t) { gTickCount.set(rdram(), t); }
     void advance(uint32_t ticks = 1) { tick(gTickCount.get(rdram()) + ticks); }
     void request(uint32_t word) { qv::call_guest(rdram(), ctx(), func_8026AF6C, word); }
+    // One frame of the routine; with `trace_frames`, ended as the game loop
+    // ends a frame, by the windows' trace.
     uint32_t frame() {
         qv::call_guest(rdram(), ctx(), func_8026BBD0, kList, kBuffer, gDisplayListLength.address);
-        return qv::result_u32(ctx());
+        const uint32_t end = qv::result_u32(ctx());
+        if (trace_frames) qv::trace_guest_window_state(rdram());
+        return end;
     }
     // Frames until the tick count reaches `t`, one tick per frame.
     void run_until(uint32_t t) {
@@ -103,6 +109,7 @@ protected:
 
     FrontEndData data;
     CallRecorder calls;
+    bool trace_frames = false;
 };
 
 TEST_F(WindowStateMachineTest, AnInteractiveWindowOpensAnswersClosesAndTheQueuedOneOpens) {
@@ -317,6 +324,53 @@ TEST_F(WindowStateMachineTest, AFailedLevelClosesTheOpenWindowAndDropsTheQueue) 
     EXPECT_EQ(gWindowNextId.get(rdram()), -1);
     run_until(gTickCount.get(rdram()) + 30);
     EXPECT_EQ(current(), -1);
+}
+
+// With the windows' trace on, the game loop's trace at each frame's end
+// names the state the routine left the window in, and each move of the
+// cursor: a press while the window opens is not acted on, and the trace has
+// it opening then; once the trace says open, the stick moves the cursor and
+// A confirms.
+TEST_F(WindowStateMachineTest, TheTraceNamesTheStateTheWindowTakesInputIn) {
+    data.window(3, {.flags = kFlagTimed | kFlagInteractive | kFlagConfirmAtOpen | kFlagNoFrame, .first = 10, .count = 3});
+    selectable_options(10, 3);
+    setenv("QV_TRACE_GUEST_WINDOWS", "1", 1);
+    trace_frames = true;
+    testing::internal::CaptureStderr();
+    request(0x8003);
+    frame();
+    press(InputState::kButtonA);  // while opening
+    advance();
+    frame();
+    release();
+    const int16_t result_while_opening = gWindowResult.get(rdram());
+    const int16_t state_after_press = state();
+    run_until(1041);
+    press(InputState::kDpadDown);
+    advance();
+    frame();
+    release();
+    press(InputState::kButtonA);
+    advance();
+    frame();
+    release();
+    run_until(gTickCount.get(rdram()) + 41);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("QV_TRACE_GUEST_WINDOWS");
+    EXPECT_EQ(result_while_opening, 0);
+    EXPECT_EQ(state_after_press, 4);
+    EXPECT_EQ(gWindowResult.get(rdram()), 11);
+    // The events without their retrace counts.
+    Lines events;
+    const std::string event = "{\"event\":\"guest_window_state\",";
+    for (size_t at = err.find(event); at != std::string::npos; at = err.find(event, at + 1)) {
+        events.push_back(err.substr(at, err.find(",\"vi\":", at) - at));
+    }
+    const std::string head = "{\"event\":\"guest_window_state\",\"window\":";
+    EXPECT_EQ(events, (Lines{head + "3,\"state\":\"opening\",\"cursor\":10", head + "3,\"state\":\"open\",\"cursor\":10",
+                             head + "3,\"state\":\"open\",\"cursor\":11", head + "3,\"state\":\"closing\",\"cursor\":11",
+                             head + "-1,\"state\":\"closed\",\"cursor\":-1"}))
+        << err;
 }
 
 TEST_F(WindowStateMachineTest, TheStickPulsesTheCursorAtThirtyOne) {
