@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "host/input/logical_action.h"
+#include "tests/support/input_gate.h"
 #include "tests/support/level_select_road.h"
 #include "tests/support/run_program.h"
 #include "tests/support/slot_road.h"
@@ -63,9 +64,12 @@ double lit_share(const WindowImage& picture) {
     return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
 }
 
-// The action's key pressed for the game until it leaves the state.
-bool press_to_leave(const RunningProgram& program, XKeyboard& keyboard, int action, GameStatePair state) {
-    return press_for_game(program, keyboard, action, left_state(state), 2min);
+// The result screen's window open in `state` (the result screen's, the record's): it takes A then.
+InputGate result_window(GameStatePair state) {
+    const InputGate open = window_gate(static_cast<int>(kSyntheticLevelEndWindow));
+    return {open.name + " on the result screen", [open, state](const std::string& err) {
+                return current_state(err) == state && open.open(err);
+            }};
 }
 
 // The last sample's level, once the state is current.
@@ -236,6 +240,7 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
     LevelWonRoad road;
     road.from = program.err().size();
     size_t next = sample_count(program);
+    const InputGate story_window = window_gate(static_cast<int>(kSyntheticStoryWindow));
     const int32_t target_x = kSyntheticSecondBuilding.x * kUnit, target_z = kSyntheticSecondBuilding.z * kUnit;
 
     // A held, the stick steering at every sample until the second building
@@ -299,25 +304,27 @@ LevelWonRoad win_the_first_level(const RunningProgram& program, XKeyboard& keybo
     }
     road.result_screen = see_rank_panel(program, display, kResult, folder / "result_screen.png");
 
-    // A takes the cursor's choice, the level select; an award screen would come first.
-    if (!press_to_leave(program, keyboard, kActionConfirm, kResult)) {
-        road.trouble = "A did not leave the result screen";
+    // A takes the cursor's choice, the level select, once the result
+    // screen's window is open; an award screen would come first.
+    const GatedPress leave = press_when_open(program, keyboard, kActionConfirm, result_window(kResult),
+                                             left_state(kResult));
+    if (!leave.taken) {
+        road.trouble = "A on the result screen: " + leave.trouble;
         return road;
     }
+    // The award screen's picture once the game has drawn a second of it, the
+    // story scene's once its window is open and drawn so.
     const bool arrived = wait_until(program, [&](const std::string& err) {
         const GameStatePair now = current_state(err);
         if (now == kAward && !road.award_screen) {
             road.award_screen = true;
-            usleep(1500000);
+            samples_pass(program, 4);
             keep(grab_window(program.pid(), display), folder / "award.png");
         }
-        if (now == kStoryScene && !road.story_scene) {
-            const std::vector<GameplaySample> samples = gameplay_samples(err);
-            if (!samples.empty() && samples.back().window == static_cast<int>(kSyntheticStoryWindow)) {
-                road.story_scene = true;
-                usleep(1000000);  // the window's opening
-                keep(grab_window(program.pid(), display), folder / "story.png");
-            }
+        if (now == kStoryScene && !road.story_scene && story_window.open(err)) {
+            road.story_scene = true;
+            samples_pass(program, 2);
+            keep(grab_window(program.pid(), display), folder / "story.png");
         }
         return now == kLevelSelect;
     }, 3min);
@@ -337,15 +344,16 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     LevelLostRoad road;
     road.from = program.err().size();
     const int level_before = level_in(program);
-    road.moved_to_short = move_cursor(program, keyboard, display, kActionMoveRight);
+    const GatedPress moved = move_cursor(program, keyboard, display, kActionMoveRight);
+    road.moved_to_short = moved.taken;
     keep(grab_window(program.pid(), display), folder / "level_select_short.png");
     if (!road.moved_to_short) {
-        road.trouble = "the cursor did not move on to the short level";
+        road.trouble = "the cursor did not move on to the short level: " + moved.trouble;
         return road;
     }
-    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(level_before), 2min) ||
-        !state_within(program, kVehicleSelection, 2min)) {
-        road.trouble = "A did not lead to the vehicle selection";
+    const GatedPress chosen = choose_level(program, keyboard, level_before);
+    if (!chosen.taken || !state_within(program, kVehicleSelection, 2min)) {
+        road.trouble = "A did not lead to the vehicle selection" + (chosen.taken ? std::string() : ": " + chosen.trouble);
         return road;
     }
     if (level_in(program) != kSyntheticShortLevel) {
@@ -354,11 +362,11 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     }
     keep(picture_in_state(program, display, kVehicleSelection, magenta_model, 1min).picture,
          folder / "short_vehicle_selection.png");
-    usleep(1000000);
     size_t starting = sample_count(program);
-    if (!press_to_leave(program, keyboard, kActionConfirm, kVehicleSelection) ||
-        !state_within(program, kLevelStart, 2min)) {
-        road.trouble = "A did not start the short level";
+    const GatedPress vehicle = press_when_open(program, keyboard, kActionConfirm, vehicle_choice_gate(),
+                                               left_state(kVehicleSelection));
+    if (!vehicle.taken || !state_within(program, kLevelStart, 2min)) {
+        road.trouble = "A did not start the short level" + (vehicle.taken ? std::string() : ": " + vehicle.trouble);
         return road;
     }
     road.short_level_chosen = true;
@@ -428,12 +436,15 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
         road.trouble = "the replay state did not open the retry window";
         return road;
     }
-    // The window shows once it is current in the trace, its first option
-    // (TRY AGAIN) highlighted in green above the other's light grey.
-    size_t window_next = sample_count(program);
-    sample_until(program, window_next,
-                 [](const GameplaySample& s) { return s.window == static_cast<int>(kSyntheticRetryWindow) || state_of(s) != kReplay; },
-                 1min);
+    // The window shows once the trace has it open and the game drew it so,
+    // its first option (TRY AGAIN) highlighted in green above the other's
+    // light grey.
+    const InputGate retry_window = window_gate(static_cast<int>(kSyntheticRetryWindow));
+    if (!wait_for_gate(program, retry_window, 1min) || !samples_pass(program, 2)) {
+        road.trouble = "the retry window did not open";
+        return road;
+    }
+    const int try_again = window_state(program.err()).cursor;
     // The replay's view from before the window opened; where the window came
     // too soon for one, the view of play before the time-up window (the
     // retry window lies below where that one shows).
@@ -445,25 +456,34 @@ LevelLostRoad lose_the_short_level(const RunningProgram& program, XKeyboard& key
     }, 2min);
     keep(retry.picture, folder / "retry.png");
     road.retry_shown = retry.shown;
-    // The stick down moves the highlight to QUIT (what A then leads to tells
-    // which choice it took). The window moves on the stick's edge, once
-    // however long it is held: held until the game has sampled twice since
-    // the program had it, and three frames were presented. The trace does
-    // not show the window's cursor: the press is made again only when the
-    // program never had it.
-    const bool moved = press_for_game(program, keyboard, kActionMoveDown, untraced, 1min, 0, 3);
+    // The stick down moves the cursor to QUIT (the trace's cursor; what A
+    // then leads to tells which choice it took), once the window is open
+    // with the cursor on TRY AGAIN.
+    const GatedPress down = press_when_open(program, keyboard, kActionMoveDown, window_gate(static_cast<int>(kSyntheticRetryWindow), try_again),
+                                            [&](const std::string& since) {
+                                                const WindowState shown = window_state(since);
+                                                return shown.seen && shown.cursor != try_again;
+                                            }, 1min);
+    if (!down.taken) {
+        road.trouble = "the stick down in the retry window: " + down.trouble;
+        return road;
+    }
+    const int quit_option = window_state(program.err()).cursor;
+    samples_pass(program, 2);
     const Sighting quit = picture_in_state(program, display, kReplay, [](const WindowImage& p) {
         return highlight_on(p, kRetryWindowPanel, true);
     }, 1min);
     keep(quit.picture, folder / "retry_quit.png");
-    road.quit_highlighted = moved && quit.shown;
+    road.quit_highlighted = quit.shown;
     const bool still_replay = current(program) == kReplay;
     // A takes QUIT: back to the level select.
-    const bool left = press_to_leave(program, keyboard, kActionConfirm, kReplay);
-    road.keys_answered_during_replay = still_replay && left;
-    road.level_select = left && state_within(program, kLevelSelect, 3min);
+    const GatedPress leave = press_when_open(program, keyboard, kActionConfirm,
+                                             window_gate(static_cast<int>(kSyntheticRetryWindow), quit_option),
+                                             left_state(kReplay));
+    road.keys_answered_during_replay = still_replay && leave.taken;
+    road.level_select = leave.taken && state_within(program, kLevelSelect, 3min);
     if (!road.level_select) {
-        road.trouble = "QUIT did not lead back to the level select";
+        road.trouble = "QUIT did not lead back to the level select" + (leave.taken ? std::string() : ": " + leave.trouble);
         return road;
     }
     keep(view_at_rest(program, display, 2min).picture, folder / "level_select_lost.png");
@@ -479,9 +499,10 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         road.trouble = "the slot menu did not show";
         return road;
     }
-    usleep(1000000);
-    if (!press_to_leave(program, keyboard, kActionConfirm, kMainMenu)) {
-        road.trouble = "A on the slot's row did not leave the main menu";
+    const GatedPress slot = press_when_open(program, keyboard, kActionConfirm,
+                                            window_gate(static_cast<int>(kSyntheticSlotWindow)), left_state(kMainMenu));
+    if (!slot.taken) {
+        road.trouble = "A on the slot's row: " + slot.trouble;
         return road;
     }
     road.level_select = state_within(program, kLevelSelect, 5min);
@@ -501,14 +522,16 @@ RecordRoad show_the_first_levels_record(RunningProgram& program, XKeyboard& keyb
         return road;
     }
     for (; moves != 0; moves += moves > 0 ? -1 : 1) {
-        if (!move_cursor(program, keyboard, display, moves > 0 ? kActionMoveRight : kActionMoveLeft)) {
-            road.trouble = "the cursor did not move towards the first level";
+        const GatedPress moved = move_cursor(program, keyboard, display, moves > 0 ? kActionMoveRight : kActionMoveLeft);
+        if (!moved.taken) {
+            road.trouble = "the cursor did not move towards the first level: " + moved.trouble;
             return road;
         }
     }
     keep(grab_window(program.pid(), display), folder / "level_select_first.png");
-    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(at), 2min)) {
-        road.trouble = "A did not leave the level select";
+    const GatedPress chosen = choose_level(program, keyboard, at);
+    if (!chosen.taken) {
+        road.trouble = "A did not leave the level select: " + chosen.trouble;
         return road;
     }
     road.record_state = state_within(program, kRecord, 2min) && level_in(program) == kSyntheticFirstLevel;

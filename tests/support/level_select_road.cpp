@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/input/logical_action.h"
@@ -21,10 +24,8 @@ using namespace std::chrono_literals;
 constexpr GameStatePair kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000},
     kPlay{0, 0x4};
 
-GameStatePair current(const RunningProgram& program) {
-    const std::vector<GameStatePair> states = reported_states(program.err());
-    return states.empty() ? GameStatePair{} : states.back();
-}
+GameStatePair current(const std::string& err) { return current_state(err); }
+GameStatePair current(const RunningProgram& program) { return current_state(program.err()); }
 
 uint32_t channel(uint32_t rgb, int shift) { return rgb >> shift & 0xFF; }
 
@@ -67,20 +68,100 @@ Sighting view_at_rest(const RunningProgram& program, const std::string& display,
     return last;
 }
 
-bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
-    if (!view_at_rest(program, display, 2min).shown) return false;
-    if (!press_for_game(program, keyboard, action, untraced, 1min, 0, 10)) return false;
-    usleep(1000000);
-    return view_at_rest(program, display, 3min).shown;
+LevelSelectTrace level_select_trace(const std::string& err) {
+    LevelSelectTrace trace;
+    const std::string event = last_event(err, "level_select");
+    trace.seen = std::sscanf(event.c_str(),
+                             "{\"event\":\"level_select\",\"state\":%d,\"level\":%d,\"moving\":%d,\"panel_alpha\":%d",
+                             &trace.state, &trace.level, &trace.moving, &trace.panel_alpha) == 4;
+    return trace;
+}
+
+namespace {
+
+constexpr int kChoose = 1, kLeave = 2, kOpaque = 255;
+
+bool no_window_shown(const std::string& err) {
+    const WindowState shown = window_state(err);
+    return !shown.seen || shown.window == -1 || shown.state == "closed";
+}
+
+// The cursor at rest in the choose state, as the trace tells it now.
+bool choosing_at_rest(const std::string& err) {
+    if (current(err) != kLevelSelect) return false;
+    const LevelSelectTrace trace = level_select_trace(err);
+    return trace.seen && trace.state == kChoose && trace.moving == 0;
+}
+
+}  // namespace
+
+InputGate level_select_stick_gate() {
+    return {"the level select choosing, its cursor at rest, panel opaque and no window shown",
+            [](const std::string& err) {
+                return choosing_at_rest(err) && level_select_trace(err).panel_alpha == kOpaque && no_window_shown(err);
+            }};
+}
+
+InputGate level_select_choice_gate() {
+    return {"the level select choosing with its cursor at rest", choosing_at_rest};
+}
+
+GatedPress move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action) {
+    const LevelSelectTrace before = level_select_trace(program.err());
+    GatedPress press = press_when_open(program, keyboard, action, level_select_stick_gate(), [&](const std::string& since) {
+        const LevelSelectTrace now = level_select_trace(since);
+        return now.seen && (now.moving != 0 || now.level != before.level);
+    }, 1min);
+    if (!press.taken) return press;
+    // The travel: the cursor at rest on another level, the caption panel
+    // faded in again; then the view's turn towards it come to rest.
+    const bool arrived = wait_until(program, [&](const std::string& err) {
+        const LevelSelectTrace now = level_select_trace(err);
+        return now.moving == 0 && now.level != before.level && now.panel_alpha == kOpaque;
+    }, 3min);
+    if (!arrived || !samples_pass(program, 2) || !view_at_rest(program, display, 3min).shown) {
+        press.taken = false;
+        press.trouble = arrived ? "the view did not come to rest after the cursor's move"
+                                : "the cursor's move did not end on another level";
+    }
+    return press;
 }
 
 std::function<bool(const std::string& since)> level_chosen(int level) {
     return [level](const std::string& since) {
+        const LevelSelectTrace trace = level_select_trace(since);
+        if (trace.seen && trace.state == kLeave) return true;
         for (const GameplaySample& s : gameplay_samples(since)) {
             if (s.level != level || GameStatePair{s.state_hi, s.state_lo} != kLevelSelect) return true;
         }
         return false;
     };
+}
+
+GatedPress choose_level(const RunningProgram& program, XKeyboard& keyboard, int level) {
+    return press_when_open(program, keyboard, kActionConfirm, level_select_choice_gate(), level_chosen(level), 1min);
+}
+
+VehicleSelectionTrace vehicle_selection_trace(const std::string& err) {
+    VehicleSelectionTrace trace;
+    const std::string event = last_event(err, "vehicle_selection");
+    char confirm[8] = {};
+    trace.seen = std::sscanf(event.c_str(), "{\"event\":\"vehicle_selection\",\"cursor\":%d,\"confirm\":%5[a-z]",
+                             &trace.cursor, confirm) == 2;
+    trace.confirm = trace.seen && std::string_view(confirm) == "true";
+    return trace;
+}
+
+InputGate vehicle_stick_gate() {
+    return {"the vehicle selection", [](const std::string& err) {
+                return current(err) == kVehicleSelection && vehicle_selection_trace(err).seen;
+            }};
+}
+
+InputGate vehicle_choice_gate() {
+    return {"the vehicle selection testing its confirm", [](const std::string& err) {
+                return current(err) == kVehicleSelection && vehicle_selection_trace(err).confirm;
+            }};
 }
 
 GlobeView globe_view(const WindowImage& picture) {
@@ -149,11 +230,11 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
         return v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55 && v.intro_marker > 0.0001 &&
                v.intro_marker_x > 0.45 && v.intro_marker_x < 0.55;
     };
-    const bool moved = move_cursor(program, keyboard, display, kActionMoveRight);
-    usleep(1000000);  // the panel's fade-in
+    const GatedPress moved = move_cursor(program, keyboard, display, kActionMoveRight);
+    if (!moved.taken) road.trouble = "the stick right at the start level: " + moved.trouble;
     sighting = picture_until(program, display, on_intro, 10s);
     if (sighting.picture) write_png(folder / "level_select_intro.png", *sighting.picture);
-    road.moved_to_intro = moved && sighting.shown;
+    road.moved_to_intro = moved.taken && sighting.shown;
     if (!road.moved_to_intro) return finish();
 
     // Right again: on to the first level, the intro level's marker now to its left.
@@ -162,18 +243,19 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
         return v.cursor > 0.0005 && v.cursor_x > 0.45 && v.cursor_x < 0.55 && v.intro_marker > 0.0001 &&
                v.intro_marker_x < 0.4;
     };
-    const bool moved_on = move_cursor(program, keyboard, display, kActionMoveRight);
-    usleep(1000000);
+    const GatedPress moved_on = move_cursor(program, keyboard, display, kActionMoveRight);
+    if (!moved_on.taken) road.trouble = "the stick right at the intro level: " + moved_on.trouble;
     sighting = picture_until(program, display, on_first, 10s);
     if (sighting.picture) write_png(folder / "level_select_first.png", *sighting.picture);
-    road.moved_to_first = moved_on && sighting.shown;
+    road.moved_to_first = moved_on.taken && sighting.shown;
     if (!road.moved_to_first) return finish();
 
     // A chooses it (the trace's level becomes the first level's): the globe
     // zooms out and the vehicle selection follows.
     const std::vector<GameplaySample> before = gameplay_samples(program.err());
-    if (!press_for_game(program, keyboard, kActionConfirm, level_chosen(before.empty() ? -1 : before.back().level),
-                        1min)) {
+    const GatedPress chosen = choose_level(program, keyboard, before.empty() ? -1 : before.back().level);
+    if (!chosen.taken) {
+        road.trouble = "A at the first level: " + chosen.trouble;
         return finish();
     }
     if (!state_within(program, kVehicleSelection, 2min)) return finish();
@@ -184,24 +266,36 @@ LevelSelectRoad drive_level_select_road(const RunningProgram& program, const std
     if (!road.vehicles_shown) return finish();
 
     // The stick to the second model and back; A chooses the first (type 1).
-    // A press turns the stand while the camera follows; under a slow frame the
-    // turn takes seconds. The trace does not show the stand: a press is made
-    // again only when the program never had it (a second one would turn the
-    // stand on past the model).
+    // A press turns the stand to the next entry (the trace's cursor) while
+    // the camera follows; under a slow frame the turn takes seconds.
     const auto second_model = [](const WindowImage& p) {
         return share_where(p, cyan) > 0.01 && share_where(p, cyan) > share_where(p, magenta);
     };
     const auto first_again = [&](const WindowImage& p) { return !second_model(p) && first_model(p); };
-    usleep(1000000);  // the screen's opening
-    const bool turned = press_for_game(program, keyboard, kActionMoveRight, untraced, 1min, 0);
-    usleep(1500000);  // the camera closes in on it
+    const auto entry_is = [](int cursor) {
+        return [cursor](const std::string& since) {
+            const VehicleSelectionTrace trace = vehicle_selection_trace(since);
+            return trace.seen && trace.cursor == cursor;
+        };
+    };
+    const GatedPress turned = press_when_open(program, keyboard, kActionMoveRight, vehicle_stick_gate(), entry_is(1), 1min);
+    if (!turned.taken) road.trouble = "the stick right at the vehicle selection: " + turned.trouble;
     sighting = picture_until(program, display, second_model, 3min);
     if (sighting.picture) write_png(folder / "vehicle_selection_second.png", *sighting.picture);
-    road.second_vehicle_shown = turned && sighting.shown;
-    const bool turned_back = press_for_game(program, keyboard, kActionMoveLeft, untraced, 1min, 0);
-    usleep(1500000);
-    if (!turned_back || !picture_until(program, display, first_again, 3min).shown) return finish();
-    press_for_game(program, keyboard, kActionConfirm, left_state(kVehicleSelection), 1min);
+    road.second_vehicle_shown = turned.taken && sighting.shown;
+    if (!turned.taken) return finish();
+    const GatedPress turned_back = press_when_open(program, keyboard, kActionMoveLeft, vehicle_stick_gate(), entry_is(0), 1min);
+    if (!turned_back.taken) {
+        road.trouble = "the stick left at the vehicle selection: " + turned_back.trouble;
+        return finish();
+    }
+    if (!picture_until(program, display, first_again, 3min).shown) return finish();
+    const GatedPress vehicle =
+        press_when_open(program, keyboard, kActionConfirm, vehicle_choice_gate(), left_state(kVehicleSelection), 1min);
+    if (!vehicle.taken) {
+        road.trouble = "A at the vehicle selection: " + vehicle.trouble;
+        return finish();
+    }
 
     // The level starts; the briefing and the count-in run by the clock, then play.
     road.level_started = state_within(program, kLevelStart, 2min);

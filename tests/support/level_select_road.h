@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/input_gate.h"
 #include "tests/support/whole_game_run.h"
 #include "tests/support/x_window.h"
 
@@ -45,19 +46,50 @@ GlobeView globe_view(const WindowImage& picture);
 // picture read, shown when the view came to rest within the limit.
 Sighting view_at_rest(const RunningProgram& program, const std::string& display, std::chrono::milliseconds limit);
 
-// A stick move at the level select, from the view at rest: the key held until
-// the program has it, the game has sampled twice since (a game frame began
-// with it down) and ten frames were presented, which the game's stick test
-// takes on the first; then the travel waited out until the view is at rest
-// again. The trace does not show the cursor: the press is made again only
-// when the program never had it. Which level the cursor reached is told by
-// the pictures or later by the level chosen (the trace's level).
-bool move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action);
+// The level select as its last "level_select" event tells it: its state (0
+// arrive, 1 choose, 2 leave), the cursor's level, its move (0 at rest) and
+// the caption panel's alpha.
+struct LevelSelectTrace {
+    bool seen = false;
+    int state = -1, level = -1, moving = -1, panel_alpha = -1;
+};
+LevelSelectTrace level_select_trace(const std::string& err);
+
+// The level select starts a move of its cursor on a push of the stick only in
+// its choose state, with the cursor at rest, the caption panel opaque and no
+// window shown; it takes a choice in its choose state with the cursor at rest.
+InputGate level_select_stick_gate();
+InputGate level_select_choice_gate();
+
+// A stick move at the level select once it takes one (level_select_stick_gate):
+// the key held until the trace shows the move begun, then the travel waited
+// out until the cursor rests on another level with the panel faded in again,
+// and the view at rest. Not taken, with the reason, when the game ignored it.
+GatedPress move_cursor(const RunningProgram& program, XKeyboard& keyboard, const std::string& display, int action);
 
 // A choice at the level select taken, on the trace since the press: the
-// game's level (the samples' "level") set to another than `level`, the one
-// current before the press, or another state than the level select's.
+// screen leaving, the game's level (the samples' "level") set to another than
+// `level`, the one current before the press, or another state than the level
+// select's.
 std::function<bool(const std::string& since)> level_chosen(int level);
+
+// A choice at the level select, once it takes one, with A.
+GatedPress choose_level(const RunningProgram& program, XKeyboard& keyboard, int level);
+
+// The vehicle selection as its last "vehicle_selection" event tells it: the
+// selected entry, and whether its confirm step tests the buttons.
+struct VehicleSelectionTrace {
+    bool seen = false;
+    int cursor = -1;
+    bool confirm = false;
+};
+VehicleSelectionTrace vehicle_selection_trace(const std::string& err);
+
+// The vehicle selection turns its stand on a push of the stick in any of its
+// frames (until a fade out begins, which only a choice or a cancel starts),
+// and takes a choice once its confirm step tests the buttons.
+InputGate vehicle_stick_gate();
+InputGate vehicle_choice_gate();
 
 struct LevelSelectRoad {
     std::vector<GameStatePair> states;  // from the level select on, each change once
@@ -68,6 +100,7 @@ struct LevelSelectRoad {
     bool second_vehicle_shown = false;
     bool level_started = false;         // (0, 0x2000)
     bool playing = false;               // (0, 4)
+    std::string trouble;                // why a press of the road was not taken, when one was not
 };
 
 // From the program's arrival at the level select to play; stops early (with

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "host/input/logical_action.h"
+#include "tests/support/input_gate.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
+#include "tests/support/synthetic_pause_screen.h"
 #include "tests/support/x_keyboard.h"
 #include "tests/support/x_window.h"
 
@@ -21,7 +23,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int kPauseWindow = 0;
+constexpr int kPauseWindow = static_cast<int>(kSyntheticPauseWindow);
+constexpr GameStatePair kPauseRoadPlay{0, 0x4};  // play, where Start pauses
 
 // The last "guest_state" event after `from`: paused, and the window shown.
 struct GuestPause {
@@ -97,16 +100,24 @@ public:
 
     void run(PauseRoad& road) {
         road.from = program_.err().size();
-        road.paused = pause(road.from);
+        road.paused = pause(road);
         if (!road.paused) return;
+        // The window's picture once it is open, then the cursor down to the
+        // options entry, then A on it.
         road.pause_screen_shown = pause_window_shown(false, "pause.png");
-        road.options_entry_chosen = cursor_to_options_entry();
+        road.options_entry_chosen = cursor_to_options_entry(road);
         road.pause_screen_shown = road.pause_screen_shown && road.options_entry_chosen;
         if (!road.options_entry_chosen) return;
-        road.menu_opened = press_for_game(program_, keyboard_, kActionConfirm, [](const std::string& since) {
-            return view_has(menu_view(since), {"\"open\":true"});
-        }, limit_);
-        if (!road.menu_opened) return;
+        const GatedPress opened = press_when_open(program_, keyboard_, kActionConfirm,
+                                                  window_gate(kPauseWindow, kSyntheticOptionsOption),
+                                                  [](const std::string& since) {
+                                                      return view_has(menu_view(since), {"\"open\":true"});
+                                                  }, limit_);
+        road.menu_opened = opened.taken;
+        if (!road.menu_opened) {
+            road.trouble = "A on the options entry: " + opened.trouble;
+            return;
+        }
         settled_picture("settings_open.png");
 
         // GRAPHICS, then its second row, SCREEN FILTER, one step on.
@@ -125,7 +136,8 @@ public:
         if (!road.volume_changed) return;
         settled_picture("settings_audio_after.png");
 
-        // Back to the pause window, RESUME under the cursor again, then on with play.
+        // Back to the pause window, which opened again under the menu with
+        // RESUME under the cursor, then on with play.
         const size_t left_at = program_.err().size();
         if (!tap_until(kActionBack, {"\"open\":false"})) return;
         road.menu_left = wait_until(program_, [&](const std::string& err) {
@@ -134,35 +146,58 @@ public:
                          }, limit_) &&
                          pause_window_shown(false, "pause_after_settings.png");
         if (!road.menu_left) return;
-        road.resumed = press_for_game(program_, keyboard_, kActionConfirm, [](const std::string& since) {
-            const GuestPause p = last_pause(since, 0);
-            return p.seen && p.paused == 0;
-        }, limit_);
-        if (!road.resumed) return;
+        const GatedPress resumed = press_when_open(program_, keyboard_, kActionConfirm,
+                                                   window_gate(kPauseWindow, kSyntheticResumeOption),
+                                                   [](const std::string& since) {
+                                                       const GuestPause p = last_pause(since, 0);
+                                                       return p.seen && p.paused == 0;
+                                                   }, limit_);
+        road.resumed = resumed.taken;
+        if (!road.resumed) {
+            road.trouble = "A on RESUME: " + resumed.trouble;
+            return;
+        }
         resumed_picture();
     }
 
 private:
-    // Start pressed until the game reports the pause (a second press would
-    // end it), then its window up.
-    bool pause(size_t from) {
-        return press_for_game(program_, keyboard_, kActionStart, [](const std::string& since) {
-                   const GuestPause p = last_pause(since, 0);
-                   return p.seen && p.paused == 1;
-               }, limit_) &&
-               wait_until(program_, [&](const std::string& err) {
-                   const GuestPause p = last_pause(err, from);
-                   return p.seen && p.paused == 1 && p.window == kPauseWindow;
-               }, limit_);
+    // Start in play, unpaused, with the pause window not shown, until the
+    // game asks for that window (a second press would end the pause); then
+    // the pause reported with the window up.
+    bool pause(PauseRoad& road) {
+        const InputGate play{"play unpaused without the pause window", [](const std::string& err) {
+                                 const GuestPause p = last_pause(err, 0);
+                                 return p.seen && p.paused == 0 && current_state(err) == kPauseRoadPlay &&
+                                        window_state(err).window != kPauseWindow;
+                             }};
+        const GatedPress started = press_when_open(program_, keyboard_, kActionStart, play, [](const std::string& since) {
+            return since.find("{\"event\":\"guest_window\",\"draw\":false,\"demand\":32768,") != std::string::npos;
+        }, limit_);
+        if (!started.taken) {
+            road.trouble = "Start in play: " + started.trouble;
+            return false;
+        }
+        return wait_until(program_, [&](const std::string& err) {
+            const GuestPause p = last_pause(err, road.from);
+            return p.seen && p.paused == 1 && p.window == kPauseWindow;
+        }, limit_);
     }
 
-    // The stick down in the pause window, once, then the picture with the
-    // second option highlighted. The trace does not show the window's cursor:
-    // the press is made again only when the program never had it.
-    bool cursor_to_options_entry() {
-        return press_for_game(program_, keyboard_, kActionMoveDown, [](const std::string&) { return false; }, limit_,
-                              0) &&
-               pause_window_shown(true, "pause_pc_options.png");
+    // The stick down in the open pause window moves its cursor from RESUME to
+    // the options entry; then the picture with the second option highlighted.
+    bool cursor_to_options_entry(PauseRoad& road) {
+        const GatedPress moved = press_when_open(program_, keyboard_, kActionMoveDown,
+                                                 window_gate(kPauseWindow, kSyntheticResumeOption),
+                                                 [](const std::string& since) {
+                                                     const WindowState shown = window_state(since);
+                                                     return shown.seen && shown.window == kPauseWindow &&
+                                                            shown.cursor == static_cast<int>(kSyntheticOptionsOption);
+                                                 }, limit_);
+        if (!moved.taken) {
+            road.trouble = "the stick down in the pause window: " + moved.trouble;
+            return false;
+        }
+        return pause_window_shown(true, "pause_pc_options.png");
     }
 
     // A tap of the action's key, as a player taps a menu key (the menu acts
@@ -187,8 +222,12 @@ private:
         write_png(folder_ / name, *picture);
         return true;
     }
+    // Once the trace has the window open (and the game has drawn two samples'
+    // frames since, so that the window shows it), the picture until it shows
+    // the window with the highlight where `low` says.
     bool pause_window_shown(bool low, const char* name) {
-        return wait_until(program_, [&](const std::string&) { return pause_window_now(low, name); }, limit_);
+        return wait_for_gate(program_, window_gate(kPauseWindow), limit_) && samples_pass(program_, 2, limit_) &&
+               wait_until(program_, [&](const std::string&) { return pause_window_now(low, name); }, limit_);
     }
 
     // The menu's page once the window shows it: the menu publishes a page

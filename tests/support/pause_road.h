@@ -40,9 +40,13 @@ struct PauseRoad {
     bool menu_left = false;             // the menu closed and the pause window back, RESUME highlighted
     bool resumed = false;               // play went on unpaused
     std::vector<GameStatePair> states;  // from the pause on, each once in a row
+    std::string trouble;                // why a press of the road was not taken, when one was not
 };
 
-// From play (0, 0x4), unpaused. Pictures in `folder`: "pause.png",
+// From play (0, 0x4), unpaused. Each press is made once the screen takes it
+// (tests/support/input_gate.h): Start in play without the pause window, the
+// stick and A in the open pause window with its cursor where the press wants
+// it. Pictures in `folder`: "pause.png",
 // "pause_pc_options.png", "settings_open.png", "settings_graphics_before.png",
 // "settings_graphics_after.png", "settings_audio_before.png",
 // "settings_audio_after.png", "pause_after_settings.png", "resumed.png".

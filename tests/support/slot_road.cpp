@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/input/logical_action.h"
+#include "tests/support/input_gate.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
@@ -22,18 +23,6 @@ namespace {
 
 constexpr GameStatePair kMainMenu{0, 0x10000}, kNewGame{0x1000, 0};
 constexpr int kSlotWindow = 10, kNameWindow = 11;
-
-// The window the last "guest_state" event names as the shown one (read
-// within the event's line: a later line's "window" is another event's).
-int current_window(const std::string& err) {
-    const size_t at = err.rfind("{\"event\":\"guest_state\",");
-    if (at == std::string::npos) return -1;
-    const std::string line = line_from(err, at);
-    const size_t field = line.find("\"window\":");
-    int window = -1;
-    if (field == std::string::npos || std::sscanf(line.c_str() + field, "\"window\":%d", &window) != 1) return -1;
-    return window;
-}
 
 // The controller state the last "input" event reports.
 struct Pad {
@@ -68,39 +57,43 @@ public:
     Road(RunningProgram& program, XKeyboard& keyboard, const std::string& display, const std::filesystem::path& folder)
         : program_(program), keyboard_(keyboard), display_(display), folder_(folder) {}
 
-    // Waits for `frames` more frames presented.
-    void frames(unsigned count) {
-        const size_t mark = program_.err().size();
-        wait_until(program_, [&](const std::string& err) { return presents_in(err.substr(mark)) >= count; },
-                   std::chrono::minutes(2));
-    }
-
-    // Presses the action's key for the game until the trace since the press
-    // shows that it took it, then waits until the controller is at rest again.
-    bool press(int action, const std::function<bool(const std::string& since)>& taken) {
-        const bool seen = press_for_game(program_, keyboard_, action, taken, std::chrono::seconds(90));
+    // Presses the action's key for the wheel once the gate is open, until the
+    // trace since the press shows that the game took it, then waits until the
+    // controller is at rest again. A press that was not taken ends the road,
+    // its reason in `trouble`.
+    bool press(int action, const InputGate& gate, const std::function<bool(const std::string& since)>& taken) {
+        const GatedPress press = press_when_open(program_, keyboard_, action, gate, taken, std::chrono::seconds(90));
         wait_until(program_, [&](const std::string& err) {
             const Pad pad = traced_pad(err);
             return pad.buttons == 0 && pad.stick_x == 0.0;
         });
-        return seen;
+        if (!press.taken && trouble.empty()) trouble = press.trouble;
+        return press.taken;
     }
 
     // Turns the dial until the character at `index` is under the selector,
     // one push at a time, each let go once the selection moved: every push
     // must move it one character towards `index` (a push that went further
-    // or the wrong way ends the turn).
+    // or the wrong way ends the turn). The dial turns in every frame of the
+    // open wheel.
     bool turn_to(int index) {
         int now = settled_selection();
         for (int pushes = 0; pushes < 12 && program_.running(); ++pushes) {
             if (now == index) return true;
             const int step = now < index ? 1 : -1;
-            press(step > 0 ? kActionMoveRight : kActionMoveLeft, [&](const std::string& since) {
-                const int traced = traced_wheel(since).index;
-                return traced >= 0 && traced != now;
-            });
+            if (!press(step > 0 ? kActionMoveRight : kActionMoveLeft, window_gate(kNameWindow),
+                       [&](const std::string& since) {
+                           const int traced = traced_wheel(since).index;
+                           return traced >= 0 && traced != now;
+                       })) {
+                return false;
+            }
             const int after = settled_selection();
-            if (after != now + step) return false;
+            if (after != now + step) {
+                trouble = "a push of the stick turned the dial from " + std::to_string(now) + " to " +
+                          std::to_string(after);
+                return false;
+            }
             now = after;
         }
         return false;
@@ -142,7 +135,15 @@ public:
     XKeyboard& keyboard_;
     const std::string& display_;
     std::filesystem::path folder_;
+    std::string trouble;  // the first press that was not taken, and why
 };
+
+// The open name wheel takes A and START while no character is flying.
+InputGate wheel_keys() {
+    const InputGate open = window_gate(kNameWindow);
+    return {open.name + " with no character flying",
+            [open](const std::string& err) { return open.open(err) && !traced_wheel(err).flying; }};
+}
 
 bool shows_window(const WindowImage& image) { return share_of(image, kSyntheticWindowRgb) >= 0.02; }
 
@@ -190,9 +191,11 @@ bool open_slot_menu(RunningProgram& program, XKeyboard& keyboard, const std::str
         }, std::chrono::minutes(1))) {
         return false;
     }
-    if (!wait_until(program, [&](const std::string& err) { return current_window(err) == kSlotWindow; })) return false;
+    // The window's picture once it is open and the game has drawn it so.
+    if (!wait_for_gate(program, window_gate(kSlotWindow), std::chrono::minutes(5)) || !samples_pass(program, 2)) {
+        return false;
+    }
     Road road(program, keyboard, display, folder);
-    road.frames(30);
     return road.picture(picture, shows_window);
 }
 
@@ -204,47 +207,57 @@ SlotRoad run_slot_road(RunningProgram& program, XKeyboard& keyboard, const std::
 
     road.slot_menu_shown = open_slot_menu(program, keyboard, display, folder, "slot_menu.png");
 
-    // The cursor opens on the first slot row: A takes it, and the empty slot
-    // leads to the name wheel. (The window may still be opening again for
-    // the port's request: a press it ignored is made again.)
-    press_for_game(program, keyboard, kActionConfirm, left_state(kMainMenu), std::chrono::minutes(2));
-    wait_until(program, [&](const std::string& err) { return current_window(err) == kNameWindow; },
-               std::chrono::minutes(3));
-    r.frames(30);
+    // The cursor opens on the first slot row: A takes it once the window is
+    // open, and the empty slot leads to the name wheel.
+    if (road.slot_menu_shown) {
+        const GatedPress slot = press_when_open(program, keyboard, kActionConfirm, window_gate(kSlotWindow),
+                                                left_state(kMainMenu));
+        if (!slot.taken) r.trouble = "A on the first slot row: " + slot.trouble;
+    }
 
     // The name: each character turned to and picked with A; it flies to the
     // name and is in it once it landed.
     const std::string_view dial = kSyntheticDial;
     int length = 0;
-    for (const char* c = kSlotRoadName; *c != '\0'; ++c, ++length) {
-        if (!r.turn_to(static_cast<int>(dial.find(*c)))) break;
-        r.press(kActionConfirm, [&](const std::string& since) {
-            const Wheel wheel = traced_wheel(since);
-            return wheel.flying || wheel.length > length;
-        });
-        wait_until(program, [&](const std::string& err) {
-            const Wheel wheel = traced_wheel(err);
-            return !wheel.flying && wheel.length > length;
+    if (r.trouble.empty() && wait_for_gate(program, window_gate(kNameWindow), std::chrono::minutes(3))) {
+        for (const char* c = kSlotRoadName; *c != '\0'; ++c, ++length) {
+            if (!r.turn_to(static_cast<int>(dial.find(*c)))) break;
+            if (!r.press(kActionConfirm, wheel_keys(), [&](const std::string& since) {
+                    const Wheel wheel = traced_wheel(since);
+                    return wheel.flying || wheel.length > length;
+                })) {
+                break;
+            }
+            wait_until(program, [&](const std::string& err) {
+                const Wheel wheel = traced_wheel(err);
+                return !wheel.flying && wheel.length > length;
+            });
+        }
+    } else if (r.trouble.empty()) {
+        r.trouble = "the name wheel's window did not open";
+    }
+    if (r.trouble.empty()) {
+        samples_pass(program, 2);  // the last one drawn in its place
+        road.name_wheel_shown = r.picture("name_wheel.png", shows_window);
+        // START accepts the name: the wheel's window is closed at once.
+        r.press(kActionStart, wheel_keys(), [](const std::string& since) {
+            return since.find("{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,") != std::string::npos;
         });
     }
-    r.frames(20);  // the last one seen in its place
-    road.name_wheel_shown = r.picture("name_wheel.png", shows_window);
-    // START accepts the name: the wheel's window is closed at once.
-    r.press(kActionStart, [](const std::string& since) {
-        return since.find("{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,") != std::string::npos;
-    });
 
     // The save, its fade and the new game's sequence.
-    if (wait_until(program, [&](const std::string& err) { return current_state(err) == kNewGame; },
-                   std::chrono::minutes(3))) {
-        r.frames(30);
+    if (r.trouble.empty() && wait_until(program, [&](const std::string& err) { return current_state(err) == kNewGame; },
+                                        std::chrono::minutes(3))) {
         // The sequence plays the level of the screen data it loads: its ground.
         road.new_game_shown = r.picture("new_game.png", [](const WindowImage& image) {
             return share_of(image, kSyntheticGroundRgb[0]) >= 0.1 && share_of(image, kSyntheticGroundRgb[1]) >= 0.1;
         });
     }
-    if (wait_until(program, [&](const std::string& err) { return current_state(err) == last; }, limit)) r.frames(30);
+    if (r.trouble.empty() && wait_until(program, [&](const std::string& err) { return current_state(err) == last; }, limit)) {
+        samples_pass(program, 4);
+    }
     r.picture("road_end.png", [](const WindowImage&) { return true; });  // what the last state shows
+    road.trouble = r.trouble;
 
     for (const GameStatePair& state : reported_states(program.err().substr(road.from))) {
         if (road.states.empty() || road.states.back() != state) road.states.push_back(state);

@@ -39,6 +39,7 @@ struct SlotRoad {
     bool name_wheel_shown = false;      // window 11 with the name entered
     bool new_game_shown = false;        // the first picture after the save's fade
     std::vector<GameStatePair> states;  // from the main menu on, each once in a row
+    std::string trouble;                // why a press of the road was not taken, when one was not
 };
 
 // From the main menu (0, 0x10000) with the port's menu showing: the slot

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/input/logical_action.h"
+#include "tests/support/input_gate.h"
 #include "tests/support/run_program.h"
 #include "tests/support/synthetic_frontend.h"
 #include "tests/support/synthetic_level.h"
@@ -163,9 +164,6 @@ bool pad_holds(const std::string& input_event, int action) {
     }
 }
 
-namespace {
-
-// Where the first input event of the text from `from` on that holds the action begins; npos when none does.
 size_t press_at(const std::string& err, size_t from, int action) {
     const std::string event = "{\"event\":\"input\",";
     for (size_t at = err.find(event, from); at != std::string::npos; at = err.find(event, at + 1)) {
@@ -174,95 +172,11 @@ size_t press_at(const std::string& err, size_t from, int action) {
     return std::string::npos;
 }
 
-// Whether an input event of the text from `from` on holds the action.
-bool had_press(const std::string& err, size_t from, int action) { return press_at(err, from, action) != std::string::npos; }
-
-// The "guest_state" events of the text from `from` on.
 size_t samples_from(const std::string& err, size_t from) {
     size_t count = 0;
     const std::string event = "{\"event\":\"guest_state\",";
     for (size_t at = err.find(event, from); at != std::string::npos; at = err.find(event, at + 1)) ++count;
     return count;
-}
-
-}  // namespace
-
-PressVerdict press_verdict(const std::string& since, size_t up, int action,
-                           const std::function<bool(const std::string& since)>& taken, unsigned answer) {
-    if (taken(since)) return PressVerdict::taken;
-    if (!had_press(since, 0, action)) return PressVerdict::unseen;
-    if (up == std::string::npos || answer == 0) return PressVerdict::pending;
-    return samples_from(since, std::min(up, since.size())) >= answer ? PressVerdict::not_taken : PressVerdict::pending;
-}
-
-bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int action,
-                    const std::function<bool(const std::string& since)>& taken, std::chrono::milliseconds limit,
-                    unsigned answer, unsigned presents) {
-    using std::chrono::steady_clock;
-    const KeySymbol key = default_action_key(action);
-    const auto deadline = steady_clock::now() + limit;
-    const auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()); };
-    constexpr auto kPatience = std::chrono::seconds(10);
-    while (program.running() && steady_clock::now() < deadline) {
-        const size_t from = program.err().size();
-        const auto since = [from](const std::string& err) { return err.substr(std::min(from, err.size())); };
-        keyboard.press(key);
-        // Down until taken, or until the program had it and the game sampled
-        // twice since (a game frame began with it down); up again when the
-        // program did not have it in time.
-        const auto pressed_at = steady_clock::now();
-        size_t had_at = std::string::npos;
-        PressVerdict verdict = PressVerdict::pending;
-        wait_until(program, [&](const std::string& err) {
-            const std::string text = since(err);
-            verdict = press_verdict(text, std::string::npos, action, taken, answer);
-            if (verdict == PressVerdict::taken) return true;
-            if (verdict == PressVerdict::unseen) return steady_clock::now() - pressed_at >= kPatience;
-            if (had_at == std::string::npos) had_at = text.size();
-            return samples_from(text, had_at) >= 2 && (presents == 0 || presents_in(text) >= presents);
-        }, left());
-        keyboard.release(key);
-        if (verdict == PressVerdict::taken) return true;
-        const size_t up = program.err().size() - std::min(from, program.err().size());
-        // Taken, not taken, or (with `answer` 0, or while the game traces no
-        // samples) waited for.
-        verdict = press_verdict(since(program.err()), up, action, taken, answer);
-        if (verdict == PressVerdict::unseen) {
-            // The program never had it: up long enough to be seen up, then again.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            continue;
-        }
-        if (answer == 0) return true;
-        wait_until(program, [&](const std::string& err) {
-            verdict = press_verdict(since(err), up, action, taken, answer);
-            return verdict == PressVerdict::taken || verdict == PressVerdict::not_taken;
-        }, left());
-        if (verdict == PressVerdict::taken) return true;
-    }
-    return false;
-}
-
-bool had_with_window_open(const std::string& visit, int action, GameStatePair state) {
-    const std::string input = "{\"event\":\"input\",", sample = "{\"event\":\"guest_state\",";
-    const std::string close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,";
-    char in_state[64];
-    std::snprintf(in_state, sizeof in_state, "\"state_hi\":%u,\"state_lo\":%u}", state.first, state.second);
-    bool had = false;
-    unsigned samples = 0;
-    for (size_t at = 0; at < visit.size();) {
-        const std::string line = line_from(visit, at);
-        at += line.size() + 1;
-        if (line.find(close) != std::string::npos && line.ends_with(in_state)) return false;
-        if (!had) {
-            const size_t event = line.find(input);
-            had = event != std::string::npos && pad_holds(line.substr(event), action);
-        } else if (line.find(sample) != std::string::npos) {
-            const std::vector<GameStatePair> states = reported_states(line);
-            if (states.empty()) return false;
-            if (states.front() != state || ++samples == 2) return true;
-        }
-    }
-    return false;
 }
 
 std::function<bool(const std::string& since)> left_state(GameStatePair state) {
@@ -415,13 +329,21 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
                share_of(picture, kSyntheticTitleFrameRgb) >= 0.002 &&
                share_of(picture, kSyntheticTitlePictureRgb[shown]) >= 0.05;
     };
-    for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
+    // Start confirms the title's window, which takes it only while open; a
+    // window whose time ran out before the game read the key goes on to the
+    // demo, and the next visit is pressed again.
+    const InputGate title_window = window_gate(static_cast<int>(kSyntheticTitleWindow));
+    const auto left_for_the_game = [&](const std::string& since) {
+        const std::vector<GameStatePair> states = reported_states(since);
+        return std::any_of(states.begin(), states.end(), [&](const GameStatePair& s) { return s != kTitle && s != kDemo; });
+    };
+    bool started = false;
+    for (unsigned visit = 0; visit < kTitleVisits && !started; ++visit) {
         if (!wait_until(program, [&](const std::string& err) { return current_state(err) == kTitle; },
                         std::chrono::minutes(15))) {
             arrival.trouble = "no visit of the title";
             return arrival;
         }
-        const size_t visit_from = program.err().size();
         std::optional<WindowImage> picture;
         while (!arrival.title_shown && current_state(program.err()) == kTitle) {
             picture = grab_window(program.pid(), display);
@@ -433,13 +355,28 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
             if (picture) write_png(folder / "title_unmatched.png", *picture);  // the visit's last picture
             continue;
         }
-        press_for_game(program, keyboard, kActionStart, left_state(kTitle), std::chrono::minutes(2));
-        wait_until(program, [&](const std::string& err) { return current_state(err) != kTitle; });
-        if (current_state(program.err()) != kDemo) break;
-        if (had_with_window_open(program.err().substr(std::min(visit_from, program.err().size())), kActionStart, kTitle)) {
-            arrival.trouble = "the title had Start with its window open and went on to the demo";
-            return arrival;
-        }
+        const InputGate this_visit{title_window.name + " on the title", [&](const std::string& err) {
+                                       return current_state(err) == kTitle && title_window.open(err);
+                                   }};
+        wait_until(program, [&](const std::string& err) { return this_visit.open(err) || current_state(err) != kTitle; },
+                   std::chrono::minutes(2));
+        if (!this_visit.open(program.err())) continue;  // the visit ended before its window opened
+        const GatedPress press = press_when_open(program, keyboard, kActionStart, this_visit, left_for_the_game,
+                                                 std::chrono::minutes(2));
+        started = press.taken;
+        if (started) break;
+        // Had as the window's time ran out (its closing began before the
+        // game read the key): the demo follows, and the next visit is pressed.
+        const bool went_to_the_demo = wait_until(program, [&](const std::string& err) {
+            return current_state(err) == kDemo;
+        }, std::chrono::minutes(1));
+        if (went_to_the_demo && (press.verdict == GatedVerdict::closed || press.verdict == GatedVerdict::shut)) continue;
+        arrival.trouble = "Start at the title: " + press.trouble;
+        return arrival;
+    }
+    if (!started) {
+        arrival.trouble = "no title visit took Start";
+        return arrival;
     }
 
     // The main menu, until the window shows the port's menu over the

@@ -120,52 +120,16 @@ Sighting picture_until(const RunningProgram& program, const std::string& display
 // or the stick pushed its way.
 bool pad_holds(const std::string& input_event, int action);
 
-// What the trace since a press of the action's key (`since`, the program's
-// stderr from the press on; `up`, where in it the key went up, npos while it
-// is down) tells of the press: taken (`taken` holds); unseen (no input event
-// holds the action: the program never had it); not taken (the program had
-// it, and the game traced `answer` samples of its state after it went up
-// without `taken`; never with `answer` 0); or nothing yet.
-enum class PressVerdict { taken, unseen, not_taken, pending };
-PressVerdict press_verdict(const std::string& since, size_t up, int action,
-                           const std::function<bool(const std::string& since)>& taken, unsigned answer);
+// Where the first "input" event of the text from `from` on that holds the
+// action begins; npos when none does.
+size_t press_at(const std::string& err, size_t from, int action);
 
-// A press of the action's key for the game, which reads the controller once a
-// frame and acts on a press it sees begin. The key goes down and stays down
-// until `taken` holds on the trace since the press (the program's stderr from
-// the press on) or the input trace ("input") shows the program has it and the
-// game has traced two samples of its state ("guest_state") since; then it
-// goes up. It is made again only when the trace shows that it was not taken:
-// the program never had it (no input event with it within ten seconds), or
-// the game traced `answer` samples after it went up and `taken` held on none
-// of the trace. While the game traces no samples (it is loading) the press is
-// waited for, not repeated; with `answer` 0 a press the program had is never
-// made again (for a press whose effect only a picture shows: the caller reads
-// it). With `presents`, the key also stays down until the program presented
-// that many frames since the press (for a screen that moves on a held
-// stick's first frames). True once `taken` held, or with `answer` 0 once the
-// program had the press; false, with the key up, when the limit passed first.
-bool press_for_game(const RunningProgram& program, XKeyboard& keyboard, int action,
-                    const std::function<bool(const std::string& since)>& taken, std::chrono::milliseconds limit,
-                    unsigned answer = 4, unsigned presents = 0);
-
-// Whether the trace of a visit of `state` (the program's stderr from the
-// visit on, before the key's press) shows the game had the action's key in
-// the state with the state's window open: an input event holds the action,
-// and the state asked its window to close (a request 0x4000 in it, made as
-// the window's time is up) neither before the key nor before the game then
-// traced two samples of the state (so a frame of it began with the key down)
-// or left it (the window not closing, what the state did was its answer to
-// the key). A press the game had so is one it must answer; one made as the
-// window was closing it may rightly not.
-bool had_with_window_open(const std::string& visit, int action, GameStatePair state);
+// The "guest_state" samples of the text from `from` on.
+size_t samples_from(const std::string& err, size_t from);
 
 // The trace since a press shows it taken by a game sample in another state
 // than `state`.
 std::function<bool(const std::string& since)> left_state(GameStatePair state);
-
-// What never shows on the trace (a press whose effect only a picture shows).
-inline bool untraced(const std::string&) { return false; }
 
 // A tap of the key (a tenth of a second) for a menu of the port, which takes
 // a press in the main loop's next pass and traces where it leads with events
@@ -246,14 +210,14 @@ AttractRoad watch_the_attract(const RunningProgram& program, const std::string& 
 
 // From power-on to the main menu as a player gets there: waits for the title
 // (the attract demo plays first), keeps its picture ("title.png" in
-// `folder`), presses Start until the game leaves the title, then waits for
-// the main menu (0, 0x10000) until the window shows the port's main menu over
-// the menu background ("main_menu.png"). The title shows for some seconds
-// before the demo comes back: a visit that ends before the title's picture
-// was seen, or before the game had the press with the title's window open
-// (had_with_window_open), is followed by a press on the next; the demo after
-// a Start the game had so ends the road. The keyboard has the program's
-// window in focus.
+// `folder`), presses Start once the title's window is open (its Start
+// confirms the window), then waits for the main menu (0, 0x10000) until the
+// window shows the port's main menu over the menu background
+// ("main_menu.png"). The title shows for some seconds before the demo comes
+// back: a visit that ends before the title's picture was seen or its window
+// opened, or whose window began to close before the game read the key, is
+// followed by a press on the next; a Start the open window had and did not
+// act on ends the road. The keyboard has the program's window in focus.
 struct MainMenuArrival {
     bool title_shown = false;
     bool menu_shown = false;

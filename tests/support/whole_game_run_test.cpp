@@ -67,10 +67,6 @@ TEST(ToneOfTest, TheLoudestSoundsFrequencyIgnoresGapsAndOtherSounds) {
 namespace qv::test {
 
 // Names for the failures' messages.
-void PrintTo(PressVerdict verdict, std::ostream* out) {
-    constexpr const char* kNames[] = {"taken", "unseen", "not taken", "pending"};
-    *out << kNames[static_cast<int>(verdict)];
-}
 void PrintTo(const WindowRequest& request, std::ostream* out) {
     *out << "{" << request.demand << ", (" << request.state.first << ", " << request.state.second << ")}";
 }
@@ -80,7 +76,6 @@ void PrintTo(const WindowRequest& request, std::ostream* out) {
 namespace whole_game_run_test {
 
 using qv::test::GameStatePair;
-using qv::test::PressVerdict;
 using qv::test::WindowRequest;
 
 // The retry window's request ends with the replay state's text: a search for
@@ -148,58 +143,6 @@ TEST(PadHoldsTest, TheButtonOrTheStickPushedTheActionsWay) {
     EXPECT_FALSE(qv::test::pad_holds(input(0, 0, 1), qv::kActionMoveDown));
     EXPECT_FALSE(qv::test::pad_holds(input(0, 0, 0), qv::kActionMoveUp));
     EXPECT_FALSE(qv::test::pad_holds("{\"event\":\"input\",\"buttons\":", qv::kActionConfirm));
-}
-
-// A press is made again only where the trace shows it was not taken: the
-// program never had it, or the game sampled its state `answer` times after
-// it went up without the press's effect. Nothing else repeats it: not a
-// press still down, not one the game is busy with (no samples while it
-// loads), and none whose effect only a picture shows (`answer` 0).
-TEST(PressVerdictTest, APressIsNotTakenOnlyWhereTheTraceShowsIt) {
-    const std::string sample = "{\"event\":\"guest_state\",\"vi\":10,\"state_hi\":0,\"state_lo\":16384}\n";
-    const std::string chosen = "{\"event\":\"guest_state\",\"vi\":70,\"state_hi\":0,\"state_lo\":536870912}\n";
-    const auto taken = qv::test::left_state({0, 0x4000});
-    const std::string down = input(0x8000, 0, 0) + sample + sample, up = input(0, 0, 0);
-    const auto verdict = [&](const std::string& since, size_t up_at, unsigned answer = 4) {
-        return qv::test::press_verdict(since, up_at, qv::kActionConfirm, taken, answer);
-    };
-    EXPECT_EQ(verdict(sample + sample, std::string::npos), PressVerdict::unseen);
-    EXPECT_EQ(verdict(input(0x1000, 0, 0) + sample, 0), PressVerdict::unseen) << "another button";
-    EXPECT_EQ(verdict(down, std::string::npos), PressVerdict::pending) << "still down";
-    EXPECT_EQ(verdict(down + up, down.size()), PressVerdict::pending) << "loading: no samples";
-    EXPECT_EQ(verdict(down + up + sample + sample + sample, down.size()), PressVerdict::pending);
-    EXPECT_EQ(verdict(down + up + sample + sample + sample + sample, down.size()), PressVerdict::not_taken);
-    EXPECT_EQ(verdict(down + up + sample + sample + sample + sample, down.size(), 0), PressVerdict::pending)
-        << "a picture's press";
-    EXPECT_EQ(verdict(down + up + sample + chosen, down.size()), PressVerdict::taken);
-    EXPECT_EQ(verdict(chosen, std::string::npos), PressVerdict::taken) << "taken before the input trace showed it";
-}
-
-// The title had Start with its window open once the program had the key
-// and the game then traced two samples of the title, or left it, without
-// its window's close; not when the key never came (another button), nor
-// when the title had asked its window to close (its time was up) before the
-// key or before either.
-TEST(HadWithWindowOpenTest, TheKeyHadAndTheStateLeftOrSampledTwiceBeforeItsWindowCloses) {
-    constexpr GameStatePair kTitle{0x10000, 0};
-    const std::string title = "{\"event\":\"guest_state\",\"vi\":10,\"state_hi\":65536,\"state_lo\":0,\"window\":53}\n";
-    const std::string demo = "{\"event\":\"guest_state\",\"vi\":90,\"state_hi\":0,\"state_lo\":2,\"window\":-1}\n";
-    const std::string close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,\"pending\":0,\"frame\":7,"
-                              "\"state_hi\":65536,\"state_lo\":0}\n";
-    const std::string other_close = "{\"event\":\"guest_window\",\"draw\":false,\"demand\":16384,\"pending\":0,"
-                                    "\"frame\":7,\"state_hi\":0,\"state_lo\":2}\n";
-    const std::string start = input(0x1000, 0, 0), up = input(0, 0, 0);
-    const auto had = [&](const std::string& visit) { return qv::test::had_with_window_open(visit, qv::kActionStart, kTitle); };
-    EXPECT_TRUE(had(start + title + up + title + demo));
-    EXPECT_TRUE(had(title + start + title + title)) << "samples before the key do not count, those after do";
-    EXPECT_TRUE(had(start + title + demo)) << "left after one sample, its window not closing";
-    EXPECT_TRUE(had(start + demo));
-    EXPECT_TRUE(had(start + title + other_close + title)) << "another state's request";
-    EXPECT_FALSE(had(start + title)) << "one sample, the title still current";
-    EXPECT_FALSE(had(title + title + title + demo)) << "the program never had the key";
-    EXPECT_FALSE(had(input(0x8000, 0, 0) + title + title + demo)) << "another button";
-    EXPECT_FALSE(had(start + title + close + title + title + demo)) << "the window was closing";
-    EXPECT_FALSE(had(close + start + title + title + demo)) << "asked to close before the key";
 }
 
 }  // namespace whole_game_run_test

@@ -329,13 +329,13 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
         arrival = test::start_at_the_title(program, keyboard, server.display(), folder);
         ASSERT_TRUE(arrival.menu_shown) << arrival.trouble << "\n" << program.err();
         road = test::run_slot_road(program, keyboard, server.display(), folder, kLevelSelect);
-        ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << program.err();
+        ASSERT_EQ(test::current_state(program.err()), kLevelSelect) << road.trouble << "\n" << program.err();
         select = test::drive_level_select_road(program, server.display(), keyboard, folder);
-        ASSERT_TRUE(select.playing) << program.err();
+        ASSERT_TRUE(select.playing) << select.trouble << "\n" << program.err();
         drive = test::drive_to_the_building(program, keyboard, server.display(), folder);
         ASSERT_TRUE(drive.hit) << drive.trouble << "\n" << program.err();
         pause = test::run_pause_road(program, keyboard, server.display(), folder);
-        ASSERT_TRUE(pause.resumed) << program.err().substr(pause.from);
+        ASSERT_TRUE(pause.resumed) << pause.trouble << "\n" << program.err().substr(pause.from);
         won = test::win_the_first_level(program, keyboard, server.display(), folder);
         if (won.level_select) lost = test::lose_the_short_level(program, keyboard, server.display(), folder);
         first_end = close(program, server);
@@ -400,6 +400,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
 
     // The slot menu listed the four empty slots; the name wheel and the new
     // game's first picture showed.
+    EXPECT_EQ(road.trouble, "");
     EXPECT_TRUE(road.slot_menu_shown);
     EXPECT_TRUE(road.name_wheel_shown);
     EXPECT_TRUE(road.new_game_shown);
@@ -416,6 +417,7 @@ TEST_F(LevelEndRoadRunTest, ANewGameIsPlayedPausedWonLostAndItsRecordShownAfterA
         << leg;
 
     // The level select's globe and the cursor's moves, both vehicles, the level start and play.
+    EXPECT_EQ(select.trouble, "");
     EXPECT_TRUE(select.globe_shown);
     EXPECT_TRUE(select.moved_to_intro);
     EXPECT_TRUE(select.moved_to_first);
