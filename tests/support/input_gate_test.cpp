@@ -21,14 +21,16 @@ void PrintTo(GatedVerdict verdict, std::ostream* out) {
 
 namespace {
 
-const std::string kOpening = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"opening\",\"cursor\":0,\"vi\":9301}\n";
-const std::string kOpen = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"open\",\"cursor\":0,\"vi\":9341}\n";
-const std::string kMoved = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"open\",\"cursor\":1,\"vi\":9368}\n";
-const std::string kClosing = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"closing\",\"cursor\":0,\"vi\":9400}\n";
-const std::string kClosed = "{\"event\":\"guest_window_state\",\"window\":-1,\"state\":\"closed\",\"cursor\":-1,\"vi\":9441}\n";
-const std::string kRetryOpen = "{\"event\":\"guest_window_state\",\"window\":7,\"state\":\"open\",\"cursor\":3,\"vi\":9500}\n";
-const std::string kSample = "{\"event\":\"guest_state\",\"vi\":9345,\"level\":2,\"state_hi\":0,\"state_lo\":4,\"paused\":1,"
-                            "\"failed\":0,\"complete\":0,\"window\":0}\n";
+const std::string kOpening = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"opening\",\"cursor\":0,\"vi\":4018}\n";
+const std::string kOpen = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"open\",\"cursor\":0,\"vi\":4059}\n";
+const std::string kMoved = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"open\",\"cursor\":1,\"vi\":4094}\n";
+const std::string kClosing = "{\"event\":\"guest_window_state\",\"window\":0,\"state\":\"closing\",\"cursor\":0,\"vi\":4498}\n";
+const std::string kClosed = "{\"event\":\"guest_window_state\",\"window\":-1,\"state\":\"closed\",\"cursor\":-1,\"vi\":2085}\n";
+const std::string kRetryOpen = "{\"event\":\"guest_window_state\",\"window\":7,\"state\":\"open\",\"cursor\":33,\"vi\":9423}\n";
+const std::string kSample =
+    "{\"event\":\"guest_state\",\"vi\":4089,\"level\":1,\"state_hi\":0,\"state_lo\":4,\"paused\":1,\"failed\":0,"
+    "\"complete\":0,\"window\":0,\"x\":8513,\"y\":0,\"z\":24255,\"money\":1000,\"buildings_destroyed\":1,"
+    "\"rdus_found\":0,\"camera_yaw\":135.000,\"vehicle_heading\":3584,\"vehicle_type\":1}\n";
 const std::string kDown = "{\"event\":\"input\",\"buttons\":0,\"stick_x\":0.000,\"stick_y\":-1.000}\n";
 const std::string kUp = "{\"event\":\"input\",\"buttons\":0,\"stick_x\":0.000,\"stick_y\":0.000}\n";
 const std::string kOtherButton = "{\"event\":\"input\",\"buttons\":32768,\"stick_x\":0.000,\"stick_y\":0.000}\n";
