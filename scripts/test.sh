@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# warnings as errors, and the Release programs of scripts/run.sh with the
-# fixture programs, and runs every test in parallel; the suites that start a
-# program run a second time against the Release programs, and each unit
-# program once more whole and shuffled.
+# warnings as errors, checks that each file of a unity batch compiles alone,
+# builds the Release programs of scripts/run.sh with the fixture programs and
+# the fuzz targets (each run once over its kept inputs), and runs every test in
+# parallel; the suites that start a program run a second time against the
+# Release programs, and each unit program once more whole and shuffled.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -28,9 +29,19 @@ timed "the sanitized configuration" \
   cmake -S "$top" -B "$top/build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DOSTRIVEL_SANITIZE=ON -DOSTRIVEL_WERROR=ON -DOSTRIVEL_RELEASE_PROGRAM_DIR="$top/build/release"
 timed "the sanitized build" cmake --build "$top/build/test"
+# Each file of a unity batch but its first, compiled alone by clang's front end (cmake/UnityBatches.cmake),
+# in a configuration of its own that builds nothing else: a missing include or name that an earlier file
+# of the batch brought in fails here. Clang loads a precompiled header lazily, where GCC reads all of it
+# for every file: about 0.6 of GCC's processor time for the check.
+compile_alone() {
+  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build/alone" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$top/build/alone" --target compile_alone
+}
+timed "each batched file alone" compile_alone
 timed "the Release build" bash "$top/scripts/build_release.sh" \
   ostrivel ostrivel_fixture_rom ostrivel_fixture_game ostrivel_fixture_frames
 jobs=$(nproc)
+timed "the fuzz targets" env FUZZ_JOBS=$((jobs + 2)) bash "$top/scripts/fuzz.sh" 0
 # Each unit program also runs whole, shuffled, as one entry ("<program>.Shuffled"): its order comes from
 # this seed (GoogleTest's GTEST_RANDOM_SEED), one of the run's own unless OSTRIVEL_SHUFFLE_SEED names it,
 # so that a failure can be replayed: OSTRIVEL_SHUFFLE_SEED=<seed> bash scripts/test.sh, or the program
