@@ -1,7 +1,5 @@
 #include "tests/support/level_end_road.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
