@@ -36,7 +36,9 @@ TEST(StartupRomRunTest, WithoutAnyRomTheProgramExplainsAndExits66) {
 std::string unused_display() {
     int number = 4711;
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-    return ":" + std::to_string(number);
+    std::string name = ":";  // appended: GCC 12 takes a concatenation here for an overflow when the file builds alone
+    name += std::to_string(number);
+    return name;
 }
 
 // Without a ROM, "--rom" or a display the chooser cannot be shown: the program
