@@ -142,12 +142,11 @@ void trace_vehicle_selection(int cursor, bool confirm) {
     if (!trace_enabled("QV_TRACE_GUEST_WINDOWS")) return;
     // The game thread's own: the screen's last traced frame.
     static struct {
-        int cursor = -1;
+        int cursor = -2;  // no frame traced yet
         bool confirm = false;
-        bool any = false;
     } traced;
-    if (traced.any && cursor == traced.cursor && confirm == traced.confirm) return;
-    traced = {cursor, confirm, true};
+    if (cursor == traced.cursor && confirm == traced.confirm) return;
+    traced = {cursor, confirm};
     write_event_line(format_text("{\"event\":\"vehicle_selection\",\"cursor\":%d,\"confirm\":%s,\"vi\":%" PRIu64 "}\n",
                                  cursor, json_boolean(confirm), vi_count.load()));
 }

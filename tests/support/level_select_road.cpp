@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 constexpr GameStatePair kLevelSelect{0, 0x4000}, kVehicleSelection{0, 0x20000000}, kLevelStart{0, 0x2000},
     kPlay{0, 0x4};
 
-GameStatePair current(const std::string& err) { return current_state(err); }
 GameStatePair current(const RunningProgram& program) { return current_state(program.err()); }
 
 uint32_t channel(uint32_t rgb, int shift) { return rgb >> shift & 0xFF; }
@@ -88,7 +87,7 @@ bool no_window_shown(const std::string& err) {
 
 // The cursor at rest in the choose state, as the trace tells it now.
 bool choosing_at_rest(const std::string& err) {
-    if (current(err) != kLevelSelect) return false;
+    if (current_state(err) != kLevelSelect) return false;
     const LevelSelectTrace trace = level_select_trace(err);
     return trace.seen && trace.state == kChoose && trace.moving == 0;
 }
@@ -154,13 +153,13 @@ VehicleSelectionTrace vehicle_selection_trace(const std::string& err) {
 
 InputGate vehicle_stick_gate() {
     return {"the vehicle selection", [](const std::string& err) {
-                return current(err) == kVehicleSelection && vehicle_selection_trace(err).seen;
+                return current_state(err) == kVehicleSelection && vehicle_selection_trace(err).seen;
             }};
 }
 
 InputGate vehicle_choice_gate() {
     return {"the vehicle selection testing its confirm", [](const std::string& err) {
-                return current(err) == kVehicleSelection && vehicle_selection_trace(err).confirm;
+                return current_state(err) == kVehicleSelection && vehicle_selection_trace(err).confirm;
             }};
 }
 

@@ -338,7 +338,7 @@ MainMenuArrival start_at_the_title(RunningProgram& program, XKeyboard& keyboard,
         return std::any_of(states.begin(), states.end(), [&](const GameStatePair& s) { return s != kTitle && s != kDemo; });
     };
     bool started = false;
-    for (unsigned visit = 0; visit < kTitleVisits && !started; ++visit) {
+    for (unsigned visit = 0; visit < kTitleVisits; ++visit) {
         if (!wait_until(program, [&](const std::string& err) { return current_state(err) == kTitle; },
                         std::chrono::minutes(15))) {
             arrival.trouble = "no visit of the title";
