@@ -122,6 +122,7 @@ function(ostrivel_unity_batches target batches)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL ostrivel_compile_alone [[${target}]])")
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A batch includes its files as the compiler includes headers: a class with a base in the unnamed
-  # namespace is what this warning reports in a header, and is right in a source file.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # namespace is what this warning reports in a header, and is right in a source file. Only GCC has
+  # it (clang, which builds the fuzz targets and the batched-file check, warns of the unknown option).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
