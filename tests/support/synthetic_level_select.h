@@ -64,8 +64,9 @@ inline constexpr uint16_t kSyntheticFirstLevelRankTimes[3] = {5, 10, 24000};
 inline constexpr uint32_t kSyntheticFirstLevelVehicles = 1u << 1 | 1u << 2;
 inline constexpr uint8_t kSyntheticShortLevel = 2;
 inline constexpr float kSyntheticShortLevelLongitude = 120.0f;
-// Tenths of a second: the time left counts the retraces, so this is real time in play.
-inline constexpr uint16_t kSyntheticShortLevelTime = 300;
+// Tenths of a second: the time left counts the retraces, so this is real time in play, which a
+// whole-game run stands through.
+inline constexpr uint16_t kSyntheticShortLevelTime = 150;
 // The ranges of the start level (level 0's in the game's table: the start
 // level's block), the first level (level 1's), the intro level (level 47's)
 // and the short level (level 2's), these three holding the demo level's
@@ -88,7 +89,7 @@ inline constexpr const char* kSyntheticVehicleTitle = "CHOOSE A VEHICLE";
 // The briefing's two lines for the first level (window 9).
 inline constexpr const char* kSyntheticBriefingGoal = "DESTROY BUILDINGS";
 inline constexpr const char* kSyntheticBriefingTime = "60 MINUTES 0 SEC";
-inline constexpr const char* kSyntheticShortBriefingTime = "0 MINUTES 30 SEC";
+inline constexpr const char* kSyntheticShortBriefingTime = "0 MINUTES 15 SEC";
 
 // The colours (0xRRGGBB, each channel 0 or 255): the globe's cells, a
 // checker of the two on every face; the cursor marker; the level markers'

@@ -408,7 +408,7 @@ std::vector<uint8_t> synthetic_demo_bank() {
     // Demos one after the other: end frame, playback length, level, vehicle
     // type, 1024 records, the extra data's length and the snapshot (the
     // motion record at rest, then x, y, z). Each demo's records stand still
-    // for a second, then walk: demo 0 ahead, demo 1 to the side. Demo 0 is
+    // for half a second, then walk: demo 0 ahead, demo 1 to the side. Demo 0 is
     // the intro level's, which the new game's sequence plays too; the
     // others play the demo level (both levels hold the same block).
     constexpr uint32_t kRecords = 0x0C, kExtraLength = 0x140C, kExtra = 0x140E;

@@ -74,9 +74,10 @@ std::vector<uint8_t> synthetic_input_display();
 // intro level (kSyntheticIntroLevel), the others in the demo level (the nine the attract sequence plays in turn, the title screen between
 // some of them), each of two records of kSyntheticDemoRecordFrames frames
 // (the stick at rest, then pushed), and their vehicle snapshots (the driver
-// at the level's start).
+// at the level's start). Short: a whole-game run draws every frame of the
+// attract demo and of the new game's intro level on the software device.
 inline constexpr uint32_t kSyntheticDemos = 9;
-inline constexpr uint8_t kSyntheticDemoRecordFrames = 60;
+inline constexpr uint8_t kSyntheticDemoRecordFrames = 30;
 std::vector<uint8_t> synthetic_demo_bank();
 // The attract banner, a 256 x 16 8-bit intensity-alpha image.
 std::vector<uint8_t> synthetic_attract_banner();
